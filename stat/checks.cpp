@@ -1,0 +1,249 @@
+// Roster cross-checks and player validation.
+#include "checks.h"
+
+#include <cstdio>
+
+#include "console.h"
+#include "player_database.h"
+
+namespace tarnwick {
+
+namespace {
+
+// Position codes each roster slot accepts, as an inclusive range.
+struct SlotRule {
+    int8_t lowest;
+    int8_t highest;
+};
+
+constexpr SlotRule kAny = {-128, 127};
+constexpr SlotRule kCatcher = {1, 1};
+constexpr SlotRule kFielder = {2, 8};
+constexpr SlotRule kBench = {1, 8};
+constexpr SlotRule kPitcher = {0, 0};
+
+constexpr SlotRule kSlotRules[kRosterSlots] = {
+    kCatcher, kFielder, kFielder, kFielder, kFielder, kFielder, kFielder, kFielder, kAny,
+    kBench,   kBench,   kBench,   kBench,   kBench,   kPitcher, kPitcher, kPitcher, kPitcher,
+    kPitcher, kPitcher, kPitcher, kPitcher, kPitcher, kPitcher, kPitcher,
+};
+
+// How often each player ID has been listed so far in one call.  A call
+// sees at most 30 teams of 25 slots, so every ID fits, whatever its value.
+struct Listing {
+    int32_t id;
+    int32_t count;
+};
+
+Listing listings[kTeamCount * kRosterSlots];
+int listing_count = 0;
+
+int CountListing(int32_t id) {
+    for (int i = 0; i < listing_count; ++i) {
+        if (listings[i].id == id) {
+            return ++listings[i].count;
+        }
+    }
+    listings[listing_count] = {id, 1};
+    ++listing_count;
+    return 1;
+}
+
+bool InRange(int8_t value, int lowest, int highest) {
+    return value >= lowest && value <= highest;
+}
+
+}  // namespace
+
+bool SlotAllowsPosition(int slot, int8_t position) {
+    return InRange(position, kSlotRules[slot].lowest, kSlotRules[slot].highest);
+}
+
+void LinkRosters() {
+    for (int t = 0; t < kTeamCount; ++t) {
+        if (!IsTeamLoaded(t)) {
+            continue;
+        }
+        const TeamRecord& team = database.teams[t];
+        for (int s = 0; s < kRosterSlots; ++s) {
+            if (team.roster[s] != 0 && FindPlayer(team.roster[s]) == nullptr) {
+                Print("Error: No Player record for Team %s  Roster %d  ID %d\n", team.abbreviation,
+                      s, team.roster[s]);
+            }
+        }
+    }
+}
+
+int CheckTeamPlayers() {
+    int errors = 0;
+    listing_count = 0;
+    for (int t = 0; t < kTeamCount; ++t) {
+        if (!IsTeamLoaded(t)) {
+            continue;
+        }
+        const TeamRecord& team = database.teams[t];
+        for (int s = 0; s < kRosterSlots; ++s) {
+            int32_t id = team.roster[s];
+            if (id == 0) {
+                Print("CheckTeamPlayers() Warning: Empty Roster:  %s  posn %d \n",
+                      team.abbreviation, s);
+                continue;
+            }
+            const PlayerRecord* player = FindPlayer(id);
+            if (player == nullptr) {
+                Print(
+                    "CheckTeamPlayers() Error: No matching player  team:  %s  Roster posn %d  ID "
+                    "%d\n",
+                    team.abbreviation, s, id);
+                ++errors;
+                continue;
+            }
+            if (!SlotAllowsPosition(s, player->position)) {
+                Print(
+                    "CheckTeamPlayers() Error: Player position does not match slot:  %s  Roster "
+                    "posn "
+                    "%d  ID %d\n",
+                    team.abbreviation, s, id);
+                ++errors;
+            }
+            if (CountListing(player->id) > 1) {
+                Print("CheckDuplicateID() Error:  Player id %d appear in more than slot ( %s )\n",
+                      player->id, team.abbreviation);
+                ++errors;
+            }
+        }
+    }
+    return errors;
+}
+
+int CheckDuplicateID() {
+    int errors = 0;
+    for (int t = 0; t < kTeamCount; ++t) {
+        for (int i = 0; i < database.team_player_count[t]; ++i) {
+            const PlayerRecord& record = database.team_players[t][i];
+            if (FindPlayer(record.id) != &record) {
+                Print("CheckDuplicateID() Error: Duplicate Player ID %d found \n", record.id);
+                ++errors;
+            }
+        }
+    }
+    for (int i = 0; i < database.unassigned_count; ++i) {
+        const PlayerRecord& record = database.unassigned_players[i];
+        if (FindPlayer(record.id) != &record) {
+            Print("Error: Duplicate Player ID %d found \n", record.id);
+            ++errors;
+        }
+    }
+    return errors;
+}
+
+namespace {
+
+// The ratings in the order they are checked.
+struct Rating {
+    int8_t PlayerRecord::*field;
+    const char* name;
+};
+
+constexpr Rating kRatings[] = {
+    {&PlayerRecord::batting, "Batting"},   {&PlayerRecord::power, "Power"},
+    {&PlayerRecord::fielding, "Fielding"}, {&PlayerRecord::speed, "Speed"},
+    {&PlayerRecord::arm, "Arm"},
+};
+
+constexpr int kRatingLowest = 50;
+constexpr int kRatingHighest = 100;
+constexpr int8_t kRepairedRating = 75;
+
+// The pitcher checks; false when a bad windup, stretch or delivery ends the
+// player's validation.
+bool CheckPitcher(const PlayerRecord& r, const char* label, int* problems) {
+    for (int k = 0; k < 4; ++k) {
+        if (!InRange(r.pitch_rating[k], kRatingLowest, kRatingHighest)) {
+            Print("ValidatePlayer() Error: Pitcher has uninitialized pitches %s\n", label);
+            ++*problems;
+        }
+    }
+    int unset_kinds = 0;
+    for (int k = 0; k < 4; ++k) {
+        unset_kinds += r.pitch_kind[k] == 0;
+    }
+    if (unset_kinds > 1) {
+        Print("ValidatePlayer() Error: Pitcher has uninitialized pitches %s\n", label);
+        ++*problems;
+    }
+    if (!InRange(r.windup, 0, 4)) {
+        Print("ValidatePlayer() Error: Pitcher has uninitialized Windup %s\n", label);
+        return false;
+    }
+    if (!InRange(r.stretch, 0, 3)) {
+        Print("ValidatePlayer() Error: Pitcher has uninitialized Stretch %s\n", label);
+        return false;
+    }
+    if (!InRange(r.delivery, 0, 3)) {
+        Print("ValidatePlayer() Error: Pitcher has uninitialized Delivery %s\n", label);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int ValidatePlayer(PlayerRecord& r) {
+    char label[64];
+    std::snprintf(label, sizeof label, "%s %s (ID:%d)", r.first_name, r.last_name, r.id);
+    int problems = 0;
+    if (r.specific_name[0] == '\0') {
+        Print("ValidatePlayer() WARNING: Specific Name uninitialized %s \n", label);
+    }
+    if (r.position < 0) {
+        Print("ValidatePlayer() ERROR  Position uninitialized %s\n", label);
+        ++problems;
+    }
+    if (r.skin_color[3] == 0) {
+        r.skin_color[0] = 128;
+        r.skin_color[1] = 128;
+        r.skin_color[2] = 128;
+        r.skin_color[3] = 255;
+        Print("ValidatePlayer() WARNING: Skin Color uninitialized %s \n", label);
+        ++problems;
+    }
+    if (r.position == 0 && !CheckPitcher(r, label, &problems)) {
+        return 1;
+    }
+    for (const Rating& rating : kRatings) {
+        int8_t& value = r.*rating.field;
+        if (!InRange(value, kRatingLowest, kRatingHighest)) {
+            Print("ValidatePlayer() Error: %s rating range check %s\n", rating.name, label);
+            value = kRepairedRating;
+            ++problems;
+        }
+    }
+    return problems;
+}
+
+int ValidatePlayers() {
+    int total = 0;
+    for (int t = 0; t < kTeamCount; ++t) {
+        int count = database.team_player_count[t];
+        if (count == 0) {
+            continue;
+        }
+        int pitchers = 0;
+        for (int i = 0; i < count; ++i) {
+            pitchers += database.team_players[t][i].position == 0;
+        }
+        if (pitchers > kMaxPitchers) {
+            Print("ValidatePlayers() Error: Team %s has %d Pitchers\n",
+                  database.teams[t].abbreviation, pitchers);
+            ++total;
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            total += ValidatePlayer(database.team_players[t][i]);
+        }
+    }
+    return total;
+}
+
+}  // namespace tarnwick

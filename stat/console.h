@@ -1,0 +1,25 @@
+// Buffered standard output.
+//
+// Every message of the tool goes through Print, which formats into one large
+// buffer and writes it out only when the buffer fills, so a run with a
+// million diagnostics costs a few hundred system calls.  FlushConsole must
+// run before the process exits, on every path.
+#ifndef TARNWICK_CONSOLE_H
+#define TARNWICK_CONSOLE_H
+
+#include <cstddef>
+
+namespace tarnwick {
+
+// Formats like printf and appends to the output buffer.
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes out whatever the buffer holds.
+void FlushConsole();
+
+// Where the output goes (standard output unless changed); flushes first.
+void SetConsoleDescriptor(int fd);
+
+}  // namespace tarnwick
+
+#endif

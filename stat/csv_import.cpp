@@ -1,0 +1,506 @@
+// The line rules, the field conversions and the two loaders.
+#include "csv_import.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "console.h"
+#include "file_io.h"
+#include "player_database.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+size_t SkipSpace(std::string_view text, size_t i) {
+    while (i < text.size() && IsSpace(text[i])) {
+        ++i;
+    }
+    return i;
+}
+
+size_t SkipDigits(std::string_view text, size_t i) {
+    while (i < text.size() && IsDigit(text[i])) {
+        ++i;
+    }
+    return i;
+}
+
+// One buffer for both loaders; only one file is open at a time.
+TextInput input;
+
+}  // namespace
+
+std::string_view LineText(std::string_view line) {
+    const void* nul = std::memchr(line.data(), '\0', line.size());
+    if (nul == nullptr) {
+        return line;
+    }
+    return line.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - line.data()));
+}
+
+bool NextField(std::string_view* rest, std::string_view* field) {
+    size_t start = rest->find_first_not_of(',');
+    if (start == std::string_view::npos) {
+        *rest = {};
+        return false;
+    }
+    const char* base = rest->data() + start;
+    size_t left = rest->size() - start;
+    const void* comma = std::memchr(base, ',', left);
+    size_t len =
+        comma == nullptr ? left : static_cast<size_t>(static_cast<const char*>(comma) - base);
+    *field = std::string_view(base, len);
+    *rest = std::string_view(base + len, left - len);
+    return true;
+}
+
+std::string_view FieldText(std::string_view field) {
+    if (field.size() < 2) {
+        return {};
+    }
+    return field.substr(1, field.size() - 2);
+}
+
+int32_t ConvertInteger(std::string_view text) {
+    size_t i = SkipSpace(text, 0);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint32_t value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+    }
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+float ConvertReal(std::string_view text) {
+    size_t i = SkipSpace(text, 0);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    size_t start = i;
+    i = SkipDigits(text, i);
+    bool has_digits = i > start;
+    if (i + 1 < text.size() && text[i] == '.' && IsDigit(text[i + 1])) {
+        i = SkipDigits(text, i + 1);
+        has_digits = true;
+    }
+    if (!has_digits) {
+        return 0.0f;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+            ++j;
+        }
+        if (j < text.size() && IsDigit(text[j])) {
+            i = SkipDigits(text, j);
+        }
+    }
+    float value = 0.0f;
+    std::from_chars_result result =
+        std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Overflow or underflow: strtof gives the rounded result, infinity
+        // included.  The matched text is at most one line long.
+        static char copy[kLineMax + 1];
+        size_t len = i - start;
+        std::memcpy(copy, text.data() + start, len);
+        copy[len] = '\0';
+        value = std::strtof(copy, nullptr);
+    }
+    return negative ? -value : value;
+}
+
+std::string_view ConvertWord(std::string_view text) {
+    size_t start = SkipSpace(text, 0);
+    size_t end = start;
+    while (end < text.size() && !IsSpace(text[end])) {
+        ++end;
+    }
+    return text.substr(start, end - start);
+}
+
+void ConvertText(std::string_view text, char* field, size_t width, int column) {
+    size_t kept = text.size();
+    if (kept > width - 1) {
+        kept = width - 1;
+    }
+    std::memcpy(field, text.data(), kept);
+    std::memset(field + kept, 0, width - kept);
+    if (kept < text.size()) {
+        Print("Warning: Text too long in column %d, cut to %d characters: %s\n", column,
+              static_cast<int>(kept), field);
+    }
+}
+
+namespace {
+
+// What one player.csv line builds besides its record.
+struct PlayerLine {
+    PlayerRecord record;
+    char team_word[kTeamWordMax + 1];  // column 5, not stored in the record
+    int32_t export_flag;               // column 61; 0 drops the line
+};
+
+void SetLowNibble(uint8_t* byte, int32_t value) {
+    *byte = static_cast<uint8_t>((*byte & 0xF0) | (value & 0x0F));
+}
+
+void SetHighNibble(uint8_t* byte, int32_t value) {
+    *byte = static_cast<uint8_t>((*byte & 0x0F) | ((value & 0x0F) << 4));
+}
+
+int8_t Low8(int32_t value) {
+    return static_cast<int8_t>(value);
+}
+int16_t Low16(int32_t value) {
+    return static_cast<int16_t>(value);
+}
+
+// Innings pitched are stored as thirds of an inning, rounded.
+int16_t ConvertThirds(float value) {
+    double thirds = std::trunc(static_cast<double>(value) * 3.0 + 0.5);
+    if (!std::isfinite(thirds) || thirds < -2147483648.0 || thirds > 2147483647.0) {
+        return 0;
+    }
+    return Low16(static_cast<int32_t>(thirds));
+}
+
+void ConvertStamina(std::string_view text, PlayerRecord& r) {
+    int32_t tenfold = static_cast<int32_t>(static_cast<uint32_t>(ConvertInteger(text)) * 10u);
+    if (tenfold >= 400) {
+        r.stamina = Low16(tenfold);
+        return;
+    }
+    r.stamina = 500;
+    if (r.position == 0) {
+        Print("Warning: Defaulting Stamina : %s %s \n", r.first_name, r.last_name);
+    }
+}
+
+void ConvertPlayerField(int column, std::string_view text, PlayerLine& line) {
+    PlayerRecord& r = line.record;
+    switch (column) {
+        case 0:
+            ConvertText(text, r.last_name, sizeof r.last_name, column);
+            return;
+        case 1:
+            ConvertText(text, r.first_name, sizeof r.first_name, column);
+            return;
+        case 2:
+            ConvertText(text, r.specific_name, sizeof r.specific_name, column);
+            return;
+        case 3:
+            ConvertText(text, r.extra_name, sizeof r.extra_name, column);
+            return;
+        case 4:
+            r.id = ConvertInteger(text);
+            return;
+        case 5: {
+            std::string_view word = ConvertWord(text).substr(0, kTeamWordMax);
+            std::memcpy(line.team_word, word.data(), word.size());
+            line.team_word[word.size()] = '\0';
+            return;
+        }
+        case 6:
+            r.attribute_a = Low8(ConvertInteger(text));
+            return;
+        case 7:
+            r.attribute_b = Low8(ConvertInteger(text));
+            return;
+        case 8:
+            r.attribute_c = Low8(ConvertInteger(text));
+            return;
+        case 9:
+            r.attribute_d = Low8(ConvertInteger(text));
+            return;
+        case 10:
+            r.windup = Low8(ConvertInteger(text));
+            return;
+        case 11:
+            r.delivery = Low8(ConvertInteger(text));
+            return;
+        case 12:
+            r.stretch = Low8(ConvertInteger(text));
+            return;
+        case 13:
+            r.position =
+                Low8(static_cast<int32_t>(static_cast<uint32_t>(ConvertInteger(text)) - 1u));
+            r.position_copy = r.position;
+            return;
+        case 14: {
+            float factor = ConvertReal(text);
+            r.factor = factor < 0.5f || factor > 1.5f ? 0.6f : factor;
+            return;
+        }
+        case 15:
+            SetLowNibble(&r.nibbles[0], ConvertInteger(text));
+            return;
+        case 16:
+            SetHighNibble(&r.nibbles[0], ConvertInteger(text));
+            return;
+        case 17:
+            SetHighNibble(&r.nibbles[1], ConvertInteger(text));
+            return;
+        case 18:
+            SetHighNibble(&r.nibbles[3], ConvertInteger(text));
+            return;
+        case 19:
+            SetLowNibble(&r.nibbles[1], ConvertInteger(text));
+            return;
+        case 20:
+            SetLowNibble(&r.nibbles[2], ConvertInteger(text));
+            return;
+        case 21:
+            SetLowNibble(&r.nibbles[3], ConvertInteger(text));
+            return;
+        case 22:
+            SetHighNibble(&r.nibbles[2], ConvertInteger(text));
+            return;
+        case 23:
+            r.batting = Low8(ConvertInteger(text));
+            return;
+        case 24:
+            r.power = Low8(ConvertInteger(text));
+            return;
+        case 25:
+            r.speed = Low8(ConvertInteger(text));
+            return;
+        case 26:
+            r.fielding = Low8(ConvertInteger(text));
+            return;
+        case 27:
+            r.arm = Low8(ConvertInteger(text));
+            return;
+        case 28:
+        case 29:
+        case 30:
+        case 31:
+            r.pitch_kind[column - 28] = Low8(ConvertInteger(text));
+            return;
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+            r.pitch_rating[column - 32] = Low8(ConvertInteger(text));
+            return;
+        case 36:
+            r.batting_stats[10] = Low16(ConvertInteger(text));
+            return;
+        case 37:
+            r.batting_stats[1] = Low16(ConvertInteger(text));
+            return;
+        case 38:
+            r.batting_stats[3] = Low16(ConvertInteger(text));
+            return;
+        case 39:
+            r.batting_stats[4] = Low16(ConvertInteger(text));
+            return;
+        case 40: {
+            int32_t value = ConvertInteger(text);
+            r.batting_stats[5] = Low16(value);
+            r.batting_stats[2] = Low16(static_cast<int32_t>(
+                static_cast<uint32_t>(r.batting_stats[1]) -
+                static_cast<uint32_t>(r.batting_stats[3]) -
+                static_cast<uint32_t>(r.batting_stats[4]) - static_cast<uint32_t>(value)));
+            return;
+        }
+        case 41:
+            r.batting_stats[7] = Low16(ConvertInteger(text));
+            return;
+        case 42:
+            r.batting_stats[11] = Low16(ConvertInteger(text));
+            return;
+        case 43:
+            r.batting_stats[8] = Low16(ConvertInteger(text));
+            return;
+        case 44:
+            r.batting_stats[9] = Low16(ConvertInteger(text));
+            return;
+        case 45:
+            r.batting_stats[0] = Low16(ConvertInteger(text));
+            return;
+        case 46:
+            r.batting_stats[6] = Low16(ConvertInteger(text));
+            return;
+        case 47:
+            r.pitching_stats[4] = Low16(ConvertInteger(text));
+            return;
+        case 48:
+            r.pitching_stats[5] = Low16(ConvertInteger(text));
+            return;
+        case 49:
+            r.pitching_stats[6] = Low16(ConvertInteger(text));
+            return;
+        case 50:
+            r.pitching_stats[2] = Low16(ConvertInteger(text));
+            return;
+        case 51:
+            r.pitching_stats[1] = Low16(ConvertInteger(text));
+            return;
+        case 52:
+            r.pitching_stats[0] = Low16(ConvertInteger(text));
+            return;
+        case 53:
+            r.pitching_stats[3] = ConvertThirds(ConvertReal(text));
+            return;
+        case 54:
+            r.pitching_stats[7] = Low16(ConvertInteger(text));
+            return;
+        case 56:
+        case 57:
+        case 58:
+        case 59:
+            r.skin_color[column - 56] = static_cast<uint8_t>(ConvertInteger(text));
+            return;
+        case 61:
+            line.export_flag = ConvertInteger(text);
+            return;
+        case 62:
+            ConvertStamina(text, r);
+            return;
+        default:
+            return;  // 55 and 60 are ignored
+    }
+}
+
+void PlacePlayer(PlayerLine& line) {
+    PlayerRecord& r = line.record;
+    int t = FindTeamIndex(line.team_word);
+    if (t < 0) {
+        Print("Error: No Team match for %s %s  team: %s\n", r.first_name, r.last_name,
+              line.team_word);
+        if (!AppendUnassignedPlayer(r)) {
+            Print("Error: Unassigned list full, player dropped: %s %s  team: %s\n", r.first_name,
+                  r.last_name, line.team_word);
+        }
+        return;
+    }
+    if (database.team_player_count[t] >= kTeamPlayerCapacity) {
+        Print("Error: Team size overflow : %s     Players : %d \n", line.team_word,
+              database.team_player_count[t]);
+        return;
+    }
+    r.team_index = static_cast<int8_t>(t);
+    AppendTeamPlayer(t, r);
+}
+
+void LoadPlayerLine(std::string_view text) {
+    static PlayerLine line;
+    std::memset(&line, 0, sizeof line);
+    std::string_view rest = LineText(text);
+    std::string_view field;
+    int count = 0;
+    while (NextField(&rest, &field)) {
+        if (count >= kPlayerFields) {
+            Print("Unhandled field\n");
+        } else {
+            ConvertPlayerField(count, FieldText(field), line);
+        }
+        ++count;
+    }
+    if (count != kPlayerFields) {
+        Print("Error: Mismatch in number of fields %d vs. %d\n", count, kPlayerFields);
+    }
+    if (line.export_flag != 0) {
+        PlacePlayer(line);
+    }
+}
+
+void ConvertTeamField(int column, std::string_view text, TeamRecord& r) {
+    if (column == 0) {
+        ConvertText(text, r.abbreviation, sizeof r.abbreviation, column);
+    } else if (column == 1) {
+        ConvertText(text, r.text_a, sizeof r.text_a, column);
+    } else if (column == 2) {
+        ConvertText(text, r.text_b, sizeof r.text_b, column);
+    } else if (column >= 4 && column < 4 + kTeamAttributes) {
+        r.attributes[column - 4] = Low8(ConvertInteger(text));
+    } else if (column >= 13 && column < 13 + kRosterSlots) {
+        r.roster[column - 13] = ConvertInteger(text);
+    }
+}
+
+void LoadTeamLine(std::string_view text, int32_t* line_counts) {
+    static TeamRecord record;
+    std::memset(&record, 0, sizeof record);
+    std::string_view rest = LineText(text);
+    std::string_view field;
+    int count = 0;
+    while (NextField(&rest, &field)) {
+        if (count >= kTeamFields) {
+            Print("Unhandled field\n");
+        } else {
+            ConvertTeamField(count, FieldText(field), record);
+        }
+        ++count;
+    }
+    if (count != kTeamFields) {
+        Print("Error: Mismatch in number of fields %d vs. %d\n", count, kTeamFields);
+    }
+    int t = FindTeamIndex(record.abbreviation);
+    if (t < 0) {
+        Print("Error: No Team match for team record: %s\n", record.abbreviation);
+        return;
+    }
+    ++line_counts[t];
+    StoreTeam(t, record);
+}
+
+// Feeds every line of the file to load_line; false after a read error.
+template <typename LoadLine>
+int ReadLines(const char* path, LoadLine load_line) {
+    if (!OpenTextInput(input, path)) {
+        Print("** Error opening %s\n", path);
+        return 0;
+    }
+    Print("Loading %s ....\n", path);
+    std::string_view line;
+    ReadStatus status;
+    while ((status = ReadTextLine(input, &line)) == ReadStatus::kLine) {
+        load_line(line);
+    }
+    CloseTextInput(input);
+    if (status == ReadStatus::kError) {
+        Print("** Error reading %s\n", path);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int LoadPlayers(const char* path) {
+    return ReadLines(path, LoadPlayerLine);
+}
+
+int LoadTeams(const char* path) {
+    int32_t line_counts[kTeamCount] = {};
+    if (!ReadLines(path, [&](std::string_view line) { LoadTeamLine(line, line_counts); })) {
+        return 0;
+    }
+    for (int t = 0; t < kTeamCount; ++t) {
+        if (line_counts[t] != 1) {
+            Print("Error:  %d team records for %s\n", line_counts[t], TeamAbbreviations[t].data());
+        }
+    }
+    return 1;
+}
+
+}  // namespace tarnwick

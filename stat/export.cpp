@@ -1,0 +1,122 @@
+// The two writers and the byte encoding of their records.
+#include "export.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console.h"
+#include "file_io.h"
+#include "player_database.h"
+
+namespace tarnwick {
+
+namespace {
+
+void PutInt16(uint8_t* out, int16_t value) {
+    uint16_t bits = static_cast<uint16_t>(value);
+    out[0] = static_cast<uint8_t>(bits);
+    out[1] = static_cast<uint8_t>(bits >> 8);
+}
+
+void PutInt32(uint8_t* out, uint32_t bits) {
+    out[0] = static_cast<uint8_t>(bits);
+    out[1] = static_cast<uint8_t>(bits >> 8);
+    out[2] = static_cast<uint8_t>(bits >> 16);
+    out[3] = static_cast<uint8_t>(bits >> 24);
+}
+
+void PutFloat(uint8_t* out, float value) {
+    uint32_t bits;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    PutInt32(out, bits);
+}
+
+// The whole player data file is built here before it is written.
+uint8_t player_file[kTeamCount * kTeamPlayerCapacity * kPlayerRecordSize];
+
+OutputFile output;
+
+// Opens, writes and commits one data file, with the messages of a failure.
+// announce prints the progress line once the file is open.
+template <typename Announce>
+int WriteDataFile(const char* path, const uint8_t* bytes, size_t size, Announce announce) {
+    if (!OpenOutputFile(output, path)) {
+        Print("** Error opening %s\n", path);
+        return 0;
+    }
+    announce();
+    if (!WriteOutputFile(output, bytes, size) || !CommitOutputFile(output)) {
+        AbandonOutputFile(output);
+        Print("** Error writing %s\n", path);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+void EncodePlayerRecord(const PlayerRecord& r, uint8_t out[kPlayerRecordSize]) {
+    // Single bytes and texts go across as they are; the rest is put in
+    // little-endian order.
+    std::memcpy(out, &r, kPlayerRecordSize);
+    PutInt32(out + offsetof(PlayerRecord, id), static_cast<uint32_t>(r.id));
+    PutFloat(out + offsetof(PlayerRecord, factor), r.factor);
+    PutInt16(out + offsetof(PlayerRecord, stamina), r.stamina);
+    for (int k = 0; k < 12; ++k) {
+        PutInt16(out + offsetof(PlayerRecord, batting_stats) + 2 * k, r.batting_stats[k]);
+    }
+    for (int k = 0; k < 8; ++k) {
+        PutInt16(out + offsetof(PlayerRecord, pitching_stats) + 2 * k, r.pitching_stats[k]);
+    }
+}
+
+void EncodeTeamFile(const TeamRecord& r, uint8_t out[kTeamFileSize]) {
+    std::memcpy(out + kTeamFileAbbreviation, r.abbreviation, sizeof r.abbreviation);
+    std::memcpy(out + kTeamFileTextA, r.text_a, sizeof r.text_a);
+    std::memcpy(out + kTeamFileTextB, r.text_b, sizeof r.text_b);
+    std::memcpy(out + kTeamFileReservedA, r.reserved_a, sizeof r.reserved_a);
+    std::memcpy(out + kTeamFileReservedB, r.reserved_b, sizeof r.reserved_b);
+    std::memcpy(out + kTeamFileReservedC, r.reserved_c, sizeof r.reserved_c);
+    std::memcpy(out + kTeamFileAttributes, r.attributes, sizeof r.attributes);
+    for (int s = 0; s < kRosterSlots; ++s) {
+        PutInt32(out + kTeamFileRoster + 4 * s, static_cast<uint32_t>(r.roster[s]));
+    }
+}
+
+int SavePlayerFile(const char* path) {
+    int total = 0;
+    for (int t = 0; t < kTeamCount; ++t) {
+        for (int i = 0; i < database.team_player_count[t]; ++i) {
+            EncodePlayerRecord(database.team_players[t][i],
+                               player_file + total * kPlayerRecordSize);
+            ++total;
+        }
+    }
+    auto announce = [&] { Print("Saving  %s ....\n", path); };
+    if (!WriteDataFile(path, player_file, static_cast<size_t>(total) * kPlayerRecordSize,
+                       announce)) {
+        return 0;
+    }
+    Print("Wrote out %d players  (%d bytes each) \n", total, kPlayerRecordSize);
+    return 1;
+}
+
+int SaveTeamFiles() {
+    static uint8_t team_file[kTeamFileSize];
+    for (int t = 0; t < kTeamCount; ++t) {
+        if (!IsTeamLoaded(t)) {
+            continue;
+        }
+        char name[sizeof database.teams[t].abbreviation + 4];
+        std::snprintf(name, sizeof name, "%s.DAT", database.teams[t].abbreviation);
+        EncodeTeamFile(database.teams[t], team_file);
+        auto announce = [&] { Print("Writing  %s \n", name); };
+        if (!WriteDataFile(name, team_file, kTeamFileSize, announce)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,7 @@
+// tarnwick-export: turns player.csv and team.csv in the current folder into
+// the game's data files.  Arguments are ignored.
+#include "export_run.h"
+
+int main() {
+    return tarnwick::RunExport();
+}

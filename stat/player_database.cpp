@@ -1,0 +1,62 @@
+// The league store and its lookups by team abbreviation and by player ID.
+// Lookups are linear scans: at most 1750 records, searched a few thousand
+// times per run.
+#include "player_database.h"
+
+#include <cstring>
+
+namespace tarnwick {
+
+PlayerDatabase database;
+
+void ResetDatabase() {
+    std::memset(&database, 0, sizeof database);
+}
+
+int FindTeamIndex(std::string_view text) {
+    for (int t = 0; t < kTeamCount; ++t) {
+        if (TeamAbbreviations[t] == text) {
+            return t;
+        }
+    }
+    return -1;
+}
+
+PlayerRecord* FindPlayer(int32_t id) {
+    for (int t = 0; t < kTeamCount; ++t) {
+        for (int i = 0; i < database.team_player_count[t]; ++i) {
+            if (database.team_players[t][i].id == id) {
+                return &database.team_players[t][i];
+            }
+        }
+    }
+    for (int i = 0; i < database.unassigned_count; ++i) {
+        if (database.unassigned_players[i].id == id) {
+            return &database.unassigned_players[i];
+        }
+    }
+    return nullptr;
+}
+
+bool AppendTeamPlayer(int t, const PlayerRecord& record) {
+    int32_t& count = database.team_player_count[t];
+    if (count >= kTeamPlayerCapacity) {
+        return false;
+    }
+    database.team_players[t][count++] = record;
+    return true;
+}
+
+bool AppendUnassignedPlayer(const PlayerRecord& record) {
+    if (database.unassigned_count >= kUnassignedCapacity) {
+        return false;
+    }
+    database.unassigned_players[database.unassigned_count++] = record;
+    return true;
+}
+
+void StoreTeam(int t, const TeamRecord& record) {
+    database.teams[t] = record;
+}
+
+}  // namespace tarnwick
