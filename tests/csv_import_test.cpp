@@ -1,0 +1,153 @@
+// The line rules and the field conversions, as tables of cases.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "csv_import.h"
+#include "player_database.h"
+
+namespace tarnwick {
+namespace {
+
+std::vector<std::string> SplitFields(std::string_view line) {
+    std::vector<std::string> texts;
+    std::string_view rest = LineText(line);
+    std::string_view field;
+    while (NextField(&rest, &field)) {
+        texts.emplace_back(FieldText(field));
+    }
+    return texts;
+}
+
+struct SplitCase {
+    std::string line;
+    std::vector<std::string> texts;
+};
+
+TEST(LineRules, SplitsLikeTheTokeniserAndDropsFirstAndLastCharacter) {
+    using namespace std::string_literals;
+    const SplitCase cases[] = {
+        {"\"a\",\"b\"\n", {"a", "b\""}},               // the last field keeps its closing quote
+        {"\"a\",\"b\"", {"a", "b"}},                   // last line without a line end
+        {"\"a\",,\"b\"\n", {"a", "b\""}},              // a run of commas is one separator
+        {",,\"a\",\"b\"\n", {"a", "b\""}},             // leading commas make no field
+        {"\"a\",\n", {"a", ""}},                       // the line end alone is one more field
+        {"\"a\",", {"a"}},                             // a comma at the very end makes none
+        {"\n", {""}},                                  // a line of only a line end
+        {"", {}},                                      //
+        {",,,", {}},                                   //
+        {"\"ABC, DE\",\"x\"\n", {"AB", "DE", "x\""}},  // a quoted comma still splits
+        {"25,\"7\"\n", {"", "7\""}},                   // unquoted text loses both characters
+        {"x,\"7\"\n", {"", "7\""}},                    // a one-character field becomes empty
+        {" \"5\",\"6\"\n", {"\"5", "6\""}},            // a space after a comma stays in the field
+        {"\"a\"\0,\"b\"\n"s, {"a"}},                   // a NUL ends the line's text
+        {"\0\"a\"\n"s, {}},                            //
+        {"\"a\r\",\"b\"\r\n", {"a\r", "b\"\r"}},       // a lone CR is an ordinary character
+    };
+    for (const SplitCase& c : cases) {
+        EXPECT_EQ(SplitFields(c.line), c.texts) << "line: " << c.line;
+    }
+}
+
+TEST(Conversions, IntegerSkipsSpaceTakesSignAndWrapsModulo32Bits) {
+    const std::pair<std::string, int32_t> cases[] = {
+        {"12", 12},
+        {"  -7", -7},
+        {"+5", 5},
+        {"\t\n\v\f\r 3", 3},
+        {"12\"", 12},
+        {"12abc", 12},
+        {"007", 7},
+        {"", 0},
+        {"-", 0},
+        {"+", 0},
+        {"+-5", 0},
+        {"- 5", 0},
+        {"abc", 0},
+        {"\"5", 0},
+        {"1.9", 1},
+        {"2147483647", 2147483647},
+        {"2147483648", std::numeric_limits<int32_t>::min()},
+        {"-2147483648", std::numeric_limits<int32_t>::min()},
+        {"-2147483649", 2147483647},
+        {"4294967296", 0},
+        {"4294967297", 1},
+        {"99999999999999999999", 1661992959},
+        {"-4294967295", 1},
+        {std::string(10000, '9'), -1},  // 10^10000 - 1 is -1 modulo 2^32
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(ConvertInteger(text), value) << "text: " << text.substr(0, 40);
+    }
+}
+
+TEST(Conversions, RealTakesTheLongestDecimalPrefixRoundedToSingle) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<std::string, float> cases[] = {
+        {"1.5", 1.5f},
+        {"  -2.25", -2.25f},
+        {"+.5", 0.5f},
+        {".5", 0.5f},
+        {"5.", 5.0f},
+        {"1.e5", 1.0f},  // the point needs a digit after it
+        {"0.1", 0.1f},
+        {"6.1\"", 6.1f},
+        {"1e", 1.0f},
+        {"1e+", 1.0f},
+        {"1E2x", 100.0f},
+        {"2.5e-1", 0.25f},
+        {"1e39", inf},
+        {"-1e39", -inf},
+        {"1e-50", 0.0f},
+        {"1e-45", std::numeric_limits<float>::denorm_min()},
+        {"3.4028235e38", std::numeric_limits<float>::max()},
+        {"1e999999999999999999999", inf},
+        {"0x1p3", 0.0f},
+        {"inf", 0.0f},
+        {"infinity", 0.0f},
+        {"nan", 0.0f},
+        {"", 0.0f},
+        {".", 0.0f},
+        {"-", 0.0f},
+        {"e5", 0.0f},
+        {"\"1.5", 0.0f},
+        // Straight to single precision, not through double: just above
+        // the midpoint between 1 and the next single.
+        {"1.000000059604644775390625000000000001", std::nextafter(1.0f, 2.0f)},
+        {"1.000000059604644775390625", 1.0f},  // the midpoint itself rounds to even
+        {"0." + std::string(5000, '0') + "1", 0.0f},
+        {std::string(60, '1'), inf},
+    };
+    for (const auto& [text, value] : cases) {
+        float got = ConvertReal(text);
+        EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(value))
+            << "text: " << text.substr(0, 40) << " got " << got;
+    }
+}
+
+TEST(Conversions, WordStopsAtWhiteSpace) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"LAA", "LAA"}, {"  LAA  x", "LAA"}, {"\tNYY\n", "NYY"}, {"LAA\"", "LAA\""},
+        {"", ""},       {"   ", ""},         {"a\rb", "a"},
+    };
+    for (const auto& [text, word] : cases) {
+        EXPECT_EQ(ConvertWord(text), word) << "text: " << text;
+    }
+}
+
+TEST(TeamTable, FindsWholeCaseSensitiveAbbreviations) {
+    const std::pair<std::string, int> cases[] = {
+        {"LAA", 0},   {"HOU", 1}, {"KCR", 25}, {"NYY", 29},  {"laa", -1},
+        {"LAA ", -1}, {"LA", -1}, {"", -1},    {"LAAX", -1},
+    };
+    for (const auto& [text, index] : cases) {
+        EXPECT_EQ(FindTeamIndex(text), index) << "text: " << text;
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,187 @@
+// Text-mode line reading and safe replacement of output files.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "file_io.h"
+#include "test_support.h"
+
+namespace tarnwick {
+namespace {
+
+using test::FileExists;
+using test::ReadFile;
+using test::ScratchDir;
+using test::WriteFile;
+
+TextInput input;
+
+std::vector<std::string> ReadLines(const std::string& bytes) {
+    WriteFile("input.txt", bytes);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(OpenTextInput(input, "input.txt"));
+    std::string_view line;
+    ReadStatus status;
+    while ((status = ReadTextLine(input, &line)) == ReadStatus::kLine) {
+        lines.emplace_back(line);
+    }
+    EXPECT_EQ(status, ReadStatus::kEnd);
+    CloseTextInput(input);
+    return lines;
+}
+
+TEST(TextInput, ReadsLikeATextModeStream) {
+    using namespace std::string_literals;
+    using Lines = std::vector<std::string>;
+    const std::string x4093(4093, 'x');
+    const std::string x4094(4094, 'x');
+    const std::pair<std::string, Lines> cases[] = {
+        {"", {}},
+        {"a\nb\n", {"a\n", "b\n"}},
+        {"a\r\nb\r\n", {"a\n", "b\n"}},
+        {"a\rb\n", {"a\rb\n"}},
+        {"a\r", {"a\r"}},
+        {"a\r\r\n", {"a\r\n"}},
+        {"\r\n\r\n", {"\n", "\n"}},
+        {"last", {"last"}},
+        {"a\n\x1A"
+         "b\n",
+         {"a\n"}},
+        {"ab\x1A"
+         "cd\n",
+         {"ab"}},
+        {"\x1A", {}},
+        {"a\r\x1A", {"a\r"}},
+        {"a\0b\n"s, {"a\0b\n"s}},
+        {x4093 + "\n", {x4093 + "\n"}},
+        {x4094 + "\n", {x4094, "\n"}},
+        {x4093 + "\r\n", {x4093 + "\n"}},
+        {x4094 + "\r\n", {x4094, "\n"}},
+        {x4094 + x4094 + "yz", {x4094, x4094, "yz"}},
+    };
+    ScratchDir dir;
+    for (const auto& [bytes, lines] : cases) {
+        EXPECT_EQ(ReadLines(bytes), lines) << "input of " << bytes.size() << " bytes";
+    }
+}
+
+TEST(TextInput, LinesCrossingTheBufferAreWhole) {
+    ScratchDir dir;
+    std::string bytes;
+    while (bytes.size() < 3 * kInputBufferSize) {
+        bytes += "abc\r\n";
+        bytes += "de\n";
+    }
+    std::vector<std::string> lines = ReadLines(bytes);
+    ASSERT_EQ(lines.size(), bytes.size() / 8 * 2);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i], i % 2 ? "de\n" : "abc\n") << "line " << i;
+    }
+}
+
+TEST(TextInput, DirectoryOpensButFailsToRead) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_TRUE(OpenTextInput(input, "sub"));
+    std::string_view line;
+    EXPECT_EQ(ReadTextLine(input, &line), ReadStatus::kError);
+    CloseTextInput(input);
+    EXPECT_FALSE(OpenTextInput(input, "missing"));
+}
+
+// Names in the current folder, hidden ones included.
+std::vector<std::string> ListFolder() {
+    std::vector<std::string> names;
+    DIR* dir = opendir(".");
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+OutputFile output;
+
+bool WriteWhole(const char* path, const std::string& bytes) {
+    if (!OpenOutputFile(output, path)) {
+        return false;
+    }
+    if (!WriteOutputFile(output, bytes.data(), bytes.size())) {
+        AbandonOutputFile(output);
+        return false;
+    }
+    return CommitOutputFile(output);
+}
+
+TEST(OutputFile, ReplacesByRenameAndLeavesNoTemporaryFile) {
+    ScratchDir dir;
+    ASSERT_TRUE(WriteWhole("out.dat", "first"));
+    ASSERT_EQ(chmod("out.dat", 0640), 0);
+    ASSERT_TRUE(WriteWhole("out.dat", "second"));
+    EXPECT_EQ(ReadFile("out.dat"), "second");
+    struct stat st;
+    ASSERT_EQ(stat("out.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file keeps its mode
+    EXPECT_EQ(ListFolder(), std::vector<std::string>{"out.dat"});
+}
+
+TEST(OutputFile, AbandonedWriteKeepsThePreviousFile) {
+    ScratchDir dir;
+    ASSERT_TRUE(WriteWhole("out.dat", "previous"));
+    ASSERT_TRUE(OpenOutputFile(output, "out.dat"));
+    ASSERT_TRUE(WriteOutputFile(output, "par", 3));
+    AbandonOutputFile(output);
+    EXPECT_EQ(ReadFile("out.dat"), "previous");
+    EXPECT_EQ(ListFolder(), std::vector<std::string>{"out.dat"});
+}
+
+TEST(OutputFile, FollowsLinksToTheFileTheyName) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir("real", 0755), 0);
+    ASSERT_EQ(symlink("real/target.dat", "link.dat"), 0);  // dangling at first
+    ASSERT_TRUE(WriteWhole("link.dat", "one"));
+    ASSERT_TRUE(WriteWhole("link.dat", "two"));
+    struct stat st;
+    ASSERT_EQ(lstat("link.dat", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile("real/target.dat"), "two");
+    EXPECT_EQ(ListFolder(), (std::vector<std::string>{"link.dat", "real"}));
+}
+
+TEST(OutputFile, DevicesAreWrittenInPlace) {
+    ScratchDir dir;
+    ASSERT_EQ(symlink("/dev/null", "null.dat"), 0);
+    EXPECT_TRUE(WriteWhole("null.dat", "anything"));
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(OutputFile, UnwritableTargetsFailToOpen) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir("folder.dat", 0755), 0);
+    EXPECT_FALSE(OpenOutputFile(output, "folder.dat"));
+    EXPECT_FALSE(OpenOutputFile(output, "missing/out.dat"));
+    if (geteuid() != 0) {
+        WriteFile("readonly.dat", "keep");
+        ASSERT_EQ(chmod("readonly.dat", 0444), 0);
+        EXPECT_FALSE(OpenOutputFile(output, "readonly.dat"));
+        EXPECT_EQ(ReadFile("readonly.dat"), "keep");
+    }
+    EXPECT_EQ(ListFolder(), geteuid() != 0
+                                ? (std::vector<std::string>{"folder.dat", "readonly.dat"})
+                                : std::vector<std::string>{"folder.dat"});
+}
+
+}  // namespace
+}  // namespace tarnwick
