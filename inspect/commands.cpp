@@ -1,0 +1,491 @@
+// The players, team, show and diff commands.
+#include "commands.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "checks.h"
+#include "data_files.h"
+#include "fields.h"
+#include "file_io.h"
+#include "messages.h"
+#include "player_database.h"
+#include "round_trip.h"
+
+namespace tarnwick::inspect {
+
+namespace {
+
+constexpr const char* kPlayerFileName = "tarnwickplyr.dat";
+
+// The most records an export writes: 30 teams of 25 players.
+constexpr int kExportRecordCapacity = kTeamCount * kTeamPlayerCapacity;
+
+bool IsTeamIndex(int t) {
+    return t >= 0 && t < kTeamCount;
+}
+
+const char* TeamName(int t) {
+    return IsTeamIndex(t) ? TeamAbbreviations[t].data() : "none";
+}
+
+// Flushes standard output; the exit status for a command that went well
+// so far (clean) or not.
+int Finish(bool clean) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Report("error writing standard output");
+        return 1;
+    }
+    return clean ? 0 : 1;
+}
+
+void WriteOut(const char* text, size_t length) {
+    std::fwrite(text, 1, length, stdout);
+}
+
+// "ID 17, Ann Miller" for messages about one player record.
+void DescribePlayer(const uint8_t* bytes, char* out, size_t capacity) {
+    char first[kValueCapacity];
+    char last[kValueCapacity];
+    FormatPlainText(bytes + offsetof(PlayerRecord, first_name), sizeof PlayerRecord{}.first_name,
+                    first, sizeof first);
+    FormatPlainText(bytes + offsetof(PlayerRecord, last_name), sizeof PlayerRecord{}.last_name,
+                    last, sizeof last);
+    std::snprintf(out, capacity, "ID %d, %s %s", GetInt32(bytes), first, last);
+}
+
+void ReportIssues(const IssueList& issues, const char* where) {
+    for (int k = 0; k < issues.count; ++k) {
+        Report("%s: %s", where, issues.text[k]);
+    }
+}
+
+PlayerFileReader reader;
+
+}  // namespace
+
+int RunPlayers(const char* path) {
+    if (!OpenPlayerFile(reader, path)) {
+        return 1;
+    }
+    // First pass: the faults that make the file bad, and how many pitchers
+    // each team has among the players the exporter would keep, which decides
+    // whether it validates that team's players at all.
+    int kept[kTeamCount] = {};
+    int pitchers[kTeamCount] = {};
+    bool good = true;
+    bool failed = false;
+    const uint8_t* bytes;
+    while (ReadPlayerBytes(reader, &bytes, &failed)) {
+        const TextField* text = FindUnterminatedPlayerText(bytes);
+        if (text != nullptr) {
+            Report("%s: record %lld (ID %d): %s has no NUL within its %d bytes", path,
+                   static_cast<long long>(reader.next), GetInt32(bytes), text->name, text->width);
+            good = false;
+        }
+        int t = static_cast<int8_t>(bytes[offsetof(PlayerRecord, team_index)]);
+        if (IsTeamIndex(t) && kept[t] < kTeamPlayerCapacity) {
+            ++kept[t];
+            pitchers[t] += static_cast<int8_t>(bytes[offsetof(PlayerRecord, position)]) == 0;
+        }
+    }
+    if (!good || failed || !RewindPlayerFile(reader)) {
+        ClosePlayerFile(reader);
+        return 1;
+    }
+
+    int seen[kTeamCount] = {};
+    int last_team = -1;
+    bool clean = true;
+    bool checks_ran = true;
+    static char line[kLineCapacity];
+    while (ReadPlayerBytes(reader, &bytes, &failed)) {
+        PlayerRecord record;
+        DecodePlayerRecord(bytes, &record);
+        static IssueList issues;
+        issues.count = 0;
+        FindPlayerIssues(record, &issues);
+        int t = record.team_index;
+        if (IsTeamIndex(t)) {
+            if (t < last_team) {
+                AddIssue(&issues,
+                         "team %s comes after team %s; the exporter writes the players in team "
+                         "order",
+                         TeamName(t), TeamName(last_team));
+            } else {
+                last_team = t;
+            }
+            if (++seen[t] > kTeamPlayerCapacity) {
+                AddIssue(&issues, "team %s already has %d players; the exporter drops this one",
+                         TeamName(t), kTeamPlayerCapacity);
+            } else if (pitchers[t] <= kMaxPitchers && !FindRepairs(record, &issues)) {
+                checks_ran = false;
+            }
+        }
+        size_t length = FormatPlayerLine(record, line, sizeof line);
+        WriteOut(line, length);
+        if (issues.count > 0) {
+            char where[kPathMax + 2 * kValueCapacity];
+            char who[2 * kValueCapacity];
+            DescribePlayer(bytes, who, sizeof who);
+            std::snprintf(where, sizeof where, "%s: record %lld (%s)", path,
+                          static_cast<long long>(reader.next), who);
+            ReportIssues(issues, where);
+            clean = false;
+        }
+    }
+    ClosePlayerFile(reader);
+    if (!checks_ran) {
+        Report("%s: could not run the exporter's player checks; their repairs are not shown", path);
+        clean = false;
+    }
+    return Finish(clean && !failed);
+}
+
+int RunTeams(const char* const* paths, int count) {
+    bool good = true;
+    for (int i = 0; i < count; ++i) {
+        good = CheckTeamFile(paths[i]) && good;
+    }
+    if (!good) {
+        return 1;
+    }
+    int printed_from[kTeamCount];
+    for (int& from : printed_from) {
+        from = -1;
+    }
+    bool clean = true;
+    static uint8_t bytes[kTeamFileSize];
+    static TeamRecord record;
+    static IssueList issues;
+    static char line[kLineCapacity];
+    for (int i = 0; i < count; ++i) {
+        if (!ReadTeamFile(paths[i], bytes)) {
+            return Finish(false);
+        }
+        DecodeTeamFile(bytes, &record);
+        issues.count = 0;
+        FindTeamIssues(record, &issues);
+        int t = FindTeamIndex(record.abbreviation);
+        if (t >= 0) {
+            if (printed_from[t] >= 0) {
+                AddIssue(&issues,
+                         "team %s was also printed from %s; the exporter keeps only the later "
+                         "line",
+                         TeamName(t), paths[printed_from[t]]);
+            }
+            printed_from[t] = i;
+        }
+        size_t length = FormatTeamLine(record, line, sizeof line);
+        WriteOut(line, length);
+        ReportIssues(issues, paths[i]);
+        clean = clean && issues.count == 0;
+    }
+    return Finish(clean);
+}
+
+namespace {
+
+void ShowTableHead() {
+    std::printf("%6s  %-17s  %-6s  %s\n", "offset", "field", "column", "value");
+}
+
+void ShowFields(const FieldSpec* table, int count, const uint8_t* bytes) {
+    ShowTableHead();
+    char value[kValueCapacity];
+    for (int f = 0; f < count; ++f) {
+        FormatFieldValue(table[f], bytes, value, sizeof value);
+        std::printf("%6d  %-17s  %-6s  %s\n", table[f].offset, table[f].name, table[f].column,
+                    value);
+    }
+}
+
+bool ShowPlayerFile(const char* path, bool* first_block) {
+    if (!OpenPlayerFile(reader, path)) {
+        return false;
+    }
+    if (reader.records == 0) {
+        std::printf("%s%s: player data file, no records\n", *first_block ? "" : "\n", path);
+        *first_block = false;
+    }
+    const uint8_t* bytes;
+    bool failed = false;
+    while (ReadPlayerBytes(reader, &bytes, &failed)) {
+        long long n = reader.next;
+        std::printf("%s%s: player record %lld of %lld, file offset %lld\n",
+                    *first_block ? "" : "\n", path, n, static_cast<long long>(reader.records),
+                    (n - 1) * kPlayerRecordSize);
+        *first_block = false;
+        ShowFields(kPlayerFieldTable, kPlayerFieldCount, bytes);
+    }
+    ClosePlayerFile(reader);
+    return !failed;
+}
+
+bool ShowTeamFile(const char* path, bool* first_block) {
+    static uint8_t bytes[kTeamFileSize];
+    if (!ReadTeamFile(path, bytes)) {
+        return false;
+    }
+    std::printf("%s%s: team data file\n", *first_block ? "" : "\n", path);
+    *first_block = false;
+    ShowFields(kTeamFieldTable, kTeamFieldCount, bytes);
+    return true;
+}
+
+}  // namespace
+
+int RunShow(const char* const* paths, int count) {
+    bool good = true;
+    for (int i = 0; i < count; ++i) {
+        DataFileKind kind = ProbeDataFile(paths[i]);
+        bool checked = kind == DataFileKind::kPlayer ? CheckPlayerFile(paths[i])
+                       : kind == DataFileKind::kTeam ? CheckTeamFile(paths[i])
+                                                     : false;
+        good = checked && good;
+    }
+    if (!good) {
+        return 1;
+    }
+    bool first_block = true;
+    for (int i = 0; i < count; ++i) {
+        bool shown = ProbeDataFile(paths[i]) == DataFileKind::kTeam
+                         ? ShowTeamFile(paths[i], &first_block)
+                         : ShowPlayerFile(paths[i], &first_block);
+        if (!shown) {
+            return Finish(false);
+        }
+    }
+    return Finish(true);
+}
+
+namespace {
+
+struct PlayerTable {
+    int count;
+    uint8_t bytes[kExportRecordCapacity][kPlayerRecordSize];
+};
+
+PlayerTable old_players;
+PlayerTable new_players;
+
+void JoinPath(const char* dir, const char* name, char* out) {
+    size_t length = std::strlen(dir);
+    bool has_slash = length > 0 && dir[length - 1] == '/';
+    std::snprintf(out, kPathMax, "%s%s%s", dir, has_slash ? "" : "/", name);
+}
+
+bool CheckFolder(const char* dir) {
+    struct stat info;
+    if (stat(dir, &info) != 0) {
+        Report("%s: cannot open: %s", dir, std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        Report("%s: not a folder", dir);
+        return false;
+    }
+    return true;
+}
+
+bool LoadPlayerTable(const char* path, PlayerTable* table) {
+    table->count = 0;
+    if (!OpenPlayerFile(reader, path)) {
+        return false;
+    }
+    if (reader.records > kExportRecordCapacity) {
+        Report("%s: %lld records, more than the %d an export can hold", path,
+               static_cast<long long>(reader.records), kExportRecordCapacity);
+        ClosePlayerFile(reader);
+        return false;
+    }
+    bool good = true;
+    bool failed = false;
+    const uint8_t* bytes;
+    while (ReadPlayerBytes(reader, &bytes, &failed)) {
+        const TextField* text = FindUnterminatedPlayerText(bytes);
+        if (text != nullptr) {
+            Report("%s: record %lld (ID %d): %s has no NUL within its %d bytes", path,
+                   static_cast<long long>(reader.next), GetInt32(bytes), text->name, text->width);
+            good = false;
+        }
+        std::memcpy(table->bytes[table->count++], bytes, kPlayerRecordSize);
+    }
+    ClosePlayerFile(reader);
+    return good && !failed;
+}
+
+// True when the file is there; a missing file is not an error, since a team
+// without a team.csv line gets no file.
+bool TeamFileExists(const char* path) {
+    struct stat info;
+    return lstat(path, &info) == 0 || errno != ENOENT;
+}
+
+// Prints one line per field that differs; the number of lines.
+int DiffFields(const FieldSpec* table, int count, const uint8_t* old_bytes,
+               const uint8_t* new_bytes, const char* label) {
+    int differences = 0;
+    char old_value[kValueCapacity];
+    char new_value[kValueCapacity];
+    for (int f = 0; f < count; ++f) {
+        const FieldSpec& field = table[f];
+        if (SameField(field, old_bytes, new_bytes)) {
+            continue;
+        }
+        ++differences;
+        if (field.kind == FieldKind::kReserved) {
+            // A summary of a large block can read the same for two different
+            // contents, so name the bytes that differ.
+            int changed = 0;
+            int first = -1;
+            for (int i = field.offset; i < field.offset + field.width; ++i) {
+                if (old_bytes[i] != new_bytes[i]) {
+                    ++changed;
+                    first = first < 0 ? i : first;
+                }
+            }
+            std::printf("%s: %s: %d byte%s differ%s, the first at +%d: %02X -> %02X\n", label,
+                        field.name, changed, changed == 1 ? "" : "s", changed == 1 ? "s" : "",
+                        first - field.offset, old_bytes[first], new_bytes[first]);
+            continue;
+        }
+        FormatFieldValue(field, old_bytes, old_value, sizeof old_value);
+        FormatFieldValue(field, new_bytes, new_value, sizeof new_value);
+        std::printf("%s: %s: %s -> %s\n", label, field.name, old_value, new_value);
+    }
+    return differences;
+}
+
+void LabelPlayer(const uint8_t* bytes, char* out, size_t capacity) {
+    char first[kValueCapacity];
+    char last[kValueCapacity];
+    FormatPlainText(bytes + offsetof(PlayerRecord, first_name), sizeof PlayerRecord{}.first_name,
+                    first, sizeof first);
+    FormatPlainText(bytes + offsetof(PlayerRecord, last_name), sizeof PlayerRecord{}.last_name,
+                    last, sizeof last);
+    std::snprintf(out, capacity, "player %d (%s %s)", GetInt32(bytes), first, last);
+}
+
+int TeamOf(const uint8_t* bytes) {
+    return static_cast<int8_t>(bytes[offsetof(PlayerRecord, team_index)]);
+}
+
+// Pairs the records by ID, the k-th record of an ID in the old file with the
+// k-th of that ID in the new one; the rest were removed or added.
+int DiffPlayers() {
+    static int partner[kExportRecordCapacity];
+    static bool taken[kExportRecordCapacity];
+    for (int j = 0; j < new_players.count; ++j) {
+        taken[j] = false;
+    }
+    for (int i = 0; i < old_players.count; ++i) {
+        int32_t id = GetInt32(old_players.bytes[i]);
+        partner[i] = -1;
+        for (int j = 0; j < new_players.count; ++j) {
+            if (!taken[j] && GetInt32(new_players.bytes[j]) == id) {
+                partner[i] = j;
+                taken[j] = true;
+                break;
+            }
+        }
+    }
+    int differences = 0;
+    char label[3 * kValueCapacity];
+    for (int i = 0; i < old_players.count; ++i) {
+        const uint8_t* old_bytes = old_players.bytes[i];
+        LabelPlayer(old_bytes, label, sizeof label);
+        if (partner[i] < 0) {
+            std::printf("%s: removed (team %s)\n", label, TeamName(TeamOf(old_bytes)));
+            ++differences;
+            continue;
+        }
+        differences += DiffFields(kPlayerFieldTable, kPlayerFieldCount, old_bytes,
+                                  new_players.bytes[partner[i]], label);
+    }
+    for (int j = 0; j < new_players.count; ++j) {
+        if (!taken[j]) {
+            LabelPlayer(new_players.bytes[j], label, sizeof label);
+            std::printf("%s: added (team %s)\n", label, TeamName(TeamOf(new_players.bytes[j])));
+            ++differences;
+        }
+    }
+    int previous = -1;
+    for (int i = 0; i < old_players.count; ++i) {
+        if (partner[i] < 0) {
+            continue;
+        }
+        if (partner[i] < previous) {
+            std::printf("%s: the players are in a different order\n", kPlayerFileName);
+            ++differences;
+            break;
+        }
+        previous = partner[i];
+    }
+    return differences;
+}
+
+}  // namespace
+
+int RunDiff(const char* old_dir, const char* new_dir) {
+    bool folders = CheckFolder(old_dir);
+    folders = CheckFolder(new_dir) && folders;
+    if (!folders) {
+        return 1;
+    }
+    static char old_path[kPathMax];
+    static char new_path[kPathMax];
+    JoinPath(old_dir, kPlayerFileName, old_path);
+    JoinPath(new_dir, kPlayerFileName, new_path);
+    bool good = LoadPlayerTable(old_path, &old_players);
+    good = LoadPlayerTable(new_path, &new_players) && good;
+    bool old_has[kTeamCount];
+    bool new_has[kTeamCount];
+    char name[8];
+    for (int t = 0; t < kTeamCount; ++t) {
+        std::snprintf(name, sizeof name, "%s.DAT", TeamAbbreviations[t].data());
+        JoinPath(old_dir, name, old_path);
+        JoinPath(new_dir, name, new_path);
+        old_has[t] = TeamFileExists(old_path);
+        new_has[t] = TeamFileExists(new_path);
+        if (old_has[t]) {
+            good = CheckTeamFile(old_path) && good;
+        }
+        if (new_has[t]) {
+            good = CheckTeamFile(new_path) && good;
+        }
+    }
+    if (!good) {
+        return 1;
+    }
+
+    int differences = DiffPlayers();
+    static uint8_t old_team[kTeamFileSize];
+    static uint8_t new_team[kTeamFileSize];
+    char label[16];
+    for (int t = 0; t < kTeamCount; ++t) {
+        std::snprintf(name, sizeof name, "%s.DAT", TeamAbbreviations[t].data());
+        std::snprintf(label, sizeof label, "team %s", TeamAbbreviations[t].data());
+        if (old_has[t] != new_has[t]) {
+            std::printf("%s: %s (no %s in %s)\n", label, old_has[t] ? "removed" : "added", name,
+                        old_has[t] ? new_dir : old_dir);
+            ++differences;
+            continue;
+        }
+        if (!old_has[t]) {
+            continue;
+        }
+        JoinPath(old_dir, name, old_path);
+        JoinPath(new_dir, name, new_path);
+        if (!ReadTeamFile(old_path, old_team) || !ReadTeamFile(new_path, new_team)) {
+            return Finish(false);
+        }
+        differences += DiffFields(kTeamFieldTable, kTeamFieldCount, old_team, new_team, label);
+    }
+    return Finish(differences == 0);
+}
+
+}  // namespace tarnwick::inspect

@@ -1,0 +1,315 @@
+// Opening, checking and decoding the player and team data files.
+#include "data_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "messages.h"
+
+namespace tarnwick::inspect {
+
+namespace {
+
+uint16_t GetUint16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+uint32_t GetUint32(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+void GetInt8s(const uint8_t* bytes, int8_t* out, int count) {
+    for (int k = 0; k < count; ++k) {
+        out[k] = static_cast<int8_t>(bytes[k]);
+    }
+}
+
+int8_t GetInt8(const uint8_t* bytes) {
+    return static_cast<int8_t>(bytes[0]);
+}
+
+const TextField* FindUnterminated(const uint8_t* bytes, const TextField* fields, int count) {
+    for (int k = 0; k < count; ++k) {
+        if (std::memchr(bytes + fields[k].offset, 0, static_cast<size_t>(fields[k].width)) ==
+            nullptr) {
+            return &fields[k];
+        }
+    }
+    return nullptr;
+}
+
+// Opens path as a regular file; on failure reports why and returns -1.
+int OpenDataFile(const char* path, int64_t* size) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Report("%s: cannot open: %s", path, std::strerror(errno));
+        return -1;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        Report("%s: cannot read: %s", path, std::strerror(errno));
+        close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        Report("%s: not a data file: %s", path,
+               S_ISDIR(info.st_mode) ? "it is a folder" : "not a regular file");
+        close(fd);
+        return -1;
+    }
+    *size = static_cast<int64_t>(info.st_size);
+    return fd;
+}
+
+// Reads up to size bytes; the number read, or -1 after reporting an error.
+ssize_t ReadFully(int fd, const char* path, uint8_t* out, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = read(fd, out + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            Report("%s: read error: %s", path, std::strerror(errno));
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+int16_t GetInt16(const uint8_t* bytes) {
+    return static_cast<int16_t>(GetUint16(bytes));
+}
+
+int32_t GetInt32(const uint8_t* bytes) {
+    return static_cast<int32_t>(GetUint32(bytes));
+}
+
+float GetFloat(const uint8_t* bytes) {
+    uint32_t bits = GetUint32(bytes);
+    float value;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void DecodePlayerRecord(const uint8_t b[kPlayerRecordSize], PlayerRecord* r) {
+    std::memset(r, 0, sizeof *r);
+    r->id = GetInt32(b + offsetof(PlayerRecord, id));
+    std::memcpy(r->last_name, b + offsetof(PlayerRecord, last_name), sizeof r->last_name);
+    std::memcpy(r->first_name, b + offsetof(PlayerRecord, first_name), sizeof r->first_name);
+    r->attribute_a = GetInt8(b + offsetof(PlayerRecord, attribute_a));
+    std::memcpy(r->specific_name, b + offsetof(PlayerRecord, specific_name),
+                sizeof r->specific_name);
+    std::memcpy(r->extra_name, b + offsetof(PlayerRecord, extra_name), sizeof r->extra_name);
+    r->factor = GetFloat(b + offsetof(PlayerRecord, factor));
+    std::memcpy(r->reserved_68, b + offsetof(PlayerRecord, reserved_68), sizeof r->reserved_68);
+    r->position = GetInt8(b + offsetof(PlayerRecord, position));
+    r->position_copy = GetInt8(b + offsetof(PlayerRecord, position_copy));
+    std::memcpy(r->reserved_73, b + offsetof(PlayerRecord, reserved_73), sizeof r->reserved_73);
+    r->attribute_b = GetInt8(b + offsetof(PlayerRecord, attribute_b));
+    r->attribute_c = GetInt8(b + offsetof(PlayerRecord, attribute_c));
+    r->stamina = GetInt16(b + offsetof(PlayerRecord, stamina));
+    GetInt8s(b + offsetof(PlayerRecord, pitch_kind), r->pitch_kind, 4);
+    GetInt8s(b + offsetof(PlayerRecord, pitch_rating), r->pitch_rating, 4);
+    r->batting = GetInt8(b + offsetof(PlayerRecord, batting));
+    r->power = GetInt8(b + offsetof(PlayerRecord, power));
+    r->speed = GetInt8(b + offsetof(PlayerRecord, speed));
+    r->fielding = GetInt8(b + offsetof(PlayerRecord, fielding));
+    r->arm = GetInt8(b + offsetof(PlayerRecord, arm));
+    r->stretch = GetInt8(b + offsetof(PlayerRecord, stretch));
+    r->delivery = GetInt8(b + offsetof(PlayerRecord, delivery));
+    r->windup = GetInt8(b + offsetof(PlayerRecord, windup));
+    r->attribute_d = GetInt8(b + offsetof(PlayerRecord, attribute_d));
+    std::memcpy(r->reserved_97, b + offsetof(PlayerRecord, reserved_97), sizeof r->reserved_97);
+    std::memcpy(r->nibbles, b + offsetof(PlayerRecord, nibbles), sizeof r->nibbles);
+    std::memcpy(r->skin_color, b + offsetof(PlayerRecord, skin_color), sizeof r->skin_color);
+    r->team_index = GetInt8(b + offsetof(PlayerRecord, team_index));
+    std::memcpy(r->reserved_111, b + offsetof(PlayerRecord, reserved_111), sizeof r->reserved_111);
+    for (int k = 0; k < 12; ++k) {
+        r->batting_stats[k] = GetInt16(b + offsetof(PlayerRecord, batting_stats) + 2 * k);
+    }
+    std::memcpy(r->reserved_168, b + offsetof(PlayerRecord, reserved_168), sizeof r->reserved_168);
+    for (int k = 0; k < 8; ++k) {
+        r->pitching_stats[k] = GetInt16(b + offsetof(PlayerRecord, pitching_stats) + 2 * k);
+    }
+}
+
+void DecodeTeamFile(const uint8_t b[kTeamFileSize], TeamRecord* r) {
+    std::memset(r, 0, sizeof *r);
+    std::memcpy(r->abbreviation, b + kTeamFileAbbreviation, sizeof r->abbreviation);
+    std::memcpy(r->text_a, b + kTeamFileTextA, sizeof r->text_a);
+    std::memcpy(r->text_b, b + kTeamFileTextB, sizeof r->text_b);
+    std::memcpy(r->reserved_a, b + kTeamFileReservedA, sizeof r->reserved_a);
+    std::memcpy(r->reserved_b, b + kTeamFileReservedB, sizeof r->reserved_b);
+    std::memcpy(r->reserved_c, b + kTeamFileReservedC, sizeof r->reserved_c);
+    GetInt8s(b + kTeamFileAttributes, r->attributes, kTeamAttributes);
+    for (int s = 0; s < kRosterSlots; ++s) {
+        r->roster[s] = GetInt32(b + kTeamFileRoster + 4 * s);
+    }
+}
+
+const TextField* FindUnterminatedPlayerText(const uint8_t bytes[kPlayerRecordSize]) {
+    return FindUnterminated(bytes, kPlayerTexts, 4);
+}
+
+const TextField* FindUnterminatedTeamText(const uint8_t bytes[kTeamFileSize]) {
+    return FindUnterminated(bytes, kTeamTexts, 3);
+}
+
+bool OpenPlayerFile(PlayerFileReader& reader, const char* path) {
+    reader.fd = -1;
+    reader.path = path;
+    reader.next = 0;
+    reader.held = 0;
+    reader.used = 0;
+    int fd = OpenDataFile(path, &reader.size);
+    if (fd < 0) {
+        return false;
+    }
+    if (reader.size % kPlayerRecordSize != 0) {
+        Report("%s: %lld bytes is not a whole number of %d-byte player records", path,
+               static_cast<long long>(reader.size), kPlayerRecordSize);
+        close(fd);
+        return false;
+    }
+    reader.fd = fd;
+    reader.records = reader.size / kPlayerRecordSize;
+    return true;
+}
+
+bool ReadPlayerBytes(PlayerFileReader& reader, const uint8_t** bytes, bool* failed) {
+    *failed = false;
+    if (reader.next >= reader.records) {
+        return false;
+    }
+    if (reader.used == reader.held) {
+        ssize_t n = ReadFully(reader.fd, reader.path, reader.block, sizeof reader.block);
+        if (n < 0) {
+            *failed = true;
+            return false;
+        }
+        // The size was checked when the file was opened; a file that shrinks
+        // or grows meanwhile is not a file that can be trusted.
+        size_t whole = static_cast<size_t>(n) / kPlayerRecordSize;
+        if (whole == 0 || static_cast<size_t>(n) % kPlayerRecordSize != 0) {
+            Report("%s: the file changed while it was read", reader.path);
+            *failed = true;
+            return false;
+        }
+        reader.held = whole;
+        reader.used = 0;
+    }
+    *bytes = reader.block + reader.used * kPlayerRecordSize;
+    ++reader.used;
+    ++reader.next;
+    return true;
+}
+
+bool RewindPlayerFile(PlayerFileReader& reader) {
+    if (lseek(reader.fd, 0, SEEK_SET) != 0) {
+        Report("%s: cannot read it again: %s", reader.path, std::strerror(errno));
+        return false;
+    }
+    reader.next = 0;
+    reader.held = 0;
+    reader.used = 0;
+    return true;
+}
+
+void ClosePlayerFile(PlayerFileReader& reader) {
+    if (reader.fd >= 0) {
+        close(reader.fd);
+        reader.fd = -1;
+    }
+}
+
+bool ReadTeamFile(const char* path, uint8_t bytes[kTeamFileSize]) {
+    int64_t size = 0;
+    int fd = OpenDataFile(path, &size);
+    if (fd < 0) {
+        return false;
+    }
+    if (size != kTeamFileSize) {
+        Report("%s: %lld bytes; a team data file has %d", path, static_cast<long long>(size),
+               kTeamFileSize);
+        close(fd);
+        return false;
+    }
+    ssize_t n = ReadFully(fd, path, bytes, kTeamFileSize);
+    close(fd);
+    if (n < 0) {
+        return false;
+    }
+    if (n != kTeamFileSize) {
+        Report("%s: the file changed while it was read", path);
+        return false;
+    }
+    return true;
+}
+
+DataFileKind ProbeDataFile(const char* path) {
+    int64_t size = 0;
+    int fd = OpenDataFile(path, &size);
+    if (fd < 0) {
+        return DataFileKind::kBad;
+    }
+    close(fd);
+    if (size == kTeamFileSize) {
+        return DataFileKind::kTeam;
+    }
+    if (size % kPlayerRecordSize == 0) {
+        return DataFileKind::kPlayer;
+    }
+    Report(
+        "%s: %lld bytes is neither a whole number of %d-byte player records nor the %d bytes "
+        "of a team data file",
+        path, static_cast<long long>(size), kPlayerRecordSize, kTeamFileSize);
+    return DataFileKind::kBad;
+}
+
+bool CheckPlayerFile(const char* path) {
+    static PlayerFileReader reader;
+    if (!OpenPlayerFile(reader, path)) {
+        return false;
+    }
+    bool good = true;
+    const uint8_t* bytes;
+    bool failed = false;
+    while (ReadPlayerBytes(reader, &bytes, &failed)) {
+        const TextField* text = FindUnterminatedPlayerText(bytes);
+        if (text != nullptr) {
+            Report("%s: record %lld (ID %d): %s has no NUL within its %d bytes", path,
+                   static_cast<long long>(reader.next), GetInt32(bytes), text->name, text->width);
+            good = false;
+        }
+    }
+    ClosePlayerFile(reader);
+    return good && !failed;
+}
+
+bool CheckTeamFile(const char* path) {
+    static uint8_t bytes[kTeamFileSize];
+    if (!ReadTeamFile(path, bytes)) {
+        return false;
+    }
+    const TextField* text = FindUnterminatedTeamText(bytes);
+    if (text != nullptr) {
+        Report("%s: %s has no NUL within its %d bytes", path, text->name, text->width);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tarnwick::inspect

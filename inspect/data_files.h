@@ -1,0 +1,95 @@
+// Reading the game data files back: opening them, telling a well-formed file
+// from a bad one, and decoding their little-endian bytes into records.
+//
+// A player data file is a headerless run of 200-byte records; a team data
+// file is exactly 4381 bytes.  A file is bad when its size is wrong or one of
+// its text fields has no NUL within its width; every other oddity is the
+// business of the round-trip checks, not of the reader.
+#ifndef TARNWICK_INSPECT_DATA_FILES_H
+#define TARNWICK_INSPECT_DATA_FILES_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "player_record.h"
+#include "team_record.h"
+
+namespace tarnwick::inspect {
+
+// A text field of a record: its name, file offset and width in bytes.
+struct TextField {
+    const char* name;
+    int offset;
+    int width;
+};
+
+inline constexpr TextField kPlayerTexts[] = {
+    {"last_name", 4, 20},
+    {"first_name", 24, 12},
+    {"specific_name", 37, 9},
+    {"extra_name", 46, 18},
+};
+
+inline constexpr TextField kTeamTexts[] = {
+    {"abbreviation", kTeamFileAbbreviation, 32},
+    {"text_a", kTeamFileTextA, 32},
+    {"text_b", kTeamFileTextB, 32},
+};
+
+// Little-endian two's complement values at the start of bytes.
+int16_t GetInt16(const uint8_t* bytes);
+int32_t GetInt32(const uint8_t* bytes);
+float GetFloat(const uint8_t* bytes);
+
+// Every field of the record from its file bytes, reserved bytes included.
+void DecodePlayerRecord(const uint8_t bytes[kPlayerRecordSize], PlayerRecord* record);
+void DecodeTeamFile(const uint8_t bytes[kTeamFileSize], TeamRecord* record);
+
+// The first text field without a NUL within its width, or null.
+const TextField* FindUnterminatedPlayerText(const uint8_t bytes[kPlayerRecordSize]);
+const TextField* FindUnterminatedTeamText(const uint8_t bytes[kTeamFileSize]);
+
+// A player data file read a block of records at a time.
+struct PlayerFileReader {
+    int fd;            // -1 when closed
+    const char* path;  // for messages
+    int64_t size;      // in bytes
+    int64_t records;   // size / 200
+    int64_t next;      // number of the next record, from 0
+    size_t held;       // records in block
+    size_t used;       // records of block already handed out
+    uint8_t block[64 * kPlayerRecordSize];
+};
+
+// Opens the file and checks its size; on failure prints why on standard
+// error and returns false.
+bool OpenPlayerFile(PlayerFileReader& reader, const char* path);
+
+// The next record's bytes; false at the end or on a read error (reported,
+// with *failed set).
+bool ReadPlayerBytes(PlayerFileReader& reader, const uint8_t** bytes, bool* failed);
+
+// Starts again from the first record; false (reported) on failure.
+bool RewindPlayerFile(PlayerFileReader& reader);
+
+void ClosePlayerFile(PlayerFileReader& reader);
+
+// Reads a whole team data file; on a missing file, a read error or a wrong
+// size prints why on standard error and returns false.
+bool ReadTeamFile(const char* path, uint8_t bytes[kTeamFileSize]);
+
+enum class DataFileKind { kBad, kPlayer, kTeam };
+
+// Tells the two kinds of data file apart by their size (4381 bytes is a
+// team data file, a whole number of 200-byte records a player data file);
+// kBad, reported, for anything else or a file that cannot be opened.
+DataFileKind ProbeDataFile(const char* path);
+
+// Checks a whole player or team data file for the faults that make it bad,
+// reporting each; false when there is one.
+bool CheckPlayerFile(const char* path);
+bool CheckTeamFile(const char* path);
+
+}  // namespace tarnwick::inspect
+
+#endif

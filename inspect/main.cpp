@@ -1,0 +1,114 @@
+// tarnwick-inspect: reads the game data files that tarnwick-export writes,
+// prints them back as its input lines or as tables, and compares exports.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+#include "messages.h"
+
+#ifndef TARNWICK_VERSION
+#define TARNWICK_VERSION "unknown"
+#endif
+
+namespace {
+
+using tarnwick::inspect::kToolName;
+using tarnwick::inspect::Report;
+
+constexpr int kUsageError = 2;
+
+void PrintHelp() {
+    std::printf(
+        "Usage: %s COMMAND ARGUMENT...\n"
+        "Reads the game data files written by tarnwick-export.\n"
+        "\n"
+        "Commands:\n"
+        "  players FILE      print a player data file (tarnwickplyr.dat) as player.csv lines\n"
+        "  team FILE...      print team data files (XXX.DAT) as team.csv lines\n"
+        "  show FILE...      print data files as tables of named fields\n"
+        "  diff OLD NEW      compare the data files of two export folders\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help        print this help and exit\n"
+        "  --version         print the version and exit\n"
+        "  --                end of options; later arguments are file names\n"
+        "\n"
+        "The lines printed by players and team read back through tarnwick-export to\n"
+        "the same bytes; anything in a file that they cannot reproduce is named on\n"
+        "standard error.  Messages go to standard error.\n"
+        "\n"
+        "Exit status: 0 on success; 1 when a file is bad, a value cannot be\n"
+        "reproduced, or the two exports differ; 2 on a usage error.\n",
+        kToolName);
+}
+
+int UsageError(const char* format, const char* argument = "") {
+    char text[512];
+    std::snprintf(text, sizeof text, format, argument);
+    Report("%s", text);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", kToolName);
+    return kUsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Options may stand anywhere before "--"; everything else is the command
+    // and its operands, in order.
+    const char* operands[4096];
+    int count = 0;
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!options_ended && std::strcmp(arg, "--") == 0) {
+            options_ended = true;
+            continue;
+        }
+        if (!options_ended && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+            PrintHelp();
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (!options_ended && std::strcmp(arg, "--version") == 0) {
+            std::printf("%s %s\n", kToolName, TARNWICK_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (!options_ended && arg[0] == '-' && arg[1] != '\0') {
+            return UsageError("unknown option '%s'", arg);
+        }
+        if (count == static_cast<int>(sizeof operands / sizeof operands[0])) {
+            return UsageError("too many arguments");
+        }
+        operands[count++] = arg;
+    }
+    if (count == 0) {
+        return UsageError("missing command");
+    }
+    const char* command = operands[0];
+    const char* const* files = operands + 1;
+    int file_count = count - 1;
+    if (std::strcmp(command, "players") == 0) {
+        if (file_count != 1) {
+            return UsageError("players takes one player data file");
+        }
+        return tarnwick::inspect::RunPlayers(files[0]);
+    }
+    if (std::strcmp(command, "team") == 0) {
+        if (file_count < 1) {
+            return UsageError("team takes one or more team data files");
+        }
+        return tarnwick::inspect::RunTeams(files, file_count);
+    }
+    if (std::strcmp(command, "show") == 0) {
+        if (file_count < 1) {
+            return UsageError("show takes one or more data files");
+        }
+        return tarnwick::inspect::RunShow(files, file_count);
+    }
+    if (std::strcmp(command, "diff") == 0) {
+        if (file_count != 2) {
+            return UsageError("diff takes two export folders");
+        }
+        return tarnwick::inspect::RunDiff(files[0], files[1]);
+    }
+    return UsageError("unknown command '%s'", command);
+}

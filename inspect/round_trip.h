@@ -1,0 +1,67 @@
+// Turning records back into the exporter's input lines, and finding what in
+// a record the exporter could not store again from any input line.
+//
+// Several stored values come from a rounding or a derivation rather than
+// straight from a column.  For each of them the column text printed here is
+// one that the exporter reads back to exactly the stored bits; where no such
+// text exists the value is named as an issue instead.
+#ifndef TARNWICK_INSPECT_ROUND_TRIP_H
+#define TARNWICK_INSPECT_ROUND_TRIP_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "player_record.h"
+#include "team_record.h"
+
+namespace tarnwick::inspect {
+
+// Longest player.csv or team.csv line printed, line end included: the
+// texts at their widest plus every number at its widest, quoted.
+inline constexpr size_t kLineCapacity = 2048;
+
+// What in one record the exporter cannot reproduce, in words.
+inline constexpr int kIssueCapacity = 24;
+inline constexpr size_t kIssueLength = 256;
+
+struct IssueList {
+    int count;
+    char text[kIssueCapacity][kIssueLength];
+};
+
+void AddIssue(IssueList* list, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Thirds of an inning as the exporter stores a column 53 value.
+int16_t StoreThirds(float value);
+
+// Stamina as the exporter stores a column 62 value.
+int16_t StoreStamina(int32_t value);
+
+// The column 53 text for stored thirds; false if there is none.
+bool WriteThirdsText(int16_t stored, char* out, size_t capacity);
+
+// The column 62 value for a stored stamina; false when none stores it (an
+// odd value), in which case *value is the one that stores the even value
+// just below.
+bool FindStaminaValue(int16_t stored, int32_t* value);
+
+// The shortest column 14 text that reads back to exactly this factor.
+void WriteFactorText(float factor, char* out, size_t capacity);
+
+// The player.csv line (63 quoted columns and LF) and the team.csv line (38
+// and LF) for a record; the length written.
+size_t FormatPlayerLine(const PlayerRecord& record, char* out, size_t capacity);
+size_t FormatTeamLine(const TeamRecord& record, char* out, size_t capacity);
+
+// Everything in one record that its printed line does not store again.
+void FindPlayerIssues(const PlayerRecord& record, IssueList* issues);
+void FindTeamIssues(const TeamRecord& record, IssueList* issues);
+
+// What the exporter's player validation would change in the record once it
+// is loaded again.  Only for players of a team that is validated at all, that
+// is with at most 11 pitchers.  False when the check could not be run.
+bool FindRepairs(const PlayerRecord& record, IssueList* issues);
+
+}  // namespace tarnwick::inspect
+
+#endif
