@@ -1,10 +1,11 @@
-// The line rules, the field conversions and the two loaders.
+// The two loaders: player.csv into the team and unassigned lists, team.csv
+// into the team slots.
 #include "csv_import.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "console.h"
 #include "file_io.h"
@@ -14,140 +15,10 @@ namespace tarnwick {
 
 namespace {
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-size_t SkipSpace(std::string_view text, size_t i) {
-    while (i < text.size() && IsSpace(text[i])) {
-        ++i;
-    }
-    return i;
-}
-
-size_t SkipDigits(std::string_view text, size_t i) {
-    while (i < text.size() && IsDigit(text[i])) {
-        ++i;
-    }
-    return i;
-}
-
 // One buffer for both loaders; only one file is open at a time.
 TextInput input;
 
 }  // namespace
-
-std::string_view LineText(std::string_view line) {
-    const void* nul = std::memchr(line.data(), '\0', line.size());
-    if (nul == nullptr) {
-        return line;
-    }
-    return line.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - line.data()));
-}
-
-bool NextField(std::string_view* rest, std::string_view* field) {
-    size_t start = rest->find_first_not_of(',');
-    if (start == std::string_view::npos) {
-        *rest = {};
-        return false;
-    }
-    const char* base = rest->data() + start;
-    size_t left = rest->size() - start;
-    const void* comma = std::memchr(base, ',', left);
-    size_t len =
-        comma == nullptr ? left : static_cast<size_t>(static_cast<const char*>(comma) - base);
-    *field = std::string_view(base, len);
-    *rest = std::string_view(base + len, left - len);
-    return true;
-}
-
-std::string_view FieldText(std::string_view field) {
-    if (field.size() < 2) {
-        return {};
-    }
-    return field.substr(1, field.size() - 2);
-}
-
-int32_t ConvertInteger(std::string_view text) {
-    size_t i = SkipSpace(text, 0);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    uint32_t value = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
-    }
-    return static_cast<int32_t>(negative ? 0u - value : value);
-}
-
-float ConvertReal(std::string_view text) {
-    size_t i = SkipSpace(text, 0);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    size_t start = i;
-    i = SkipDigits(text, i);
-    bool has_digits = i > start;
-    if (i + 1 < text.size() && text[i] == '.' && IsDigit(text[i + 1])) {
-        i = SkipDigits(text, i + 1);
-        has_digits = true;
-    }
-    if (!has_digits) {
-        return 0.0f;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            ++j;
-        }
-        if (j < text.size() && IsDigit(text[j])) {
-            i = SkipDigits(text, j);
-        }
-    }
-    float value = 0.0f;
-    std::from_chars_result result =
-        std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Overflow or underflow: strtof gives the rounded result, infinity
-        // included.  The matched text is at most one line long.
-        static char copy[kLineMax + 1];
-        size_t len = i - start;
-        std::memcpy(copy, text.data() + start, len);
-        copy[len] = '\0';
-        value = std::strtof(copy, nullptr);
-    }
-    return negative ? -value : value;
-}
-
-std::string_view ConvertWord(std::string_view text) {
-    size_t start = SkipSpace(text, 0);
-    size_t end = start;
-    while (end < text.size() && !IsSpace(text[end])) {
-        ++end;
-    }
-    return text.substr(start, end - start);
-}
-
-void ConvertText(std::string_view text, char* field, size_t width, int column) {
-    size_t kept = text.size();
-    if (kept > width - 1) {
-        kept = width - 1;
-    }
-    std::memcpy(field, text.data(), kept);
-    std::memset(field + kept, 0, width - kept);
-    if (kept < text.size()) {
-        Print("Warning: Text too long in column %d, cut to %d characters: %s\n", column,
-              static_cast<int>(kept), field);
-    }
-}
 
 namespace {
 
@@ -401,22 +272,52 @@ void PlacePlayer(PlayerLine& line) {
     AppendTeamPlayer(t, r);
 }
 
-void LoadPlayerLine(std::string_view text) {
-    static PlayerLine line;
-    std::memset(&line, 0, sizeof line);
-    std::string_view rest = LineText(text);
-    std::string_view field;
-    int count = 0;
-    while (NextField(&rest, &field)) {
-        if (count >= kPlayerFields) {
-            Print("Unhandled field\n");
-        } else {
-            ConvertPlayerField(count, FieldText(field), line);
-        }
-        ++count;
+// The columns that a record which is not stored still needs: those its
+// messages show or depend on, in column order.
+constexpr int kMessageColumns[] = {0, 1, 2, 3, 5, 13, 61, 62};
+constexpr int kTeamWordAt = 4;    // column 5 in kMessageColumns
+constexpr int kExportFlagAt = 6;  // column 61 in kMessageColumns
+
+// Whether the line's record will be stored, from its team word and export
+// flag.  A record that is not stored shows only through its messages, so
+// its other columns need no converting.
+bool WillStore(std::string_view team_text, std::string_view flag_text) {
+    if (ConvertInteger(flag_text) == 0) {
+        return false;
     }
-    if (count != kPlayerFields) {
-        Print("Error: Mismatch in number of fields %d vs. %d\n", count, kPlayerFields);
+    int t = FindTeamIndex(ConvertWord(team_text).substr(0, kTeamWordMax));
+    if (t < 0) {
+        return database.unassigned_count < kUnassignedCapacity;
+    }
+    return database.team_player_count[t] < kTeamPlayerCapacity;
+}
+
+void LoadPlayerLine(std::string_view text) {
+    static LineFields fields;
+    static PlayerLine line;
+    SplitLine(text, &fields);
+    std::memset(&line, 0, sizeof line);
+    int converted = std::min(fields.count, kPlayerFields);
+    std::string_view message_texts[std::size(kMessageColumns)];
+    FieldWalk walk = {&fields, 0};
+    for (size_t i = 0; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
+        message_texts[i] = FieldText(SeekField(&walk, kMessageColumns[i]));
+    }
+    if (WillStore(message_texts[kTeamWordAt], message_texts[kExportFlagAt])) {
+        walk = {&fields, 0};
+        for (int column = 0; column < converted; ++column) {
+            ConvertPlayerField(column, FieldText(SeekField(&walk, column)), line);
+        }
+    } else {
+        for (size_t i = 0; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
+            ConvertPlayerField(kMessageColumns[i], message_texts[i], line);
+        }
+    }
+    for (int column = kPlayerFields; column < fields.count; ++column) {
+        Print("Unhandled field\n");
+    }
+    if (fields.count != kPlayerFields) {
+        Print("Error: Mismatch in number of fields %d vs. %d\n", fields.count, kPlayerFields);
     }
     if (line.export_flag != 0) {
         PlacePlayer(line);
@@ -438,19 +339,19 @@ void ConvertTeamField(int column, std::string_view text, TeamRecord& r) {
 }
 
 void LoadTeamLine(std::string_view text, int32_t* line_counts) {
+    static LineFields fields;
     static TeamRecord record;
+    SplitLine(text, &fields);
     std::memset(&record, 0, sizeof record);
-    std::string_view rest = LineText(text);
-    std::string_view field;
-    int count = 0;
-    while (NextField(&rest, &field)) {
-        if (count >= kTeamFields) {
-            Print("Unhandled field\n");
-        } else {
-            ConvertTeamField(count, FieldText(field), record);
-        }
-        ++count;
+    int converted = std::min(fields.count, kTeamFields);
+    FieldWalk walk = {&fields, 0};
+    for (int column = 0; column < converted; ++column) {
+        ConvertTeamField(column, FieldText(SeekField(&walk, column)), record);
     }
+    for (int column = kTeamFields; column < fields.count; ++column) {
+        Print("Unhandled field\n");
+    }
+    int count = fields.count;
     if (count != kTeamFields) {
         Print("Error: Mismatch in number of fields %d vs. %d\n", count, kTeamFields);
     }

@@ -1,6 +1,7 @@
 // The line rules and the field conversions, as tables of cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -50,6 +51,34 @@ TEST(LineRules, SplitsLikeTheTokeniserAndDropsFirstAndLastCharacter) {
     };
     for (const SplitCase& c : cases) {
         EXPECT_EQ(SplitFields(c.line), c.texts) << "line: " << c.line;
+    }
+}
+
+// The one-pass split must agree with the field-by-field reference, across
+// the sixteen-byte blocks it scans, up to the longest line one read takes.
+TEST(LineRules, OnePassSplitAgreesWithFieldByField) {
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    const char alphabet[] = {',', ',', ',', '"', 'a', '1', '\n', '\r', '\0', ' '};
+    for (int round = 0; round < 20000; ++round) {
+        std::string line(round % 50 == 0 ? kLineMax - next() % 3 : next() % 300, 'x');
+        for (char& c : line) {
+            c = alphabet[(next() >> 8) % sizeof alphabet];
+        }
+        std::vector<std::string_view> expected;
+        std::string_view rest = LineText(line);
+        std::string_view field;
+        while (NextField(&rest, &field)) {
+            expected.push_back(field);
+        }
+        static LineFields fields;
+        SplitLine(line, &fields);
+        ASSERT_EQ(fields.count, static_cast<int>(expected.size())) << "round " << round;
+        for (int i = 0; i < fields.count; ++i) {
+            std::string_view got = GetField(fields, i);
+            ASSERT_EQ(got.data(), expected[static_cast<size_t>(i)].data()) << "round " << round;
+            ASSERT_EQ(got.size(), expected[static_cast<size_t>(i)].size()) << "round " << round;
+        }
     }
 }
 

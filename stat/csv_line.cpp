@@ -1,0 +1,260 @@
+// The line rules: splitting a line into fields, and the field conversions.
+#include "csv_line.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "console.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tarnwick {
+
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+size_t SkipSpace(std::string_view text, size_t i) {
+    while (i < text.size() && IsSpace(text[i])) {
+        ++i;
+    }
+    return i;
+}
+
+size_t SkipDigits(std::string_view text, size_t i) {
+    while (i < text.size() && IsDigit(text[i])) {
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
+std::string_view LineText(std::string_view line) {
+    const void* nul = std::memchr(line.data(), '\0', line.size());
+    if (nul == nullptr) {
+        return line;
+    }
+    return line.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - line.data()));
+}
+
+bool NextField(std::string_view* rest, std::string_view* field) {
+    size_t start = rest->find_first_not_of(',');
+    if (start == std::string_view::npos) {
+        *rest = {};
+        return false;
+    }
+    const char* base = rest->data() + start;
+    size_t left = rest->size() - start;
+    const void* comma = std::memchr(base, ',', left);
+    size_t len =
+        comma == nullptr ? left : static_cast<size_t>(static_cast<const char*>(comma) - base);
+    *field = std::string_view(base, len);
+    *rest = std::string_view(base + len, left - len);
+    return true;
+}
+
+namespace {
+
+// Masks of the commas and of the NULs among 64 bytes.
+void ScanBlock(const char* p, uint64_t* commas, uint64_t* nuls) {
+    *commas = 0;
+    *nuls = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i zero = _mm_setzero_si128();
+    for (int q = 0; q < 4; ++q) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+        *commas |= static_cast<uint64_t>(
+                       static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))))
+                   << (16 * q);
+        *nuls |= static_cast<uint64_t>(
+                     static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))))
+                 << (16 * q);
+    }
+#else
+    for (int b = 0; b < 64; ++b) {
+        *commas |= static_cast<uint64_t>(p[b] == ',') << b;
+        *nuls |= static_cast<uint64_t>(p[b] == '\0') << b;
+    }
+#endif
+}
+
+int CountBits(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+uint64_t LowBits(size_t n) {
+    return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
+}  // namespace
+
+void SplitLine(std::string_view line, LineFields* fields) {
+    size_t size = std::min(line.size(), kLineMax);
+    fields->text = line.data();
+    fields->count = 0;
+    fields->blocks = 0;
+    uint64_t after_comma = 1;  // the line's start counts as after a separator
+    for (size_t at = 0; at < size; at += 64) {
+        size_t left = size - at;
+        uint64_t commas, nuls;
+        if (left >= 64) {
+            ScanBlock(line.data() + at, &commas, &nuls);
+        } else {
+            char tail[64] = {};
+            std::memcpy(tail, line.data() + at, left);
+            ScanBlock(tail, &commas, &nuls);
+        }
+        uint64_t text = LowBits(left);
+        nuls &= text;
+        if (nuls != 0) {
+            size_t nul = static_cast<size_t>(__builtin_ctzll(nuls));
+            text = LowBits(nul);  // the line's text ends at its first NUL
+            size = at + nul;
+        }
+        commas &= text;
+        // A field begins at a byte that is no comma, after a comma.
+        uint64_t starts = ~commas & ((commas << 1) | after_comma) & text;
+        after_comma = commas >> 63;
+        int k = fields->blocks++;
+        fields->starts[k] = starts;
+        fields->commas[k] = commas;
+        fields->before[k] = fields->count;
+        fields->count += CountBits(starts);
+    }
+    fields->size = size;
+}
+
+std::string_view SeekField(FieldWalk* walk, int k) {
+    const LineFields& fields = *walk->fields;
+    int block = walk->block;
+    while (block + 1 < fields.blocks && fields.before[block + 1] <= k) {
+        ++block;
+    }
+    walk->block = block;
+    uint64_t starts = fields.starts[block];
+    for (int skip = k - fields.before[block]; skip > 0; --skip) {
+        starts &= starts - 1;
+    }
+    size_t start = static_cast<size_t>(block) * 64 + static_cast<size_t>(__builtin_ctzll(starts));
+    // The field ends at the next comma, or where the text ends.
+    size_t end = fields.size;
+    uint64_t later = fields.commas[block] & ~LowBits(start % 64 + 1);
+    for (int b = block;;) {
+        if (later != 0) {
+            end = static_cast<size_t>(b) * 64 + static_cast<size_t>(__builtin_ctzll(later));
+            break;
+        }
+        if (++b >= fields.blocks) {
+            break;
+        }
+        later = fields.commas[b];
+    }
+    return std::string_view(fields.text + start, end - start);
+}
+
+std::string_view GetField(const LineFields& fields, int k) {
+    FieldWalk walk = {&fields, 0};
+    return SeekField(&walk, k);
+}
+
+std::string_view FieldText(std::string_view field) {
+    if (field.size() < 2) {
+        return {};
+    }
+    return field.substr(1, field.size() - 2);
+}
+
+int32_t ConvertInteger(std::string_view text) {
+    size_t i = SkipSpace(text, 0);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint32_t value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+    }
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+float ConvertReal(std::string_view text) {
+    size_t i = SkipSpace(text, 0);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    size_t start = i;
+    i = SkipDigits(text, i);
+    bool has_digits = i > start;
+    if (i + 1 < text.size() && text[i] == '.' && IsDigit(text[i + 1])) {
+        i = SkipDigits(text, i + 1);
+        has_digits = true;
+    }
+    if (!has_digits) {
+        return 0.0f;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+            ++j;
+        }
+        if (j < text.size() && IsDigit(text[j])) {
+            i = SkipDigits(text, j);
+        }
+    }
+    float value = 0.0f;
+    std::from_chars_result result =
+        std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Overflow or underflow: strtof gives the rounded result, infinity
+        // included.  The matched text is at most one line long.
+        static char copy[kLineMax + 1];
+        size_t len = i - start;
+        std::memcpy(copy, text.data() + start, len);
+        copy[len] = '\0';
+        value = std::strtof(copy, nullptr);
+    }
+    return negative ? -value : value;
+}
+
+std::string_view ConvertWord(std::string_view text) {
+    size_t start = SkipSpace(text, 0);
+    size_t end = start;
+    while (end < text.size() && !IsSpace(text[end])) {
+        ++end;
+    }
+    return text.substr(start, end - start);
+}
+
+void ConvertText(std::string_view text, char* field, size_t width, int column) {
+    size_t kept = text.size();
+    if (kept > width - 1) {
+        kept = width - 1;
+    }
+    std::memcpy(field, text.data(), kept);
+    std::memset(field + kept, 0, width - kept);
+    if (kept < text.size()) {
+        Print("Warning: Text too long in column %d, cut to %d characters: %s\n", column,
+              static_cast<int>(kept), field);
+    }
+}
+
+}  // namespace tarnwick
