@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -45,21 +46,74 @@ void SetConsoleDescriptor(int fd) {
     descriptor = fd;
 }
 
+namespace {
+
+// Formats %s, %d and %% straight into the buffer, the only directives the
+// messages use; false at any other directive, having written nothing that
+// counts.
+bool FormatPlain(const char* format, va_list args) {
+    char* out = buffer + used;
+    char* limit = buffer + kBufferSize - 1;
+    for (const char* f = format; *f != '\0'; ++f) {
+        if (*f != '%') {
+            if (out < limit) {
+                *out++ = *f;
+            }
+            continue;
+        }
+        ++f;
+        if (*f == 's') {
+            for (const char* text = va_arg(args, const char*); *text != '\0' && out < limit;
+                 ++text) {
+                *out++ = *text;
+            }
+        } else if (*f == 'd') {
+            int value = va_arg(args, int);
+            unsigned magnitude =
+                value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+            char digits[12];
+            int n = 0;
+            do {
+                digits[n++] = static_cast<char>('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+            if (value < 0 && out < limit) {
+                *out++ = '-';
+            }
+            while (n > 0 && out < limit) {
+                *out++ = digits[--n];
+            }
+        } else if (*f == '%') {
+            if (out < limit) {
+                *out++ = '%';
+            }
+        } else {
+            return false;
+        }
+    }
+    used = static_cast<size_t>(out - buffer);
+    return true;
+}
+
+}  // namespace
+
 void Print(const char* format, ...) {
     if (kBufferSize - used < kLongestMessage) {
         FlushConsole();
     }
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(buffer + used, kBufferSize - used, format, args);
+    va_list plain;
+    va_copy(plain, args);
+    bool done = FormatPlain(format, plain);
+    va_end(plain);
+    if (!done) {
+        int n = std::vsnprintf(buffer + used, kBufferSize - used, format, args);
+        if (n > 0) {
+            used += std::min(static_cast<size_t>(n), kBufferSize - used - 1);
+        }
+    }
     va_end(args);
-    if (n < 0) {
-        return;
-    }
-    if (static_cast<size_t>(n) >= kBufferSize - used) {
-        n = static_cast<int>(kBufferSize - used - 1);  // cannot happen with bounded texts
-    }
-    used += static_cast<size_t>(n);
 }
 
 }  // namespace tarnwick

@@ -14,8 +14,12 @@ void ResetDatabase() {
 }
 
 int FindTeamIndex(std::string_view text) {
+    if (text.size() != 3) {
+        return -1;  // every abbreviation has three letters
+    }
     for (int t = 0; t < kTeamCount; ++t) {
-        if (TeamAbbreviations[t] == text) {
+        const std::string_view entry = TeamAbbreviations[t];
+        if (entry[0] == text[0] && entry[1] == text[1] && entry[2] == text[2]) {
             return t;
         }
     }

@@ -19,11 +19,21 @@ inline constexpr int kTeamCount = 30;
 inline constexpr int kTeamPlayerCapacity = 25;
 inline constexpr int kUnassignedCapacity = 1000;
 
+// Every entry has three letters, which FindTeamIndex relies on.
 inline constexpr std::array<std::string_view, kTeamCount> TeamAbbreviations = {
     "LAA", "HOU", "OAK", "TOR", "ATL", "MIL", "STL", "CHC", "TBD", "ARI",
     "LAD", "SFG", "CLE", "SEA", "FLA", "NYM", "WSH", "BAL", "SDP", "PHI",
     "PIT", "TEX", "CIN", "BOS", "COL", "KCR", "DET", "MIN", "CHW", "NYY",
 };
+
+static_assert([] {
+    for (std::string_view entry : TeamAbbreviations) {
+        if (entry.size() != 3) {
+            return false;
+        }
+    }
+    return true;
+}());
 
 struct PlayerDatabase {
     PlayerRecord team_players[kTeamCount][kTeamPlayerCapacity];  // in file order
