@@ -1,0 +1,613 @@
+// End-to-end runs of tarnwick-inspect beside the real exporter, each in
+// fresh temporary folders: the exact round trip of the sample league and of
+// generated leagues, bad files, usage errors, and the diff of two exports.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data_files.h"
+#include "inspect_support.h"
+#include "player_database.h"
+
+namespace tarnwick::inspect::test {
+namespace {
+
+// splitmix64: the same leagues on every host.
+struct Random {
+    uint64_t state;
+    uint64_t Next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    long long Between(long long lowest, long long highest) {
+        return lowest +
+               static_cast<long long>(Next() % static_cast<uint64_t>(highest - lowest + 1));
+    }
+    bool OneIn(int n) { return Next() % static_cast<uint64_t>(n) == 0; }
+    template <typename T, size_t N>
+    const T& Pick(const T (&items)[N]) {
+        return items[Next() % N];
+    }
+};
+
+std::string Number(long long value) {
+    return std::to_string(value);
+}
+
+// Text that a field can carry, sometimes longer than any record field.
+std::string Text(Random& random, int longest) {
+    static const char kAlphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ '\"-.\t\xE9\xFF\r";
+    std::string text;
+    long long length = random.Between(0, longest);
+    for (long long i = 0; i < length; ++i) {
+        text += kAlphabet[random.Next() % (sizeof kAlphabet - 1)];
+    }
+    return text;
+}
+
+std::string QuotedLine(const std::vector<std::string>& fields) {
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        line += (i == 0 ? "\"" : ",\"") + fields[i] + "\"";
+    }
+    return line + "\n";
+}
+
+std::string Real(Random& random, double lowest, double highest) {
+    double value =
+        lowest + (highest - lowest) * static_cast<double>(random.Next() >> 11) / 9007199254740992.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", static_cast<int>(random.Between(0, 9)), value);
+    return text;
+}
+
+std::string Statistic(Random& random) {
+    if (random.OneIn(10)) {
+        return Number(random.Between(-70000, 70000));  // beyond 16 bits
+    }
+    if (random.OneIn(50)) {
+        return "4294967297";
+    }
+    return Number(random.Between(-50, 900));
+}
+
+// One player.csv line of a generated league.  Values come from the normal
+// range most of the time and from every awkward corner of the conversions
+// the rest of the time.
+std::string PlayerCsvLine(Random& random, const std::string& team_word, bool pitcher_heavy,
+                          int* next_id) {
+    static const char* const kPositions[] = {"",  "0", "1", "2", "3",  "4",   "5",
+                                             "6", "7", "8", "9", "-3", "300", "x"};
+    static const char* const kFactors[] = {"",    "0.5", "1.5", "1e0",       "15e-1",
+                                           ".75", "abc", "0.4", "1.50000001"};
+    static const char* const kThirds[] = {"1e39", "-1e39",     "",    "-0.1", "0.2",
+                                          "6.1",  "12345.678", "1e4", "-1.0", "x"};
+    static const char* const kStaminas[] = {"429496770",   "429496730", "",      "x",
+                                            "-2147483648", "6553",      "32768", "99999999999"};
+    std::vector<std::string> f(63);
+    f[0] = Text(random, 24);
+    f[1] = Text(random, 14);
+    f[2] = random.OneIn(8) ? "" : Text(random, 10);
+    f[3] = Text(random, 20);
+    f[4] = random.OneIn(20) ? Number(static_cast<int32_t>(random.Next()))
+                            : Number((*next_id)++ - (random.OneIn(30) ? 5 : 0));
+    f[5] = team_word;
+    for (int c = 6; c <= 12; ++c) {
+        f[c] = random.OneIn(4) ? Number(random.Between(-300, 300)) : Number(random.Between(0, 4));
+    }
+    f[13] = pitcher_heavy && random.OneIn(2) ? "1" : random.Pick(kPositions);
+    f[14] = random.OneIn(4) ? random.Pick(kFactors) : Real(random, 0.3, 1.7);
+    for (int c = 15; c <= 22; ++c) {
+        f[c] = Number(random.Between(-20, 40));
+    }
+    for (int c = 23; c <= 27; ++c) {
+        f[c] =
+            random.OneIn(6) ? Number(random.Between(-200, 300)) : Number(random.Between(45, 105));
+    }
+    for (int c = 28; c <= 35; ++c) {
+        f[c] = Number(random.Between(-5, 110));
+    }
+    for (int c = 36; c <= 54; ++c) {
+        f[c] = Statistic(random);
+    }
+    f[53] = random.OneIn(5) ? random.Pick(kThirds) : Real(random, -100.0, 11000.0);
+    f[55] = Text(random, 5);
+    for (int c = 56; c <= 59; ++c) {
+        f[c] = Number(random.Between(0, 300));
+    }
+    if (random.OneIn(6)) {
+        f[59] = random.OneIn(2) ? "0" : "";
+    }
+    f[60] = Text(random, 5);
+    f[61] = random.OneIn(15) ? random.OneIn(2) ? "0" : "-1" : "1";
+    long long kind = random.Between(0, 9);
+    f[62] = kind < 5   ? Number(random.Between(40, 120))
+            : kind < 7 ? Number(random.Between(-50, 39))
+            : kind < 8 ? Number(static_cast<int32_t>(random.Next()))
+                       : random.Pick(kStaminas);
+    if (random.OneIn(25)) {
+        f.pop_back();  // no column 62: the record keeps stamina 0
+    }
+    return QuotedLine(f);
+}
+
+std::string TeamCsvLine(Random& random, const std::string& abbreviation, int highest_id) {
+    std::vector<std::string> f(38);
+    f[0] = abbreviation;
+    f[1] = Text(random, 40);
+    f[2] = Text(random, 40);
+    f[3] = Text(random, 20);
+    for (int c = 4; c <= 12; ++c) {
+        f[c] = Number(random.Between(-300, 300));
+    }
+    for (int c = 13; c <= 37; ++c) {
+        f[c] = random.OneIn(10)   ? "0"
+               : random.OneIn(20) ? Number(static_cast<int32_t>(random.Next()))
+                                  : Number(random.Between(1, highest_id));
+    }
+    if (random.OneIn(10)) {
+        f.pop_back();
+    }
+    return QuotedLine(f);
+}
+
+struct League {
+    std::string players;
+    std::string teams;
+};
+
+// A league with teams of 0 to 27 exported players in shuffled file order,
+// free agents, dropped lines, teams with too many pitchers (whose players
+// the exporter does not validate), and missing, repeated and unknown team
+// lines.
+League GenerateLeague(uint64_t seed) {
+    Random random{seed};
+    League league;
+    std::vector<std::string> words;
+    for (int t = 0; t < kTeamCount; ++t) {
+        long long count = random.Between(0, 27);
+        for (long long i = 0; i < count; ++i) {
+            words.push_back(std::string(TeamAbbreviations[t]));
+        }
+    }
+    static const char* const kOddWords[] = {
+        "FA", "laa", "LAAX", "  LAA", "NYY x", "", "ABCDEFGHIJKLMNOPQRS"};
+    for (int i = 0; i < 12; ++i) {
+        words.push_back(random.Pick(kOddWords));
+    }
+    for (size_t i = words.size(); i > 1; --i) {
+        std::swap(words[i - 1], words[random.Next() % i]);
+    }
+    bool pitcher_heavy[kTeamCount];
+    for (bool& heavy : pitcher_heavy) {
+        heavy = random.OneIn(4);
+    }
+    int next_id = 1;
+    for (const std::string& word : words) {
+        int t = FindTeamIndex(word);
+        league.players += PlayerCsvLine(random, word, t >= 0 && pitcher_heavy[t], &next_id);
+    }
+    for (int t = 0; t < kTeamCount; ++t) {
+        if (random.OneIn(8)) {
+            continue;  // no line: no team file
+        }
+        league.teams += TeamCsvLine(random, std::string(TeamAbbreviations[t]), next_id);
+        if (random.OneIn(8)) {
+            league.teams += TeamCsvLine(random, std::string(TeamAbbreviations[t]), next_id);
+        }
+    }
+    league.teams += TeamCsvLine(random, "XYZ", next_id);
+    return league;
+}
+
+std::vector<std::string> DataFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : ListFolder(folder)) {
+        if (name != "player.csv" && name != "team.csv") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// Prints the export in from back to input files in to, exports them there
+// and expects the very same data files.
+void ExpectExactRoundTrip(const TempDir& from, const TempDir& to) {
+    RunResult players = Inspect({"players", "tarnwickplyr.dat"}, from.path());
+    ASSERT_EQ(players.status, 0) << players.err;
+    EXPECT_EQ(players.err, "");
+    std::vector<std::string> team_args = {"team"};
+    for (const std::string& name : DataFiles(from.path())) {
+        if (name != "tarnwickplyr.dat") {
+            team_args.push_back(name);
+        }
+    }
+    RunResult teams = Inspect(team_args, from.path());
+    ASSERT_EQ(teams.status, 0) << teams.err;
+    EXPECT_EQ(teams.err, "");
+    WriteFile(to / "player.csv", players.out);
+    WriteFile(to / "team.csv", teams.out);
+    RunResult again = Export(to.path());
+    ASSERT_EQ(again.status, 0) << again.out;
+
+    std::vector<std::string> names = DataFiles(from.path());
+    ASSERT_EQ(DataFiles(to.path()), names);
+    for (const std::string& name : names) {
+        EXPECT_TRUE(ReadFile(from / name) == ReadFile(to / name)) << name << " differs";
+    }
+}
+
+TEST(InspectRoundTrip, SampleLeague) {
+    TempDir first;
+    TempDir second;
+    WriteFile(first / "player.csv", ReadFile(TARNWICK_EXAMPLES_DIR "/player.csv"));
+    WriteFile(first / "team.csv", ReadFile(TARNWICK_EXAMPLES_DIR "/team.csv"));
+    ASSERT_EQ(Export(first.path()).status, 0);
+    ExpectExactRoundTrip(first, second);
+    // The sample league is written the way the inspector prints, so its
+    // player lines come back as they were.
+    EXPECT_EQ(ReadFile(second / "player.csv").substr(0, 600),
+              ReadFile(first / "player.csv").substr(0, 600));
+}
+
+TEST(InspectRoundTrip, GeneratedLeagues) {
+    // What the leagues reached, so that a generator that drifts into plain
+    // values shows here instead of silently testing less.
+    bool odd_stamina_multiple = false;  // a stamina that is not ten times a column
+    bool zero_stamina = false;
+    bool unset_position = false;
+    bool negative_thirds = false;
+    bool unrepaired_rating = false;
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        League league = GenerateLeague(seed);
+        TempDir first;
+        TempDir second;
+        WriteFile(first / "player.csv", league.players);
+        WriteFile(first / "team.csv", league.teams);
+        ASSERT_EQ(Export(first.path()).status, 0);
+        ExpectExactRoundTrip(first, second);
+
+        std::string bytes = ReadFile(first / "tarnwickplyr.dat");
+        for (size_t at = 0; at + kPlayerRecordSize <= bytes.size(); at += kPlayerRecordSize) {
+            PlayerRecord r;
+            DecodePlayerRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at), &r);
+            odd_stamina_multiple = odd_stamina_multiple || (r.stamina % 10 != 0);
+            zero_stamina = zero_stamina || r.stamina == 0;
+            unset_position = unset_position || r.position == -1;
+            negative_thirds = negative_thirds || r.pitching_stats[3] < 0;
+            unrepaired_rating = unrepaired_rating || r.batting < 50 || r.batting > 100;
+        }
+    }
+    EXPECT_TRUE(odd_stamina_multiple);
+    EXPECT_TRUE(zero_stamina);
+    EXPECT_TRUE(unset_position);
+    EXPECT_TRUE(negative_thirds);
+    EXPECT_TRUE(unrepaired_rating);
+}
+
+// A small league of named players for exact outputs.
+std::string SmallPlayer(const std::map<int, std::string>& fields) {
+    std::vector<std::string> f(63);
+    f[13] = "2";
+    f[14] = "1.1";
+    f[23] = f[24] = f[25] = f[26] = f[27] = "70";
+    f[56] = f[57] = f[58] = "100";
+    f[59] = "255";
+    f[61] = "1";
+    f[62] = "60";
+    f[2] = "Spec";
+    for (const auto& [column, text] : fields) {
+        f[static_cast<size_t>(column)] = text;
+    }
+    return QuotedLine(f);
+}
+
+std::string SmallTeam(const std::string& abbreviation, const std::vector<int>& roster) {
+    std::vector<std::string> f(38, "0");
+    f[0] = abbreviation;
+    f[1] = "City";
+    f[2] = "Name";
+    f[3] = "";
+    for (size_t s = 0; s < roster.size(); ++s) {
+        f[13 + s] = Number(roster[s]);
+    }
+    return QuotedLine(f);
+}
+
+class InspectFiles : public ::testing::Test {
+   public:
+    void SetUp() override {
+        WriteFile(dir_ / "player.csv",
+                  SmallPlayer({{0, "Ashford"}, {1, "Ann"}, {4, "1"}, {5, "LAA"}}) +
+                      SmallPlayer({{0, "Birch"}, {1, "Bo"}, {4, "2"}, {5, "LAA"}}) +
+                      SmallPlayer({{0, "Croft"}, {1, "Cy"}, {4, "3"}, {5, "HOU"}}));
+        WriteFile(dir_ / "team.csv", SmallTeam("LAA", {1, 2}) + SmallTeam("HOU", {3}));
+        ASSERT_EQ(Export(dir_.path()).status, 0);
+    }
+
+    // The export's file with bytes replaced from offset on.
+    void Patch(const std::string& name, size_t offset, std::string_view bytes) {
+        std::string file = ReadFile(dir_ / name);
+        file.replace(offset, bytes.size(), bytes);
+        WriteFile(dir_ / name, file);
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(InspectFiles, BadFilesAreReportedWithoutOutput) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<void(InspectFiles&)> spoil;
+        const char* message;
+    };
+    const std::string twelve(12, 'x');
+    const Case cases[] = {
+        {"player file of 601 bytes",
+         {"players", "tarnwickplyr.dat"},
+         [](InspectFiles& t) { t.Patch("tarnwickplyr.dat", 600, "x"); },
+         "tarnwickplyr.dat: 601 bytes is not a whole number of 200-byte player records\n"},
+        {"team file of 4380 bytes",
+         {"team", "HOU.DAT", "LAA.DAT"},
+         [](InspectFiles& t) {
+             WriteFile(t.dir_ / "LAA.DAT", ReadFile(t.dir_ / "LAA.DAT").substr(0, 4380));
+         },
+         "LAA.DAT: 4380 bytes; a team data file has 4381\n"},
+        {"missing player file",
+         {"players", "nothing.dat"},
+         nullptr,
+         "nothing.dat: cannot open: No such file or directory\n"},
+        {"missing team file",
+         {"team", "LAA.DAT", "NYY.DAT"},
+         nullptr,
+         "NYY.DAT: cannot open: No such file or directory\n"},
+        {"a folder", {"team", "."}, nullptr, ".: not a data file: it is a folder\n"},
+        {"player text without NUL",
+         {"players", "tarnwickplyr.dat"},
+         [twelve](InspectFiles& t) { t.Patch("tarnwickplyr.dat", 200 + 24, twelve); },
+         "tarnwickplyr.dat: record 2 (ID 2): first_name has no NUL within its 12 bytes\n"},
+        {"team text without NUL",
+         {"team", "LAA.DAT"},
+         [](InspectFiles& t) { t.Patch("LAA.DAT", 64, std::string(32, 'y')); },
+         "LAA.DAT: text_b has no NUL within its 32 bytes\n"},
+        {"show of a file of neither size", {"show", "LAA.DAT", "team.csv"}, nullptr, nullptr},
+        {"diff of a folder without an export",
+         {"diff", ".", "/nonexistent-folder"},
+         nullptr,
+         "/nonexistent-folder: cannot open: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.spoil) {
+            c.spoil(*this);
+        }
+        RunResult result = Inspect(c.args, dir_.path());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        if (c.message != nullptr) {
+            EXPECT_EQ(result.err, std::string("tarnwick-inspect: ") + c.message);
+        } else {
+            size_t size = ReadFile(dir_ / "team.csv").size();
+            EXPECT_EQ(result.err, "tarnwick-inspect: team.csv: " + std::to_string(size) +
+                                      " bytes is neither a whole number of 200-byte player "
+                                      "records nor the 4381 bytes of a team data file\n");
+        }
+    }
+}
+
+TEST_F(InspectFiles, UnreproducibleFieldsAreNamedAndTheLinesStillPrinted) {
+    RunResult clean = Inspect({"players", "tarnwickplyr.dat"}, dir_.path());
+    ASSERT_EQ(clean.status, 0);
+    // batting_stats[2] of record 1, stamina 601 in record 3, a reserved byte
+    // of a team file.
+    Patch("tarnwickplyr.dat", 148, std::string("\x07\x00", 2));
+    Patch("tarnwickplyr.dat", 400 + 78, std::string("\x59\x02", 2));
+    Patch("LAA.DAT", 4000, "\x01");
+
+    RunResult players = Inspect({"players", "tarnwickplyr.dat"}, dir_.path());
+    EXPECT_EQ(players.status, 1);
+    EXPECT_EQ(players.out, clean.out);
+    EXPECT_EQ(players.err,
+              "tarnwick-inspect: tarnwickplyr.dat: record 1 (ID 1, Ann Ashford): batting_stats[2] "
+              "7 is not batting_stats[1] - [3] - [4] - [5] = 0, which the exporter stores\n"
+              "tarnwick-inspect: tarnwickplyr.dat: record 3 (ID 3, Cy Croft): stamina 601 is odd; "
+              "column 62 stores ten times a whole number, which is even (printed 60, which stores "
+              "600)\n");
+
+    RunResult teams = Inspect({"team", "LAA.DAT", "HOU.DAT"}, dir_.path());
+    EXPECT_EQ(teams.status, 1);
+    // The team lines come back exactly as they were written.
+    EXPECT_EQ(teams.out, SmallTeam("LAA", {1, 2}) + SmallTeam("HOU", {3}));
+    EXPECT_EQ(teams.err,
+              "tarnwick-inspect: LAA.DAT: reserved_c holds non-zero bytes; the exporter writes "
+              "zeros there\n");
+}
+
+TEST_F(InspectFiles, PlayerRecordsOutOfTeamOrderOrBeyondTheTeamSize) {
+    // Records 1 and 3 swapped: the HOU player now stands before two of LAA.
+    std::string file = ReadFile(dir_ / "tarnwickplyr.dat");
+    WriteFile(dir_ / "tarnwickplyr.dat", file.substr(400, 200) + file.substr(0, 400));
+    RunResult result = Inspect({"players", "tarnwickplyr.dat"}, dir_.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "tarnwick-inspect: tarnwickplyr.dat: record 2 (ID 1, Ann Ashford): team LAA comes "
+              "after team HOU; the exporter writes the players in team order\n"
+              "tarnwick-inspect: tarnwickplyr.dat: record 3 (ID 2, Bo Birch): team LAA comes "
+              "after team HOU; the exporter writes the players in team order\n");
+
+    std::string many;
+    for (int i = 0; i < 26; ++i) {
+        many += file.substr(0, 200);
+    }
+    WriteFile(dir_ / "tarnwickplyr.dat", many);
+    result = Inspect({"players", "tarnwickplyr.dat"}, dir_.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "tarnwick-inspect: tarnwickplyr.dat: record 26 (ID 1, Ann Ashford): team LAA "
+              "already has 25 players; the exporter drops this one\n");
+}
+
+TEST_F(InspectFiles, DiffNamesEachChangedField) {
+    TempDir changed;
+    WriteFile(changed / "player.csv",
+              SmallPlayer({{0, "Ashford"}, {1, "Ann"}, {4, "1"}, {5, "LAA"}, {23, "80"}}) +
+                  SmallPlayer({{0, "Croft"}, {1, "Cy"}, {4, "3"}, {5, "HOU"}, {53, "6.1"}}) +
+                  SmallPlayer({{0, "Dunmore"}, {1, "Di"}, {4, "4"}, {5, "HOU"}}));
+    WriteFile(changed / "team.csv", SmallTeam("LAA", {1, 4}));
+    ASSERT_EQ(Export(changed.path()).status, 0);
+
+    RunResult same = Inspect({"diff", dir_.path(), dir_.path()}, dir_.path());
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "");
+    EXPECT_EQ(same.err, "");
+
+    RunResult result = Inspect({"diff", dir_.path(), changed.path()}, dir_.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "player 1 (Ann Ashford): batting: 70 -> 80\n"
+              "player 2 (Bo Birch): removed (team LAA)\n"
+              "player 3 (Cy Croft): pitching_stats[3]: 0 -> 18\n"
+              "player 4 (Di Dunmore): added (team HOU)\n"
+              "team LAA: roster[1]: 2 -> 4\n"
+              "team HOU: removed (no HOU.DAT in " +
+                  changed.path() + ")\n");
+}
+
+TEST_F(InspectFiles, ShowPrintsEveryFieldByName) {
+    WriteFile(dir_ / "one.dat", ReadFile(dir_ / "tarnwickplyr.dat").substr(400, 200));
+    Patch("one.dat", 111 + 2, "\x05");
+    RunResult result = Inspect({"show", "one.dat"}, dir_.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "one.dat: player record 1 of 1, file offset 0\n"
+              "offset  field              column  value\n"
+              "     0  id                 4       3\n"
+              "     4  last_name          0       \"Croft\"\n"
+              "    24  first_name         1       \"Cy\"\n"
+              "    36  attribute_a        6       0\n"
+              "    37  specific_name      2       \"Spec\"\n"
+              "    46  extra_name         3       \"\"\n"
+              "    64  factor             14      1.10000002\n"
+              "    68  reserved_68                zero\n"
+              "    71  position           13      1\n"
+              "    72  position_copy      13      1\n"
+              "    73  reserved_73                zero\n"
+              "    76  attribute_b        7       0\n"
+              "    77  attribute_c        8       0\n"
+              "    78  stamina            62      600\n"
+              "    80  pitch_kind[0]      28      0\n"
+              "    81  pitch_kind[1]      29      0\n"
+              "    82  pitch_kind[2]      30      0\n"
+              "    83  pitch_kind[3]      31      0\n"
+              "    84  pitch_rating[0]    32      0\n"
+              "    85  pitch_rating[1]    33      0\n"
+              "    86  pitch_rating[2]    34      0\n"
+              "    87  pitch_rating[3]    35      0\n"
+              "    88  batting            23      70\n"
+              "    89  power              24      70\n"
+              "    90  speed              25      70\n"
+              "    91  fielding           26      70\n"
+              "    92  arm                27      70\n"
+              "    93  stretch            12      0\n"
+              "    94  delivery           11      0\n"
+              "    95  windup             10      0\n"
+              "    96  attribute_d        9       0\n"
+              "    97  reserved_97                zero\n"
+              "   102  nibbles[0]         16/15   0/0\n"
+              "   103  nibbles[1]         17/19   0/0\n"
+              "   104  nibbles[2]         22/20   0/0\n"
+              "   105  nibbles[3]         18/21   0/0\n"
+              "   106  skin_color[0]      56      100\n"
+              "   107  skin_color[1]      57      100\n"
+              "   108  skin_color[2]      58      100\n"
+              "   109  skin_color[3]      59      255\n"
+              "   110  team_index         5       1 (HOU)\n"
+              "   111  reserved_111               00 00 05 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+              "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
+              "   144  batting_stats[0]   45      0\n"
+              "   146  batting_stats[1]   37      0\n"
+              "   148  batting_stats[2]   37..40  0\n"
+              "   150  batting_stats[3]   38      0\n"
+              "   152  batting_stats[4]   39      0\n"
+              "   154  batting_stats[5]   40      0\n"
+              "   156  batting_stats[6]   46      0\n"
+              "   158  batting_stats[7]   41      0\n"
+              "   160  batting_stats[8]   43      0\n"
+              "   162  batting_stats[9]   44      0\n"
+              "   164  batting_stats[10]  36      0\n"
+              "   166  batting_stats[11]  42      0\n"
+              "   168  reserved_168               zero\n"
+              "   184  pitching_stats[0]  52      0\n"
+              "   186  pitching_stats[1]  51      0\n"
+              "   188  pitching_stats[2]  50      0\n"
+              "   190  pitching_stats[3]  53      0\n"
+              "   192  pitching_stats[4]  47      0\n"
+              "   194  pitching_stats[5]  48      0\n"
+              "   196  pitching_stats[6]  49      0\n"
+              "   198  pitching_stats[7]  54      0\n");
+
+    RunResult team = Inspect({"show", "HOU.DAT"}, dir_.path());
+    EXPECT_EQ(team.status, 0);
+    EXPECT_EQ(team.out.rfind("HOU.DAT: team data file\n"
+                             "offset  field              column  value\n"
+                             "     0  abbreviation       0       \"HOU\"\n"
+                             "    32  text_a             1       \"City\"\n"
+                             "    64  text_b             2       \"Name\"\n"
+                             "    96  reserved_a                 zero\n",
+                             0),
+              0u);
+    EXPECT_NE(team.out.find("  4281  roster[0]          13      3\n"), std::string::npos);
+}
+
+TEST(InspectUsage, ErrorsExitWithTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "missing command"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"players"}, "players takes one player data file"},
+        {{"players", "a.dat", "b.dat"}, "players takes one player data file"},
+        {{"team"}, "team takes one or more team data files"},
+        {{"show"}, "show takes one or more data files"},
+        {{"diff", "old"}, "diff takes two export folders"},
+        {{"diff", "old", "new", "newer"}, "diff takes two export folders"},
+        {{"players", "-x", "a.dat"}, "unknown option '-x'"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        RunResult result = Inspect(c.args, dir.path());
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, std::string("tarnwick-inspect: ") + c.message +
+                                  "\nTry 'tarnwick-inspect --help' for more information.\n");
+    }
+    RunResult dashed = Inspect({"players", "--", "-x"}, dir.path());
+    EXPECT_EQ(dashed.status, 1);
+    EXPECT_EQ(dashed.err, "tarnwick-inspect: -x: cannot open: No such file or directory\n");
+
+    RunResult help = Inspect({"team", "--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tarnwick-inspect COMMAND ARGUMENT...\n", 0), 0u);
+    EXPECT_EQ(help.err, "");
+    RunResult version = Inspect({"--version"}, dir.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tarnwick-inspect " TARNWICK_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace tarnwick::inspect::test
