@@ -1,0 +1,106 @@
+// Runs a command several times and reports its wall time and peak memory.
+//
+// Each run starts the command afresh in the given folder with standard
+// output sent to the given file, and times it from fork to the end of
+// wait4 on a monotonic clock; the peak resident set comes from the child's
+// own resource usage.  One untimed run comes first to warm the page cache;
+// its standard output may go to a file of its own, so the size of what a
+// run prints can be kept without slowing the timed runs.
+//
+// Usage: tarnwick-measure RUNS FOLDER OUT WARMUP_OUT -- COMMAND [ARG...]
+// Prints one line: median_s min_s max_s peak_rss_kib exit_status
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int kMaxRuns = 100;
+
+struct RunResult {
+    double seconds;
+    long peak_kib;
+    int status;  // exit status, or 128 + signal
+};
+
+double Now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+bool RunOnce(const char* folder, const char* out, char** command, RunResult* result) {
+    double start = Now();
+    pid_t child = fork();
+    if (child < 0) {
+        std::perror("fork");
+        return false;
+    }
+    if (child == 0) {
+        int fd = open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || chdir(folder) != 0 || dup2(fd, STDOUT_FILENO) < 0) {
+            std::perror(out);
+            _exit(127);
+        }
+        execvp(command[0], command);
+        std::perror(command[0]);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage;
+    if (wait4(child, &status, 0, &usage) != child) {
+        std::perror("wait4");
+        return false;
+    }
+    result->seconds = Now() - start;
+    result->peak_kib = usage.ru_maxrss;
+    result->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 7 || std::strcmp(argv[5], "--") != 0) {
+        std::fprintf(stderr, "usage: %s RUNS FOLDER OUT WARMUP_OUT -- COMMAND [ARG...]\n", argv[0]);
+        return 2;
+    }
+    int runs = std::atoi(argv[1]);
+    if (runs < 1 || runs > kMaxRuns) {
+        std::fprintf(stderr, "RUNS must be 1 to %d\n", kMaxRuns);
+        return 2;
+    }
+    const char* folder = argv[2];
+    char** command = argv + 6;
+
+    RunResult warmup;
+    if (!RunOnce(folder, argv[4], command, &warmup)) {
+        return 1;
+    }
+    double times[kMaxRuns];
+    long peak = 0;
+    for (int i = 0; i < runs; ++i) {
+        RunResult r;
+        if (!RunOnce(folder, argv[3], command, &r)) {
+            return 1;
+        }
+        if (r.status != warmup.status) {
+            std::fprintf(stderr, "%s: exit status %d, then %d\n", command[0], warmup.status,
+                         r.status);
+            return 1;
+        }
+        times[i] = r.seconds;
+        peak = std::max(peak, r.peak_kib);
+    }
+    std::sort(times, times + runs);
+    double median = runs % 2 == 1 ? times[runs / 2] : (times[runs / 2 - 1] + times[runs / 2]) / 2;
+    std::printf("%.6f %.6f %.6f %ld %d\n", median, times[0], times[runs - 1], peak, warmup.status);
+    return 0;
+}
