@@ -46,15 +46,18 @@ void WriteOut(const char* text, size_t length) {
     std::fwrite(text, 1, length, stdout);
 }
 
-// "ID 17, Ann Miller" for messages about one player record.
-void DescribePlayer(const uint8_t* bytes, char* out, size_t capacity) {
+// Room for "player", an ID and the two names with every byte escaped.
+constexpr size_t kPlayerLabelCapacity = 2 * kValueCapacity + 32;
+
+// "Ann Miller": the first and last name of a player record.
+void NamePlayer(const uint8_t* bytes, char* out, size_t capacity) {
     char first[kValueCapacity];
     char last[kValueCapacity];
-    FormatPlainText(bytes + offsetof(PlayerRecord, first_name), sizeof PlayerRecord{}.first_name,
+    FormatPlainText(bytes + offsetof(PlayerRecord, first_name), sizeof(PlayerRecord::first_name),
                     first, sizeof first);
-    FormatPlainText(bytes + offsetof(PlayerRecord, last_name), sizeof PlayerRecord{}.last_name,
+    FormatPlainText(bytes + offsetof(PlayerRecord, last_name), sizeof(PlayerRecord::last_name),
                     last, sizeof last);
-    std::snprintf(out, capacity, "ID %d, %s %s", GetInt32(bytes), first, last);
+    std::snprintf(out, capacity, "%s %s", first, last);
 }
 
 void ReportIssues(const IssueList& issues, const char* where) {
@@ -128,11 +131,11 @@ int RunPlayers(const char* path) {
         size_t length = FormatPlayerLine(record, line, sizeof line);
         WriteOut(line, length);
         if (issues.count > 0) {
-            char where[kPathMax + 2 * kValueCapacity];
-            char who[2 * kValueCapacity];
-            DescribePlayer(bytes, who, sizeof who);
-            std::snprintf(where, sizeof where, "%s: record %lld (%s)", path,
-                          static_cast<long long>(reader.next), who);
+            static char where[kPathMax + 2 * kPlayerLabelCapacity];
+            char name[kPlayerLabelCapacity];
+            NamePlayer(bytes, name, sizeof name);
+            std::snprintf(where, sizeof where, "%s: record %lld (ID %d, %s)", path,
+                          static_cast<long long>(reader.next), GetInt32(bytes), name);
             ReportIssues(issues, where);
             clean = false;
         }
@@ -360,14 +363,11 @@ int DiffFields(const FieldSpec* table, int count, const uint8_t* old_bytes,
     return differences;
 }
 
+// "player 17 (Ann Miller)" for the lines of a diff.
 void LabelPlayer(const uint8_t* bytes, char* out, size_t capacity) {
-    char first[kValueCapacity];
-    char last[kValueCapacity];
-    FormatPlainText(bytes + offsetof(PlayerRecord, first_name), sizeof PlayerRecord{}.first_name,
-                    first, sizeof first);
-    FormatPlainText(bytes + offsetof(PlayerRecord, last_name), sizeof PlayerRecord{}.last_name,
-                    last, sizeof last);
-    std::snprintf(out, capacity, "player %d (%s %s)", GetInt32(bytes), first, last);
+    char name[kPlayerLabelCapacity];
+    NamePlayer(bytes, name, sizeof name);
+    std::snprintf(out, capacity, "player %d (%s)", GetInt32(bytes), name);
 }
 
 int TeamOf(const uint8_t* bytes) {
@@ -394,7 +394,7 @@ int DiffPlayers() {
         }
     }
     int differences = 0;
-    char label[3 * kValueCapacity];
+    char label[2 * kPlayerLabelCapacity];
     for (int i = 0; i < old_players.count; ++i) {
         const uint8_t* old_bytes = old_players.bytes[i];
         LabelPlayer(old_bytes, label, sizeof label);

@@ -179,8 +179,9 @@ bool OpenPlayerFile(PlayerFileReader& reader, const char* path) {
         return false;
     }
     if (reader.size % kPlayerRecordSize != 0) {
-        Report("%s: %lld bytes is not a whole number of %d-byte player records", path,
-               static_cast<long long>(reader.size), kPlayerRecordSize);
+        Report("%s: %lld bytes is not a whole number of %d-byte player records%s", path,
+               static_cast<long long>(reader.size), kPlayerRecordSize,
+               reader.size == kTeamFileSize ? " (it has the size of a team data file)" : "");
         close(fd);
         return false;
     }
