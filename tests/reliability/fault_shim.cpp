@@ -1,0 +1,320 @@
+// A test-only shim, preloaded into the exporter, that makes the Nth
+// operation on an input or data file fail.
+//
+// The operations counted are the ones by which the exporter reads its
+// inputs and replaces its data files: open, read, write, fsync, close,
+// rename, mkstemp and fchmod.  glibc's mkstemp opens its file through an
+// internal call that no preloaded open sees, so mkstemp is counted itself.
+// Only files named player.csv, team.csv, tarnwickplyr.dat or XXX.DAT, and
+// the hidden temporary files beside them, are counted; standard output and
+// every other file pass through untouched.
+//
+// Environment:
+//   TARNWICK_FAULT_AT   the number of the operation to fail (1 is the first;
+//                       0 or unset fails none)
+//   TARNWICK_FAULT_LOG  a file that gets one line per counted operation:
+//                       "<number> <operation> <data file>[ FAIL]"
+//
+// A failed operation returns -1 with errno EIO and does nothing, except
+// close, which still releases the descriptor as Linux does on error.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// The checked forms that fortified callers use, declared by the C library
+// headers only when fortifying.
+extern "C" int __open_2(const char* path, int flags);
+extern "C" int __open64_2(const char* path, int flags);
+extern "C" ssize_t __read_chk(int fd, void* buffer, size_t size, size_t room);
+
+namespace {
+
+constexpr int kMaxTracked = 1024;
+constexpr size_t kNameMax = 32;
+
+char tracked[kMaxTracked][kNameMax];  // data file of each descriptor, "" when none
+long operations = 0;
+
+template <typename F>
+F Real(F* slot, const char* name) {
+    if (*slot == nullptr) {
+        *slot = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    }
+    return *slot;
+}
+
+// The next definition of a function, the C library's (or a sanitizer's).
+#define REAL(name)                                     \
+    static decltype(&::name) real_##name##_ = nullptr; \
+    decltype(&::name) real_##name = Real(&real_##name##_, #name)
+
+bool IsTeamFileName(const char* name, size_t n) {
+    if (n != 7 || std::strcmp(name + 3, ".DAT") != 0) {
+        return false;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (name[i] < 'A' || name[i] > 'Z') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The input or data file a path belongs to, written into out; false for
+// any other file.  A temporary file ".NAME.XXXXXX" belongs to NAME.
+bool DataFileOf(const char* path, char out[kNameMax]) {
+    if (path == nullptr) {
+        return false;
+    }
+    const char* slash = std::strrchr(path, '/');
+    const char* base = slash == nullptr ? path : slash + 1;
+    size_t n = std::strlen(base);
+    if (base[0] == '.' && n > 8 && base[n - 7] == '.') {
+        ++base;
+        n -= 8;
+    }
+    if (n >= kNameMax) {
+        return false;
+    }
+    std::memcpy(out, base, n);
+    out[n] = '\0';
+    return std::strcmp(out, "player.csv") == 0 || std::strcmp(out, "team.csv") == 0 ||
+           std::strcmp(out, "tarnwickplyr.dat") == 0 || IsTeamFileName(out, n);
+}
+
+const char* FileOfDescriptor(int fd) {
+    if (fd < 0 || fd >= kMaxTracked || tracked[fd][0] == '\0') {
+        return nullptr;
+    }
+    return tracked[fd];
+}
+
+void Track(int fd, const char* name) {
+    if (fd >= 0 && fd < kMaxTracked) {
+        std::strcpy(tracked[fd], name);
+    }
+}
+
+void Untrack(int fd) {
+    if (fd >= 0 && fd < kMaxTracked) {
+        tracked[fd][0] = '\0';
+    }
+}
+
+void Log(long number, const char* operation, const char* file, bool fail) {
+    const char* path = std::getenv("TARNWICK_FAULT_LOG");
+    if (path == nullptr) {
+        return;
+    }
+    REAL(open);
+    REAL(write);
+    REAL(close);
+    char line[128];
+    int n = std::snprintf(line, sizeof line, "%ld %s %s%s\n", number, operation, file,
+                          fail ? " FAIL" : "");
+    int saved = errno;
+    int fd = real_open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ssize_t ignored = real_write(fd, line, static_cast<size_t>(n));
+        (void)ignored;
+        real_close(fd);
+    }
+    errno = saved;
+}
+
+// Counts one operation on a data file; true when it is the one to fail.
+bool CountAndDecide(const char* operation, const char* file) {
+    ++operations;
+    const char* at = std::getenv("TARNWICK_FAULT_AT");
+    bool fail = at != nullptr && std::atol(at) == operations;
+    Log(operations, operation, file, fail);
+    return fail;
+}
+
+int Failed() {
+    errno = EIO;
+    return -1;
+}
+
+template <typename Open>
+int OpenCounted(const char* operation, const char* path, Open open_file) {
+    char name[kNameMax];
+    if (!DataFileOf(path, name)) {
+        int fd = open_file();
+        Untrack(fd);
+        return fd;
+    }
+    if (CountAndDecide(operation, name)) {
+        return Failed();
+    }
+    int fd = open_file();
+    Track(fd, name);
+    return fd;
+}
+
+mode_t ModeArgument(int flags, va_list args) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    mode_t mode = ModeArgument(flags, args);
+    va_end(args);
+    REAL(open);
+    return OpenCounted("open", path, [&] { return real_open(path, flags, mode); });
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    mode_t mode = ModeArgument(flags, args);
+    va_end(args);
+    REAL(open64);
+    return OpenCounted("open", path, [&] { return real_open64(path, flags, mode); });
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    mode_t mode = ModeArgument(flags, args);
+    va_end(args);
+    REAL(openat);
+    return OpenCounted("open", path, [&] { return real_openat(dirfd, path, flags, mode); });
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    mode_t mode = ModeArgument(flags, args);
+    va_end(args);
+    REAL(openat64);
+    return OpenCounted("open", path, [&] { return real_openat64(dirfd, path, flags, mode); });
+}
+
+int __open_2(const char* path, int flags) {
+    REAL(__open_2);
+    return OpenCounted("open", path, [&] { return real___open_2(path, flags); });
+}
+
+int __open64_2(const char* path, int flags) {
+    REAL(__open64_2);
+    return OpenCounted("open", path, [&] { return real___open64_2(path, flags); });
+}
+
+int mkstemp(char* templ) {
+    REAL(mkstemp);
+    return OpenCounted("mkstemp", templ, [&] { return real_mkstemp(templ); });
+}
+
+int mkstemp64(char* templ) {
+    REAL(mkstemp64);
+    return OpenCounted("mkstemp", templ, [&] { return real_mkstemp64(templ); });
+}
+
+int mkostemp(char* templ, int flags) {
+    REAL(mkostemp);
+    return OpenCounted("mkstemp", templ, [&] { return real_mkostemp(templ, flags); });
+}
+
+int mkostemp64(char* templ, int flags) {
+    REAL(mkostemp64);
+    return OpenCounted("mkstemp", templ, [&] { return real_mkostemp64(templ, flags); });
+}
+
+ssize_t read(int fd, void* buffer, size_t size) {
+    REAL(read);
+    const char* file = FileOfDescriptor(fd);
+    if (file != nullptr && CountAndDecide("read", file)) {
+        return Failed();
+    }
+    return real_read(fd, buffer, size);
+}
+
+ssize_t __read_chk(int fd, void* buffer, size_t size, size_t room) {
+    REAL(__read_chk);
+    const char* file = FileOfDescriptor(fd);
+    if (file != nullptr && CountAndDecide("read", file)) {
+        return Failed();
+    }
+    return real___read_chk(fd, buffer, size, room);
+}
+
+ssize_t write(int fd, const void* buffer, size_t size) {
+    REAL(write);
+    const char* file = FileOfDescriptor(fd);
+    if (file != nullptr && CountAndDecide("write", file)) {
+        return Failed();
+    }
+    return real_write(fd, buffer, size);
+}
+
+int fsync(int fd) {
+    REAL(fsync);
+    const char* file = FileOfDescriptor(fd);
+    if (file != nullptr && CountAndDecide("fsync", file)) {
+        return Failed();
+    }
+    return real_fsync(fd);
+}
+
+int fdatasync(int fd) {
+    REAL(fdatasync);
+    const char* file = FileOfDescriptor(fd);
+    if (file != nullptr && CountAndDecide("fsync", file)) {
+        return Failed();
+    }
+    return real_fdatasync(fd);
+}
+
+int fchmod(int fd, mode_t mode) {
+    REAL(fchmod);
+    const char* file = FileOfDescriptor(fd);
+    if (file != nullptr && CountAndDecide("fchmod", file)) {
+        return Failed();
+    }
+    return real_fchmod(fd, mode);
+}
+
+int close(int fd) {
+    REAL(close);
+    const char* file = FileOfDescriptor(fd);
+    if (file == nullptr) {
+        return real_close(fd);
+    }
+    bool fail = CountAndDecide("close", file);
+    Untrack(fd);
+    int result = real_close(fd);
+    return fail ? Failed() : result;
+}
+
+int rename(const char* from, const char* to) {
+    REAL(rename);
+    char name[kNameMax];
+    if (DataFileOf(to, name) && CountAndDecide("rename", name)) {
+        return Failed();
+    }
+    return real_rename(from, to);
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    REAL(renameat);
+    char name[kNameMax];
+    if (DataFileOf(to, name) && CountAndDecide("rename", name)) {
+        return Failed();
+    }
+    return real_renameat(from_dir, from, to_dir, to);
+}
+
+}  // extern "C"

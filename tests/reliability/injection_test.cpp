@@ -1,0 +1,258 @@
+// The injection loop: a full export of the sample league is run again and
+// again with the fault shim preloaded, failing its 1st, 2nd, ... Nth
+// operation on an input or data file, until a run passes untouched.  After
+// each run the folder and the console must show a clean stop: exit code
+// 255, exactly one "** Error" line naming the file and what failed, every
+// data file either its previous bytes or its complete new bytes (those
+// before the failing one new, the rest as they were), nothing else in the
+// folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "output_checks.h"
+#include "scratch.h"
+#include "tool_runner.h"
+
+namespace tarnwick::reliability {
+namespace {
+
+struct Operation {
+    long number = 0;
+    std::string name;  // open, read, write, fsync, close, rename, mkstemp, fchmod
+    std::string file;  // the input or data file it belongs to
+    bool failed = false;
+};
+
+std::vector<Operation> ReadLog(const std::string& path) {
+    std::vector<Operation> log;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        Operation op;
+        std::string mark;
+        fields >> op.number >> op.name >> op.file >> mark;
+        op.failed = mark == "FAIL";
+        log.push_back(op);
+    }
+    return log;
+}
+
+// A clean export of the sample league: its console and its data files.
+struct Reference {
+    std::string output;
+    std::map<std::string, std::string> files;
+};
+
+const Reference& CleanExport() {
+    static const Reference reference = [] {
+        ScratchFolder dir;
+        WriteFile(dir / "player.csv", SamplePlayers());
+        WriteFile(dir / "team.csv", SampleTeams());
+        RunResult run = RunExporter(InFolder(dir.path()));
+        return Reference{run.exit_code == 0 ? run.out : "", DataFilesIn(dir.path())};
+    }();
+    return reference;
+}
+
+bool IsInput(const std::string& file) {
+    return file == "player.csv" || file == "team.csv";
+}
+
+std::string Announcement(const std::string& file) {
+    return file == "tarnwickplyr.dat" ? "Saving  tarnwickplyr.dat ....\n"
+                                      : "Writing  " + file + " \n";
+}
+
+// What a failed operation is reported as.
+std::string FailureWord(const std::string& operation) {
+    if (operation == "open" || operation == "mkstemp" || operation == "fchmod") {
+        return "opening";
+    }
+    return operation == "read" ? "reading" : "writing";
+}
+
+// The folder before the run: the sample league, and previous data files
+// unless previous is empty.
+void PrepareFolder(const ScratchFolder& dir, const std::map<std::string, std::string>& previous) {
+    EmptyFolder(dir.path());
+    WriteFile(dir / "player.csv", SamplePlayers());
+    WriteFile(dir / "team.csv", SampleTeams());
+    for (const auto& [name, bytes] : previous) {
+        WriteFile(dir / name, bytes);
+    }
+}
+
+std::vector<std::string> ExpectedListing(const std::map<std::string, std::string>& files) {
+    std::vector<std::string> names = {"player.csv", "team.csv"};
+    for (const auto& entry : files) {
+        names.push_back(entry.first);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Data files that should be in the folder after a failure at file:
+// complete new bytes before it in writing order, previous ones from it on.
+std::map<std::string, std::string> ExpectedFiles(
+    const std::string& file, const std::map<std::string, std::string>& previous) {
+    std::map<std::string, std::string> expected = previous;
+    if (IsInput(file)) {
+        return expected;
+    }
+    for (const std::string& name : DataFileNames()) {
+        if (name == file) {
+            break;
+        }
+        expected[name] = CleanExport().files.at(name);
+    }
+    return expected;
+}
+
+struct LoopSummary {
+    long faults = 0;
+    std::map<std::string, long> by_operation;
+};
+
+// Runs the loop with these previous data files; returns what it injected.
+LoopSummary RunInjectionLoop(const std::map<std::string, std::string>& previous) {
+    const Reference& clean = CleanExport();
+    ScratchFolder dir;
+    ScratchFolder logs;
+    LoopSummary summary;
+    for (long n = 1; n < 2000; ++n) {
+        SCOPED_TRACE("failing operation " + std::to_string(n));
+        PrepareFolder(dir, previous);
+        std::string log_path = logs / ("run-" + std::to_string(n) + ".log");
+        RunOptions options = InFolder(dir.path(), FaultShimEnvironment(n, log_path));
+        options.count_lines = {"** Error"};
+        RunResult run = RunExporter(options);
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(run.out_has_nul);
+        EXPECT_TRUE(run.out_ends_with_line_end);
+
+        std::vector<Operation> log = ReadLog(log_path);
+        auto failed =
+            std::find_if(log.begin(), log.end(), [](const Operation& op) { return op.failed; });
+        if (failed == log.end()) {
+            // Past the last operation: the run is the clean export.
+            EXPECT_GE(log.size(), static_cast<size_t>(n - 1));
+            EXPECT_EQ(run.exit_code, 0);
+            EXPECT_EQ(run.out, clean.output);
+            EXPECT_EQ(DataFilesIn(dir.path()), clean.files);
+            EXPECT_EQ(ListFolder(dir.path()), ExpectedListing(clean.files));
+            return summary;
+        }
+        const Operation op = *failed;
+        SCOPED_TRACE(op.name + " " + op.file);
+        EXPECT_EQ(op.number, n);
+        ++summary.faults;
+        ++summary.by_operation[op.name];
+
+        if (op.name == "close" && IsInput(op.file)) {
+            // Closing an input that has been read to its end loses nothing;
+            // the exporter does not look at the result and the export is
+            // the clean one.
+            EXPECT_EQ(run.exit_code, 0);
+            EXPECT_EQ(run.out, clean.output);
+            EXPECT_EQ(DataFilesIn(dir.path()), clean.files);
+            EXPECT_EQ(ListFolder(dir.path()), ExpectedListing(clean.files));
+            continue;
+        }
+
+        std::string error = "** Error " + FailureWord(op.name) + " " + op.file + "\n";
+        EXPECT_EQ(run.exit_code, 255);
+        EXPECT_EQ(run.last_line, error);
+        EXPECT_EQ(run.counts["** Error"], 1u) << run.out;
+        // Everything before the error line is what the clean run printed.
+        std::string before =
+            run.out.substr(0, run.out.size() - std::min(run.out.size(), error.size()));
+        EXPECT_EQ(clean.output.compare(0, before.size(), before), 0) << run.out;
+        if (IsInput(op.file)) {
+            bool loading = before.find("Loading " + op.file + " ....\n") != std::string::npos;
+            EXPECT_EQ(loading, op.name != "open");
+        } else {
+            std::string announced = Announcement(op.file);
+            bool ends_announced =
+                before.size() >= announced.size() &&
+                before.compare(before.size() - announced.size(), announced.size(), announced) == 0;
+            EXPECT_EQ(ends_announced, FailureWord(op.name) == "writing") << run.out;
+            EXPECT_EQ(before.find(announced) == std::string::npos, !ends_announced);
+        }
+        std::map<std::string, std::string> expected = ExpectedFiles(op.file, previous);
+        EXPECT_EQ(DataFilesIn(dir.path()), expected);
+        EXPECT_EQ(ListFolder(dir.path()), ExpectedListing(expected));
+        if (::testing::Test::HasFailure()) {
+            break;  // one broken step is enough to read
+        }
+    }
+    ADD_FAILURE() << "the loop never reached a run without a fault";
+    return summary;
+}
+
+std::string Describe(const LoopSummary& summary) {
+    std::string text = std::to_string(summary.faults) + " faults injected:";
+    for (const auto& [name, count] : summary.by_operation) {
+        text += " " + name + " " + std::to_string(count);
+    }
+    return text;
+}
+
+// The shim must see every operation of an export, or the loop proves
+// nothing: the log of an untouched run, with runs of reads and writes
+// folded, is the full sequence.
+TEST(FaultInjection, ShimSeesEveryOperationOfAnExport) {
+    ScratchFolder dir;
+    ScratchFolder logs;
+    PrepareFolder(dir, {});
+    RunResult run = RunExporter(InFolder(dir.path(), FaultShimEnvironment(0, logs / "ops.log")));
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, CleanExport().output);
+
+    std::vector<std::string> seen;
+    for (const Operation& op : ReadLog(logs / "ops.log")) {
+        std::string entry = op.name + " " + op.file;
+        bool repeat =
+            (op.name == "read" || op.name == "write") && !seen.empty() && seen.back() == entry;
+        if (!repeat) {
+            seen.push_back(entry);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const char* input : {"player.csv", "team.csv"}) {
+        for (const char* op : {"open", "read", "close"}) {
+            expected.push_back(std::string(op) + " " + input);
+        }
+    }
+    for (const std::string& file : DataFileNames()) {
+        for (const char* op : {"mkstemp", "fchmod", "write", "fsync", "close", "rename"}) {
+            expected.push_back(std::string(op) + " " + file);
+        }
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(FaultInjection, EveryOperationOfAFirstExportFailsCleanly) {
+    ASSERT_FALSE(CleanExport().output.empty());
+    LoopSummary summary = RunInjectionLoop({});
+    std::cout << Describe(summary) << "\n";
+    RecordProperty("faults_injected", static_cast<int>(summary.faults));
+}
+
+TEST(FaultInjection, EveryOperationOfAReExportFailsCleanly) {
+    ASSERT_FALSE(CleanExport().output.empty());
+    std::map<std::string, std::string> previous;
+    for (const std::string& name : DataFileNames()) {
+        previous[name] = "previous bytes of " + name + "\n";
+    }
+    LoopSummary summary = RunInjectionLoop(previous);
+    std::cout << Describe(summary) << "\n";
+    RecordProperty("faults_injected", static_cast<int>(summary.faults));
+}
+
+}  // namespace
+}  // namespace tarnwick::reliability
