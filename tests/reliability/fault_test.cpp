@@ -1,0 +1,2 @@
+// Reliability tests (being written).
+#include <gtest/gtest.h>
