@@ -196,7 +196,7 @@ void ShowTableHead() {
     std::printf("%6s  %-17s  %-6s  %s\n", "offset", "field", "column", "value");
 }
 
-void ShowFields(const FieldSpec* table, int count, const uint8_t* bytes) {
+void ShowFields(const FieldLayout* table, int count, const uint8_t* bytes) {
     ShowTableHead();
     char value[kValueCapacity];
     for (int f = 0; f < count; ++f) {
@@ -329,13 +329,13 @@ bool TeamFileExists(const char* path) {
 }
 
 // Prints one line per field that differs; the number of lines.
-int DiffFields(const FieldSpec* table, int count, const uint8_t* old_bytes,
+int DiffFields(const FieldLayout* table, int count, const uint8_t* old_bytes,
                const uint8_t* new_bytes, const char* label) {
     int differences = 0;
     char old_value[kValueCapacity];
     char new_value[kValueCapacity];
     for (int f = 0; f < count; ++f) {
-        const FieldSpec& field = table[f];
+        const FieldLayout& field = table[f];
         if (SameField(field, old_bytes, new_bytes)) {
             continue;
         }

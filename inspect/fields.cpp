@@ -102,7 +102,7 @@ void FormatReserved(const uint8_t* bytes, int width, char* out, size_t capacity)
 
 }  // namespace
 
-const FieldSpec kPlayerFieldTable[] = {
+const FieldLayout kPlayerFieldTable[] = {
     {"id", 0, 4, K::kInt32, "4"},
     {"last_name", 4, 20, K::kText, "0"},
     {"first_name", 24, 12, K::kText, "1"},
@@ -169,7 +169,7 @@ const FieldSpec kPlayerFieldTable[] = {
 };
 const int kPlayerFieldCount = sizeof kPlayerFieldTable / sizeof kPlayerFieldTable[0];
 
-const FieldSpec kTeamFieldTable[] = {
+const FieldLayout kTeamFieldTable[] = {
     {"abbreviation", 0, 32, K::kText, "0"},     {"text_a", 32, 32, K::kText, "1"},
     {"text_b", 64, 32, K::kText, "2"},          {"reserved_a", 96, 16, K::kReserved, ""},
     {"reserved_b", 112, 64, K::kReserved, ""},  {"reserved_c", 176, 4096, K::kReserved, ""},
@@ -193,7 +193,7 @@ const FieldSpec kTeamFieldTable[] = {
 };
 const int kTeamFieldCount = sizeof kTeamFieldTable / sizeof kTeamFieldTable[0];
 
-void FormatFieldValue(const FieldSpec& field, const uint8_t* record, char* out, size_t capacity) {
+void FormatFieldValue(const FieldLayout& field, const uint8_t* record, char* out, size_t capacity) {
     const uint8_t* bytes = record + field.offset;
     size_t used = 0;
     out[0] = '\0';
@@ -241,7 +241,7 @@ void FormatFieldValue(const FieldSpec& field, const uint8_t* record, char* out, 
     }
 }
 
-bool SameField(const FieldSpec& field, const uint8_t* a, const uint8_t* b) {
+bool SameField(const FieldLayout& field, const uint8_t* a, const uint8_t* b) {
     return std::memcmp(a + field.offset, b + field.offset, static_cast<size_t>(field.width)) == 0;
 }
 

@@ -22,7 +22,7 @@ enum class FieldKind {
     kReserved,   // zero in every file the exporter writes
 };
 
-struct FieldSpec {
+struct FieldLayout {
     const char* name;
     int offset;
     int width;
@@ -30,9 +30,9 @@ struct FieldSpec {
     const char* column;  // the input column(s) it comes from, "" for none
 };
 
-extern const FieldSpec kPlayerFieldTable[];
+extern const FieldLayout kPlayerFieldTable[];
 extern const int kPlayerFieldCount;
-extern const FieldSpec kTeamFieldTable[];
+extern const FieldLayout kTeamFieldTable[];
 extern const int kTeamFieldCount;
 
 inline constexpr size_t kValueCapacity = 320;
@@ -40,10 +40,10 @@ inline constexpr size_t kValueCapacity = 320;
 // The value as a person reads it: numbers in decimal, texts quoted with
 // control characters escaped, and a reserved block as "zero" or a summary
 // of its non-zero bytes.
-void FormatFieldValue(const FieldSpec& field, const uint8_t* record, char* out, size_t capacity);
+void FormatFieldValue(const FieldLayout& field, const uint8_t* record, char* out, size_t capacity);
 
 // True when the field's bytes are the same in both records.
-bool SameField(const FieldSpec& field, const uint8_t* a, const uint8_t* b);
+bool SameField(const FieldLayout& field, const uint8_t* a, const uint8_t* b);
 
 // A text's bytes up to its NUL with control characters escaped, no quotes.
 void FormatPlainText(const uint8_t* text, size_t width, char* out, size_t capacity);

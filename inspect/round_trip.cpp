@@ -376,7 +376,7 @@ bool FindRepairs(const PlayerRecord& record, IssueList* issues) {
     size_t used = 0;
     changes[0] = '\0';
     for (int f = 0; f < kPlayerFieldCount; ++f) {
-        const FieldSpec& field = kPlayerFieldTable[f];
+        const FieldLayout& field = kPlayerFieldTable[f];
         if (SameField(field, before, after)) {
             continue;
         }

@@ -213,7 +213,7 @@ TEST(RoundTripValues, ChosenColumnTexts) {
 
 TEST(RoundTripLayout, FieldTablesCoverEveryByteOnce) {
     struct Table {
-        const FieldSpec* fields;
+        const FieldLayout* fields;
         int count;
         int size;
     };
