@@ -122,7 +122,9 @@ def clamp(value, low=50, high=100):
 
 
 def innings_text(outs):
-    return "%d.%d" % (outs // 3, outs % 3)
+    # Innings as a plain decimal (45.67 for 45 and two thirds): the exporter
+    # stores value * 3 + 0.5, truncated, so two decimals give back the outs.
+    return "%.2f" % (outs / 3.0)
 
 
 def batting_stats(rng, ratings, regular):
