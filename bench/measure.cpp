@@ -8,7 +8,8 @@
 // run prints can be kept without slowing the timed runs.
 //
 // Usage: tarnwick-measure RUNS FOLDER OUT WARMUP_OUT -- COMMAND [ARG...]
-// Prints one line: median_s min_s max_s peak_rss_kib exit_status
+// Prints one line: median_s min_s max_s peak_rss_kib exit_status cpu_s,
+// where cpu_s is the median of user plus system time.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@ constexpr int kMaxRuns = 100;
 
 struct RunResult {
     double seconds;
+    double cpu_seconds;  // user plus system
     long peak_kib;
     int status;  // exit status, or 128 + signal
 };
@@ -34,6 +36,15 @@ double Now() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
+double Median(double* values, int n) {
+    std::sort(values, values + n);
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 bool RunOnce(const char* folder, const char* out, char** command, RunResult* result) {
@@ -60,6 +71,7 @@ bool RunOnce(const char* folder, const char* out, char** command, RunResult* res
         return false;
     }
     result->seconds = Now() - start;
+    result->cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     result->peak_kib = usage.ru_maxrss;
     result->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return true;
@@ -85,6 +97,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     double times[kMaxRuns];
+    double cpu_times[kMaxRuns];
     long peak = 0;
     for (int i = 0; i < runs; ++i) {
         RunResult r;
@@ -97,10 +110,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         times[i] = r.seconds;
+        cpu_times[i] = r.cpu_seconds;
         peak = std::max(peak, r.peak_kib);
     }
-    std::sort(times, times + runs);
-    double median = runs % 2 == 1 ? times[runs / 2] : (times[runs / 2 - 1] + times[runs / 2]) / 2;
-    std::printf("%.6f %.6f %.6f %ld %d\n", median, times[0], times[runs - 1], peak, warmup.status);
+    double median = Median(times, runs);
+    std::printf("%.6f %.6f %.6f %ld %d %.6f\n", median, times[0], times[runs - 1], peak,
+                warmup.status, Median(cpu_times, runs));
     return 0;
 }

@@ -65,7 +65,7 @@ echo "Exporter: $state, built with $(c++ --version | head -1)"
 echo "Runs: $RUNS timed runs per figure after one warm-up; warm page cache"
 echo
 
-# measure FOLDER WARMUP_OUT COMMAND...: prints median_s min_s max_s peak_kib status
+# measure FOLDER WARMUP_OUT COMMAND...: prints median_s min_s max_s peak_kib status cpu_s
 measure() {
     local folder=$1 warmup_out=$2
     shift 2
@@ -84,11 +84,11 @@ for name in "${names[@]}"; do
     dir=$INPUTS/$name
     size=$(stat -c %s "$dir/player.csv")
     r=$(measure "$dir" "$dir/stdout.txt" "$EXPORTER")
-    read -r e_s _ _ e_kib e_status <<<"$r"
+    read -r e_s _ _ e_kib e_status _ <<<"$r"
     r=$(measure "$dir" /dev/null wc -l player.csv)
-    read -r w_s _ _ w_kib _ <<<"$r"
+    read -r w_s _ _ w_kib _ _ <<<"$r"
     r=$(measure "$dir" "$dir/baseline.txt" "$BASELINE" player.csv)
-    read -r b_s _ _ b_kib _ <<<"$r"
+    read -r b_s _ _ b_kib _ _ <<<"$r"
     if [ "$e_status" != 0 ]; then
         echo "exporter exit status $e_status on $name" >&2
         exit 1
