@@ -235,6 +235,27 @@ void CheckText(std::string_view text, int column, std::string* expected_console)
     }
 }
 
+// The one-pass split the loaders use gives the fields of the plain split,
+// looked up one by one, in a walk that skips some, and in a walk over all.
+void CheckSplit(std::string_view line, const std::vector<std::string_view>& expected) {
+    static tarnwick::LineFields split;
+    tarnwick::SplitLine(line, &split);
+    CHECK(split.count == static_cast<int>(expected.size()));
+    CHECK(split.text == line.data());
+    CHECK(split.size == tarnwick::LineText(line).size());
+    tarnwick::FieldWalk all = {&split, 0};
+    tarnwick::FieldWalk some = {&split, 0};
+    for (int k = 0; k < split.count; ++k) {
+        std::string_view field = expected[static_cast<size_t>(k)];
+        CHECK(tarnwick::GetField(split, k) == field);
+        CHECK(tarnwick::GetField(split, k).data() == field.data());
+        CHECK(tarnwick::SeekField(&all, k) == field);
+        if (k % 3 == 0 || k * 7 % 5 == 1) {
+            CHECK(tarnwick::SeekField(&some, k) == field);
+        }
+    }
+}
+
 // The strtok split: fields are the maximal runs of non-commas.
 void CheckLine(std::string_view line, std::string* expected_console) {
     std::string_view text = tarnwick::LineText(line);
@@ -245,7 +266,9 @@ void CheckLine(std::string_view line, std::string* expected_console) {
     std::string_view field;
     const char* done = text.data();
     int count = 0;
+    std::vector<std::string_view> fields;
     while (tarnwick::NextField(&rest, &field)) {
+        fields.push_back(field);
         CHECK(!field.empty());
         CHECK(field.data() >= done);
         for (const char* p = done; p < field.data(); ++p) {
@@ -273,6 +296,7 @@ void CheckLine(std::string_view line, std::string* expected_console) {
     for (const char* p = done; p < text.data() + text.size(); ++p) {
         CHECK(*p == ',');
     }
+    CheckSplit(line, fields);
     // The conversions on the raw line too: leading white space, line ends.
     CheckInteger(text);
     CheckReal(text);
