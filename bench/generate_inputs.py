@@ -12,10 +12,11 @@ sample league's team.csv, so the exporter can run in it as it is:
   dropped-1gb/       only with --large: 1 GB of dropped lines
 
 Sizes are in units of 10^6 bytes; a file ends at the first whole line that
-reaches its size.  The output is deterministic (fixed seed): the same
-command writes the same bytes.  Lines come from the sample league's own
-player generator, so they look and weigh like real player lines (about 300
-bytes).  A block of distinct lines is made once and repeated to the size.
+reaches its size.  The output is deterministic (fixed seed, and a line
+maker of its own, so a change to the sample league leaves these inputs as
+they are): the same command writes the same bytes.  Lines look and weigh
+like the sample league's (about 300 bytes, invented names, plausible
+values).  A block of distinct lines is made once and repeated to the size.
 
 Usage: generate_inputs.py OUT [--large] [--only NAME ...]
 """
@@ -24,47 +25,91 @@ import argparse
 import os
 import random
 import shutil
-import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(os.path.dirname(HERE), "examples")
-sys.path.insert(0, EXAMPLES)
-
-import generate_league as league  # noqa: E402
 
 SEED = 5
 BLOCK_LINES = 20000
 MB = 10 ** 6
 
+TEAMS = [
+    "LAA", "HOU", "OAK", "TOR", "ATL", "MIL", "STL", "CHC", "TBD", "ARI",
+    "LAD", "SFG", "CLE", "SEA", "FLA", "NYM", "WSH", "BAL", "SDP", "PHI",
+    "PIT", "TEX", "CIN", "BOS", "COL", "KCR", "DET", "MIN", "CHW", "NYY",
+]
+FIRST_START = ["Al", "Bren", "Cor", "Dar", "Ed", "Fen", "Gar", "Hal", "Jor", "Kel", "Lor",
+               "Mar", "Nol", "Or", "Per", "Quin", "Ros", "Sev", "Tam", "Ul", "Vic", "Wen"]
+FIRST_END = ["an", "by", "den", "ric", "o", "ley", "ton", "mir", "is", "ett", "vin", "as"]
+LAST_START = ["Ash", "Brack", "Cald", "Dun", "Elm", "Fell", "Gren", "Hollow", "Kest", "Lind",
+              "Mor", "Norr", "Pell", "Quar", "Rook", "Stave", "Thorn", "Umber", "Vane", "Wick"]
+LAST_END = ["ley", "wood", "ford", "by", "ridge", "stone", "wick", "mere", "holt", "field",
+            "gate", "well", "combe", "shaw", "den", "hurst", "brook", "thorpe"]
+NICKS = ["Smokey", "Moose", "Hammer", "Lefty", "Sparky", "Doc", "Cannon", "Slim", "Ace"]
+SKIN_TONES = [(255, 224, 196), (241, 194, 125), (224, 172, 105), (198, 134, 66),
+              (141, 85, 36), (92, 56, 24)]
+PITCHER = 1  # column 13: 1 pitcher, 2 catcher, 3-9 fielders
+
 # Team words that name no team of the league.
 UNKNOWN_TEAMS = ["XXA", "QRZ", "LAX", "NYC", "Tor", "laa", "BOST", "FA", "MEX", "ZZZ"]
 # Long last names for the text-too-long warning (over 19 characters).
-LONG_NAMES = ["Ashcombe-Wickenridge", "Thornbury-Hollowmere", "Quarrendale-Stavely",
+LONG_NAMES = ["Ashcombe-Wickenridge", "Thornbury-Hollowmere", "Quarrendale-Stavelow",
               "Brackenfield-Morrowby"]
 
 
-def player_fields(rng, names, pid):
+def player_fields(rng, pid):
     """One well-formed player line as 63 field texts, export flag 0."""
-    column13 = rng.choice([league.PITCHER] * 4 + list(range(2, 10)))
-    role = rng.choice(["starter", "reliever", "closer"]) if column13 == league.PITCHER \
-        else rng.choice(["regular", "bench"])
-    team = rng.choice(league.TEAMS)
-    fields = league.make_player(rng, names, pid, team, column13, role)
-    fields[61] = "0"
-    return fields
+    pitcher = rng.random() < 0.45
+    first = rng.choice(FIRST_START) + rng.choice(FIRST_END)
+    last = rng.choice(LAST_START) + rng.choice(LAST_END)
+    f = [""] * 63
+    f[0], f[1], f[2] = last, first, last[:8]
+    f[3] = rng.choice(NICKS) if rng.random() < 0.2 else ""
+    f[4] = pid
+    f[5] = rng.choice(TEAMS)
+    f[6:10] = [rng.randint(0, 2), rng.randint(0, 1), rng.randint(0, 5), rng.randint(0, 9)]
+    f[10:13] = [rng.randint(0, 4), rng.randint(0, 3), rng.randint(0, 3)] if pitcher else [0] * 3
+    f[13] = PITCHER if pitcher else rng.randint(2, 9)
+    f[14] = "%.2f" % rng.uniform(0.85, 1.25)
+    f[15:23] = [rng.randint(0, 15) for _ in range(8)]
+    f[23:28] = [rng.randint(50, 99) for _ in range(5)]
+    if pitcher:
+        f[28:32] = rng.sample(range(1, 10), 4)
+        f[32:36] = [rng.randint(55, 95) for _ in range(4)]
+        f[36:47] = [0] * 11
+        games = rng.randint(20, 70)
+        outs = games * rng.randint(10, 60)
+        f[47:53] = [rng.randint(0, 18), rng.randint(0, 15), rng.randint(0, 40),
+                    outs // rng.randint(20, 40), rng.randint(0, 33), games]
+        f[53] = "%d.%d" % (outs // 3, outs % 3)
+        f[54] = outs // 3 * rng.randint(6, 11) // 10
+        f[62] = rng.randint(45, 95)
+    else:
+        f[28:36] = [0] * 8
+        at_bats = rng.randint(80, 620)
+        hits = at_bats * rng.randint(200, 330) // 1000
+        f[36:47] = [at_bats, hits, hits // 5, rng.randint(0, 8), rng.randint(0, 40),
+                    rng.randint(5, 120), rng.randint(5, 90), rng.randint(20, 160),
+                    rng.randint(0, 40), rng.randint(40, 160), rng.randint(10, 110)]
+        f[47:55] = [0, 0, 0, 0, 0, 0, "0", 0]
+        f[62] = rng.randint(55, 90)
+    f[56:59] = rng.choice(SKIN_TONES)
+    f[59] = 255
+    f[61] = 0
+    return [str(v) for v in f]
 
 
 def quoted(fields):
     return ",".join('"%s"' % f for f in fields)
 
 
-def dropped_line(rng, names, pid):
-    return quoted(player_fields(rng, names, pid)) + "\n"
+def dropped_line(rng, pid):
+    return quoted(player_fields(rng, pid)) + "\n"
 
 
-def diagnostic_line(rng, names, pid, kind):
+def diagnostic_line(rng, pid, kind):
     """A line that draws at least one message, of the given kind."""
-    fields = player_fields(rng, names, pid)
+    fields = player_fields(rng, pid)
     if kind == "unknown-team":
         # Exported with a team word that matches nothing: "No Team match",
         # and past the unassigned list's 1000 also "Unassigned list full".
@@ -83,7 +128,7 @@ def diagnostic_line(rng, names, pid, kind):
         return quoted(fields) + "\n"
     if kind == "missing-stamina":
         # A pitcher with a stamina below 40: "Defaulting Stamina".
-        fields[13] = str(league.PITCHER)
+        fields[13] = str(PITCHER)
         fields[62] = str(rng.randint(0, 3))
         return quoted(fields) + "\n"
     if kind == "long-name":
@@ -100,14 +145,13 @@ DIAGNOSTIC_MIX = (["unknown-team"] * 4 + ["trailing-comma", "short", "short"] +
 
 def make_block(kind):
     rng = random.Random("%d-%s" % (SEED, kind))
-    names = league.Names(rng)
     lines = []
     for i in range(BLOCK_LINES):
         pid = 100000 + i  # never an ID of the sample rosters
         if kind == "dropped":
-            lines.append(dropped_line(rng, names, pid))
+            lines.append(dropped_line(rng, pid))
         else:
-            lines.append(diagnostic_line(rng, names, pid, DIAGNOSTIC_MIX[i % len(DIAGNOSTIC_MIX)]))
+            lines.append(diagnostic_line(rng, pid, DIAGNOSTIC_MIX[i % len(DIAGNOSTIC_MIX)]))
     return "".join(lines).encode("ascii")
 
 

@@ -62,7 +62,8 @@ fi
 echo
 echo "Machine: $(nproc) cores, ${cpu:-unknown CPU}, Linux $(uname -r)"
 echo "Exporter: $state, built with $(c++ --version | head -1)"
-echo "Runs: $RUNS timed runs per figure after one warm-up; warm page cache"
+echo "Runs: $RUNS timed runs per figure after one warm-up; warm page cache;" \
+    "load average $(cut -d' ' -f1-3 /proc/loadavg) before the runs"
 echo
 
 # measure FOLDER WARMUP_OUT COMMAND...: prints median_s min_s max_s peak_kib status cpu_s
