@@ -1,2 +1,286 @@
-// Reliability tests (being written).
+// Faults of the file system, end to end: a full device, a file-size limit,
+// a data file name taken by a folder, inputs that are folders, empty,
+// unreadable or missing, and outputs the process may not write.  Each run
+// must stop with exit code 255 and one error line at the failing file (or
+// finish, where nothing failed), leave every data file either as it was or
+// complete, and leave no temporary file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <iostream>
+
+#include "expectations.h"
+#include "output_checks.h"
+#include "scratch.h"
+#include "tool_runner.h"
+
+namespace tarnwick::reliability {
+namespace {
+
+void WriteSample(const ScratchFolder& dir) {
+    ASSERT_TRUE(WriteFile(dir / "player.csv", SamplePlayers()));
+    ASSERT_TRUE(WriteFile(dir / "team.csv", SampleTeams()));
+}
+
+void WriteFiles(const ScratchFolder& dir, const FileSet& files) {
+    for (const auto& [name, bytes] : files) {
+        ASSERT_TRUE(WriteFile(dir / name, bytes));
+    }
+}
+
+// Gives the folder and everything in it to the unprivileged user, so that a
+// run as that user may write there.
+void HandOver(const ScratchFolder& dir) {
+    if (geteuid() != 0) {
+        return;
+    }
+    ASSERT_EQ(chown(dir.path().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    for (const std::string& name : ListFolder(dir.path())) {
+        ASSERT_EQ(lchown((dir / name).c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    }
+}
+
+// Root passes every permission check, so the permission cases run the
+// exporter as an unprivileged user when the tests run as root.
+#define SKIP_UNLESS_PERMISSIONS_APPLY()                                            \
+    do {                                                                           \
+        std::string reason;                                                        \
+        if (geteuid() == 0 && !CanRunUnprivileged(&reason)) {                      \
+            GTEST_SKIP() << "running as root and " << reason                       \
+                         << "; permission checks would not apply to the exporter"; \
+        }                                                                          \
+    } while (0)
+
+TEST(FileSystemFaults, FullDeviceFailsTheFileLinkedToIt) {
+    const Reference& clean = CleanSampleExport();
+    for (const char* linked : {"tarnwickplyr.dat", "LAA.DAT", "NYY.DAT"}) {
+        SCOPED_TRACE(linked);
+        ScratchFolder dir;
+        WriteSample(dir);
+        ASSERT_EQ(symlink("/dev/full", (dir / linked).c_str()), 0);
+        RunResult run = RunExporter(InFolder(dir.path()));
+        EXPECT_EQ(run.exit_code, 255);
+        EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, linked, "writing"));
+        EXPECT_EQ(run.err, "");
+        // The link stays a link; the files before it are complete.
+        char target[64] = {};
+        EXPECT_EQ(readlink((dir / linked).c_str(), target, sizeof target - 1), 9);
+        EXPECT_STREQ(target, "/dev/full");
+        FileSet written = FilesStoppedAt(linked, {}, clean.files);
+        FileSet found = DataFilesIn(dir.path());
+        found.erase(linked);
+        EXPECT_EQ(found, written);
+        written[linked] = "";
+        EXPECT_EQ(ListFolder(dir.path()), ListingWith(written));
+    }
+}
+
+TEST(FileSystemFaults, FileSizeLimitKeepsThePreviousFiles) {
+    // The sample's player file is 150,000 bytes; a small league's is 600,
+    // so there the first team file (4,381 bytes) is the one that fails.
+    std::string small_players = QuoteLine(DefaultPlayer(1, "LAA")) +
+                                QuoteLine(DefaultPlayer(2, "LAA")) +
+                                QuoteLine(DefaultPlayer(3, "HOU"));
+    std::string small_teams = QuoteLine(DefaultTeam("LAA")) + QuoteLine(DefaultTeam("HOU"));
+    struct Case {
+        const char* name;
+        std::string players;
+        std::string teams;
+        int64_t limit;
+        const char* failing;
+    } cases[] = {
+        {"sample league", SamplePlayers(), SampleTeams(), 100000, "tarnwickplyr.dat"},
+        {"small league", small_players, small_teams, 4096, "LAA.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reference clean = CleanExport(c.players, c.teams);
+        ASSERT_EQ(clean.exit_code, 0);
+        ScratchFolder dir;
+        ASSERT_TRUE(WriteFile(dir / "player.csv", c.players));
+        ASSERT_TRUE(WriteFile(dir / "team.csv", c.teams));
+        FileSet previous = PreviousFiles();
+        WriteFiles(dir, previous);
+        RunOptions options = InFolder(dir.path());
+        options.file_size_limit = c.limit;
+        RunResult run = RunExporter(options);
+        EXPECT_EQ(run.exit_code, 255);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, c.failing, "writing"));
+        EXPECT_EQ(run.err, "");
+        FileSet expected = FilesStoppedAt(c.failing, previous, clean.files);
+        EXPECT_EQ(DataFilesIn(dir.path()), expected);
+        EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
+    }
+}
+
+TEST(FileSystemFaults, TeamFileNameTakenByAFolder) {
+    const Reference& clean = CleanSampleExport();
+    ScratchFolder dir;
+    WriteSample(dir);
+    FileSet previous = PreviousFiles();
+    previous.erase("BOS.DAT");
+    WriteFiles(dir, previous);
+    ASSERT_EQ(mkdir((dir / "BOS.DAT").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(dir / "BOS.DAT/kept", "kept"));
+
+    RunResult run = RunExporter(InFolder(dir.path()));
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, "BOS.DAT", "opening"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(dir / "BOS.DAT/kept"), "kept");
+    FileSet expected = FilesStoppedAt("BOS.DAT", previous, clean.files);
+    FileSet found = DataFilesIn(dir.path());
+    found.erase("BOS.DAT");
+    EXPECT_EQ(found, expected);
+    expected["BOS.DAT"] = "";
+    EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
+}
+
+// Inputs that cannot be read: the run stops at that input, with the data
+// files of an earlier export untouched.
+TEST(InputFaults, InputThatCannotBeReadStopsTheRun) {
+    const Reference& clean = CleanSampleExport();
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchFolder&)> spoil;
+        const char* file;
+        const char* word;
+        bool needs_permissions;
+    } cases[] = {
+        {"player.csv is a folder",
+         [](const ScratchFolder& d) { mkdir((d / "player.csv").c_str(), 0755); }, "player.csv",
+         "reading", false},
+        {"team.csv is a folder",
+         [](const ScratchFolder& d) { mkdir((d / "team.csv").c_str(), 0755); }, "team.csv",
+         "reading", false},
+        {"player.csv is missing", [](const ScratchFolder&) {}, "player.csv", "opening", false},
+        {"team.csv is missing", [](const ScratchFolder&) {}, "team.csv", "opening", false},
+        {"player.csv is a dangling link",
+         [](const ScratchFolder& d) { symlink("nowhere.csv", (d / "player.csv").c_str()); },
+         "player.csv", "opening", false},
+        {"player.csv is unreadable",
+         [](const ScratchFolder& d) {
+             WriteFile(d / "player.csv", SamplePlayers());
+             chmod((d / "player.csv").c_str(), 0);
+         },
+         "player.csv", "opening", true},
+        {"team.csv is unreadable",
+         [](const ScratchFolder& d) {
+             WriteFile(d / "team.csv", SampleTeams());
+             chmod((d / "team.csv").c_str(), 0);
+         },
+         "team.csv", "opening", true},
+    };
+    std::string reason;
+    bool permissions_apply = geteuid() != 0 || CanRunUnprivileged(&reason);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_permissions && !permissions_apply) {
+            std::cout << "[  SKIPPED ] " << c.name << ": running as root and " << reason << "\n";
+            continue;
+        }
+        ScratchFolder dir;
+        std::string other = std::string(c.file) == "player.csv" ? "team.csv" : "player.csv";
+        ASSERT_TRUE(WriteFile(dir / other, other == "team.csv" ? SampleTeams() : SamplePlayers()));
+        c.spoil(dir);
+        FileSet previous = PreviousFiles();
+        WriteFiles(dir, previous);
+        std::vector<std::string> listing = ListFolder(dir.path());
+        RunOptions options = InFolder(dir.path());
+        options.unprivileged = c.needs_permissions;
+        RunResult run = RunExporter(options);
+        EXPECT_EQ(run.exit_code, 255);
+        EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, c.file, c.word));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(DataFilesIn(dir.path()), previous);
+        EXPECT_EQ(ListFolder(dir.path()), listing);
+    }
+}
+
+TEST(InputFaults, EmptyInputsExportAnEmptyLeague) {
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteFile(dir / "player.csv", ""));
+    ASSERT_TRUE(WriteFile(dir / "team.csv", ""));
+    FileSet previous = PreviousFiles();
+    WriteFiles(dir, previous);
+    RunResult run = RunExporter(InFolder(dir.path()));
+    EXPECT_EQ(run.exit_code, 0);
+    std::string expected(kBanner);
+    expected += "Loading player.csv ....\nLoading team.csv ....\n";
+    for (const char* team : kTeams) {
+        expected += std::string("Error:  0 team records for ") + team + "\n";
+    }
+    expected +=
+        "Consistency check ok\nSaving  tarnwickplyr.dat ....\n"
+        "Wrote out 0 players  (200 bytes each) \nSucess!\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+    // No team is loaded, so no team file is written and the old ones stay.
+    FileSet after = previous;
+    after["tarnwickplyr.dat"] = "";
+    EXPECT_EQ(DataFilesIn(dir.path()), after);
+    EXPECT_EQ(ListFolder(dir.path()), ListingWith(after));
+}
+
+TEST(InputFaults, EmptyPlayerFileStillWritesTheTeams) {
+    const Reference& clean = CleanSampleExport();
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteFile(dir / "player.csv", ""));
+    ASSERT_TRUE(WriteFile(dir / "team.csv", SampleTeams()));
+    RunResult run = RunExporter(InFolder(dir.path()));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(CheckConsole(run.out, 0), "");
+    std::string_view output = run.out;
+    EXPECT_EQ(CheckExportFolder(dir.path(), &output, 0), "");
+    // Team files hold only what team.csv says.
+    FileSet expected = clean.files;
+    expected["tarnwickplyr.dat"] = "";
+    EXPECT_EQ(DataFilesIn(dir.path()), expected);
+}
+
+// Outputs the exporter may not write: it reports the first one it cannot
+// open and leaves everything as it was, no temporary file included.
+TEST(OutputFaults, OutputThatMayNotBeWrittenStopsTheRun) {
+    SKIP_UNLESS_PERMISSIONS_APPLY();
+    const Reference& clean = CleanSampleExport();
+    struct Case {
+        const char* name;
+        const char* read_only;  // a data file made read-only, or null
+        bool folder_read_only;
+        const char* failing;
+    } cases[] = {
+        {"folder without write right", nullptr, true, "tarnwickplyr.dat"},
+        {"read-only player data file", "tarnwickplyr.dat", false, "tarnwickplyr.dat"},
+        {"read-only team file", "LAA.DAT", false, "LAA.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        WriteSample(dir);
+        FileSet previous = PreviousFiles();
+        WriteFiles(dir, previous);
+        HandOver(dir);
+        if (c.read_only != nullptr) {
+            ASSERT_EQ(chmod((dir / c.read_only).c_str(), 0444), 0);
+        }
+        if (c.folder_read_only) {
+            ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+        }
+        RunOptions options = InFolder(dir.path());
+        options.unprivileged = true;
+        RunResult run = RunExporter(options);
+        chmod(dir.path().c_str(), 0755);
+        EXPECT_EQ(run.exit_code, 255);
+        EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, c.failing, "opening"));
+        EXPECT_EQ(run.err, "");
+        FileSet expected = FilesStoppedAt(c.failing, previous, clean.files);
+        EXPECT_EQ(DataFilesIn(dir.path()), expected);
+        EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::reliability

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "expectations.h"
 #include "output_checks.h"
 #include "scratch.h"
 #include "tool_runner.h"
@@ -42,32 +43,6 @@ std::vector<Operation> ReadLog(const std::string& path) {
     return log;
 }
 
-// A clean export of the sample league: its console and its data files.
-struct Reference {
-    std::string output;
-    std::map<std::string, std::string> files;
-};
-
-const Reference& CleanExport() {
-    static const Reference reference = [] {
-        ScratchFolder dir;
-        WriteFile(dir / "player.csv", SamplePlayers());
-        WriteFile(dir / "team.csv", SampleTeams());
-        RunResult run = RunExporter(InFolder(dir.path()));
-        return Reference{run.exit_code == 0 ? run.out : "", DataFilesIn(dir.path())};
-    }();
-    return reference;
-}
-
-bool IsInput(const std::string& file) {
-    return file == "player.csv" || file == "team.csv";
-}
-
-std::string Announcement(const std::string& file) {
-    return file == "tarnwickplyr.dat" ? "Saving  tarnwickplyr.dat ....\n"
-                                      : "Writing  " + file + " \n";
-}
-
 // What a failed operation is reported as.
 std::string FailureWord(const std::string& operation) {
     if (operation == "open" || operation == "mkstemp" || operation == "fchmod") {
@@ -76,9 +51,8 @@ std::string FailureWord(const std::string& operation) {
     return operation == "read" ? "reading" : "writing";
 }
 
-// The folder before the run: the sample league, and previous data files
-// unless previous is empty.
-void PrepareFolder(const ScratchFolder& dir, const std::map<std::string, std::string>& previous) {
+// The folder before the run: the sample league, and previous data files.
+void PrepareFolder(const ScratchFolder& dir, const FileSet& previous) {
     EmptyFolder(dir.path());
     WriteFile(dir / "player.csv", SamplePlayers());
     WriteFile(dir / "team.csv", SampleTeams());
@@ -87,40 +61,14 @@ void PrepareFolder(const ScratchFolder& dir, const std::map<std::string, std::st
     }
 }
 
-std::vector<std::string> ExpectedListing(const std::map<std::string, std::string>& files) {
-    std::vector<std::string> names = {"player.csv", "team.csv"};
-    for (const auto& entry : files) {
-        names.push_back(entry.first);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Data files that should be in the folder after a failure at file:
-// complete new bytes before it in writing order, previous ones from it on.
-std::map<std::string, std::string> ExpectedFiles(
-    const std::string& file, const std::map<std::string, std::string>& previous) {
-    std::map<std::string, std::string> expected = previous;
-    if (IsInput(file)) {
-        return expected;
-    }
-    for (const std::string& name : DataFileNames()) {
-        if (name == file) {
-            break;
-        }
-        expected[name] = CleanExport().files.at(name);
-    }
-    return expected;
-}
-
 struct LoopSummary {
     long faults = 0;
     std::map<std::string, long> by_operation;
 };
 
 // Runs the loop with these previous data files; returns what it injected.
-LoopSummary RunInjectionLoop(const std::map<std::string, std::string>& previous) {
-    const Reference& clean = CleanExport();
+LoopSummary RunInjectionLoop(const FileSet& previous) {
+    const Reference& clean = CleanSampleExport();
     ScratchFolder dir;
     ScratchFolder logs;
     LoopSummary summary;
@@ -144,7 +92,7 @@ LoopSummary RunInjectionLoop(const std::map<std::string, std::string>& previous)
             EXPECT_EQ(run.exit_code, 0);
             EXPECT_EQ(run.out, clean.output);
             EXPECT_EQ(DataFilesIn(dir.path()), clean.files);
-            EXPECT_EQ(ListFolder(dir.path()), ExpectedListing(clean.files));
+            EXPECT_EQ(ListFolder(dir.path()), ListingWith(clean.files));
             return summary;
         }
         const Operation op = *failed;
@@ -160,7 +108,7 @@ LoopSummary RunInjectionLoop(const std::map<std::string, std::string>& previous)
             EXPECT_EQ(run.exit_code, 0);
             EXPECT_EQ(run.out, clean.output);
             EXPECT_EQ(DataFilesIn(dir.path()), clean.files);
-            EXPECT_EQ(ListFolder(dir.path()), ExpectedListing(clean.files));
+            EXPECT_EQ(ListFolder(dir.path()), ListingWith(clean.files));
             continue;
         }
 
@@ -172,20 +120,17 @@ LoopSummary RunInjectionLoop(const std::map<std::string, std::string>& previous)
         std::string before =
             run.out.substr(0, run.out.size() - std::min(run.out.size(), error.size()));
         EXPECT_EQ(clean.output.compare(0, before.size(), before), 0) << run.out;
-        if (IsInput(op.file)) {
-            bool loading = before.find("Loading " + op.file + " ....\n") != std::string::npos;
-            EXPECT_EQ(loading, op.name != "open");
-        } else {
-            std::string announced = Announcement(op.file);
-            bool ends_announced =
-                before.size() >= announced.size() &&
-                before.compare(before.size() - announced.size(), announced.size(), announced) == 0;
-            EXPECT_EQ(ends_announced, FailureWord(op.name) == "writing") << run.out;
-            EXPECT_EQ(before.find(announced) == std::string::npos, !ends_announced);
+        // A file is announced once it is open; a data file's error line
+        // comes right after its announcement, or in its place when it
+        // could not be opened.
+        bool opened = FailureWord(op.name) != "opening";
+        EXPECT_EQ(before.find(Announcement(op.file)) != std::string::npos, opened);
+        if (!IsInput(op.file)) {
+            EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, op.file, FailureWord(op.name)));
         }
-        std::map<std::string, std::string> expected = ExpectedFiles(op.file, previous);
+        FileSet expected = FilesStoppedAt(op.file, previous, clean.files);
         EXPECT_EQ(DataFilesIn(dir.path()), expected);
-        EXPECT_EQ(ListFolder(dir.path()), ExpectedListing(expected));
+        EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
         if (::testing::Test::HasFailure()) {
             break;  // one broken step is enough to read
         }
@@ -211,7 +156,7 @@ TEST(FaultInjection, ShimSeesEveryOperationOfAnExport) {
     PrepareFolder(dir, {});
     RunResult run = RunExporter(InFolder(dir.path(), FaultShimEnvironment(0, logs / "ops.log")));
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_EQ(run.out, CleanExport().output);
+    EXPECT_EQ(run.out, CleanSampleExport().output);
 
     std::vector<std::string> seen;
     for (const Operation& op : ReadLog(logs / "ops.log")) {
@@ -237,19 +182,15 @@ TEST(FaultInjection, ShimSeesEveryOperationOfAnExport) {
 }
 
 TEST(FaultInjection, EveryOperationOfAFirstExportFailsCleanly) {
-    ASSERT_FALSE(CleanExport().output.empty());
+    ASSERT_FALSE(CleanSampleExport().output.empty());
     LoopSummary summary = RunInjectionLoop({});
     std::cout << Describe(summary) << "\n";
     RecordProperty("faults_injected", static_cast<int>(summary.faults));
 }
 
 TEST(FaultInjection, EveryOperationOfAReExportFailsCleanly) {
-    ASSERT_FALSE(CleanExport().output.empty());
-    std::map<std::string, std::string> previous;
-    for (const std::string& name : DataFileNames()) {
-        previous[name] = "previous bytes of " + name + "\n";
-    }
-    LoopSummary summary = RunInjectionLoop(previous);
+    ASSERT_FALSE(CleanSampleExport().output.empty());
+    LoopSummary summary = RunInjectionLoop(PreviousFiles());
     std::cout << Describe(summary) << "\n";
     RecordProperty("faults_injected", static_cast<int>(summary.faults));
 }

@@ -193,8 +193,10 @@ std::vector<std::string> DataFileNames() {
 std::map<std::string, std::string> DataFilesIn(const std::string& dir) {
     std::map<std::string, std::string> files;
     for (const std::string& name : DataFileNames()) {
-        if (Exists(dir + "/" + name)) {
-            files[name] = ReadFile(dir + "/" + name);
+        struct stat st;
+        std::string path = dir + "/" + name;
+        if (lstat(path.c_str(), &st) == 0) {
+            files[name] = S_ISREG(st.st_mode) ? ReadFile(path) : "<not a regular file>";
         }
     }
     return files;

@@ -66,7 +66,8 @@ std::string QuoteLine(const std::array<std::string, N>& fields);
 // in the order it writes them.
 std::vector<std::string> DataFileNames();
 
-// The files of a folder that an export writes, by name, with their bytes.
+// The files of a folder that an export writes, by name, with their bytes
+// ("<not a regular file>" for a link, folder or device of that name).
 std::map<std::string, std::string> DataFilesIn(const std::string& dir);
 
 // ---- templates ----

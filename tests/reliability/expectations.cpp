@@ -1,0 +1,80 @@
+// Expected consoles and folders of runs that stop at a failing file.
+#include "expectations.h"
+
+#include <algorithm>
+
+#include "scratch.h"
+#include "tool_runner.h"
+
+namespace tarnwick::reliability {
+
+Reference CleanExport(const std::string& players, const std::string& teams) {
+    ScratchFolder dir;
+    WriteFile(dir / "player.csv", players);
+    WriteFile(dir / "team.csv", teams);
+    RunResult run = RunExporter(InFolder(dir.path()));
+    return Reference{run.exit_code, run.out, DataFilesIn(dir.path())};
+}
+
+const Reference& CleanSampleExport() {
+    static const Reference reference = CleanExport(SamplePlayers(), SampleTeams());
+    return reference;
+}
+
+bool IsInput(const std::string& file) {
+    return file == "player.csv" || file == "team.csv";
+}
+
+std::string Announcement(const std::string& file) {
+    if (IsInput(file)) {
+        return "Loading " + file + " ....\n";
+    }
+    return file == "tarnwickplyr.dat" ? "Saving  tarnwickplyr.dat ....\n"
+                                      : "Writing  " + file + " \n";
+}
+
+std::string ConsoleStoppedAt(const std::string& clean, const std::string& file,
+                             const std::string& word) {
+    std::string announced = Announcement(file);
+    size_t at = clean.find(announced);
+    if (at == std::string::npos) {
+        return "<" + file + " is not announced by the clean run>";
+    }
+    size_t end = word == "opening" ? at : at + announced.size();
+    return clean.substr(0, end) + "** Error " + word + " " + file + "\n";
+}
+
+FileSet FilesStoppedAt(const std::string& file, const FileSet& previous, const FileSet& fresh) {
+    FileSet expected = previous;
+    if (IsInput(file)) {
+        return expected;
+    }
+    for (const std::string& name : DataFileNames()) {
+        if (name == file) {
+            break;
+        }
+        if (fresh.count(name) != 0) {
+            expected[name] = fresh.at(name);
+        }
+    }
+    return expected;
+}
+
+std::vector<std::string> ListingWith(const FileSet& files) {
+    std::vector<std::string> names = {"player.csv", "team.csv"};
+    for (const auto& entry : files) {
+        names.push_back(entry.first);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FileSet PreviousFiles() {
+    FileSet previous;
+    for (const std::string& name : DataFileNames()) {
+        previous[name] = "previous bytes of " + name + "\n";
+    }
+    return previous;
+}
+
+}  // namespace tarnwick::reliability

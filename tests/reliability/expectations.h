@@ -1,0 +1,51 @@
+// What a run that stops at a failing file should leave: the console of a
+// clean run of the same league up to the failure, then one error line; the
+// data files written before the failing one complete and new, the rest as
+// they were.
+#ifndef TARNWICK_RELIABILITY_EXPECTATIONS_H
+#define TARNWICK_RELIABILITY_EXPECTATIONS_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tarnwick::reliability {
+
+using FileSet = std::map<std::string, std::string>;  // data file name -> bytes
+
+// A clean export of a league in a fresh folder: its console and data files.
+struct Reference {
+    int exit_code = -1;
+    std::string output;
+    FileSet files;
+};
+Reference CleanExport(const std::string& players, const std::string& teams);
+// The same for the sample league, made once.
+const Reference& CleanSampleExport();
+
+bool IsInput(const std::string& file);
+
+// The line that announces a data file once it is open.
+std::string Announcement(const std::string& file);
+
+// The console of a run that stops when `file` fails: word is "opening",
+// "reading" or "writing".  For a data file the clean console goes on up to
+// its announcement (included when the failure is in writing); for an input
+// up to its Loading line (included when it is in reading, which is then
+// taken to fail at the first read).
+std::string ConsoleStoppedAt(const std::string& clean, const std::string& file,
+                             const std::string& word);
+
+// The data files after a run that stops at `file`: the previous ones, with
+// those written before `file` (in writing order) replaced by their new bytes.
+FileSet FilesStoppedAt(const std::string& file, const FileSet& previous, const FileSet& fresh);
+
+// The sorted folder listing that holds the two inputs and these files.
+std::vector<std::string> ListingWith(const FileSet& files);
+
+// Previous data files for every name, bytes that no export writes.
+FileSet PreviousFiles();
+
+}  // namespace tarnwick::reliability
+
+#endif
