@@ -85,7 +85,7 @@ void ConvertPlayerField(int column, std::string_view text, PlayerLine& line) {
             return;
         case 5: {
             std::string_view word = ConvertWord(text).substr(0, kTeamWordMax);
-            std::memcpy(line.team_word, word.data(), word.size());
+            word.copy(line.team_word, word.size());
             line.team_word[word.size()] = '\0';
             return;
         }

@@ -175,7 +175,7 @@ std::string_view GetField(const LineFields& fields, int k) {
 
 std::string_view FieldText(std::string_view field) {
     if (field.size() < 2) {
-        return {};
+        return field.substr(field.size());  // empty, but still pointing into the line
     }
     return field.substr(1, field.size() - 2);
 }
@@ -249,7 +249,7 @@ void ConvertText(std::string_view text, char* field, size_t width, int column) {
     if (kept > width - 1) {
         kept = width - 1;
     }
-    std::memcpy(field, text.data(), kept);
+    text.copy(field, kept);
     std::memset(field + kept, 0, width - kept);
     if (kept < text.size()) {
         Print("Warning: Text too long in column %d, cut to %d characters: %s\n", column,

@@ -120,6 +120,62 @@ TEST(e2eFailures, PlayerFileOnTheNullDeviceIsWrittenInPlace) {
                                               "LAA.DAT", "HOU.DAT", "OAK.DAT"}));
 }
 
+TEST(e2eFailures, FifoWhoseReaderLeavesIsAWriteError) {
+    ScratchFolder dir;
+    ASSERT_TRUE(dir.ok());
+    // The sample league's 150000 bytes are more than a pipe holds.
+    ASSERT_TRUE(WriteFile(dir / "player.csv", ReadFile(TARNWICK_EXAMPLES_DIR "/player.csv")));
+    ASSERT_TRUE(WriteFile(dir / "team.csv", ReadFile(TARNWICK_EXAMPLES_DIR "/team.csv")));
+    const std::string fifo = dir / "tarnwickplyr.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // A reader that takes a few bytes and goes away, as `head -c 10` would.
+    const pid_t reader = fork();
+    if (reader == 0) {
+        int fd = open(fifo.c_str(), O_RDONLY);
+        char bytes[10];
+        if (fd >= 0 && read(fd, bytes, sizeof bytes) > 0) {
+            close(fd);
+        }
+        _exit(0);
+    }
+    ASSERT_GT(reader, 0);
+
+    const RunResult run = RunExporter(dir.path());
+    waitpid(reader, nullptr, 0);
+
+    const std::string tail =
+        "Consistency check ok\nSaving  tarnwickplyr.dat ....\n** Error writing tarnwickplyr.dat\n";
+    ASSERT_GE(run.out.size(), tail.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+    EXPECT_EQ(run.exit_code, 255);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(ListFolder(dir.path()), Sorted({"player.csv", "team.csv", "tarnwickplyr.dat"}));
+}
+
+TEST(e2eFailures, ClosedStandardOutputNeverReachesADataFile) {
+    ScratchFolder dir;
+    ASSERT_TRUE(dir.ok());
+    // Enough messages that the console is flushed while the player file is
+    // open; with standard output closed, that file could otherwise be given
+    // descriptor 1.
+    std::string lines;
+    for (int i = 0; i < 1249; ++i) {
+        lines += "x\n";
+    }
+    ASSERT_TRUE(WriteFile(dir / "player.csv", lines));
+    ASSERT_TRUE(WriteFile(dir / "team.csv", "\"Z\"\n"));
+
+    RunOptions options;
+    options.close_stdout = true;
+    const RunResult run = RunExporter(dir.path(), options);
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(ReadFile(dir / "tarnwickplyr.dat"), "");
+    EXPECT_EQ(ListFolder(dir.path()), Sorted({"player.csv", "team.csv", "tarnwickplyr.dat"}));
+}
+
 TEST(e2eFailures, TeamFileNamedLikeAFolderStopsTheTeamFiles) {
     ScratchFolder dir;
     ASSERT_TRUE(dir.ok());

@@ -77,6 +77,8 @@ struct RunOptions {
     std::vector<std::string> args;
     // Largest file the exporter may write, in bytes; 0 leaves the limit alone.
     long file_size_limit = 0;
+    // Starts the exporter with its standard output closed.
+    bool close_stdout = false;
 };
 
 struct RunResult {
@@ -118,7 +120,11 @@ inline RunResult RunExporter(const std::string& folder, const RunOptions& option
             dup2(null_in, 0);
             close(null_in);
         }
-        dup2(out_pipe[1], 1);
+        if (options.close_stdout) {
+            close(1);
+        } else {
+            dup2(out_pipe[1], 1);
+        }
         dup2(err_pipe[1], 2);
         close(out_pipe[0]);
         close(out_pipe[1]);

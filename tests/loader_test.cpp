@@ -269,6 +269,27 @@ TEST_F(LoaderTest, BytesAboveAsciiPassThroughTexts) {
     EXPECT_STREQ(database.team_players[0][0].last_name, "\xC3\xA9\xFF\x80");
 }
 
+std::string AllTeamCounts(int count) {
+    std::string text;
+    for (std::string_view name : TeamAbbreviations) {
+        text +=
+            "Error:  " + std::to_string(count) + " team records for " + std::string(name) + "\n";
+    }
+    return text;
+}
+
+TEST_F(LoaderTest, OneCharacterFieldsConvertAsEmpty) {
+    EXPECT_EQ(LoadPlayerText("x,\"b\"\n\"a\",\"b\",\"c\",\"d\",\"1\",x,\"1\"\n"),
+              "Loading player.csv ....\n"
+              "Error: Mismatch in number of fields 2 vs. 63\n"
+              "Error: Mismatch in number of fields 7 vs. 63\n");
+    EXPECT_EQ(LoadTeamText("x,\"b\"\n"),
+              "Loading team.csv ....\n"
+              "Error: Mismatch in number of fields 2 vs. 38\n"
+              "Error: No Team match for team record: \n" +
+                  AllTeamCounts(0));
+}
+
 TEST_F(LoaderTest, ReadErrorFailsTheLoad) {
     ASSERT_EQ(mkdir("player.csv", 0755), 0);
     EXPECT_EQ(LoadPlayers("player.csv"), 0);
@@ -279,15 +300,6 @@ TEST_F(LoaderTest, MissingFileFailsTheLoad) {
     EXPECT_EQ(LoadPlayers("player.csv"), 0);
     EXPECT_EQ(LoadTeams("team.csv"), 0);
     EXPECT_EQ(console_.Take(), "** Error opening player.csv\n** Error opening team.csv\n");
-}
-
-std::string AllTeamCounts(int count) {
-    std::string text;
-    for (std::string_view name : TeamAbbreviations) {
-        text +=
-            "Error:  " + std::to_string(count) + " team records for " + std::string(name) + "\n";
-    }
-    return text;
 }
 
 TEST_F(LoaderTest, EmptyTeamFileReportsEveryTeam) {
