@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "console.h"
 
@@ -194,6 +195,33 @@ int32_t ConvertInteger(std::string_view text) {
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
+namespace {
+
+// The power of ten of the first significant digit of a decimal that
+// from_chars found out of range, which tells overflow (0 or more) from
+// underflow.  Exponents saturate, so any length of text is safe.
+int64_t LeadingPowerOfTen(std::string_view integer, std::string_view fraction,
+                          std::string_view exponent) {
+    size_t first = integer.find_first_not_of('0');
+    int64_t lead;
+    if (first != std::string_view::npos) {
+        lead = static_cast<int64_t>(std::min<size_t>(integer.size() - first, 1u << 30)) - 1;
+    } else {
+        size_t zeros = std::min<size_t>(fraction.find_first_not_of('0'), 1u << 30);
+        lead = -static_cast<int64_t>(zeros) - 1;
+    }
+    bool negative = !exponent.empty() && exponent[0] == '-';
+    int64_t power = 0;
+    for (char c : exponent) {
+        if (IsDigit(c) && power < (int64_t{1} << 40)) {
+            power = power * 10 + (c - '0');
+        }
+    }
+    return lead + (negative ? -power : power);
+}
+
+}  // namespace
+
 float ConvertReal(std::string_view text) {
     size_t i = SkipSpace(text, 0);
     bool negative = false;
@@ -201,36 +229,38 @@ float ConvertReal(std::string_view text) {
         negative = text[i] == '-';
         ++i;
     }
-    size_t start = i;
+    const size_t start = i;
     i = SkipDigits(text, i);
-    bool has_digits = i > start;
+    const std::string_view integer = text.substr(start, i - start);
+    std::string_view fraction;
     if (i + 1 < text.size() && text[i] == '.' && IsDigit(text[i + 1])) {
-        i = SkipDigits(text, i + 1);
-        has_digits = true;
+        size_t end = SkipDigits(text, i + 1);
+        fraction = text.substr(i + 1, end - i - 1);
+        i = end;
     }
-    if (!has_digits) {
+    if (integer.empty() && fraction.empty()) {
         return 0.0f;
     }
+    std::string_view exponent;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
             ++j;
         }
         if (j < text.size() && IsDigit(text[j])) {
-            i = SkipDigits(text, j);
+            size_t end = SkipDigits(text, j);
+            exponent = text.substr(i + 1, end - i - 1);
+            i = end;
         }
     }
     float value = 0.0f;
     std::from_chars_result result =
         std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        // Overflow or underflow: strtof gives the rounded result, infinity
-        // included.  The matched text is at most one line long.
-        static char copy[kLineMax + 1];
-        size_t len = i - start;
-        std::memcpy(copy, text.data() + start, len);
-        copy[len] = '\0';
-        value = std::strtof(copy, nullptr);
+        // Out of range means the rounded result is infinity or zero.
+        value = LeadingPowerOfTen(integer, fraction, exponent) >= 0
+                    ? std::numeric_limits<float>::infinity()
+                    : 0.0f;
     }
     return negative ? -value : value;
 }

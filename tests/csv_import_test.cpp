@@ -149,6 +149,14 @@ TEST(Conversions, RealTakesTheLongestDecimalPrefixRoundedToSingle) {
         {"1.000000059604644775390625000000000001", std::nextafter(1.0f, 2.0f)},
         {"1.000000059604644775390625", 1.0f},  // the midpoint itself rounds to even
         {"0." + std::string(5000, '0') + "1", 0.0f},
+        {"0." + std::string(5000, '0') + "1e5020", 1e19f},
+        {"1" + std::string(5000, '0') + "e-5050", 0.0f},
+        {"1" + std::string(5000, '0') + "e-4990", 1e10f},
+        {"1" + std::string(5000, '0'), inf},
+        {"1e-99999999999999999999999", 0.0f},
+        {"-1e-50", -0.0f},
+        {"3.40282356e38", std::numeric_limits<float>::max()},  // rounds down to the largest
+        {"3.5e38", inf},
         {std::string(60, '1'), inf},
     };
     for (const auto& [text, value] : cases) {
