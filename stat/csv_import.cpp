@@ -18,10 +18,6 @@ namespace {
 // One buffer for both loaders; only one file is open at a time.
 TextInput input;
 
-}  // namespace
-
-namespace {
-
 // What one player.csv line builds besides its record.
 struct PlayerLine {
     PlayerRecord record;
