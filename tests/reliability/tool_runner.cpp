@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,8 +129,16 @@ RunResult RunExporter(const RunOptions& options) {
         envp.push_back(e.data());
     }
     envp.push_back(nullptr);
+    // The exporter runs under rss_probe, which reports its peak memory on
+    // descriptor 3.
+    std::string probe = TARNWICK_RSS_PROBE_PATH;
     std::string tool = ExporterPath();
-    char* argv[] = {tool.data(), nullptr};
+    char* argv[] = {probe.data(), tool.data(), nullptr};
+    int report = memfd_create("rss-report", MFD_CLOEXEC);
+    if (report < 0) {
+        result.err = "memfd_create failed";
+        return result;
+    }
 
     int out_pipe[2];
     int err_pipe[2];
@@ -142,9 +151,13 @@ RunResult RunExporter(const RunOptions& options) {
         if (dup2(out_pipe[1], STDOUT_FILENO) < 0 || dup2(err_pipe[1], STDERR_FILENO) < 0) {
             FailChild("dup2");
         }
-        int null_in = open("/dev/null", O_RDONLY);
+        int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (null_in < 0 || dup2(null_in, STDIN_FILENO) < 0) {
             FailChild("stdin");
+        }
+        // The report descriptor must be 3 and survive exec.
+        if (report == 3 ? fcntl(3, F_SETFD, 0) != 0 : dup2(report, 3) < 0) {
+            FailChild("report descriptor");
         }
         if (chdir(options.dir.c_str()) != 0) {
             FailChild("chdir");
@@ -169,6 +182,7 @@ RunResult RunExporter(const RunOptions& options) {
     if (pid < 0) {
         close(out_pipe[0]);
         close(err_pipe[0]);
+        close(report);
         result.err = "fork failed";
         return result;
     }
@@ -208,16 +222,18 @@ RunResult RunExporter(const RunOptions& options) {
     reader.Finish();
 
     int status = 0;
-    struct rusage usage;
-    std::memset(&usage, 0, sizeof usage);
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) {
         result.exit_code = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
     }
-    result.peak_rss_kb = usage.ru_maxrss;
+    char line[32] = {};
+    if (pread(report, line, sizeof line - 1, 0) > 0) {
+        result.peak_rss_kb = std::atol(line);
+    }
+    close(report);
     return result;
 }
 

@@ -36,7 +36,7 @@ struct RunResult {
     bool out_has_nul = false;
     std::string last_line;                   // the last complete line, LF included
     std::map<std::string, uint64_t> counts;  // lines by prefix of count_lines
-    long peak_rss_kb = 0;                    // the child's peak resident set
+    long peak_rss_kb = 0;                    // the exporter's peak resident set, in KiB
 };
 
 // Options for a plain run in dir.
