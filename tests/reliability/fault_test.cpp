@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <iostream>
 
 #include "expectations.h"
 #include "output_checks.h"
@@ -139,64 +138,71 @@ TEST(FileSystemFaults, TeamFileNameTakenByAFolder) {
     EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
 }
 
-// Inputs that cannot be read: the run stops at that input, with the data
-// files of an earlier export untouched.
-TEST(InputFaults, InputThatCannotBeReadStopsTheRun) {
-    const Reference& clean = CleanSampleExport();
-    struct Case {
-        const char* name;
-        std::function<void(const ScratchFolder&)> spoil;
-        const char* file;
-        const char* word;
-        bool needs_permissions;
-    } cases[] = {
+// An input that cannot be read: the run stops at that input, with the
+// data files of an earlier export untouched.
+struct InputCase {
+    const char* name;
+    std::function<void(const ScratchFolder&)> spoil;
+    const char* file;
+    const char* word;
+};
+
+void ExpectStopAtInput(const InputCase& c, bool unprivileged) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder dir;
+    std::string other = std::string(c.file) == "player.csv" ? "team.csv" : "player.csv";
+    ASSERT_TRUE(WriteFile(dir / other, other == "team.csv" ? SampleTeams() : SamplePlayers()));
+    c.spoil(dir);
+    FileSet previous = PreviousFiles();
+    WriteFiles(dir, previous);
+    std::vector<std::string> listing = ListFolder(dir.path());
+    RunOptions options = InFolder(dir.path());
+    options.unprivileged = unprivileged;
+    RunResult run = RunExporter(options);
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_EQ(run.out, ConsoleStoppedAt(CleanSampleExport().output, c.file, c.word));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(DataFilesIn(dir.path()), previous);
+    EXPECT_EQ(ListFolder(dir.path()), listing);
+}
+
+TEST(InputFaults, MissingOrFolderInputStopsTheRun) {
+    const InputCase cases[] = {
         {"player.csv is a folder",
          [](const ScratchFolder& d) { mkdir((d / "player.csv").c_str(), 0755); }, "player.csv",
-         "reading", false},
+         "reading"},
         {"team.csv is a folder",
          [](const ScratchFolder& d) { mkdir((d / "team.csv").c_str(), 0755); }, "team.csv",
-         "reading", false},
-        {"player.csv is missing", [](const ScratchFolder&) {}, "player.csv", "opening", false},
-        {"team.csv is missing", [](const ScratchFolder&) {}, "team.csv", "opening", false},
+         "reading"},
+        {"player.csv is missing", [](const ScratchFolder&) {}, "player.csv", "opening"},
+        {"team.csv is missing", [](const ScratchFolder&) {}, "team.csv", "opening"},
         {"player.csv is a dangling link",
          [](const ScratchFolder& d) { symlink("nowhere.csv", (d / "player.csv").c_str()); },
-         "player.csv", "opening", false},
+         "player.csv", "opening"},
+    };
+    for (const InputCase& c : cases) {
+        ExpectStopAtInput(c, false);
+    }
+}
+
+TEST(InputFaults, UnreadableInputStopsTheRun) {
+    SKIP_UNLESS_PERMISSIONS_APPLY();
+    const InputCase cases[] = {
         {"player.csv is unreadable",
          [](const ScratchFolder& d) {
              WriteFile(d / "player.csv", SamplePlayers());
              chmod((d / "player.csv").c_str(), 0);
          },
-         "player.csv", "opening", true},
+         "player.csv", "opening"},
         {"team.csv is unreadable",
          [](const ScratchFolder& d) {
              WriteFile(d / "team.csv", SampleTeams());
              chmod((d / "team.csv").c_str(), 0);
          },
-         "team.csv", "opening", true},
+         "team.csv", "opening"},
     };
-    std::string reason;
-    bool permissions_apply = geteuid() != 0 || CanRunUnprivileged(&reason);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.needs_permissions && !permissions_apply) {
-            std::cout << "[  SKIPPED ] " << c.name << ": running as root and " << reason << "\n";
-            continue;
-        }
-        ScratchFolder dir;
-        std::string other = std::string(c.file) == "player.csv" ? "team.csv" : "player.csv";
-        ASSERT_TRUE(WriteFile(dir / other, other == "team.csv" ? SampleTeams() : SamplePlayers()));
-        c.spoil(dir);
-        FileSet previous = PreviousFiles();
-        WriteFiles(dir, previous);
-        std::vector<std::string> listing = ListFolder(dir.path());
-        RunOptions options = InFolder(dir.path());
-        options.unprivileged = c.needs_permissions;
-        RunResult run = RunExporter(options);
-        EXPECT_EQ(run.exit_code, 255);
-        EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, c.file, c.word));
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(DataFilesIn(dir.path()), previous);
-        EXPECT_EQ(ListFolder(dir.path()), listing);
+    for (const InputCase& c : cases) {
+        ExpectStopAtInput(c, true);
     }
 }
 

@@ -143,43 +143,35 @@ std::string SampleTeams() {
     return ReadFile(TARNWICK_EXAMPLES_DIR "/team.csv");
 }
 
+namespace {
+
+// Fields filled from {column, text} pairs, "0" elsewhere.  Built as new
+// strings rather than assigned from literals, which g++ 12 at -O2 warns
+// about wrongly.
+template <size_t N>
+std::array<std::string, N> Fields(std::initializer_list<std::pair<size_t, std::string_view>> set) {
+    std::array<std::string, N> fields;
+    fields.fill(std::string(1, '0'));
+    for (const auto& [column, text] : set) {
+        fields[column] = std::string(text);
+    }
+    return fields;
+}
+
+}  // namespace
+
 PlayerFields DefaultPlayer(int32_t id, std::string_view team) {
-    PlayerFields f;
-    for (std::string& field : f) {
-        field = "0";
-    }
-    f[0] = "Ledger";
-    f[1] = "Orrin";
-    f[2] = "Ledger";
-    f[3] = "";
-    f[4] = std::to_string(id);
-    f[5] = team;
-    f[13] = "2";  // catcher
-    f[14] = "1.0";
-    for (int c = 23; c <= 27; ++c) {
-        f[c] = "75";
-    }
-    f[55] = "";
-    f[56] = "128";
-    f[57] = "128";
-    f[58] = "128";
-    f[59] = "255";
-    f[60] = "";
-    f[61] = "1";
-    f[62] = "50";
-    return f;
+    std::string number = std::to_string(id);
+    return Fields<63>({{0, "Ledger"}, {1, "Orrin"}, {2, "Ledger"}, {3, ""},     {4, number},
+                       {5, team},     {13, "2"},  // a catcher
+                       {14, "1.0"},   {23, "75"},   {24, "75"},    {25, "75"},  {26, "75"},
+                       {27, "75"},    {55, ""},     {56, "128"},   {57, "128"}, {58, "128"},
+                       {59, "255"},   {60, ""},     {61, "1"},     {62, "50"}});
 }
 
 TeamFields DefaultTeam(std::string_view abbreviation) {
-    TeamFields f;
-    for (std::string& field : f) {
-        field = "0";
-    }
-    f[0] = abbreviation;
-    f[1] = "Ardenmoor";
-    f[2] = "Lanterns";
-    f[3] = "Ardenmoor Field";
-    return f;
+    return Fields<38>(
+        {{0, abbreviation}, {1, "Ardenmoor"}, {2, "Lanterns"}, {3, "Ardenmoor Field"}});
 }
 
 std::vector<std::string> DataFileNames() {
