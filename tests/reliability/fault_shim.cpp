@@ -1,5 +1,5 @@
 // A test-only shim, preloaded into the exporter, that makes the Nth
-// operation on an input or data file fail.
+// operation on an input or data file fail, be interrupted or come up short.
 //
 // The operations counted are the ones by which the exporter reads its
 // inputs and replaces its data files: open, read, write, fsync, close,
@@ -10,18 +10,23 @@
 // every other file pass through untouched.
 //
 // Environment:
-//   TARNWICK_FAULT_AT   the number of the operation to fail (1 is the first;
-//                       0 or unset fails none)
-//   TARNWICK_FAULT_LOG  a file that gets one line per counted operation:
-//                       "<number> <operation> <data file>[ FAIL]"
-//
-// A failed operation returns -1 with errno EIO and does nothing, except
-// close, which still releases the descriptor as Linux does on error.
+//   TARNWICK_FAULT_AT    the number of the operation to fault (1 is the
+//                        first; 0 or unset faults none)
+//   TARNWICK_FAULT_KIND  "error" (the default): the operation fails with EIO
+//                        and does nothing, except close, which still
+//                        releases the descriptor as Linux does on error;
+//                        "eintr": the same with EINTR, as if interrupted;
+//                        "short": a read or write moves only half the bytes
+//                        asked for, 1000 at most (other operations are left
+//                        alone)
+//   TARNWICK_FAULT_LOG   a file that gets one line per counted operation:
+//                        "<number> <operation> <data file>[ FAULT]"
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -118,7 +123,7 @@ void Log(long number, const char* operation, const char* file, bool fail) {
     REAL(close);
     char line[128];
     int n = std::snprintf(line, sizeof line, "%ld %s %s%s\n", number, operation, file,
-                          fail ? " FAIL" : "");
+                          fail ? " FAULT" : "");
     int saved = errno;
     int fd = real_open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd >= 0) {
@@ -129,18 +134,39 @@ void Log(long number, const char* operation, const char* file, bool fail) {
     errno = saved;
 }
 
-// Counts one operation on a data file; true when it is the one to fail.
+enum class Kind { kError, kInterrupt, kShort };
+
+Kind FaultKind() {
+    const char* kind = std::getenv("TARNWICK_FAULT_KIND");
+    if (kind != nullptr && std::strcmp(kind, "eintr") == 0) {
+        return Kind::kInterrupt;
+    }
+    if (kind != nullptr && std::strcmp(kind, "short") == 0) {
+        return Kind::kShort;
+    }
+    return Kind::kError;
+}
+
+// Counts one operation on a data file; true when it is the one to fault.
 bool CountAndDecide(const char* operation, const char* file) {
     ++operations;
     const char* at = std::getenv("TARNWICK_FAULT_AT");
-    bool fail = at != nullptr && std::atol(at) == operations;
-    Log(operations, operation, file, fail);
-    return fail;
+    bool chosen = at != nullptr && std::atol(at) == operations;
+    bool moves_bytes = std::strcmp(operation, "read") == 0 || std::strcmp(operation, "write") == 0;
+    bool fault = chosen && (FaultKind() != Kind::kShort || moves_bytes);
+    Log(operations, operation, file, fault);
+    return fault;
 }
 
 int Failed() {
-    errno = EIO;
+    errno = FaultKind() == Kind::kInterrupt ? EINTR : EIO;
     return -1;
+}
+
+// A short transfer moves half of what was asked, at least one byte and at
+// most 1000, so that a read ends inside a line.
+size_t ShortSize(size_t size) {
+    return size > 1 ? std::min<size_t>(size / 2, 1000) : size;
 }
 
 template <typename Open>
@@ -237,7 +263,7 @@ ssize_t read(int fd, void* buffer, size_t size) {
     REAL(read);
     const char* file = FileOfDescriptor(fd);
     if (file != nullptr && CountAndDecide("read", file)) {
-        return Failed();
+        return FaultKind() == Kind::kShort ? real_read(fd, buffer, ShortSize(size)) : Failed();
     }
     return real_read(fd, buffer, size);
 }
@@ -246,7 +272,8 @@ ssize_t __read_chk(int fd, void* buffer, size_t size, size_t room) {
     REAL(__read_chk);
     const char* file = FileOfDescriptor(fd);
     if (file != nullptr && CountAndDecide("read", file)) {
-        return Failed();
+        return FaultKind() == Kind::kShort ? real___read_chk(fd, buffer, ShortSize(size), room)
+                                           : Failed();
     }
     return real___read_chk(fd, buffer, size, room);
 }
@@ -255,7 +282,7 @@ ssize_t write(int fd, const void* buffer, size_t size) {
     REAL(write);
     const char* file = FileOfDescriptor(fd);
     if (file != nullptr && CountAndDecide("write", file)) {
-        return Failed();
+        return FaultKind() == Kind::kShort ? real_write(fd, buffer, ShortSize(size)) : Failed();
     }
     return real_write(fd, buffer, size);
 }

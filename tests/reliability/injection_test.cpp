@@ -1,11 +1,13 @@
 // The injection loop: a full export of the sample league is run again and
-// again with the fault shim preloaded, failing its 1st, 2nd, ... Nth
+// again with the fault shim preloaded, faulting its 1st, 2nd, ... Nth
 // operation on an input or data file, until a run passes untouched.  After
-// each run the folder and the console must show a clean stop: exit code
-// 255, exactly one "** Error" line naming the file and what failed, every
-// data file either its previous bytes or its complete new bytes (those
-// before the failing one new, the rest as they were), nothing else in the
-// folder.
+// a failed operation the folder and the console must show a clean stop:
+// exit code 255, exactly one "** Error" line naming the file and what
+// failed, every data file either its previous bytes or its complete new
+// bytes (those before the failing one new, the rest as they were), nothing
+// else in the folder.  After an interrupted call that is retried, or a
+// read or write that moves fewer bytes than asked, the export must be the
+// clean one.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,7 +27,7 @@ struct Operation {
     long number = 0;
     std::string name;  // open, read, write, fsync, close, rename, mkstemp, fchmod
     std::string file;  // the input or data file it belongs to
-    bool failed = false;
+    bool faulted = false;
 };
 
 std::vector<Operation> ReadLog(const std::string& path) {
@@ -37,7 +39,7 @@ std::vector<Operation> ReadLog(const std::string& path) {
         Operation op;
         std::string mark;
         fields >> op.number >> op.name >> op.file >> mark;
-        op.failed = mark == "FAIL";
+        op.faulted = mark == "FAULT";
         log.push_back(op);
     }
     return log;
@@ -66,17 +68,64 @@ struct LoopSummary {
     std::map<std::string, long> by_operation;
 };
 
-// Runs the loop with these previous data files; returns what it injected.
-LoopSummary RunInjectionLoop(const FileSet& previous) {
+void ExpectCleanExport(const RunResult& run, const ScratchFolder& dir) {
     const Reference& clean = CleanSampleExport();
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, clean.output);
+    EXPECT_EQ(DataFilesIn(dir.path()), clean.files);
+    EXPECT_EQ(ListFolder(dir.path()), ListingWith(clean.files));
+}
+
+void ExpectCleanStop(const RunResult& run, const ScratchFolder& dir, const Operation& op,
+                     const FileSet& previous) {
+    const Reference& clean = CleanSampleExport();
+    std::string error = "** Error " + FailureWord(op.name) + " " + op.file + "\n";
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_EQ(run.last_line, error);
+    EXPECT_EQ(run.counts.count("** Error") ? run.counts.at("** Error") : 0u, 1u) << run.out;
+    // Everything before the error line is what the clean run printed.
+    std::string before = run.out.substr(0, run.out.size() - std::min(run.out.size(), error.size()));
+    EXPECT_EQ(clean.output.compare(0, before.size(), before), 0) << run.out;
+    // A file is announced once it is open; a data file's error line comes
+    // right after its announcement, or in its place when it could not be
+    // opened.
+    bool opened = FailureWord(op.name) != "opening";
+    EXPECT_EQ(before.find(Announcement(op.file)) != std::string::npos, opened);
+    if (!IsInput(op.file)) {
+        EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, op.file, FailureWord(op.name)));
+    }
+    FileSet expected = FilesStoppedAt(op.file, previous, clean.files);
+    EXPECT_EQ(DataFilesIn(dir.path()), expected);
+    EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
+}
+
+// True when the exporter is to get over this fault and export as usual.
+bool IsHarmless(const std::string& kind, const Operation& op) {
+    if (kind == "short") {
+        return true;  // it writes and reads on until everything is moved
+    }
+    if (op.name == "close" && IsInput(op.file)) {
+        // Closing an input that has been read to its end loses nothing; the
+        // exporter does not look at the result.
+        return true;
+    }
+    // An interrupted open, read or write is tried again; an interrupted
+    // close has released the descriptor, as on Linux, and counts as done.
+    return kind == "eintr" &&
+           (op.name == "open" || op.name == "read" || op.name == "write" || op.name == "close");
+}
+
+// Runs the loop with these previous data files and this kind of fault;
+// returns what it injected.
+LoopSummary RunInjectionLoop(const FileSet& previous, const std::string& kind) {
     ScratchFolder dir;
     ScratchFolder logs;
     LoopSummary summary;
     for (long n = 1; n < 2000; ++n) {
-        SCOPED_TRACE("failing operation " + std::to_string(n));
+        SCOPED_TRACE(kind + " fault at operation " + std::to_string(n));
         PrepareFolder(dir, previous);
         std::string log_path = logs / ("run-" + std::to_string(n) + ".log");
-        RunOptions options = InFolder(dir.path(), FaultShimEnvironment(n, log_path));
+        RunOptions options = InFolder(dir.path(), FaultShimEnvironment(n, log_path, kind));
         options.count_lines = {"** Error"};
         RunResult run = RunExporter(options);
         EXPECT_EQ(run.err, "");
@@ -84,53 +133,26 @@ LoopSummary RunInjectionLoop(const FileSet& previous) {
         EXPECT_TRUE(run.out_ends_with_line_end);
 
         std::vector<Operation> log = ReadLog(log_path);
-        auto failed =
-            std::find_if(log.begin(), log.end(), [](const Operation& op) { return op.failed; });
-        if (failed == log.end()) {
+        if (log.size() < static_cast<size_t>(n)) {
             // Past the last operation: the run is the clean export.
-            EXPECT_GE(log.size(), static_cast<size_t>(n - 1));
-            EXPECT_EQ(run.exit_code, 0);
-            EXPECT_EQ(run.out, clean.output);
-            EXPECT_EQ(DataFilesIn(dir.path()), clean.files);
-            EXPECT_EQ(ListFolder(dir.path()), ListingWith(clean.files));
+            ExpectCleanExport(run, dir);
             return summary;
         }
-        const Operation op = *failed;
+        const Operation op = log[static_cast<size_t>(n - 1)];
         SCOPED_TRACE(op.name + " " + op.file);
         EXPECT_EQ(op.number, n);
-        ++summary.faults;
-        ++summary.by_operation[op.name];
-
-        if (op.name == "close" && IsInput(op.file)) {
-            // Closing an input that has been read to its end loses nothing;
-            // the exporter does not look at the result and the export is
-            // the clean one.
-            EXPECT_EQ(run.exit_code, 0);
-            EXPECT_EQ(run.out, clean.output);
-            EXPECT_EQ(DataFilesIn(dir.path()), clean.files);
-            EXPECT_EQ(ListFolder(dir.path()), ListingWith(clean.files));
-            continue;
+        EXPECT_EQ(
+            std::count_if(log.begin(), log.end(), [](const Operation& o) { return o.faulted; }),
+            op.faulted ? 1 : 0);
+        if (op.faulted) {
+            ++summary.faults;
+            ++summary.by_operation[op.name];
         }
-
-        std::string error = "** Error " + FailureWord(op.name) + " " + op.file + "\n";
-        EXPECT_EQ(run.exit_code, 255);
-        EXPECT_EQ(run.last_line, error);
-        EXPECT_EQ(run.counts["** Error"], 1u) << run.out;
-        // Everything before the error line is what the clean run printed.
-        std::string before =
-            run.out.substr(0, run.out.size() - std::min(run.out.size(), error.size()));
-        EXPECT_EQ(clean.output.compare(0, before.size(), before), 0) << run.out;
-        // A file is announced once it is open; a data file's error line
-        // comes right after its announcement, or in its place when it
-        // could not be opened.
-        bool opened = FailureWord(op.name) != "opening";
-        EXPECT_EQ(before.find(Announcement(op.file)) != std::string::npos, opened);
-        if (!IsInput(op.file)) {
-            EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, op.file, FailureWord(op.name)));
+        if (!op.faulted || IsHarmless(kind, op)) {
+            ExpectCleanExport(run, dir);
+        } else {
+            ExpectCleanStop(run, dir, op, previous);
         }
-        FileSet expected = FilesStoppedAt(op.file, previous, clean.files);
-        EXPECT_EQ(DataFilesIn(dir.path()), expected);
-        EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
         if (::testing::Test::HasFailure()) {
             break;  // one broken step is enough to read
         }
@@ -182,17 +204,32 @@ TEST(FaultInjection, ShimSeesEveryOperationOfAnExport) {
 }
 
 TEST(FaultInjection, EveryOperationOfAFirstExportFailsCleanly) {
-    ASSERT_FALSE(CleanSampleExport().output.empty());
-    LoopSummary summary = RunInjectionLoop({});
+    ASSERT_EQ(CleanSampleExport().exit_code, 0);
+    LoopSummary summary = RunInjectionLoop({}, "error");
     std::cout << Describe(summary) << "\n";
     RecordProperty("faults_injected", static_cast<int>(summary.faults));
 }
 
 TEST(FaultInjection, EveryOperationOfAReExportFailsCleanly) {
-    ASSERT_FALSE(CleanSampleExport().output.empty());
-    LoopSummary summary = RunInjectionLoop(PreviousFiles());
+    ASSERT_EQ(CleanSampleExport().exit_code, 0);
+    LoopSummary summary = RunInjectionLoop(PreviousFiles(), "error");
     std::cout << Describe(summary) << "\n";
     RecordProperty("faults_injected", static_cast<int>(summary.faults));
+}
+
+TEST(FaultInjection, InterruptedCallsAreRetriedOrStopCleanly) {
+    ASSERT_EQ(CleanSampleExport().exit_code, 0);
+    LoopSummary summary = RunInjectionLoop(PreviousFiles(), "eintr");
+    std::cout << Describe(summary) << "\n";
+    RecordProperty("faults_injected", static_cast<int>(summary.faults));
+}
+
+TEST(FaultInjection, ShortReadsAndWritesAreCarriedOn) {
+    ASSERT_EQ(CleanSampleExport().exit_code, 0);
+    LoopSummary summary = RunInjectionLoop(PreviousFiles(), "short");
+    std::cout << Describe(summary) << "\n";
+    RecordProperty("faults_injected", static_cast<int>(summary.faults));
+    EXPECT_GT(summary.faults, 0);
 }
 
 }  // namespace

@@ -237,7 +237,8 @@ RunResult RunExporter(const RunOptions& options) {
     return result;
 }
 
-std::vector<std::string> FaultShimEnvironment(long fail_at, const std::string& log_path) {
+std::vector<std::string> FaultShimEnvironment(long fault_at, const std::string& log_path,
+                                              const std::string& kind) {
     // A sanitizer runtime wants to come first among the loaded libraries;
     // the shim comes before it here, which is harmless.
     std::string asan = "ASAN_OPTIONS=";
@@ -247,7 +248,8 @@ std::vector<std::string> FaultShimEnvironment(long fail_at, const std::string& l
     }
     asan += "verify_asan_link_order=0";
     return {"LD_PRELOAD=" TARNWICK_FAULT_SHIM_PATH, asan,
-            "TARNWICK_FAULT_AT=" + std::to_string(fail_at), "TARNWICK_FAULT_LOG=" + log_path};
+            "TARNWICK_FAULT_AT=" + std::to_string(fault_at), "TARNWICK_FAULT_KIND=" + kind,
+            "TARNWICK_FAULT_LOG=" + log_path};
 }
 
 bool CanRunUnprivileged(std::string* reason) {

@@ -47,8 +47,10 @@ const char* ExporterPath();
 
 RunResult RunExporter(const RunOptions& options);
 
-// Environment entries that preload the fault shim (see fault_shim.cpp).
-std::vector<std::string> FaultShimEnvironment(long fail_at, const std::string& log_path);
+// Environment entries that preload the fault shim (see fault_shim.cpp) to
+// fault operation number fault_at in the way kind says.
+std::vector<std::string> FaultShimEnvironment(long fault_at, const std::string& log_path,
+                                              const std::string& kind = "error");
 
 // True when this process is root and a child can switch to kUnprivilegedId
 // and still execute the exporter; false with the reason otherwise.
