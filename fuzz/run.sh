@@ -17,10 +17,14 @@ jobs=${FUZZ_JOBS:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-cmake --preset fuzz >/dev/null
-cmake --build build/fuzz -j"$(nproc)" --target fuzz_lines fuzz_export
-
 runs=$root/build/fuzz/runs
+mkdir -p "$runs"
+if ! { cmake --preset fuzz && cmake --build build/fuzz -j"$(nproc)" --target fuzz_lines fuzz_export; } \
+    >"$runs/build.log" 2>&1; then
+    cat "$runs/build.log"
+    echo "fuzz targets: build failed"
+    exit 1
+fi
 status=0
 for target in lines export; do
     case $target in
