@@ -5,7 +5,8 @@
 // wait4 on a monotonic clock; the peak resident set comes from the child's
 // own resource usage.  One untimed run comes first to warm the page cache;
 // its standard output may go to a file of its own, so the size of what a
-// run prints can be kept without slowing the timed runs.
+// run prints can be kept without slowing the timed runs.  A WARMUP_OUT of
+// "-" leaves the warm-up run out.
 //
 // Usage: tarnwick-measure RUNS FOLDER OUT WARMUP_OUT -- COMMAND [ARG...]
 // Prints one line: median_s min_s max_s peak_rss_kib exit_status cpu_s,
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
     char** command = argv + 6;
 
     RunResult warmup;
-    if (!RunOnce(folder, argv[4], command, &warmup)) {
+    bool warm = std::strcmp(argv[4], "-") != 0;
+    if (warm && !RunOnce(folder, argv[4], command, &warmup)) {
         return 1;
     }
     double times[kMaxRuns];
@@ -103,6 +105,9 @@ int main(int argc, char** argv) {
         RunResult r;
         if (!RunOnce(folder, argv[3], command, &r)) {
             return 1;
+        }
+        if (!warm && i == 0) {
+            warmup = r;
         }
         if (r.status != warmup.status) {
             std::fprintf(stderr, "%s: exit status %d, then %d\n", command[0], warmup.status,

@@ -7,7 +7,8 @@
 # Usage: bench/run.sh [--large] [--runs N] [--no-micro]
 #   --large     also time a 1 GB input (about 1 GB of disk while it runs;
 #               removed at the end)
-#   --runs N    timed runs per figure, after one untimed warm-up (default 5)
+#   --runs N    timed runs per figure, after one untimed warm-up (default 5);
+#               the exporter, wc -l and the baseline take turns
 #   --no-micro  skip the Google Benchmark micro-benchmarks
 #
 # Every exporter run happens in the input's own folder under
@@ -62,16 +63,29 @@ fi
 echo
 echo "Machine: $(nproc) cores, ${cpu:-unknown CPU}, Linux $(uname -r)"
 echo "Exporter: $state, built with $(c++ --version | head -1)"
-echo "Runs: $RUNS timed runs per figure after one warm-up; warm page cache;" \
+echo "Runs: $RUNS timed runs per figure, in turns, after one warm-up; warm page cache;" \
     "load average $(cut -d' ' -f1-3 /proc/loadavg) before the runs"
 echo
 
-# measure FOLDER WARMUP_OUT COMMAND...: prints median_s min_s max_s peak_kib status cpu_s
-measure() {
-    local folder=$1 warmup_out=$2
-    shift 2
-    "$MEASURE" "$RUNS" "$folder" /dev/null "$warmup_out" -- "$@"
+# The exporter, wc -l and the baseline take turns on each input, one run
+# each per round, so that a change in the machine's load between runs falls
+# on all three alike.  In round 1 each starts with its warm-up run, whose
+# standard output is kept; later rounds time one run each.
+# measure_once FOLDER WARMUP_OUT KEY COMMAND...: times one run of COMMAND
+# (after a warm-up run unless WARMUP_OUT is -) and adds its wall time to
+# SAMPLES[KEY], its peak memory to PEAK[KEY] and its exit status to STATUS[KEY].
+declare -A SAMPLES PEAK STATUS
+measure_once() {  # measure_once FOLDER WARMUP_OUT KEY COMMAND...
+    local folder=$1 warmup_out=$2 key=$3 r s kib status
+    shift 3
+    r=$("$MEASURE" 1 "$folder" /dev/null "$warmup_out" -- "$@")
+    read -r s _ _ kib status _ <<<"$r"
+    SAMPLES[$key]+="$s "
+    [ "$kib" -gt "${PEAK[$key]:-0}" ] && PEAK[$key]=$kib
+    STATUS[$key]=$status
 }
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END {
+    print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # MB/s and MiB from seconds and KiB.
 rate() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.0f", b / 1e6 / s }'; }
@@ -84,12 +98,19 @@ printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n'
 for name in "${names[@]}"; do
     dir=$INPUTS/$name
     size=$(stat -c %s "$dir/player.csv")
-    r=$(measure "$dir" "$dir/stdout.txt" "$EXPORTER")
-    read -r e_s _ _ e_kib e_status _ <<<"$r"
-    r=$(measure "$dir" /dev/null wc -l player.csv)
-    read -r w_s _ _ w_kib _ _ <<<"$r"
-    r=$(measure "$dir" "$dir/baseline.txt" "$BASELINE" player.csv)
-    read -r b_s _ _ b_kib _ _ <<<"$r"
+    SAMPLES=() PEAK=() STATUS=()
+    for ((round = 1; round <= RUNS; ++round)); do
+        out=-
+        [ "$round" = 1 ] && out=$dir/stdout.txt
+        measure_once "$dir" "$out" exporter "$EXPORTER"
+        [ "$round" = 1 ] && out=/dev/null
+        measure_once "$dir" "$out" wc wc -l player.csv
+        [ "$round" = 1 ] && out=$dir/baseline.txt
+        measure_once "$dir" "$out" baseline "$BASELINE" player.csv
+    done
+    e_s=$(median "${SAMPLES[exporter]}") e_kib=${PEAK[exporter]} e_status=${STATUS[exporter]}
+    w_s=$(median "${SAMPLES[wc]}") w_kib=${PEAK[wc]}
+    b_s=$(median "${SAMPLES[baseline]}") b_kib=${PEAK[baseline]}
     if [ "$e_status" != 0 ]; then
         echo "exporter exit status $e_status on $name" >&2
         exit 1
