@@ -72,7 +72,7 @@ class OutputReader {
 };
 
 [[noreturn]] void FailChild(const char* what) {
-    // Only async-signal-safe calls between fork and exec.
+    // Between fork and exec: plain system calls, and strerror on the way out.
     const char* reason = std::strerror(errno);
     ssize_t ignored = write(STDERR_FILENO, what, std::strlen(what));
     ignored = write(STDERR_FILENO, ": ", 2);
