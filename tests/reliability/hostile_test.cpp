@@ -421,3 +421,56 @@ TEST(HostileInput, FieldsOfOneCharacter) {
 
 }  // namespace
 }  // namespace tarnwick::reliability
+
+namespace tarnwick::reliability {
+namespace {
+
+// The checks above (and the whole-run fuzzer) are only as good as the
+// folder check: it must notice each kind of damage to a clean export.
+TEST(OutputChecks, NoticeDamagedDataFiles) {
+    const Reference& clean = CleanSampleExport();
+    const std::string& players = clean.files.at("tarnwickplyr.dat");
+    const std::string& team = clean.files.at("LAA.DAT");
+    ASSERT_EQ(CheckPlayerFile(players), "");
+    ASSERT_EQ(CheckTeamFile(team, 0), "");
+    auto with_byte = [](std::string bytes, size_t at, char value) {
+        bytes[at] = value;
+        return bytes;
+    };
+    const size_t last = players.size() - kPlayerRecordBytes;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } player_cases[] = {
+        {"part of a record", players.substr(0, players.size() - 1)},
+        {"team index 30", with_byte(players, 110, 30)},
+        {"team index going back", with_byte(players, last + 110, 0)},
+        {"26 records for one team", players.substr(0, 25 * 200) + players.substr(0, 200)},
+        {"reserved byte set", with_byte(players, 200 + 120, 1)},
+        {"position copy differs", with_byte(players, 72, 9)},
+        {"text without its NUL", with_byte(players, 4 + 19, 'x')},
+        {"text with bytes after its NUL", with_byte(players, 24 + 11, 'x')},
+    };
+    for (const Case& c : player_cases) {
+        EXPECT_NE(CheckPlayerFile(c.bytes), "") << c.name;
+    }
+    struct TeamCase {
+        const char* name;
+        std::string bytes;
+        int team;
+    } team_cases[] = {
+        {"short team file", team.substr(1), 0},
+        {"another team's file", team, 1},
+        {"reserved byte set", with_byte(team, 4000, 1), 0},
+        {"text without its NUL", std::string(team).replace(32, 32, 32, 'x'), 0},
+    };
+    for (const TeamCase& c : team_cases) {
+        EXPECT_NE(CheckTeamFile(c.bytes, c.team), "") << c.name;
+    }
+    EXPECT_NE(CheckConsole(clean.output.substr(0, clean.output.size() - 1), 0), "");
+    EXPECT_NE(CheckConsole(clean.output, -1), "");
+    EXPECT_EQ(CheckConsole(clean.output, 0), "");
+}
+
+}  // namespace
+}  // namespace tarnwick::reliability
