@@ -288,10 +288,11 @@ bool WillStore(std::string_view team_text, std::string_view flag_text) {
     return database.team_player_count[t] < kTeamPlayerCapacity;
 }
 
+// Lines come from the input buffer, which may be read a little past them.
 void LoadPlayerLine(std::string_view text) {
     static LineFields fields;
     static PlayerLine line;
-    SplitLine(text, &fields);
+    SplitLine(text, &fields, kReadSlack);
     std::memset(&line, 0, sizeof line);
     int converted = std::min(fields.count, kPlayerFields);
     std::string_view message_texts[std::size(kMessageColumns)];
@@ -337,7 +338,7 @@ void ConvertTeamField(int column, std::string_view text, TeamRecord& r) {
 void LoadTeamLine(std::string_view text, int32_t* line_counts) {
     static LineFields fields;
     static TeamRecord record;
-    SplitLine(text, &fields);
+    SplitLine(text, &fields, kReadSlack);
     std::memset(&record, 0, sizeof record);
     int converted = std::min(fields.count, kTeamFields);
     FieldWalk walk = {&fields, 0};

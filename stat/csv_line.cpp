@@ -105,7 +105,7 @@ uint64_t LowBits(size_t n) {
 
 }  // namespace
 
-void SplitLine(std::string_view line, LineFields* fields) {
+void SplitLine(std::string_view line, LineFields* fields, size_t slack) {
     size_t size = std::min(line.size(), kLineMax);
     fields->text = line.data();
     fields->count = 0;
@@ -114,7 +114,7 @@ void SplitLine(std::string_view line, LineFields* fields) {
     for (size_t at = 0; at < size; at += 64) {
         size_t left = size - at;
         uint64_t commas, nuls;
-        if (left >= 64) {
+        if (left >= 64 || left + slack >= 64) {
             ScanBlock(line.data() + at, &commas, &nuls);
         } else {
             char tail[64] = {};
@@ -141,44 +141,9 @@ void SplitLine(std::string_view line, LineFields* fields) {
     fields->size = size;
 }
 
-std::string_view SeekField(FieldWalk* walk, int k) {
-    const LineFields& fields = *walk->fields;
-    int block = walk->block;
-    while (block + 1 < fields.blocks && fields.before[block + 1] <= k) {
-        ++block;
-    }
-    walk->block = block;
-    uint64_t starts = fields.starts[block];
-    for (int skip = k - fields.before[block]; skip > 0; --skip) {
-        starts &= starts - 1;
-    }
-    size_t start = static_cast<size_t>(block) * 64 + static_cast<size_t>(__builtin_ctzll(starts));
-    // The field ends at the next comma, or where the text ends.
-    size_t end = fields.size;
-    uint64_t later = fields.commas[block] & ~LowBits(start % 64 + 1);
-    for (int b = block;;) {
-        if (later != 0) {
-            end = static_cast<size_t>(b) * 64 + static_cast<size_t>(__builtin_ctzll(later));
-            break;
-        }
-        if (++b >= fields.blocks) {
-            break;
-        }
-        later = fields.commas[b];
-    }
-    return std::string_view(fields.text + start, end - start);
-}
-
 std::string_view GetField(const LineFields& fields, int k) {
     FieldWalk walk = {&fields, 0};
     return SeekField(&walk, k);
-}
-
-std::string_view FieldText(std::string_view field) {
-    if (field.size() < 2) {
-        return field.substr(field.size());  // empty, but still pointing into the line
-    }
-    return field.substr(1, field.size() - 2);
 }
 
 int32_t ConvertInteger(std::string_view text) {

@@ -39,22 +39,65 @@ struct LineFields {
     uint64_t commas[kMaxBlocks];  // bit b of block k: a comma at 64k + b
     int before[kMaxBlocks];       // fields that begin in earlier blocks
 };
-void SplitLine(std::string_view line, LineFields* fields);
+// slack: how many bytes after the line may be read (and are ignored); with
+// 63 or more the last block is scanned in place instead of through a copy.
+void SplitLine(std::string_view line, LineFields* fields, size_t slack = 0);
 
-// Visits fields of a split line in increasing order, each block once.
+// Visits fields of a split line in increasing order, passing each field
+// start once, so a walk over all fields costs one pass.
 struct FieldWalk {
     const LineFields* fields;
-    int block;  // the block of the field last visited
+    int block;          // the block of the field last visited
+    uint64_t bits = 0;  // that block's start bits from that field on
+    int next = -1;      // the field of the lowest bit in bits; -1 before the first visit
 };
 
 // Field k (0 to count - 1, not below the last one visited), quotes still on.
-std::string_view SeekField(FieldWalk* walk, int k);
+inline std::string_view SeekField(FieldWalk* walk, int k) {
+    const LineFields& fields = *walk->fields;
+    int block = walk->block;
+    if (walk->next < 0) {
+        walk->bits = fields.starts[block];
+        walk->next = fields.before[block];
+    }
+    // Whole blocks are passed by their counts, fields within a block bit by bit.
+    while (block + 1 < fields.blocks && fields.before[block + 1] <= k) {
+        ++block;
+        walk->bits = fields.starts[block];
+        walk->next = fields.before[block];
+    }
+    walk->block = block;
+    for (; walk->next < k; ++walk->next) {
+        walk->bits &= walk->bits - 1;
+    }
+    uint64_t starts = walk->bits;
+    size_t start = static_cast<size_t>(block) * 64 + static_cast<size_t>(__builtin_ctzll(starts));
+    // The field ends at the next comma, or where the text ends.
+    size_t end = fields.size;
+    uint64_t later = fields.commas[block] & ~((uint64_t{2} << (start % 64)) - 1);
+    for (int b = block;;) {
+        if (later != 0) {
+            end = static_cast<size_t>(b) * 64 + static_cast<size_t>(__builtin_ctzll(later));
+            break;
+        }
+        if (++b >= fields.blocks) {
+            break;
+        }
+        later = fields.commas[b];
+    }
+    return std::string_view(fields.text + start, end - start);
+}
 
 // Field k (0 to count - 1) of a split line, quotes still on.
 std::string_view GetField(const LineFields& fields, int k);
 
 // A field without its first and last character.
-std::string_view FieldText(std::string_view field);
+inline std::string_view FieldText(std::string_view field) {
+    if (field.size() < 2) {
+        return field.substr(field.size());  // empty, but still pointing into the line
+    }
+    return field.substr(1, field.size() - 2);
+}
 
 // Optional sign and decimal digits after leading white space, accumulated
 // modulo 2^32 and read as a signed 32-bit value; 0 when there is no digit.

@@ -21,15 +21,16 @@
 namespace tarnwick {
 
 inline constexpr size_t kLineMax = 4094;  // characters one read takes at most
-inline constexpr size_t kInputBufferSize = 1 << 20;
+inline constexpr size_t kInputBufferSize = 1 << 17;
+inline constexpr size_t kReadSlack = 64;  // bytes after the data that a scan may read
 inline constexpr size_t kPathMax = 4096;
 
 struct TextInput {
-    int fd;                       // -1 when closed
-    size_t pos;                   // next unread byte of data
-    size_t end;                   // end of the bytes held in data
-    bool at_end;                  // no bytes left to read: end of file or Ctrl-Z
-    char data[kInputBufferSize];  // raw bytes, CR LF already folded at line ends
+    int fd;                                    // -1 when closed
+    size_t pos;                                // next unread byte of data
+    size_t end;                                // end of the bytes held in data
+    bool at_end;                               // no bytes left to read: end of file or Ctrl-Z
+    char data[kInputBufferSize + kReadSlack];  // raw bytes, CR LF already folded at line ends
 };
 
 enum class ReadStatus { kLine, kEnd, kError };
