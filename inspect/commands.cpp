@@ -83,10 +83,7 @@ int RunPlayers(const char* path) {
     bool failed = false;
     const uint8_t* bytes;
     while (ReadPlayerBytes(reader, &bytes, &failed)) {
-        const TextField* text = FindUnterminatedPlayerText(bytes);
-        if (text != nullptr) {
-            Report("%s: record %lld (ID %d): %s has no NUL within its %d bytes", path,
-                   static_cast<long long>(reader.next), GetInt32(bytes), text->name, text->width);
+        if (!CheckPlayerTexts(reader, bytes)) {
             good = false;
         }
         int t = static_cast<int8_t>(bytes[offsetof(PlayerRecord, team_index)]);
@@ -309,10 +306,7 @@ bool LoadPlayerTable(const char* path, PlayerTable* table) {
     bool failed = false;
     const uint8_t* bytes;
     while (ReadPlayerBytes(reader, &bytes, &failed)) {
-        const TextField* text = FindUnterminatedPlayerText(bytes);
-        if (text != nullptr) {
-            Report("%s: record %lld (ID %d): %s has no NUL within its %d bytes", path,
-                   static_cast<long long>(reader.next), GetInt32(bytes), text->name, text->width);
+        if (!CheckPlayerTexts(reader, bytes)) {
             good = false;
         }
         std::memcpy(table->bytes[table->count++], bytes, kPlayerRecordSize);

@@ -160,6 +160,16 @@ void DecodeTeamFile(const uint8_t b[kTeamFileSize], TeamRecord* r) {
     }
 }
 
+bool CheckPlayerTexts(const PlayerFileReader& reader, const uint8_t bytes[kPlayerRecordSize]) {
+    const TextField* text = FindUnterminatedPlayerText(bytes);
+    if (text == nullptr) {
+        return true;
+    }
+    Report("%s: record %lld (ID %d): %s has no NUL within its %d bytes", reader.path,
+           static_cast<long long>(reader.next), GetInt32(bytes), text->name, text->width);
+    return false;
+}
+
 const TextField* FindUnterminatedPlayerText(const uint8_t bytes[kPlayerRecordSize]) {
     return FindUnterminated(bytes, kPlayerTexts, 4);
 }
@@ -289,10 +299,7 @@ bool CheckPlayerFile(const char* path) {
     const uint8_t* bytes;
     bool failed = false;
     while (ReadPlayerBytes(reader, &bytes, &failed)) {
-        const TextField* text = FindUnterminatedPlayerText(bytes);
-        if (text != nullptr) {
-            Report("%s: record %lld (ID %d): %s has no NUL within its %d bytes", path,
-                   static_cast<long long>(reader.next), GetInt32(bytes), text->name, text->width);
+        if (!CheckPlayerTexts(reader, bytes)) {
             good = false;
         }
     }

@@ -74,6 +74,10 @@ bool RewindPlayerFile(PlayerFileReader& reader);
 
 void ClosePlayerFile(PlayerFileReader& reader);
 
+// Reports on standard error a text field of the record just read that has
+// no NUL within its width; false when there is one.
+bool CheckPlayerTexts(const PlayerFileReader& reader, const uint8_t bytes[kPlayerRecordSize]);
+
 // Reads a whole team data file; on a missing file, a read error or a wrong
 // size prints why on standard error and returns false.
 bool ReadTeamFile(const char* path, uint8_t bytes[kTeamFileSize]);
