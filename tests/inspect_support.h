@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "test_support.h"
+
 namespace tarnwick::inspect::test {
 
 // A fresh temporary folder, removed with everything in it when destroyed.
@@ -24,8 +26,8 @@ class TempDir {
     std::string path_;
 };
 
-void WriteFile(const std::string& path, std::string_view bytes);
-std::string ReadFile(const std::string& path);
+using tarnwick::test::ReadFile;
+using tarnwick::test::WriteFile;
 
 // Names of the entries of a folder, sorted.
 std::vector<std::string> ListFolder(const std::string& path);
