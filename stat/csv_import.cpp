@@ -272,7 +272,9 @@ void PlacePlayer(PlayerLine& line) {
 // messages show or depend on, in column order.
 constexpr int kMessageColumns[] = {0, 1, 2, 3, 5, 13, 61, 62};
 constexpr int kTeamWordAt = 4;    // column 5 in kMessageColumns
+constexpr int kPositionAt = 5;    // column 13 in kMessageColumns
 constexpr int kExportFlagAt = 6;  // column 61 in kMessageColumns
+constexpr int kStaminaAt = 7;     // column 62 in kMessageColumns
 
 // Whether the line's record will be stored, from its team word and export
 // flag.  A record that is not stored shows only through its messages, so
@@ -288,27 +290,62 @@ bool WillStore(std::string_view team_text, std::string_view flag_text) {
     return database.team_player_count[t] < kTeamPlayerCapacity;
 }
 
+// Whether a line that is not stored still prints its names or team word:
+// the stamina warning of a pitcher, or the messages of a line to export that
+// found no room.  message_texts holds the message columns below converted.
+bool ShowsRecord(const std::string_view* message_texts, int converted) {
+    if (converted > 61 && ConvertInteger(message_texts[kExportFlagAt]) != 0) {
+        return true;
+    }
+    if (converted > 62) {
+        int8_t position = Low8(static_cast<int32_t>(
+            static_cast<uint32_t>(ConvertInteger(message_texts[kPositionAt])) - 1u));
+        int32_t tenfold = static_cast<int32_t>(
+            static_cast<uint32_t>(ConvertInteger(message_texts[kStaminaAt])) * 10u);
+        return position == 0 && tenfold < 400;
+    }
+    return false;
+}
+
+// The names of a line that is not stored matter only through the warning
+// for a text too long, so only a name too long is converted.
+void WarnLongNames(const std::string_view* message_texts, int converted, PlayerLine& line) {
+    const PlayerRecord& r = line.record;
+    constexpr size_t kWidths[] = {sizeof r.last_name, sizeof r.first_name, sizeof r.specific_name,
+                                  sizeof r.extra_name};
+    for (int column = 0; column < 4 && column < converted; ++column) {
+        if (message_texts[column].size() >= kWidths[column]) {
+            ConvertPlayerField(column, message_texts[column], line);
+        }
+    }
+}
+
 // Lines come from the input buffer, which may be read a little past them.
 void LoadPlayerLine(std::string_view text) {
     static LineFields fields;
     static PlayerLine line;
     SplitLine(text, &fields, kReadSlack);
-    std::memset(&line, 0, sizeof line);
     int converted = std::min(fields.count, kPlayerFields);
     std::string_view message_texts[std::size(kMessageColumns)];
     FieldWalk walk = {&fields, 0};
     for (size_t i = 0; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
         message_texts[i] = FieldText(SeekField(&walk, kMessageColumns[i]));
     }
+    bool placed = true;
     if (WillStore(message_texts[kTeamWordAt], message_texts[kExportFlagAt])) {
+        std::memset(&line, 0, sizeof line);
         walk = {&fields, 0};
         for (int column = 0; column < converted; ++column) {
             ConvertPlayerField(column, FieldText(SeekField(&walk, column)), line);
         }
-    } else {
+    } else if (ShowsRecord(message_texts, converted)) {
+        std::memset(&line, 0, sizeof line);
         for (size_t i = 0; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
             ConvertPlayerField(kMessageColumns[i], message_texts[i], line);
         }
+    } else {
+        WarnLongNames(message_texts, converted, line);
+        placed = false;  // its export flag is 0
     }
     for (int column = kPlayerFields; column < fields.count; ++column) {
         Print("Unhandled field\n");
@@ -316,7 +353,7 @@ void LoadPlayerLine(std::string_view text) {
     if (fields.count != kPlayerFields) {
         Print("Error: Mismatch in number of fields %d vs. %d\n", fields.count, kPlayerFields);
     }
-    if (line.export_flag != 0) {
+    if (placed && line.export_flag != 0) {
         PlacePlayer(line);
     }
 }
