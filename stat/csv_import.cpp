@@ -324,7 +324,7 @@ void WarnLongNames(const std::string_view* message_texts, int converted, PlayerL
 void LoadPlayerLine(std::string_view text) {
     static LineFields fields;
     static PlayerLine line;
-    SplitLine(text, &fields, kReadSlack);
+    SplitLine(text, &fields, kReadSlack, input.holds_nul);
     int converted = std::min(fields.count, kPlayerFields);
     std::string_view message_texts[std::size(kMessageColumns)];
     FieldWalk walk = {&fields, 0};
@@ -375,7 +375,7 @@ void ConvertTeamField(int column, std::string_view text, TeamRecord& r) {
 void LoadTeamLine(std::string_view text, int32_t* line_counts) {
     static LineFields fields;
     static TeamRecord record;
-    SplitLine(text, &fields, kReadSlack);
+    SplitLine(text, &fields, kReadSlack, input.holds_nul);
     std::memset(&record, 0, sizeof record);
     int converted = std::min(fields.count, kTeamFields);
     FieldWalk walk = {&fields, 0};

@@ -68,8 +68,9 @@ bool NextField(std::string_view* rest, std::string_view* field) {
 
 namespace {
 
-// Masks of the commas and of the NULs among 64 bytes.
-void ScanBlock(const char* p, uint64_t* commas, uint64_t* nuls) {
+// Masks of the commas and, when asked for, of the NULs among 64 bytes.
+template <bool kNuls>
+[[gnu::always_inline]] inline void ScanBlock(const char* p, uint64_t* commas, uint64_t* nuls) {
     *commas = 0;
     *nuls = 0;
 #if defined(__SSE2__)
@@ -80,18 +81,23 @@ void ScanBlock(const char* p, uint64_t* commas, uint64_t* nuls) {
         *commas |= static_cast<uint64_t>(
                        static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))))
                    << (16 * q);
-        *nuls |= static_cast<uint64_t>(
-                     static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))))
-                 << (16 * q);
+        if constexpr (kNuls) {
+            *nuls |= static_cast<uint64_t>(
+                         static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))))
+                     << (16 * q);
+        }
     }
 #else
     for (int b = 0; b < 64; ++b) {
         *commas |= static_cast<uint64_t>(p[b] == ',') << b;
-        *nuls |= static_cast<uint64_t>(p[b] == '\0') << b;
+        if constexpr (kNuls) {
+            *nuls |= static_cast<uint64_t>(p[b] == '\0') << b;
+        }
     }
 #endif
 }
 
+// The number of set bits, for targets without a population count.
 int CountBits(uint64_t x) {
     x = x - ((x >> 1) & 0x5555555555555555u);
     x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
@@ -103,42 +109,90 @@ uint64_t LowBits(size_t n) {
     return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
 }
 
-}  // namespace
-
-void SplitLine(std::string_view line, LineFields* fields, size_t slack) {
+// The split itself.  kNuls: whether the text may hold a NUL; kPopcount:
+// whether the caller runs where the population count is an instruction.
+template <bool kNuls, bool kPopcount>
+[[gnu::always_inline]] inline void SplitBlocks(std::string_view line, LineFields* fields,
+                                               size_t slack) {
     size_t size = std::min(line.size(), kLineMax);
     fields->text = line.data();
-    fields->count = 0;
-    fields->blocks = 0;
+    int count = 0;
+    int blocks = 0;
     uint64_t after_comma = 1;  // the line's start counts as after a separator
     for (size_t at = 0; at < size; at += 64) {
         size_t left = size - at;
         uint64_t commas, nuls;
         if (left >= 64 || left + slack >= 64) {
-            ScanBlock(line.data() + at, &commas, &nuls);
+            ScanBlock<kNuls>(line.data() + at, &commas, &nuls);
         } else {
             char tail[64] = {};
             std::memcpy(tail, line.data() + at, left);
-            ScanBlock(tail, &commas, &nuls);
+            ScanBlock<kNuls>(tail, &commas, &nuls);
         }
         uint64_t text = LowBits(left);
-        nuls &= text;
-        if (nuls != 0) {
-            size_t nul = static_cast<size_t>(__builtin_ctzll(nuls));
-            text = LowBits(nul);  // the line's text ends at its first NUL
-            size = at + nul;
+        if constexpr (kNuls) {
+            nuls &= text;
+            if (nuls != 0) {
+                size_t nul = static_cast<size_t>(__builtin_ctzll(nuls));
+                text = LowBits(nul);  // the line's text ends at its first NUL
+                size = at + nul;
+            }
         }
         commas &= text;
         // A field begins at a byte that is no comma, after a comma.
         uint64_t starts = ~commas & ((commas << 1) | after_comma) & text;
         after_comma = commas >> 63;
-        int k = fields->blocks++;
-        fields->starts[k] = starts;
-        fields->commas[k] = commas;
-        fields->before[k] = fields->count;
-        fields->count += CountBits(starts);
+        fields->starts[blocks] = starts;
+        fields->commas[blocks] = commas;
+        fields->before[blocks] = count;
+        ++blocks;
+        if constexpr (kPopcount) {
+            count += __builtin_popcountll(starts);
+        } else {
+            count += CountBits(starts);
+        }
     }
+    fields->count = count;
+    fields->blocks = blocks;
     fields->size = size;
+}
+
+#if defined(__x86_64__) && !defined(__POPCNT__)
+// Most x86-64 processors have the population count without the build
+// assuming it, so a second copy of the split uses it where it is there.
+[[gnu::target("popcnt")]] void SplitWithPopcount(std::string_view line, LineFields* fields,
+                                                 size_t slack, bool may_hold_nul) {
+    if (may_hold_nul) {
+        SplitBlocks<true, true>(line, fields, slack);
+    } else {
+        SplitBlocks<false, true>(line, fields, slack);
+    }
+}
+
+const bool has_popcount = __builtin_cpu_supports("popcnt");
+#define TARNWICK_POPCOUNT_COPY 1
+#endif
+
+#if defined(__POPCNT__)
+constexpr bool kPopcountBuilt = true;
+#else
+constexpr bool kPopcountBuilt = false;
+#endif
+
+}  // namespace
+
+void SplitLine(std::string_view line, LineFields* fields, size_t slack, bool may_hold_nul) {
+#if defined(TARNWICK_POPCOUNT_COPY)
+    if (has_popcount) {
+        SplitWithPopcount(line, fields, slack, may_hold_nul);
+        return;
+    }
+#endif
+    if (may_hold_nul) {
+        SplitBlocks<true, kPopcountBuilt>(line, fields, slack);
+    } else {
+        SplitBlocks<false, kPopcountBuilt>(line, fields, slack);
+    }
 }
 
 std::string_view GetField(const LineFields& fields, int k) {

@@ -41,7 +41,10 @@ struct LineFields {
 };
 // slack: how many bytes after the line may be read (and are ignored); with
 // 63 or more the last block is scanned in place instead of through a copy.
-void SplitLine(std::string_view line, LineFields* fields, size_t slack = 0);
+// may_hold_nul false promises that the line holds no NUL, which saves
+// looking for one.
+void SplitLine(std::string_view line, LineFields* fields, size_t slack = 0,
+               bool may_hold_nul = true);
 
 // Visits fields of a split line in increasing order, passing each field
 // start once, so a walk over all fields costs one pass.

@@ -43,9 +43,11 @@ bool FillInput(TextInput& input) {
         if (ctrl_z != nullptr) {
             input.end = static_cast<size_t>(ctrl_z - input.data);
             input.at_end = true;
-            return true;
+        } else {
+            input.end += static_cast<size_t>(n);
         }
-        input.end += static_cast<size_t>(n);
+        // Lines are split faster when they are known to hold no NUL.
+        input.holds_nul = std::memchr(input.data, '\0', input.end) != nullptr;
         return true;
     }
 }
@@ -61,6 +63,7 @@ bool OpenTextInput(TextInput& input, const char* path) {
     input.pos = 0;
     input.end = 0;
     input.at_end = false;
+    input.holds_nul = false;
     return fd >= 0;
 }
 

@@ -30,6 +30,7 @@ struct TextInput {
     size_t pos;                                // next unread byte of data
     size_t end;                                // end of the bytes held in data
     bool at_end;                               // no bytes left to read: end of file or Ctrl-Z
+    bool holds_nul;                            // some byte of data up to end is a NUL
     char data[kInputBufferSize + kReadSlack];  // raw bytes, CR LF already folded at line ends
 };
 
