@@ -279,8 +279,8 @@ constexpr int kStaminaAt = 7;     // column 62 in kMessageColumns
 // Whether the line's record will be stored, from its team word and export
 // flag.  A record that is not stored shows only through its messages, so
 // its other columns need no converting.
-bool WillStore(std::string_view team_text, std::string_view flag_text) {
-    if (ConvertInteger(flag_text) == 0) {
+bool WillStore(std::string_view team_text, int32_t export_flag) {
+    if (export_flag == 0) {
         return false;
     }
     int t = FindTeamIndex(ConvertWord(team_text).substr(0, kTeamWordMax));
@@ -293,18 +293,21 @@ bool WillStore(std::string_view team_text, std::string_view flag_text) {
 // Whether a line that is not stored still prints its names or team word:
 // the stamina warning of a pitcher, or the messages of a line to export that
 // found no room.  message_texts holds the message columns below converted.
-bool ShowsRecord(const std::string_view* message_texts, int converted) {
-    if (converted > 61 && ConvertInteger(message_texts[kExportFlagAt]) != 0) {
+bool ShowsRecord(const std::string_view* message_texts, int converted, int32_t export_flag) {
+    if (export_flag != 0) {
         return true;
     }
-    if (converted > 62) {
-        int8_t position = Low8(static_cast<int32_t>(
-            static_cast<uint32_t>(ConvertInteger(message_texts[kPositionAt])) - 1u));
-        int32_t tenfold = static_cast<int32_t>(
-            static_cast<uint32_t>(ConvertInteger(message_texts[kStaminaAt])) * 10u);
-        return position == 0 && tenfold < 400;
+    if (converted <= 62) {
+        return false;
     }
-    return false;
+    int8_t position = Low8(static_cast<int32_t>(
+        static_cast<uint32_t>(ConvertInteger(message_texts[kPositionAt])) - 1u));
+    if (position != 0) {
+        return false;
+    }
+    int32_t tenfold = static_cast<int32_t>(
+        static_cast<uint32_t>(ConvertInteger(message_texts[kStaminaAt])) * 10u);
+    return tenfold < 400;
 }
 
 // The names of a line that is not stored matter only through the warning
@@ -328,17 +331,23 @@ void LoadPlayerLine(std::string_view text) {
     int converted = std::min(fields.count, kPlayerFields);
     std::string_view message_texts[std::size(kMessageColumns)];
     FieldWalk walk = {&fields, 0};
-    for (size_t i = 0; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
+    size_t i = 0;
+    for (; i < kExportFlagAt && kMessageColumns[i] < converted; ++i) {
         message_texts[i] = FieldText(SeekField(&walk, kMessageColumns[i]));
     }
+    // The last two columns are reached faster from the line's end.
+    for (; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
+        message_texts[i] = FieldText(SeekFieldFromEnd(fields, kMessageColumns[i]));
+    }
+    int32_t export_flag = ConvertInteger(message_texts[kExportFlagAt]);
     bool placed = true;
-    if (WillStore(message_texts[kTeamWordAt], message_texts[kExportFlagAt])) {
+    if (WillStore(message_texts[kTeamWordAt], export_flag)) {
         std::memset(&line, 0, sizeof line);
         walk = {&fields, 0};
         for (int column = 0; column < converted; ++column) {
             ConvertPlayerField(column, FieldText(SeekField(&walk, column)), line);
         }
-    } else if (ShowsRecord(message_texts, converted)) {
+    } else if (ShowsRecord(message_texts, converted, export_flag)) {
         std::memset(&line, 0, sizeof line);
         for (size_t i = 0; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
             ConvertPlayerField(kMessageColumns[i], message_texts[i], line);

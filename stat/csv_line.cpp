@@ -18,8 +18,10 @@ namespace tarnwick {
 
 namespace {
 
+// Space, or one of tab, line feed, vertical tab, form feed and carriage
+// return, which are consecutive.
 bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 bool IsDigit(char c) {
@@ -196,6 +198,9 @@ void SplitLine(std::string_view line, LineFields* fields, size_t slack, bool may
 }
 
 std::string_view GetField(const LineFields& fields, int k) {
+    if (k >= fields.count / 2) {
+        return SeekFieldFromEnd(fields, k);
+    }
     FieldWalk walk = {&fields, 0};
     return SeekField(&walk, k);
 }

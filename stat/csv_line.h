@@ -55,6 +55,25 @@ struct FieldWalk {
     int next = -1;      // the field of the lowest bit in bits; -1 before the first visit
 };
 
+// The field of a split line that begins at bit start of block, quotes still
+// on: it ends at the next comma, or where the text ends.
+inline std::string_view FieldAt(const LineFields& fields, int block, int start_bit) {
+    size_t start = static_cast<size_t>(block) * 64 + static_cast<size_t>(start_bit);
+    size_t end = fields.size;
+    uint64_t later = fields.commas[block] & ~((uint64_t{2} << start_bit) - 1);
+    for (int b = block;;) {
+        if (later != 0) {
+            end = static_cast<size_t>(b) * 64 + static_cast<size_t>(__builtin_ctzll(later));
+            break;
+        }
+        if (++b >= fields.blocks) {
+            break;
+        }
+        later = fields.commas[b];
+    }
+    return std::string_view(fields.text + start, end - start);
+}
+
 // Field k (0 to count - 1, not below the last one visited), quotes still on.
 inline std::string_view SeekField(FieldWalk* walk, int k) {
     const LineFields& fields = *walk->fields;
@@ -73,22 +92,22 @@ inline std::string_view SeekField(FieldWalk* walk, int k) {
     for (; walk->next < k; ++walk->next) {
         walk->bits &= walk->bits - 1;
     }
-    uint64_t starts = walk->bits;
-    size_t start = static_cast<size_t>(block) * 64 + static_cast<size_t>(__builtin_ctzll(starts));
-    // The field ends at the next comma, or where the text ends.
-    size_t end = fields.size;
-    uint64_t later = fields.commas[block] & ~((uint64_t{2} << (start % 64)) - 1);
-    for (int b = block;;) {
-        if (later != 0) {
-            end = static_cast<size_t>(b) * 64 + static_cast<size_t>(__builtin_ctzll(later));
-            break;
-        }
-        if (++b >= fields.blocks) {
-            break;
-        }
-        later = fields.commas[b];
+    return FieldAt(fields, block, __builtin_ctzll(walk->bits));
+}
+
+// Field k (0 to count - 1), quotes still on, found from the line's end: the
+// cheap way to the last fields of a long line.
+inline std::string_view SeekFieldFromEnd(const LineFields& fields, int k) {
+    int block = fields.blocks - 1;
+    while (fields.before[block] > k) {
+        --block;
     }
-    return std::string_view(fields.text + start, end - start);
+    uint64_t bits = fields.starts[block];
+    int above = (block + 1 < fields.blocks ? fields.before[block + 1] : fields.count) - 1 - k;
+    for (; above > 0; --above) {
+        bits &= ~(uint64_t{1} << (63 - __builtin_clzll(bits)));
+    }
+    return FieldAt(fields, block, 63 - __builtin_clzll(bits));
 }
 
 // Field k (0 to count - 1) of a split line, quotes still on.
