@@ -328,8 +328,10 @@ void LoadPlayerLine(std::string_view text) {
     static LineFields fields;
     static PlayerLine line;
     SplitLine(text, &fields, kReadSlack, input.holds_nul);
+    // Kept between lines so that it is not cleared for each; every entry is
+    // set below.
+    static std::string_view message_texts[std::size(kMessageColumns)];
     int converted = std::min(fields.count, kPlayerFields);
-    std::string_view message_texts[std::size(kMessageColumns)];
     FieldWalk walk = {&fields, 0};
     size_t i = 0;
     for (; i < kExportFlagAt && kMessageColumns[i] < converted; ++i) {
@@ -338,6 +340,9 @@ void LoadPlayerLine(std::string_view text) {
     // The last two columns are reached faster from the line's end.
     for (; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
         message_texts[i] = FieldText(SeekFieldFromEnd(fields, kMessageColumns[i]));
+    }
+    for (; i < std::size(kMessageColumns); ++i) {
+        message_texts[i] = {};  // a column the line does not reach
     }
     int32_t export_flag = ConvertInteger(message_texts[kExportFlagAt]);
     bool placed = true;
