@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace tarnwick {
 
@@ -48,45 +49,46 @@ void SetConsoleDescriptor(int fd) {
 
 namespace {
 
+// Appends as much of the n bytes at text as the buffer holds.
+char* Append(char* out, const char* limit, const char* text, size_t n) {
+    n = std::min(n, static_cast<size_t>(limit - out));
+    std::memcpy(out, text, n);
+    return out + n;
+}
+
 // Formats %s, %d and %% straight into the buffer, the only directives the
 // messages use; false at any other directive, having written nothing that
-// counts.
+// counts.  Text between directives is copied a run at a time.
 bool FormatPlain(const char* format, va_list args) {
     char* out = buffer + used;
-    char* limit = buffer + kBufferSize - 1;
-    for (const char* f = format; *f != '\0'; ++f) {
-        if (*f != '%') {
-            if (out < limit) {
-                *out++ = *f;
-            }
-            continue;
+    const char* limit = buffer + kBufferSize - 1;
+    for (const char* f = format;; ++f) {
+        size_t run = std::strcspn(f, "%");
+        out = Append(out, limit, f, run);
+        f += run;
+        if (*f == '\0') {
+            break;
         }
         ++f;
         if (*f == 's') {
-            for (const char* text = va_arg(args, const char*); *text != '\0' && out < limit;
-                 ++text) {
-                *out++ = *text;
-            }
+            const char* text = va_arg(args, const char*);
+            out = Append(out, limit, text, std::strlen(text));
         } else if (*f == 'd') {
             int value = va_arg(args, int);
             unsigned magnitude =
                 value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
             char digits[12];
-            int n = 0;
+            char* first = digits + sizeof digits;
             do {
-                digits[n++] = static_cast<char>('0' + magnitude % 10);
+                *--first = static_cast<char>('0' + magnitude % 10);
                 magnitude /= 10;
             } while (magnitude != 0);
-            if (value < 0 && out < limit) {
-                *out++ = '-';
+            if (value < 0) {
+                *--first = '-';
             }
-            while (n > 0 && out < limit) {
-                *out++ = digits[--n];
-            }
+            out = Append(out, limit, first, static_cast<size_t>(digits + sizeof digits - first));
         } else if (*f == '%') {
-            if (out < limit) {
-                *out++ = '%';
-            }
+            out = Append(out, limit, f, 1);
         } else {
             return false;
         }

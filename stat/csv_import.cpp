@@ -272,9 +272,7 @@ void PlacePlayer(PlayerLine& line) {
 // messages show or depend on, in column order.
 constexpr int kMessageColumns[] = {0, 1, 2, 3, 5, 13, 61, 62};
 constexpr int kTeamWordAt = 4;    // column 5 in kMessageColumns
-constexpr int kPositionAt = 5;    // column 13 in kMessageColumns
 constexpr int kExportFlagAt = 6;  // column 61 in kMessageColumns
-constexpr int kStaminaAt = 7;     // column 62 in kMessageColumns
 
 // Whether the line's record will be stored, from its team word and export
 // flag.  A record that is not stored shows only through its messages, so
@@ -290,48 +288,8 @@ bool WillStore(std::string_view team_text, int32_t export_flag) {
     return database.team_player_count[t] < kTeamPlayerCapacity;
 }
 
-// Whether a line that is not stored still prints its names or team word:
-// the stamina warning of a pitcher, or the messages of a line to export that
-// found no room.  message_texts holds the message columns below converted.
-bool ShowsRecord(const std::string_view* message_texts, int converted, int32_t export_flag) {
-    if (export_flag != 0) {
-        return true;
-    }
-    if (converted <= 62) {
-        return false;
-    }
-    int8_t position = Low8(static_cast<int32_t>(
-        static_cast<uint32_t>(ConvertInteger(message_texts[kPositionAt])) - 1u));
-    if (position != 0) {
-        return false;
-    }
-    int32_t tenfold = static_cast<int32_t>(
-        static_cast<uint32_t>(ConvertInteger(message_texts[kStaminaAt])) * 10u);
-    return tenfold < 400;
-}
-
-// The names of a line that is not stored matter only through the warning
-// for a text too long, so only a name too long is converted.
-void WarnLongNames(const std::string_view* message_texts, int converted, PlayerLine& line) {
-    const PlayerRecord& r = line.record;
-    constexpr size_t kWidths[] = {sizeof r.last_name, sizeof r.first_name, sizeof r.specific_name,
-                                  sizeof r.extra_name};
-    for (int column = 0; column < 4 && column < converted; ++column) {
-        if (message_texts[column].size() >= kWidths[column]) {
-            ConvertPlayerField(column, message_texts[column], line);
-        }
-    }
-}
-
-// Lines come from the input buffer, which may be read a little past them.
-void LoadPlayerLine(std::string_view text) {
-    static LineFields fields;
-    static PlayerLine line;
-    SplitLine(text, &fields, kReadSlack, input.holds_nul);
-    // Kept between lines so that it is not cleared for each; every entry is
-    // set below.
-    static std::string_view message_texts[std::size(kMessageColumns)];
-    int converted = std::min(fields.count, kPlayerFields);
+// Finds the message columns of a line, as far as it reaches them.
+void FindMessageTexts(const LineFields& fields, int converted, std::string_view* message_texts) {
     FieldWalk walk = {&fields, 0};
     size_t i = 0;
     for (; i < kExportFlagAt && kMessageColumns[i] < converted; ++i) {
@@ -344,22 +302,80 @@ void LoadPlayerLine(std::string_view text) {
     for (; i < std::size(kMessageColumns); ++i) {
         message_texts[i] = {};  // a column the line does not reach
     }
-    int32_t export_flag = ConvertInteger(message_texts[kExportFlagAt]);
-    bool placed = true;
-    if (WillStore(message_texts[kTeamWordAt], export_flag)) {
-        std::memset(&line, 0, sizeof line);
-        walk = {&fields, 0};
-        for (int column = 0; column < converted; ++column) {
-            ConvertPlayerField(column, FieldText(SeekField(&walk, column)), line);
+}
+
+// Whether a line with export flag 0 still prints its names: the stamina
+// warning of a pitcher.
+bool WarnsStamina(const LineFields& fields, int converted) {
+    if (converted <= 62) {
+        return false;
+    }
+    int8_t position = Low8(static_cast<int32_t>(
+        static_cast<uint32_t>(ConvertInteger(FieldText(GetField(fields, 13)))) - 1u));
+    if (position != 0) {
+        return false;
+    }
+    int32_t tenfold = static_cast<int32_t>(
+        static_cast<uint32_t>(ConvertInteger(FieldText(SeekFieldFromEnd(fields, 62)))) * 10u);
+    return tenfold < 400;
+}
+
+// The names of a line that is not stored matter only through the warning
+// for a text too long, so only a name too long is converted.
+void WarnLongNames(const LineFields& fields, int converted, PlayerLine& line) {
+    const PlayerRecord& r = line.record;
+    constexpr size_t kWidths[] = {sizeof r.last_name, sizeof r.first_name, sizeof r.specific_name,
+                                  sizeof r.extra_name};
+    std::string_view names[std::size(kWidths)];
+    int count = std::min(converted, static_cast<int>(std::size(kWidths)));
+    GetLeadingFields(fields, count, names);
+    for (int column = 0; column < count; ++column) {
+        std::string_view name = FieldText(names[column]);
+        if (name.size() >= kWidths[column]) {
+            ConvertPlayerField(column, name, line);
         }
-    } else if (ShowsRecord(message_texts, converted, export_flag)) {
-        std::memset(&line, 0, sizeof line);
-        for (size_t i = 0; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
-            ConvertPlayerField(kMessageColumns[i], message_texts[i], line);
+    }
+}
+
+// Converts the message columns alone, for a line whose record is not
+// stored but whose messages show it.
+void ConvertMessageColumns(const std::string_view* message_texts, int converted, PlayerLine& line) {
+    std::memset(&line, 0, sizeof line);
+    for (size_t i = 0; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
+        ConvertPlayerField(kMessageColumns[i], message_texts[i], line);
+    }
+}
+
+// Lines come from the input buffer, which may be read a little past them.
+// Most lines of a large file are not exported, so the export flag decides
+// first how much of a line is converted.
+void LoadPlayerLine(std::string_view text) {
+    static LineFields fields;
+    static PlayerLine line;
+    static std::string_view message_texts[std::size(kMessageColumns)];  // set when used
+    SplitLine(text, &fields, kReadSlack, input.holds_nul);
+    int converted = std::min(fields.count, kPlayerFields);
+    int32_t export_flag =
+        converted > 61 ? ConvertInteger(FieldText(SeekFieldFromEnd(fields, 61))) : 0;
+    bool placed = export_flag != 0;
+    if (export_flag == 0) {
+        if (WarnsStamina(fields, converted)) {
+            FindMessageTexts(fields, converted, message_texts);
+            ConvertMessageColumns(message_texts, converted, line);
+        } else {
+            WarnLongNames(fields, converted, line);
         }
     } else {
-        WarnLongNames(message_texts, converted, line);
-        placed = false;  // its export flag is 0
+        FindMessageTexts(fields, converted, message_texts);
+        if (WillStore(message_texts[kTeamWordAt], export_flag)) {
+            std::memset(&line, 0, sizeof line);
+            FieldWalk walk = {&fields, 0};
+            for (int column = 0; column < converted; ++column) {
+                ConvertPlayerField(column, FieldText(SeekField(&walk, column)), line);
+            }
+        } else {
+            ConvertMessageColumns(message_texts, converted, line);
+        }
     }
     for (int column = kPlayerFields; column < fields.count; ++column) {
         Print("Unhandled field\n");
@@ -367,7 +383,7 @@ void LoadPlayerLine(std::string_view text) {
     if (fields.count != kPlayerFields) {
         Print("Error: Mismatch in number of fields %d vs. %d\n", fields.count, kPlayerFields);
     }
-    if (placed && line.export_flag != 0) {
+    if (placed) {
         PlacePlayer(line);
     }
 }

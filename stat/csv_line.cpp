@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tarnwick {
 
@@ -99,6 +102,28 @@ template <bool kNuls>
 #endif
 }
 
+#if defined(__x86_64__) && !defined(__AVX2__)
+#define TARNWICK_AVX2_COPY 1
+// The same masks in two 32-byte steps, for the copy of the split that runs
+// where the processor has AVX2.  Only inlined into that copy.
+template <bool kNuls>
+[[gnu::target("avx2")]] inline void ScanBlockAvx2(const char* p, uint64_t* commas, uint64_t* nuls) {
+    const __m256i comma = _mm256_set1_epi8(',');
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    *commas = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, comma))) |
+              uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, comma)))}
+                  << 32;
+    *nuls = 0;
+    if constexpr (kNuls) {
+        *nuls = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero))) |
+                uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)))}
+                    << 32;
+    }
+}
+#endif
+
 // The number of set bits, for targets without a population count.
 int CountBits(uint64_t x) {
     x = x - ((x >> 1) & 0x5555555555555555u);
@@ -111,9 +136,9 @@ uint64_t LowBits(size_t n) {
     return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
 }
 
-// The split itself.  kNuls: whether the text may hold a NUL; kPopcount:
-// whether the caller runs where the population count is an instruction.
-template <bool kNuls, bool kPopcount>
+// The split itself.  kNuls: whether the text may hold a NUL; kPopcount and
+// kAvx2: whether the caller runs where the processor has them.
+template <bool kNuls, bool kPopcount, bool kAvx2 = false>
 [[gnu::always_inline]] inline void SplitBlocks(std::string_view line, LineFields* fields,
                                                size_t slack) {
     size_t size = std::min(line.size(), kLineMax);
@@ -124,13 +149,22 @@ template <bool kNuls, bool kPopcount>
     for (size_t at = 0; at < size; at += 64) {
         size_t left = size - at;
         uint64_t commas, nuls;
-        if (left >= 64 || left + slack >= 64) {
-            ScanBlock<kNuls>(line.data() + at, &commas, &nuls);
-        } else {
-            char tail[64] = {};
-            std::memcpy(tail, line.data() + at, left);
-            ScanBlock<kNuls>(tail, &commas, &nuls);
+        const char* block = line.data() + at;
+        char tail[64];
+        if (left < 64 && left + slack < 64) {
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, block, left);
+            block = tail;
         }
+#if defined(TARNWICK_AVX2_COPY)
+        if constexpr (kAvx2) {
+            ScanBlockAvx2<kNuls>(block, &commas, &nuls);
+        } else {
+            ScanBlock<kNuls>(block, &commas, &nuls);
+        }
+#else
+        ScanBlock<kNuls>(block, &commas, &nuls);
+#endif
         uint64_t text = LowBits(left);
         if constexpr (kNuls) {
             nuls &= text;
@@ -175,6 +209,19 @@ const bool has_popcount = __builtin_cpu_supports("popcnt");
 #define TARNWICK_POPCOUNT_COPY 1
 #endif
 
+#if defined(TARNWICK_AVX2_COPY)
+[[gnu::target("avx2,popcnt")]] void SplitWithAvx2(std::string_view line, LineFields* fields,
+                                                  size_t slack, bool may_hold_nul) {
+    if (may_hold_nul) {
+        SplitBlocks<true, true, true>(line, fields, slack);
+    } else {
+        SplitBlocks<false, true, true>(line, fields, slack);
+    }
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#endif
+
 #if defined(__POPCNT__)
 constexpr bool kPopcountBuilt = true;
 #else
@@ -184,6 +231,12 @@ constexpr bool kPopcountBuilt = false;
 }  // namespace
 
 void SplitLine(std::string_view line, LineFields* fields, size_t slack, bool may_hold_nul) {
+#if defined(TARNWICK_AVX2_COPY)
+    if (has_avx2) {
+        SplitWithAvx2(line, fields, slack, may_hold_nul);
+        return;
+    }
+#endif
 #if defined(TARNWICK_POPCOUNT_COPY)
     if (has_popcount) {
         SplitWithPopcount(line, fields, slack, may_hold_nul);

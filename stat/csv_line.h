@@ -95,6 +95,20 @@ inline std::string_view SeekField(FieldWalk* walk, int k) {
     return FieldAt(fields, block, __builtin_ctzll(walk->bits));
 }
 
+// Fields 0 to n - 1 (n at most count) of a split line, quotes still on, in
+// one pass over their starts.
+inline void GetLeadingFields(const LineFields& fields, int n, std::string_view* out) {
+    int block = 0;
+    uint64_t bits = fields.starts[0];
+    for (int k = 0; k < n; ++k) {
+        while (bits == 0) {
+            bits = fields.starts[++block];
+        }
+        out[k] = FieldAt(fields, block, __builtin_ctzll(bits));
+        bits &= bits - 1;
+    }
+}
+
 // Field k (0 to count - 1), quotes still on, found from the line's end: the
 // cheap way to the last fields of a long line.
 inline std::string_view SeekFieldFromEnd(const LineFields& fields, int k) {
