@@ -254,6 +254,14 @@ void CheckSplit(std::string_view line, const std::vector<std::string_view>& expe
             CHECK(tarnwick::SeekField(&some, k) == field);
         }
     }
+    constexpr int kLeadingMax = 64;
+    std::string_view leading[kLeadingMax];
+    int n = std::min(split.count, kLeadingMax);
+    tarnwick::GetLeadingFields(split, n, leading);
+    for (int k = 0; k < n; ++k) {
+        CHECK(leading[k].data() == expected[static_cast<size_t>(k)].data());
+        CHECK(leading[k].size() == expected[static_cast<size_t>(k)].size());
+    }
 }
 
 // The strtok split: fields are the maximal runs of non-commas.

@@ -55,7 +55,8 @@ TEST(LineRules, SplitsLikeTheTokeniserAndDropsFirstAndLastCharacter) {
 }
 
 // The one-pass split must agree with the field-by-field reference, across
-// the sixteen-byte blocks it scans, up to the longest line one read takes.
+// the 64-byte blocks it scans, up to the longest line one read takes, in
+// every form the loaders use.
 TEST(LineRules, OnePassSplitAgreesWithFieldByField) {
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u; };
@@ -78,6 +79,30 @@ TEST(LineRules, OnePassSplitAgreesWithFieldByField) {
             std::string_view got = GetField(fields, i);
             ASSERT_EQ(got.data(), expected[static_cast<size_t>(i)].data()) << "round " << round;
             ASSERT_EQ(got.size(), expected[static_cast<size_t>(i)].size()) << "round " << round;
+        }
+        constexpr int kLeadingMax = 80;
+        std::string_view leading[kLeadingMax];
+        int n = std::min(fields.count, kLeadingMax);
+        GetLeadingFields(fields, n, leading);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(leading[i].data(), expected[static_cast<size_t>(i)].data())
+                << "round " << round;
+            ASSERT_EQ(leading[i].size(), expected[static_cast<size_t>(i)].size())
+                << "round " << round;
+        }
+        // The loaders' form: read past the line allowed, and no NUL in it.
+        if (line.find('\0') == std::string::npos) {
+            std::string padded = line + std::string(kReadSlack, '\0');
+            static LineFields fast;
+            SplitLine(std::string_view(padded.data(), line.size()), &fast, kReadSlack, false);
+            ASSERT_EQ(fast.count, fields.count) << "round " << round;
+            for (int i = 0; i < fast.count; ++i) {
+                ASSERT_EQ(GetField(fast, i).data() - padded.data(),
+                          GetField(fields, i).data() - line.data())
+                    << "round " << round;
+                ASSERT_EQ(GetField(fast, i).size(), GetField(fields, i).size())
+                    << "round " << round;
+            }
         }
     }
 }
