@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -56,43 +57,91 @@ char* Append(char* out, const char* limit, const char* text, size_t n) {
     return out + n;
 }
 
-// Formats %s, %d and %% straight into the buffer, the only directives the
-// messages use; false at any other directive, having written nothing that
-// counts.  Text between directives is copied a run at a time.
-bool FormatPlain(const char* format, va_list args) {
-    char* out = buffer + used;
-    const char* limit = buffer + kBufferSize - 1;
-    for (const char* f = format;; ++f) {
+// A format taken apart once: the text runs between its directives, and the
+// directives.  The messages use a few dozen formats, all string literals,
+// again and again, so each is looked at once and kept by its address.
+constexpr int kMaxDirectives = 8;
+struct FormatShape {
+    const char* format;                // the format described; null while unused
+    bool plain;                        // only %s, %d and %%, at most kMaxDirectives
+    int directives;                    // directives in the format
+    char directive[kMaxDirectives];    // 's', 'd' or '%'
+    uint16_t run[kMaxDirectives + 1];  // text before each directive, then after the last
+};
+constexpr size_t kShapeSlots = 128;
+FormatShape shapes[kShapeSlots];
+
+void TakeApart(const char* format, FormatShape* shape) {
+    shape->format = format;
+    shape->plain = false;
+    shape->directives = 0;
+    const char* f = format;
+    for (;;) {
         size_t run = std::strcspn(f, "%");
-        out = Append(out, limit, f, run);
+        if (run > UINT16_MAX) {
+            return;
+        }
+        shape->run[shape->directives] = static_cast<uint16_t>(run);
         f += run;
         if (*f == '\0') {
             break;
         }
-        ++f;
-        if (*f == 's') {
+        char d = f[1];
+        if ((d != 's' && d != 'd' && d != '%') || shape->directives == kMaxDirectives) {
+            return;
+        }
+        shape->directive[shape->directives++] = d;
+        f += 2;
+    }
+    shape->plain = true;
+}
+
+const FormatShape& ShapeOf(const char* format) {
+    FormatShape& shape = shapes[(reinterpret_cast<uintptr_t>(format) >> 3) % kShapeSlots];
+    if (shape.format != format) {
+        TakeApart(format, &shape);
+    }
+    return shape;
+}
+
+char* AppendInteger(char* out, const char* limit, int value) {
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    char digits[12];
+    char* first = digits + sizeof digits;
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        *--first = '-';
+    }
+    return Append(out, limit, first, static_cast<size_t>(digits + sizeof digits - first));
+}
+
+// Formats %s, %d and %% straight into the buffer, the only directives the
+// messages use; false for any other format, having written nothing.
+bool FormatPlain(const char* format, va_list args) {
+    const FormatShape& shape = ShapeOf(format);
+    if (!shape.plain) {
+        return false;
+    }
+    char* out = buffer + used;
+    const char* limit = buffer + kBufferSize - 1;
+    const char* f = format;
+    for (int i = 0; i < shape.directives; ++i) {
+        out = Append(out, limit, f, shape.run[i]);
+        f += shape.run[i] + 2;
+        if (shape.directive[i] == 's') {
             const char* text = va_arg(args, const char*);
             out = Append(out, limit, text, std::strlen(text));
-        } else if (*f == 'd') {
-            int value = va_arg(args, int);
-            unsigned magnitude =
-                value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-            char digits[12];
-            char* first = digits + sizeof digits;
-            do {
-                *--first = static_cast<char>('0' + magnitude % 10);
-                magnitude /= 10;
-            } while (magnitude != 0);
-            if (value < 0) {
-                *--first = '-';
-            }
-            out = Append(out, limit, first, static_cast<size_t>(digits + sizeof digits - first));
-        } else if (*f == '%') {
-            out = Append(out, limit, f, 1);
+        } else if (shape.directive[i] == 'd') {
+            out = AppendInteger(out, limit, va_arg(args, int));
         } else {
-            return false;
+            out = Append(out, limit, "%", 1);
         }
     }
+    out = Append(out, limit, f, shape.run[shape.directives]);
     used = static_cast<size_t>(out - buffer);
     return true;
 }

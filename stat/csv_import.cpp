@@ -290,10 +290,16 @@ bool WillStore(std::string_view team_text, int32_t export_flag) {
 
 // Finds the message columns of a line, as far as it reaches them.
 void FindMessageTexts(const LineFields& fields, int converted, std::string_view* message_texts) {
-    FieldWalk walk = {&fields, 0};
+    // Columns 0 to 5, the names and the team word, in one walk.
+    constexpr int kLeading = 6;
+    static std::string_view leading[kLeading];  // static: not cleared per line
+    GetLeadingFields(fields, std::min(converted, kLeading), leading);
     size_t i = 0;
+    for (; i <= kTeamWordAt && kMessageColumns[i] < converted; ++i) {
+        message_texts[i] = FieldText(leading[kMessageColumns[i]]);
+    }
     for (; i < kExportFlagAt && kMessageColumns[i] < converted; ++i) {
-        message_texts[i] = FieldText(SeekField(&walk, kMessageColumns[i]));
+        message_texts[i] = FieldText(GetField(fields, kMessageColumns[i]));
     }
     // The last two columns are reached faster from the line's end.
     for (; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {

@@ -21,16 +21,6 @@ namespace tarnwick {
 
 namespace {
 
-// Space, or one of tab, line feed, vertical tab, form feed and carriage
-// return, which are consecutive.
-bool IsSpace(char c) {
-    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 size_t SkipSpace(std::string_view text, size_t i) {
     while (i < text.size() && IsSpace(text[i])) {
         ++i;
@@ -256,20 +246,6 @@ std::string_view GetField(const LineFields& fields, int k) {
     }
     FieldWalk walk = {&fields, 0};
     return SeekField(&walk, k);
-}
-
-int32_t ConvertInteger(std::string_view text) {
-    size_t i = SkipSpace(text, 0);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    uint32_t value = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
-    }
-    return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
 namespace {

@@ -135,9 +135,35 @@ inline std::string_view FieldText(std::string_view field) {
     return field.substr(1, field.size() - 2);
 }
 
+// Space, or one of tab, line feed, vertical tab, form feed and carriage
+// return, which are consecutive.
+inline bool IsSpace(char c) {
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+}
+
+inline bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // Optional sign and decimal digits after leading white space, accumulated
 // modulo 2^32 and read as a signed 32-bit value; 0 when there is no digit.
-int32_t ConvertInteger(std::string_view text);
+// Inline: most columns are integers.
+inline int32_t ConvertInteger(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint32_t value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+    }
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
 
 // The longest decimal prefix after leading white space,
 //   [+|-] (digits ["." digits] | "." digits) [(e|E) [+|-] digits],

@@ -13,13 +13,36 @@ void ResetDatabase() {
     std::memset(&database, 0, sizeof database);
 }
 
+namespace {
+
+// Three letters as one number, so that an abbreviation is matched in one
+// comparison.
+constexpr uint32_t PackLetters(char a, char b, char c) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(a)) |
+           static_cast<uint32_t>(static_cast<unsigned char>(b)) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(c)) << 16;
+}
+
+constexpr std::array<uint32_t, kTeamCount> PackAbbreviations() {
+    std::array<uint32_t, kTeamCount> packed = {};
+    for (int t = 0; t < kTeamCount; ++t) {
+        const std::string_view entry = TeamAbbreviations[t];
+        packed[t] = PackLetters(entry[0], entry[1], entry[2]);
+    }
+    return packed;
+}
+
+constexpr std::array<uint32_t, kTeamCount> kPackedAbbreviations = PackAbbreviations();
+
+}  // namespace
+
 int FindTeamIndex(std::string_view text) {
     if (text.size() != 3) {
         return -1;  // every abbreviation has three letters
     }
+    const uint32_t key = PackLetters(text[0], text[1], text[2]);
     for (int t = 0; t < kTeamCount; ++t) {
-        const std::string_view entry = TeamAbbreviations[t];
-        if (entry[0] == text[0] && entry[1] == text[1] && entry[2] == text[2]) {
+        if (kPackedAbbreviations[t] == key) {
             return t;
         }
     }

@@ -16,11 +16,16 @@ TEST(Console, FormatsLikePrintf) {
     Print("%d %d %d %d%%\n", 0, -7, INT_MIN, INT_MAX);
     Print("%5d|%-3s|%x\n", 42, "a", 255);  // directives beyond %s and %d
     Print("plain\n");
+    // A format seen before is formatted from what was learnt of it.
+    Print("Error: No Team match for %s %s  team: %s\n", "Ada", "Quill", "XYZ");
+    Print("%s%s%s%s%s%s%s%s%s|%d\n", "1", "2", "3", "4", "5", "6", "7", "8", "9", 10);
     EXPECT_EQ(console.Take(),
               "Error: No Team match for Ivo Marsh  team: \n"
               "0 -7 -2147483648 2147483647%\n"
               "   42|a  |ff\n"
-              "plain\n");
+              "plain\n"
+              "Error: No Team match for Ada Quill  team: XYZ\n"
+              "123456789|10\n");
 }
 
 TEST(Console, ManyMessagesArriveWholeAndInOrder) {
