@@ -119,13 +119,8 @@ char* AppendInteger(char* out, const char* limit, int value) {
     return Append(out, limit, first, static_cast<size_t>(digits + sizeof digits - first));
 }
 
-// Formats %s, %d and %% straight into the buffer, the only directives the
-// messages use; false for any other format, having written nothing.
-bool FormatPlain(const char* format, va_list args) {
-    const FormatShape& shape = ShapeOf(format);
-    if (!shape.plain) {
-        return false;
-    }
+// Formats a plain format straight into the buffer.
+void FormatPlain(const char* format, const FormatShape& shape, va_list args) {
     char* out = buffer + used;
     const char* limit = buffer + kBufferSize - 1;
     const char* f = format;
@@ -143,7 +138,6 @@ bool FormatPlain(const char* format, va_list args) {
     }
     out = Append(out, limit, f, shape.run[shape.directives]);
     used = static_cast<size_t>(out - buffer);
-    return true;
 }
 
 }  // namespace
@@ -152,13 +146,12 @@ void Print(const char* format, ...) {
     if (kBufferSize - used < kLongestMessage) {
         FlushConsole();
     }
+    const FormatShape& shape = ShapeOf(format);
     va_list args;
     va_start(args, format);
-    va_list plain;
-    va_copy(plain, args);
-    bool done = FormatPlain(format, plain);
-    va_end(plain);
-    if (!done) {
+    if (shape.plain) {
+        FormatPlain(format, shape, args);
+    } else {
         int n = std::vsnprintf(buffer + used, kBufferSize - used, format, args);
         if (n > 0) {
             used += std::min(static_cast<size_t>(n), kBufferSize - used - 1);

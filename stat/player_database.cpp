@@ -23,16 +23,40 @@ constexpr uint32_t PackLetters(char a, char b, char c) {
            static_cast<uint32_t>(static_cast<unsigned char>(c)) << 16;
 }
 
-constexpr std::array<uint32_t, kTeamCount> PackAbbreviations() {
-    std::array<uint32_t, kTeamCount> packed = {};
-    for (int t = 0; t < kTeamCount; ++t) {
-        const std::string_view entry = TeamAbbreviations[t];
-        packed[t] = PackLetters(entry[0], entry[1], entry[2]);
-    }
-    return packed;
+// Team indexes by a hash of the packed letters: a slot holds the index of
+// the one abbreviation that lands there, or -1.  The multiplier is one under
+// which no two abbreviations share a slot, which is checked when compiling.
+constexpr size_t kTeamSlots = 256;
+constexpr uint32_t kTeamHash = 0x9E3779B5u;
+
+constexpr size_t TeamSlot(uint32_t packed) {
+    return (packed * kTeamHash) >> 24;
 }
 
-constexpr std::array<uint32_t, kTeamCount> kPackedAbbreviations = PackAbbreviations();
+constexpr std::array<int8_t, kTeamSlots> MakeTeamSlots() {
+    std::array<int8_t, kTeamSlots> slots = {};
+    for (int8_t& slot : slots) {
+        slot = -1;
+    }
+    for (int t = 0; t < kTeamCount; ++t) {
+        const std::string_view entry = TeamAbbreviations[t];
+        slots[TeamSlot(PackLetters(entry[0], entry[1], entry[2]))] = static_cast<int8_t>(t);
+    }
+    return slots;
+}
+
+constexpr std::array<int8_t, kTeamSlots> kTeamSlotTable = MakeTeamSlots();
+
+constexpr bool EveryTeamHasItsOwnSlot() {
+    for (int t = 0; t < kTeamCount; ++t) {
+        const std::string_view entry = TeamAbbreviations[t];
+        if (kTeamSlotTable[TeamSlot(PackLetters(entry[0], entry[1], entry[2]))] != t) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryTeamHasItsOwnSlot(), "pick another kTeamHash");
 
 }  // namespace
 
@@ -41,12 +65,12 @@ int FindTeamIndex(std::string_view text) {
         return -1;  // every abbreviation has three letters
     }
     const uint32_t key = PackLetters(text[0], text[1], text[2]);
-    for (int t = 0; t < kTeamCount; ++t) {
-        if (kPackedAbbreviations[t] == key) {
-            return t;
-        }
+    int t = kTeamSlotTable[TeamSlot(key)];
+    if (t < 0) {
+        return -1;
     }
-    return -1;
+    const std::string_view entry = TeamAbbreviations[t];
+    return PackLetters(entry[0], entry[1], entry[2]) == key ? t : -1;
 }
 
 PlayerRecord* FindPlayer(int32_t id) {
