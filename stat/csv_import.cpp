@@ -15,8 +15,10 @@ namespace tarnwick {
 
 namespace {
 
-// One buffer for both loaders; only one file is open at a time.
+// One buffer and one split line for both loaders; only one file is open at
+// a time.
 TextInput input;
+LineFields fields;
 
 // What one player.csv line builds besides its record.
 struct PlayerLine {
@@ -352,14 +354,11 @@ void ConvertMessageColumns(const std::string_view* message_texts, int converted,
     }
 }
 
-// Lines come from the input buffer, which may be read a little past them.
 // Most lines of a large file are not exported, so the export flag decides
 // first how much of a line is converted.
-void LoadPlayerLine(std::string_view text) {
-    static LineFields fields;
+void LoadPlayerLine(const LineFields& fields) {
     static PlayerLine line;
     static std::string_view message_texts[std::size(kMessageColumns)];  // set when used
-    SplitLine(text, &fields, kReadSlack, input.holds_nul);
     int converted = std::min(fields.count, kPlayerFields);
     int32_t export_flag =
         converted > 61 ? ConvertInteger(FieldText(SeekFieldFromEnd(fields, 61))) : 0;
@@ -408,10 +407,8 @@ void ConvertTeamField(int column, std::string_view text, TeamRecord& r) {
     }
 }
 
-void LoadTeamLine(std::string_view text, int32_t* line_counts) {
-    static LineFields fields;
+void LoadTeamLine(const LineFields& fields, int32_t* line_counts) {
     static TeamRecord record;
-    SplitLine(text, &fields, kReadSlack, input.holds_nul);
     std::memset(&record, 0, sizeof record);
     int converted = std::min(fields.count, kTeamFields);
     FieldWalk walk = {&fields, 0};
@@ -434,6 +431,29 @@ void LoadTeamLine(std::string_view text, int32_t* line_counts) {
     StoreTeam(t, record);
 }
 
+// The next line of the input, split into fields.  Lines are usually found
+// and split in one pass over their bytes; the text-mode reader takes the
+// rest: lines at the end of the bytes held, very long lines, buffers that
+// hold a NUL.
+ReadStatus ReadSplitLine() {
+    if (!input.holds_nul) {
+        size_t avail;
+        char* text = UnreadInput(input, &avail);
+        size_t took = SplitNextLine(text, avail, &fields);
+        if (took > 0) {
+            TakeInput(input, took);
+            return ReadStatus::kLine;
+        }
+    }
+    std::string_view line;
+    ReadStatus status = ReadTextLine(input, &line);
+    if (status == ReadStatus::kLine) {
+        // The line lies in the input buffer, which may be read past it.
+        SplitLine(line, &fields, kReadSlack, input.holds_nul);
+    }
+    return status;
+}
+
 // Feeds every line of the file to load_line; false after a read error.
 template <typename LoadLine>
 int ReadLines(const char* path, LoadLine load_line) {
@@ -442,10 +462,9 @@ int ReadLines(const char* path, LoadLine load_line) {
         return 0;
     }
     Print("Loading %s ....\n", path);
-    std::string_view line;
     ReadStatus status;
-    while ((status = ReadTextLine(input, &line)) == ReadStatus::kLine) {
-        load_line(line);
+    while ((status = ReadSplitLine()) == ReadStatus::kLine) {
+        load_line(fields);
     }
     CloseTextInput(input);
     if (status == ReadStatus::kError) {
@@ -463,7 +482,7 @@ int LoadPlayers(const char* path) {
 
 int LoadTeams(const char* path) {
     int32_t line_counts[kTeamCount] = {};
-    if (!ReadLines(path, [&](std::string_view line) { LoadTeamLine(line, line_counts); })) {
+    if (!ReadLines(path, [&](const LineFields& line) { LoadTeamLine(line, line_counts); })) {
         return 0;
     }
     for (int t = 0; t < kTeamCount; ++t) {

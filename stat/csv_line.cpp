@@ -63,30 +63,32 @@ bool NextField(std::string_view* rest, std::string_view* field) {
 
 namespace {
 
-// Masks of the commas and, when asked for, of the NULs among 64 bytes.
-template <bool kNuls>
-[[gnu::always_inline]] inline void ScanBlock(const char* p, uint64_t* commas, uint64_t* nuls) {
+// Masks of the commas and, when asked for, of the bytes equal to second
+// (a NUL or a line feed) among 64 bytes.
+template <bool kSecond>
+[[gnu::always_inline]] inline void ScanBlock(const char* p, char second, uint64_t* commas,
+                                             uint64_t* seconds) {
     *commas = 0;
-    *nuls = 0;
+    *seconds = 0;
 #if defined(__SSE2__)
     const __m128i comma = _mm_set1_epi8(',');
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i other = _mm_set1_epi8(second);
     for (int q = 0; q < 4; ++q) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
         *commas |= static_cast<uint64_t>(
                        static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))))
                    << (16 * q);
-        if constexpr (kNuls) {
-            *nuls |= static_cast<uint64_t>(
-                         static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))))
-                     << (16 * q);
+        if constexpr (kSecond) {
+            *seconds |= static_cast<uint64_t>(
+                            static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, other))))
+                        << (16 * q);
         }
     }
 #else
     for (int b = 0; b < 64; ++b) {
         *commas |= static_cast<uint64_t>(p[b] == ',') << b;
-        if constexpr (kNuls) {
-            *nuls |= static_cast<uint64_t>(p[b] == '\0') << b;
+        if constexpr (kSecond) {
+            *seconds |= static_cast<uint64_t>(p[b] == second) << b;
         }
     }
 #endif
@@ -94,25 +96,40 @@ template <bool kNuls>
 
 #if defined(__x86_64__) && !defined(__AVX2__)
 #define TARNWICK_AVX2_COPY 1
-// The same masks in two 32-byte steps, for the copy of the split that runs
-// where the processor has AVX2.  Only inlined into that copy.
-template <bool kNuls>
-[[gnu::target("avx2")]] inline void ScanBlockAvx2(const char* p, uint64_t* commas, uint64_t* nuls) {
+// The same masks in two 32-byte steps, for the copies of the splits that run
+// where the processor has AVX2.  Only inlined into those copies.
+template <bool kSecond>
+[[gnu::target("avx2")]] inline void ScanBlockAvx2(const char* p, char second, uint64_t* commas,
+                                                  uint64_t* seconds) {
     const __m256i comma = _mm256_set1_epi8(',');
-    const __m256i zero = _mm256_setzero_si256();
+    const __m256i other = _mm256_set1_epi8(second);
     __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     *commas = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, comma))) |
               uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, comma)))}
                   << 32;
-    *nuls = 0;
-    if constexpr (kNuls) {
-        *nuls = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero))) |
-                uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)))}
-                    << 32;
+    *seconds = 0;
+    if constexpr (kSecond) {
+        *seconds =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, other))) |
+            uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, other)))}
+                << 32;
     }
 }
 #endif
+
+// One block scanned with the instructions the caller was built for.
+template <bool kSecond, bool kAvx2>
+[[gnu::always_inline]] inline void ScanAnyBlock(const char* p, char second, uint64_t* commas,
+                                                uint64_t* seconds) {
+#if defined(TARNWICK_AVX2_COPY)
+    if constexpr (kAvx2) {
+        ScanBlockAvx2<kSecond>(p, second, commas, seconds);
+        return;
+    }
+#endif
+    ScanBlock<kSecond>(p, second, commas, seconds);
+}
 
 // The number of set bits, for targets without a population count.
 int CountBits(uint64_t x) {
@@ -146,15 +163,7 @@ template <bool kNuls, bool kPopcount, bool kAvx2 = false>
             std::memcpy(tail, block, left);
             block = tail;
         }
-#if defined(TARNWICK_AVX2_COPY)
-        if constexpr (kAvx2) {
-            ScanBlockAvx2<kNuls>(block, &commas, &nuls);
-        } else {
-            ScanBlock<kNuls>(block, &commas, &nuls);
-        }
-#else
-        ScanBlock<kNuls>(block, &commas, &nuls);
-#endif
+        ScanAnyBlock<kNuls, kAvx2>(block, '\0', &commas, &nuls);
         uint64_t text = LowBits(left);
         if constexpr (kNuls) {
             nuls &= text;
@@ -183,6 +192,48 @@ template <bool kNuls, bool kPopcount, bool kAvx2 = false>
     fields->size = size;
 }
 
+// The split of a line whose end is still to be found: the first LF among
+// the limit bytes at text, which may be read 63 bytes past limit.  Returns
+// the LF's position, or npos when there is none; the fields then hold
+// nothing of use.
+template <bool kPopcount, bool kAvx2>
+[[gnu::always_inline]] inline size_t SplitBlocksToLineEnd(const char* text, size_t limit,
+                                                          LineFields* fields) {
+    fields->text = text;
+    int count = 0;
+    int blocks = 0;
+    uint64_t after_comma = 1;  // the line's start counts as after a separator
+    for (size_t at = 0; at < limit; at += 64) {
+        uint64_t commas, line_feeds;
+        ScanAnyBlock<true, kAvx2>(text + at, '\n', &commas, &line_feeds);
+        line_feeds &= LowBits(limit - at);
+        // The line takes this block through its line feed, if it has one.
+        uint64_t line = line_feeds != 0
+                            ? LowBits(static_cast<size_t>(__builtin_ctzll(line_feeds)) + 1)
+                            : ~uint64_t{0};
+        commas &= line;
+        uint64_t starts = ~commas & ((commas << 1) | after_comma) & line;
+        after_comma = commas >> 63;
+        fields->starts[blocks] = starts;
+        fields->commas[blocks] = commas;
+        fields->before[blocks] = count;
+        ++blocks;
+        if constexpr (kPopcount) {
+            count += __builtin_popcountll(starts);
+        } else {
+            count += CountBits(starts);
+        }
+        if (line_feeds != 0) {
+            size_t lf = at + static_cast<size_t>(__builtin_ctzll(line_feeds));
+            fields->count = count;
+            fields->blocks = blocks;
+            fields->size = lf + 1;
+            return lf;
+        }
+    }
+    return std::string_view::npos;
+}
+
 #if defined(__x86_64__) && !defined(__POPCNT__)
 // Most x86-64 processors have the population count without the build
 // assuming it, so a second copy of the split uses it where it is there.
@@ -193,6 +244,11 @@ template <bool kNuls, bool kPopcount, bool kAvx2 = false>
     } else {
         SplitBlocks<false, true>(line, fields, slack);
     }
+}
+
+[[gnu::target("popcnt")]] size_t SplitToLineEndWithPopcount(const char* text, size_t limit,
+                                                            LineFields* fields) {
+    return SplitBlocksToLineEnd<true, false>(text, limit, fields);
 }
 
 const bool has_popcount = __builtin_cpu_supports("popcnt");
@@ -207,6 +263,11 @@ const bool has_popcount = __builtin_cpu_supports("popcnt");
     } else {
         SplitBlocks<false, true, true>(line, fields, slack);
     }
+}
+
+[[gnu::target("avx2,popcnt")]] size_t SplitToLineEndWithAvx2(const char* text, size_t limit,
+                                                             LineFields* fields) {
+    return SplitBlocksToLineEnd<true, true>(text, limit, fields);
 }
 
 const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
@@ -238,6 +299,42 @@ void SplitLine(std::string_view line, LineFields* fields, size_t slack, bool may
     } else {
         SplitBlocks<false, kPopcountBuilt>(line, fields, slack);
     }
+}
+
+namespace {
+
+// The LF's position, from the fastest copy of the split the processor runs.
+size_t SplitToLineEnd(const char* text, size_t limit, LineFields* fields) {
+#if defined(TARNWICK_AVX2_COPY)
+    if (has_avx2) {
+        return SplitToLineEndWithAvx2(text, limit, fields);
+    }
+#endif
+#if defined(TARNWICK_POPCOUNT_COPY)
+    if (has_popcount) {
+        return SplitToLineEndWithPopcount(text, limit, fields);
+    }
+#endif
+    return SplitBlocksToLineEnd<kPopcountBuilt, false>(text, limit, fields);
+}
+
+}  // namespace
+
+size_t SplitNextLine(char* text, size_t avail, LineFields* fields) {
+    size_t lf = SplitToLineEnd(text, std::min(avail, kLineMax), fields);
+    if (lf == std::string_view::npos) {
+        return 0;
+    }
+    if (lf > 0 && text[lf - 1] == '\r') {
+        // CR LF reads as LF: the line ends one byte earlier, in a line feed,
+        // and a block that held only the line feed goes.
+        text[lf - 1] = '\n';
+        fields->size = lf;
+        if (lf % 64 == 0) {
+            --fields->blocks;
+        }
+    }
+    return lf + 1;
 }
 
 std::string_view GetField(const LineFields& fields, int k) {

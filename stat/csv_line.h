@@ -46,6 +46,14 @@ struct LineFields {
 void SplitLine(std::string_view line, LineFields* fields, size_t slack = 0,
                bool may_hold_nul = true);
 
+// Splits the line at the front of the avail bytes at text, which must hold
+// no NUL and may be read 63 bytes past avail: the line ends at its first LF,
+// and a CR right before that LF makes a CR LF, which reads as one LF (text
+// is changed to match, as the text-mode reader does).  Returns the bytes the
+// line took, or 0 when no LF comes within avail bytes or before kLineMax
+// characters, where the plain reader takes over.
+size_t SplitNextLine(char* text, size_t avail, LineFields* fields);
+
 // Visits fields of a split line in increasing order, passing each field
 // start once, so a walk over all fields costs one pass.
 struct FieldWalk {

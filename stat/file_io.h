@@ -45,6 +45,17 @@ ReadStatus ReadTextLine(TextInput& input, std::string_view* line);
 
 void CloseTextInput(TextInput& input);
 
+// For a reader that finds line ends itself: the unread bytes held (which
+// may be read kReadSlack bytes past their end), and taking n of them as a
+// line.  Whatever it does not take, ReadTextLine reads.
+inline char* UnreadInput(TextInput& input, size_t* avail) {
+    *avail = input.end - input.pos;
+    return input.data + input.pos;
+}
+inline void TakeInput(TextInput& input, size_t n) {
+    input.pos += n;
+}
+
 struct OutputFile {
     int fd;                 // -1 when closed
     bool in_place;          // an existing non-regular file, written directly
