@@ -3,6 +3,7 @@
 #include "csv_import.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -346,9 +347,11 @@ void WarnLongNames(const LineFields& fields, int converted, PlayerLine& line) {
 }
 
 // Converts the message columns alone, for a line whose record is not
-// stored but whose messages show it.
+// stored but whose messages show it.  Such a line reaches column 61, so
+// every field its messages read is converted here and the rest of the
+// record, never read, need not be cleared.
 void ConvertMessageColumns(const std::string_view* message_texts, int converted, PlayerLine& line) {
-    std::memset(&line, 0, sizeof line);
+    assert(converted > 61);
     for (size_t i = 0; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
         ConvertPlayerField(kMessageColumns[i], message_texts[i], line);
     }
