@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "csv_import.h"
+#include "csv_line.h"
+#include "file_io.h"
 #include "player_database.h"
+#include "test_support.h"
 
 namespace tarnwick {
 namespace {
@@ -104,6 +107,66 @@ TEST(LineRules, OnePassSplitAgreesWithFieldByField) {
                     << "round " << round;
             }
         }
+    }
+}
+
+// The fields of every line of a file, as "size:field|field|...", read
+// either by the text-mode reader and the split, or, where it can, by the
+// one-pass split that finds the line end itself.
+std::vector<std::string> SplitFileLines(TextInput& input, const std::string& bytes, bool one_pass) {
+    test::WriteFile("lines.csv", bytes);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(OpenTextInput(input, "lines.csv"));
+    static LineFields fields;
+    for (;;) {
+        size_t avail;
+        char* text = UnreadInput(input, &avail);
+        size_t took = one_pass && !input.holds_nul ? SplitNextLine(text, avail, &fields) : 0;
+        if (took > 0) {
+            TakeInput(input, took);
+        } else {
+            std::string_view line;
+            if (ReadTextLine(input, &line) != ReadStatus::kLine) {
+                break;
+            }
+            SplitLine(line, &fields, kReadSlack, input.holds_nul);
+        }
+        std::string described = std::to_string(fields.size) + ":";
+        FieldWalk walk = {&fields, 0};
+        for (int k = 0; k < fields.count; ++k) {
+            described += std::string(SeekField(&walk, k)) + "|";
+        }
+        lines.push_back(described);
+    }
+    CloseTextInput(input);
+    return lines;
+}
+
+// Across buffer refills, CR LF ends on block edges, lines of about the
+// longest length one read takes, NULs and a final line without its end.
+TEST(LineRules, OnePassLineSplitAgreesWithReaderAndSplit) {
+    test::ScratchDir dir;
+    static TextInput input;
+    uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    const char alphabet[] = {',', ',', '"', 'a', '1', '\n', '\r', ' '};
+    for (int round = 0; round < 12; ++round) {
+        std::string bytes;
+        while (bytes.size() < 300000) {
+            size_t length = next() % 16 == 0 ? kLineMax - 3 + next() % 6 : next() % 200;
+            for (size_t i = 0; i < length; ++i) {
+                bytes += alphabet[(next() >> 8) % sizeof alphabet];
+            }
+            bytes += next() % 3 == 0 ? "\r\n" : "\n";
+        }
+        if (round % 4 == 1) {
+            bytes[next() % bytes.size()] = '\0';
+        }
+        if (round % 5 == 2) {
+            bytes.pop_back();
+        }
+        EXPECT_EQ(SplitFileLines(input, bytes, true), SplitFileLines(input, bytes, false))
+            << "round " << round;
     }
 }
 
