@@ -346,14 +346,27 @@ void WarnLongNames(const LineFields& fields, int converted, PlayerLine& line) {
     }
 }
 
-// Converts the message columns alone, for a line whose record is not
-// stored but whose messages show it.  Such a line reaches column 61, so
-// every field its messages read is converted here and the rest of the
-// record, never read, need not be cleared.
+// Converts what the messages of a line need, for a line whose record is
+// not stored but whose messages show it: the two names they print, the two
+// others only when too long, the team word, and what the stamina warning
+// reads.  Such a line reaches column 61, so the rest of the record, never
+// read, need not be cleared.
 void ConvertMessageColumns(const std::string_view* message_texts, int converted, PlayerLine& line) {
     assert(converted > 61);
-    for (size_t i = 0; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
-        ConvertPlayerField(kMessageColumns[i], message_texts[i], line);
+    const PlayerRecord& r = line.record;
+    ConvertPlayerField(0, message_texts[0], line);
+    ConvertPlayerField(1, message_texts[1], line);
+    if (message_texts[2].size() >= sizeof r.specific_name) {
+        ConvertPlayerField(2, message_texts[2], line);
+    }
+    if (message_texts[3].size() >= sizeof r.extra_name) {
+        ConvertPlayerField(3, message_texts[3], line);
+    }
+    for (size_t i = kTeamWordAt; i < std::size(kMessageColumns) && kMessageColumns[i] < converted;
+         ++i) {
+        if (i != kExportFlagAt) {
+            ConvertPlayerField(kMessageColumns[i], message_texts[i], line);
+        }
     }
 }
 
