@@ -332,6 +332,42 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// The loaders' reader, which finds and splits a line in one pass where it
+// can, gives the lines of the text-mode reader, split the same way.
+void CheckOnePassLines(const std::vector<std::string>& expected) {
+    static tarnwick::LineFields fast;
+    static tarnwick::LineFields plain;
+    CHECK(tarnwick::OpenTextInput(input, input_path));
+    size_t n = 0;
+    for (;;) {
+        size_t avail;
+        char* text = tarnwick::UnreadInput(input, &avail);
+        size_t took = input.holds_nul ? 0 : tarnwick::SplitNextLine(text, avail, &fast);
+        if (took > 0) {
+            tarnwick::TakeInput(input, took);
+        } else {
+            std::string_view line;
+            tarnwick::ReadStatus status = tarnwick::ReadTextLine(input, &line);
+            if (status != tarnwick::ReadStatus::kLine) {
+                CHECK(status == tarnwick::ReadStatus::kEnd);
+                break;
+            }
+            tarnwick::SplitLine(line, &fast, tarnwick::kReadSlack, input.holds_nul);
+        }
+        CHECK(n < expected.size());
+        tarnwick::SplitLine(expected[n++], &plain);
+        CHECK(fast.count == plain.count);
+        CHECK(std::string_view(fast.text, fast.size) == std::string_view(plain.text, plain.size));
+        tarnwick::FieldWalk fast_walk = {&fast, 0};
+        tarnwick::FieldWalk plain_walk = {&plain, 0};
+        for (int k = 0; k < fast.count; ++k) {
+            CHECK(tarnwick::SeekField(&fast_walk, k) == tarnwick::SeekField(&plain_walk, k));
+        }
+    }
+    tarnwick::CloseTextInput(input);
+    CHECK(n == expected.size());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     CHECK(ftruncate(input_fd, 0) == 0);
@@ -353,5 +389,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(status == tarnwick::ReadStatus::kEnd);
     CHECK(n == expected.size());
     CHECK(ReadConsole() == console);
+    CheckOnePassLines(expected);
     return 0;
 }
