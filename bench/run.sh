@@ -67,10 +67,12 @@ echo "Runs: $RUNS timed runs per figure, in turns, after one warm-up; warm page 
     "load average $(cut -d' ' -f1-3 /proc/loadavg) before the runs"
 echo
 
-# The exporter, wc -l and the baseline take turns on each input, one run
-# each per round, so that a change in the machine's load between runs falls
-# on all three alike.  In round 1 each starts with its warm-up run, whose
-# standard output is kept; later rounds time one run each.
+# The exporter, wc -l and the baseline take turns, one run each per input
+# per round, and every round goes over all the inputs, so that a change in
+# the machine's load between runs falls on all programs and inputs alike
+# (the targets compare inputs with each other as well as programs).  In
+# round 1 each starts with its warm-up run, whose standard output is kept;
+# later rounds time one run each.
 # measure_once FOLDER WARMUP_OUT KEY COMMAND...: times one run of COMMAND
 # (after a warm-up run unless WARMUP_OUT is -) and adds its wall time to
 # SAMPLES[KEY], its peak memory to PEAK[KEY] and its exit status to STATUS[KEY].
@@ -95,22 +97,25 @@ declare -A SIZE TIME RSS WC BASE
 SAME_MESSAGES=yes
 printf '| input | MB | exporter s | MB/s | peak MiB | wc -l s | MB/s | peak MiB | baseline s | MB/s | peak MiB | exporter / wc -l | baseline / exporter |\n'
 printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n'
+for ((round = 1; round <= RUNS; ++round)); do
+    for name in "${names[@]}"; do
+        dir=$INPUTS/$name
+        out=-
+        [ "$round" = 1 ] && out=$dir/stdout.txt
+        measure_once "$dir" "$out" "$name exporter" "$EXPORTER"
+        [ "$round" = 1 ] && out=/dev/null
+        measure_once "$dir" "$out" "$name wc" wc -l player.csv
+        [ "$round" = 1 ] && out=$dir/baseline.txt
+        measure_once "$dir" "$out" "$name baseline" "$BASELINE" player.csv
+    done
+done
 for name in "${names[@]}"; do
     dir=$INPUTS/$name
     size=$(stat -c %s "$dir/player.csv")
-    SAMPLES=() PEAK=() STATUS=()
-    for ((round = 1; round <= RUNS; ++round)); do
-        out=-
-        [ "$round" = 1 ] && out=$dir/stdout.txt
-        measure_once "$dir" "$out" exporter "$EXPORTER"
-        [ "$round" = 1 ] && out=/dev/null
-        measure_once "$dir" "$out" wc wc -l player.csv
-        [ "$round" = 1 ] && out=$dir/baseline.txt
-        measure_once "$dir" "$out" baseline "$BASELINE" player.csv
-    done
-    e_s=$(median "${SAMPLES[exporter]}") e_kib=${PEAK[exporter]} e_status=${STATUS[exporter]}
-    w_s=$(median "${SAMPLES[wc]}") w_kib=${PEAK[wc]}
-    b_s=$(median "${SAMPLES[baseline]}") b_kib=${PEAK[baseline]}
+    e_s=$(median "${SAMPLES[$name exporter]}") e_kib=${PEAK[$name exporter]}
+    e_status=${STATUS[$name exporter]}
+    w_s=$(median "${SAMPLES[$name wc]}") w_kib=${PEAK[$name wc]}
+    b_s=$(median "${SAMPLES[$name baseline]}") b_kib=${PEAK[$name baseline]}
     if [ "$e_status" != 0 ]; then
         echo "exporter exit status $e_status on $name" >&2
         exit 1

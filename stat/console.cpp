@@ -50,10 +50,24 @@ void SetConsoleDescriptor(int fd) {
 
 namespace {
 
-// Appends as much of the n bytes at text as the buffer holds.
+// Appends as much of the n bytes at text as the buffer holds.  Most runs
+// of a message are short, so up to 16 bytes go as two overlapping copies of
+// fixed size, which read and write only inside the n bytes.
 char* Append(char* out, const char* limit, const char* text, size_t n) {
     n = std::min(n, static_cast<size_t>(limit - out));
-    std::memcpy(out, text, n);
+    if (n >= 8 && n <= 16) {
+        std::memcpy(out, text, 8);
+        std::memcpy(out + n - 8, text + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(out, text, 4);
+        std::memcpy(out + n - 4, text + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+        out[0] = text[0];
+        out[n / 2] = text[n / 2];
+        out[n - 1] = text[n - 1];
+    } else {
+        std::memcpy(out, text, n);
+    }
     return out + n;
 }
 
@@ -128,8 +142,10 @@ void FormatPlain(const char* format, const FormatShape& shape, va_list args) {
         out = Append(out, limit, f, shape.run[i]);
         f += shape.run[i] + 2;
         if (shape.directive[i] == 's') {
-            const char* text = va_arg(args, const char*);
-            out = Append(out, limit, text, std::strlen(text));
+            // Texts are mostly short names, copied as they are measured.
+            for (const char* text = va_arg(args, const char*); *text != '\0' && out < limit;) {
+                *out++ = *text++;
+            }
         } else if (shape.directive[i] == 'd') {
             out = AppendInteger(out, limit, va_arg(args, int));
         } else {

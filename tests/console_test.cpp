@@ -28,6 +28,22 @@ TEST(Console, FormatsLikePrintf) {
               "123456789|10\n");
 }
 
+// Text runs and texts of every length class the copy treats apart.
+TEST(Console, CopiesRunsAndTextsOfEveryLength) {
+    test::ConsoleCapture console;
+    Print("a%db%dcd%defg%dhijkl%dmnopqrs%dtuvwxyzA%dBCDEFGHIJKLMNOPQ\n", 1, 2, 3, 4, 5, 6, 7);
+    Print("%sRSTUVWXYZ0123456789abcdefghij%s%s\n", "", "k", "lmnopqrstuvwxyzABC");
+    std::string expected =
+        "a1b2cd3efg4hijkl5mnopqrs6tuvwxyzA7BCDEFGHIJKLMNOPQ\n"
+        "RSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyzABC\n";
+    for (size_t n = 0; n <= 40; ++n) {
+        std::string text(n, static_cast<char>('a' + n % 26));
+        Print("[%s]", text.c_str());
+        expected += "[" + text + "]";
+    }
+    EXPECT_EQ(console.Take(), expected);
+}
+
 TEST(Console, ManyMessagesArriveWholeAndInOrder) {
     test::ConsoleCapture console;
     std::string expected;
