@@ -276,6 +276,8 @@ void PlacePlayer(PlayerLine& line) {
 constexpr int kMessageColumns[] = {0, 1, 2, 3, 5, 13, 61, 62};
 constexpr int kTeamWordAt = 4;    // column 5 in kMessageColumns
 constexpr int kExportFlagAt = 6;  // column 61 in kMessageColumns
+static_assert(kMessageColumns[kTeamWordAt] == 5 && kMessageColumns[kTeamWordAt + 1] == 13 &&
+              kMessageColumns[kExportFlagAt] == 61 && kMessageColumns[kExportFlagAt + 1] == 62);
 
 // Whether the line's record will be stored, from its team word and export
 // flag.  A record that is not stored shows only through its messages, so
@@ -291,26 +293,24 @@ bool WillStore(std::string_view team_text, int32_t export_flag) {
     return database.team_player_count[t] < kTeamPlayerCapacity;
 }
 
-// Finds the message columns of a line, as far as it reaches them.
+// Finds the message columns of a line that reaches column 61, as every line
+// does whose messages show its record.  Column 61, the export flag, is read
+// before and not found again.
 void FindMessageTexts(const LineFields& fields, int converted, std::string_view* message_texts) {
+    assert(converted > 61);
     // Columns 0 to 5, the names and the team word, in one walk.
     constexpr int kLeading = 6;
     static std::string_view leading[kLeading];  // static: not cleared per line
-    GetLeadingFields(fields, std::min(converted, kLeading), leading);
-    size_t i = 0;
-    for (; i <= kTeamWordAt && kMessageColumns[i] < converted; ++i) {
-        message_texts[i] = FieldText(leading[kMessageColumns[i]]);
+    GetLeadingFields(fields, kLeading, leading);
+    for (int i = 0; i < kTeamWordAt; ++i) {
+        message_texts[i] = FieldText(leading[i]);
     }
-    for (; i < kExportFlagAt && kMessageColumns[i] < converted; ++i) {
-        message_texts[i] = FieldText(GetField(fields, kMessageColumns[i]));
-    }
-    // The last two columns are reached faster from the line's end.
-    for (; i < std::size(kMessageColumns) && kMessageColumns[i] < converted; ++i) {
-        message_texts[i] = FieldText(SeekFieldFromEnd(fields, kMessageColumns[i]));
-    }
-    for (; i < std::size(kMessageColumns); ++i) {
-        message_texts[i] = {};  // a column the line does not reach
-    }
+    message_texts[kTeamWordAt] = FieldText(leading[5]);
+    message_texts[kTeamWordAt + 1] = FieldText(GetField(fields, 13));
+    message_texts[kExportFlagAt] = {};
+    // The last column is reached faster from the line's end.
+    message_texts[kExportFlagAt + 1] =
+        converted > 62 ? FieldText(SeekFieldFromEnd(fields, 62)) : std::string_view();
 }
 
 // Whether a line with export flag 0 still prints its names: the stamina
