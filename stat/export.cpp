@@ -32,21 +32,19 @@ void PutFloat(uint8_t* out, float value) {
     PutInt32(out, bits);
 }
 
-// The whole player data file is built here before it is written.
-uint8_t player_file[kTeamCount * kTeamPlayerCapacity * kPlayerRecordSize];
-
 OutputFile output;
 
 // Opens, writes and commits one data file, with the messages of a failure.
-// announce prints the progress line once the file is open.
-template <typename Announce>
-int WriteDataFile(const char* path, const uint8_t* bytes, size_t size, Announce announce) {
+// announce prints the progress line once the file is open; write_body
+// writes the bytes and says whether all were written.
+template <typename Announce, typename WriteBody>
+int WriteDataFile(const char* path, Announce announce, WriteBody write_body) {
     if (!OpenOutputFile(output, path)) {
         Print("** Error opening %s\n", path);
         return 0;
     }
     announce();
-    if (!WriteOutputFile(output, bytes, size) || !CommitOutputFile(output)) {
+    if (!write_body() || !CommitOutputFile(output)) {
         AbandonOutputFile(output);
         Print("** Error writing %s\n", path);
         return 0;
@@ -84,18 +82,34 @@ void EncodeTeamFile(const TeamRecord& r, uint8_t out[kTeamFileSize]) {
     }
 }
 
+namespace {
+
+// The player data file goes out one team's records at a time, so that its
+// buffer stays one team long.
+bool WritePlayerRecords() {
+    static uint8_t team_records[kTeamPlayerCapacity * kPlayerRecordSize];
+    for (int t = 0; t < kTeamCount; ++t) {
+        int count = database.team_player_count[t];
+        for (int i = 0; i < count; ++i) {
+            EncodePlayerRecord(database.team_players[t][i], team_records + i * kPlayerRecordSize);
+        }
+        if (!WriteOutputFile(output, team_records,
+                             static_cast<size_t>(count) * kPlayerRecordSize)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int SavePlayerFile(const char* path) {
     int total = 0;
     for (int t = 0; t < kTeamCount; ++t) {
-        for (int i = 0; i < database.team_player_count[t]; ++i) {
-            EncodePlayerRecord(database.team_players[t][i],
-                               player_file + total * kPlayerRecordSize);
-            ++total;
-        }
+        total += database.team_player_count[t];
     }
     auto announce = [&] { Print("Saving  %s ....\n", path); };
-    if (!WriteDataFile(path, player_file, static_cast<size_t>(total) * kPlayerRecordSize,
-                       announce)) {
+    if (!WriteDataFile(path, announce, WritePlayerRecords)) {
         return 0;
     }
     Print("Wrote out %d players  (%d bytes each) \n", total, kPlayerRecordSize);
@@ -112,7 +126,8 @@ int SaveTeamFiles() {
         std::snprintf(name, sizeof name, "%s.DAT", database.teams[t].abbreviation);
         EncodeTeamFile(database.teams[t], team_file);
         auto announce = [&] { Print("Writing  %s \n", name); };
-        if (!WriteDataFile(name, team_file, kTeamFileSize, announce)) {
+        auto write_body = [&] { return WriteOutputFile(output, team_file, kTeamFileSize); };
+        if (!WriteDataFile(name, announce, write_body)) {
             return 0;
         }
     }
