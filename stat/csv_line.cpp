@@ -143,6 +143,33 @@ uint64_t LowBits(size_t n) {
     return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
 }
 
+// What a split has found so far.
+struct SplitState {
+    int count = 0;             // fields begun
+    int blocks = 0;            // blocks recorded
+    uint64_t after_comma = 1;  // the line's start counts as after a separator
+};
+
+// Records one block of a split from its commas and the bits of its bytes
+// that belong to the line.  kPopcount: as for the split.
+template <bool kPopcount>
+[[gnu::always_inline]] inline void AddBlock(uint64_t commas, uint64_t in_line, SplitState* state,
+                                            LineFields* fields) {
+    commas &= in_line;
+    // A field begins at a byte that is no comma, after a comma.
+    uint64_t starts = ~commas & ((commas << 1) | state->after_comma) & in_line;
+    state->after_comma = commas >> 63;
+    fields->starts[state->blocks] = starts;
+    fields->commas[state->blocks] = commas;
+    fields->before[state->blocks] = state->count;
+    ++state->blocks;
+    if constexpr (kPopcount) {
+        state->count += __builtin_popcountll(starts);
+    } else {
+        state->count += CountBits(starts);
+    }
+}
+
 // The split itself.  kNuls: whether the text may hold a NUL; kPopcount and
 // kAvx2: whether the caller runs where the processor has them.
 template <bool kNuls, bool kPopcount, bool kAvx2 = false>
@@ -150,9 +177,7 @@ template <bool kNuls, bool kPopcount, bool kAvx2 = false>
                                                size_t slack) {
     size_t size = std::min(line.size(), kLineMax);
     fields->text = line.data();
-    int count = 0;
-    int blocks = 0;
-    uint64_t after_comma = 1;  // the line's start counts as after a separator
+    SplitState state;
     for (size_t at = 0; at < size; at += 64) {
         size_t left = size - at;
         uint64_t commas, nuls;
@@ -173,22 +198,10 @@ template <bool kNuls, bool kPopcount, bool kAvx2 = false>
                 size = at + nul;
             }
         }
-        commas &= text;
-        // A field begins at a byte that is no comma, after a comma.
-        uint64_t starts = ~commas & ((commas << 1) | after_comma) & text;
-        after_comma = commas >> 63;
-        fields->starts[blocks] = starts;
-        fields->commas[blocks] = commas;
-        fields->before[blocks] = count;
-        ++blocks;
-        if constexpr (kPopcount) {
-            count += __builtin_popcountll(starts);
-        } else {
-            count += CountBits(starts);
-        }
+        AddBlock<kPopcount>(commas, text, &state, fields);
     }
-    fields->count = count;
-    fields->blocks = blocks;
+    fields->count = state.count;
+    fields->blocks = state.blocks;
     fields->size = size;
 }
 
@@ -200,9 +213,7 @@ template <bool kPopcount, bool kAvx2>
 [[gnu::always_inline]] inline size_t SplitBlocksToLineEnd(const char* text, size_t limit,
                                                           LineFields* fields) {
     fields->text = text;
-    int count = 0;
-    int blocks = 0;
-    uint64_t after_comma = 1;  // the line's start counts as after a separator
+    SplitState state;
     for (size_t at = 0; at < limit; at += 64) {
         uint64_t commas, line_feeds;
         ScanAnyBlock<true, kAvx2>(text + at, '\n', &commas, &line_feeds);
@@ -211,22 +222,11 @@ template <bool kPopcount, bool kAvx2>
         uint64_t line = line_feeds != 0
                             ? LowBits(static_cast<size_t>(__builtin_ctzll(line_feeds)) + 1)
                             : ~uint64_t{0};
-        commas &= line;
-        uint64_t starts = ~commas & ((commas << 1) | after_comma) & line;
-        after_comma = commas >> 63;
-        fields->starts[blocks] = starts;
-        fields->commas[blocks] = commas;
-        fields->before[blocks] = count;
-        ++blocks;
-        if constexpr (kPopcount) {
-            count += __builtin_popcountll(starts);
-        } else {
-            count += CountBits(starts);
-        }
+        AddBlock<kPopcount>(commas, line, &state, fields);
         if (line_feeds != 0) {
             size_t lf = at + static_cast<size_t>(__builtin_ctzll(line_feeds));
-            fields->count = count;
-            fields->blocks = blocks;
+            fields->count = state.count;
+            fields->blocks = state.blocks;
             fields->size = lf + 1;
             return lf;
         }
