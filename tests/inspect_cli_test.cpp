@@ -304,7 +304,7 @@ std::string SmallPlayer(const std::map<int, std::string>& fields) {
     f[59] = "255";
     f[61] = "1";
     f[62] = "60";
-    f[2] = "Spec";
+    f[2] = "Cyro";
     for (const auto& [column, text] : fields) {
         f[static_cast<size_t>(column)] = text;
     }
@@ -498,7 +498,7 @@ TEST_F(InspectFiles, ShowPrintsEveryFieldByName) {
               "     4  last_name          0       \"Croft\"\n"
               "    24  first_name         1       \"Cy\"\n"
               "    36  attribute_a        6       0\n"
-              "    37  specific_name      2       \"Spec\"\n"
+              "    37  specific_name      2       \"Cyro\"\n"
               "    46  extra_name         3       \"\"\n"
               "    64  factor             14      1.10000002\n"
               "    68  reserved_68                zero\n"
