@@ -19,7 +19,7 @@ namespace {
 // One buffer and one split line for both loaders; only one file is open at
 // a time.
 TextInput input;
-LineFields fields;
+LineFields line_fields;
 
 // What one player.csv line builds besides its record.
 struct PlayerLine {
@@ -271,13 +271,14 @@ void PlacePlayer(PlayerLine& line) {
     AppendTeamPlayer(t, r);
 }
 
-// The columns that a record which is not stored still needs: those its
-// messages show or depend on, in column order.
-constexpr int kMessageColumns[] = {0, 1, 2, 3, 5, 13, 61, 62};
-constexpr int kTeamWordAt = 4;    // column 5 in kMessageColumns
-constexpr int kExportFlagAt = 6;  // column 61 in kMessageColumns
-static_assert(kMessageColumns[kTeamWordAt] == 5 && kMessageColumns[kTeamWordAt + 1] == 13 &&
-              kMessageColumns[kExportFlagAt] == 61 && kMessageColumns[kExportFlagAt + 1] == 62);
+// The texts of the columns that a record which is not stored still needs:
+// those its messages show or depend on.
+struct MessageTexts {
+    std::string_view names[4];   // columns 0 to 3
+    std::string_view team_word;  // column 5
+    std::string_view position;   // column 13
+    std::string_view stamina;    // column 62; empty when the line stops at 61
+};
 
 // Whether the line's record will be stored, from its team word and export
 // flag.  A record that is not stored shows only through its messages, so
@@ -294,23 +295,19 @@ bool WillStore(std::string_view team_text, int32_t export_flag) {
 }
 
 // Finds the message columns of a line that reaches column 61, as every line
-// does whose messages show its record.  Column 61, the export flag, is read
-// before and not found again.
-void FindMessageTexts(const LineFields& fields, int converted, std::string_view* message_texts) {
+// does whose messages show its record.
+void FindMessageTexts(const LineFields& fields, int converted, MessageTexts* texts) {
     assert(converted > 61);
     // Columns 0 to 5, the names and the team word, in one walk.
-    constexpr int kLeading = 6;
-    static std::string_view leading[kLeading];  // static: not cleared per line
-    GetLeadingFields(fields, kLeading, leading);
-    for (int i = 0; i < kTeamWordAt; ++i) {
-        message_texts[i] = FieldText(leading[i]);
+    static std::string_view leading[6];  // static: not cleared per line
+    GetLeadingFields(fields, 6, leading);
+    for (int column = 0; column < 4; ++column) {
+        texts->names[column] = FieldText(leading[column]);
     }
-    message_texts[kTeamWordAt] = FieldText(leading[5]);
-    message_texts[kTeamWordAt + 1] = FieldText(GetField(fields, 13));
-    message_texts[kExportFlagAt] = {};
+    texts->team_word = FieldText(leading[5]);
+    texts->position = FieldText(GetField(fields, 13));
     // The last column is reached faster from the line's end.
-    message_texts[kExportFlagAt + 1] =
-        converted > 62 ? FieldText(SeekFieldFromEnd(fields, 62)) : std::string_view();
+    texts->stamina = converted > 62 ? FieldText(SeekFieldFromEnd(fields, 62)) : std::string_view();
 }
 
 // Whether a line with export flag 0 still prints its names: the stamina
@@ -351,22 +348,21 @@ void WarnLongNames(const LineFields& fields, int converted, PlayerLine& line) {
 // others only when too long, the team word, and what the stamina warning
 // reads.  Such a line reaches column 61, so the rest of the record, never
 // read, need not be cleared.
-void ConvertMessageColumns(const std::string_view* message_texts, int converted, PlayerLine& line) {
+void ConvertMessageColumns(const MessageTexts& texts, int converted, PlayerLine& line) {
     assert(converted > 61);
     const PlayerRecord& r = line.record;
-    ConvertPlayerField(0, message_texts[0], line);
-    ConvertPlayerField(1, message_texts[1], line);
-    if (message_texts[2].size() >= sizeof r.specific_name) {
-        ConvertPlayerField(2, message_texts[2], line);
+    ConvertPlayerField(0, texts.names[0], line);
+    ConvertPlayerField(1, texts.names[1], line);
+    if (texts.names[2].size() >= sizeof r.specific_name) {
+        ConvertPlayerField(2, texts.names[2], line);
     }
-    if (message_texts[3].size() >= sizeof r.extra_name) {
-        ConvertPlayerField(3, message_texts[3], line);
+    if (texts.names[3].size() >= sizeof r.extra_name) {
+        ConvertPlayerField(3, texts.names[3], line);
     }
-    for (size_t i = kTeamWordAt; i < std::size(kMessageColumns) && kMessageColumns[i] < converted;
-         ++i) {
-        if (i != kExportFlagAt) {
-            ConvertPlayerField(kMessageColumns[i], message_texts[i], line);
-        }
+    ConvertPlayerField(5, texts.team_word, line);
+    ConvertPlayerField(13, texts.position, line);
+    if (converted > 62) {
+        ConvertPlayerField(62, texts.stamina, line);
     }
 }
 
@@ -374,28 +370,28 @@ void ConvertMessageColumns(const std::string_view* message_texts, int converted,
 // first how much of a line is converted.
 void LoadPlayerLine(const LineFields& fields) {
     static PlayerLine line;
-    static std::string_view message_texts[std::size(kMessageColumns)];  // set when used
+    static MessageTexts texts;  // static: not cleared per line; set when used
     int converted = std::min(fields.count, kPlayerFields);
     int32_t export_flag =
         converted > 61 ? ConvertInteger(FieldText(SeekFieldFromEnd(fields, 61))) : 0;
     bool placed = export_flag != 0;
     if (export_flag == 0) {
         if (WarnsStamina(fields, converted)) {
-            FindMessageTexts(fields, converted, message_texts);
-            ConvertMessageColumns(message_texts, converted, line);
+            FindMessageTexts(fields, converted, &texts);
+            ConvertMessageColumns(texts, converted, line);
         } else {
             WarnLongNames(fields, converted, line);
         }
     } else {
-        FindMessageTexts(fields, converted, message_texts);
-        if (WillStore(message_texts[kTeamWordAt], export_flag)) {
+        FindMessageTexts(fields, converted, &texts);
+        if (WillStore(texts.team_word, export_flag)) {
             std::memset(&line, 0, sizeof line);
             FieldWalk walk = {&fields, 0};
             for (int column = 0; column < converted; ++column) {
                 ConvertPlayerField(column, FieldText(SeekField(&walk, column)), line);
             }
         } else {
-            ConvertMessageColumns(message_texts, converted, line);
+            ConvertMessageColumns(texts, converted, line);
         }
     }
     for (int column = kPlayerFields; column < fields.count; ++column) {
@@ -455,7 +451,7 @@ ReadStatus ReadSplitLine() {
     if (!input.holds_nul) {
         size_t avail;
         char* text = UnreadInput(input, &avail);
-        size_t took = SplitNextLine(text, avail, &fields);
+        size_t took = SplitNextLine(text, avail, &line_fields);
         if (took > 0) {
             TakeInput(input, took);
             return ReadStatus::kLine;
@@ -465,7 +461,7 @@ ReadStatus ReadSplitLine() {
     ReadStatus status = ReadTextLine(input, &line);
     if (status == ReadStatus::kLine) {
         // The line lies in the input buffer, which may be read past it.
-        SplitLine(line, &fields, kReadSlack, input.holds_nul);
+        SplitLine(line, &line_fields, kReadSlack, input.holds_nul);
     }
     return status;
 }
@@ -480,7 +476,7 @@ int ReadLines(const char* path, LoadLine load_line) {
     Print("Loading %s ....\n", path);
     ReadStatus status;
     while ((status = ReadSplitLine()) == ReadStatus::kLine) {
-        load_line(fields);
+        load_line(line_fields);
     }
     CloseTextInput(input);
     if (status == ReadStatus::kError) {

@@ -17,10 +17,10 @@ namespace {
 
 // Three letters as one number, so that an abbreviation is matched in one
 // comparison.
-constexpr uint32_t PackLetters(char a, char b, char c) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(a)) |
-           static_cast<uint32_t>(static_cast<unsigned char>(b)) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(c)) << 16;
+constexpr uint32_t PackLetters(std::string_view three) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(three[0])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(three[1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(three[2])) << 16;
 }
 
 // Team indexes by a hash of the packed letters: a slot holds the index of
@@ -39,8 +39,7 @@ constexpr std::array<int8_t, kTeamSlots> MakeTeamSlots() {
         slot = -1;
     }
     for (int t = 0; t < kTeamCount; ++t) {
-        const std::string_view entry = TeamAbbreviations[t];
-        slots[TeamSlot(PackLetters(entry[0], entry[1], entry[2]))] = static_cast<int8_t>(t);
+        slots[TeamSlot(PackLetters(TeamAbbreviations[t]))] = static_cast<int8_t>(t);
     }
     return slots;
 }
@@ -49,8 +48,7 @@ constexpr std::array<int8_t, kTeamSlots> kTeamSlotTable = MakeTeamSlots();
 
 constexpr bool EveryTeamHasItsOwnSlot() {
     for (int t = 0; t < kTeamCount; ++t) {
-        const std::string_view entry = TeamAbbreviations[t];
-        if (kTeamSlotTable[TeamSlot(PackLetters(entry[0], entry[1], entry[2]))] != t) {
+        if (kTeamSlotTable[TeamSlot(PackLetters(TeamAbbreviations[t]))] != t) {
             return false;
         }
     }
@@ -64,13 +62,12 @@ int FindTeamIndex(std::string_view text) {
     if (text.size() != 3) {
         return -1;  // every abbreviation has three letters
     }
-    const uint32_t key = PackLetters(text[0], text[1], text[2]);
+    const uint32_t key = PackLetters(text);
     int t = kTeamSlotTable[TeamSlot(key)];
     if (t < 0) {
         return -1;
     }
-    const std::string_view entry = TeamAbbreviations[t];
-    return PackLetters(entry[0], entry[1], entry[2]) == key ? t : -1;
+    return PackLetters(TeamAbbreviations[t]) == key ? t : -1;
 }
 
 PlayerRecord* FindPlayer(int32_t id) {
