@@ -264,6 +264,47 @@ TEST_F(LoaderTest, LongTextsAreCutWithAWarning) {
     EXPECT_EQ(r.specific_name[8], '\0');
 }
 
+// A line that is not stored converts only what its messages need, yet
+// warns as a stored line would, in column order, and shows its own names
+// and team word, not those of the line before it.
+TEST_F(LoaderTest, LinesNotStoredWarnAsStoredLinesDo) {
+    std::string file;
+    for (int i = 1; i <= 25; ++i) {
+        file += StoredLine({{0, "Full"}, {1, "Roster"}, {4, std::to_string(i)}, {5, "NYY"}});
+    }
+    // A 26th for a full team: long extra and specific names, a pitcher
+    // without stamina.
+    file += StoredLine({{0, "Overton"},
+                        {1, "Abe"},
+                        {2, "Specifics"},
+                        {3, std::string(18, 'X')},
+                        {5, "NYY"},
+                        {13, "1"},
+                        {62, "3"}});
+    // Dropped lines: a pitcher without stamina and a long last name, and a
+    // position player whose long first name still warns.
+    file += StoredLine({{0, std::string(20, 'D')}, {1, "Bo"}, {13, "1"}, {61, "0"}, {62, ""}});
+    file += StoredLine({{0, "Quill"}, {1, "Longfirstname"}, {13, "4"}, {61, "0"}});
+    const std::string expected =
+        "Loading player.csv ....\n"
+        "Warning: Text too long in column 2, cut to 8 characters: Specific\n"
+        "Warning: Text too long in column 3, cut to 17 characters: " +
+        std::string(17, 'X') +
+        "\n"
+        "Warning: Defaulting Stamina : Abe Overton \n"
+        "Error: Team size overflow : NYY     Players : 25 \n"
+        "Warning: Text too long in column 0, cut to 19 characters: " +
+        std::string(19, 'D') +
+        "\n"
+        "Warning: Defaulting Stamina : Bo " +
+        std::string(19, 'D') +
+        " \n"
+        "Warning: Text too long in column 1, cut to 11 characters: Longfirstna\n";
+    EXPECT_EQ(LoadPlayerText(file), expected);
+    EXPECT_EQ(database.team_player_count[29], 25);
+    EXPECT_EQ(database.unassigned_count, 0);
+}
+
 TEST_F(LoaderTest, BytesAboveAsciiPassThroughTexts) {
     LoadPlayerText(StoredLine({{0, "\xC3\xA9\xFF\x80"}}));
     EXPECT_STREQ(database.team_players[0][0].last_name, "\xC3\xA9\xFF\x80");
