@@ -86,11 +86,19 @@ void ReportCount(Normalizer& n, int fields) {
     }
 }
 
+// Problems of a field are told when it ends, so that a quote never closed
+// is told alone, not with the commas and line breaks of everything after it.
 void Fault(Normalizer& n, uint8_t fault) {
-    if ((n.field_faults & fault) == 0) {
-        n.field_faults |= fault;
-        AddProblem(n, FaultText(fault), n.field);
+    n.field_faults |= fault;
+}
+
+void ReportFaults(Normalizer& n) {
+    for (uint8_t fault : {kFaultComma, kFaultBreak, kFaultNul, kFaultCtrlZ}) {
+        if ((n.field_faults & fault) != 0) {
+            AddProblem(n, FaultText(fault), n.field);
+        }
     }
+    n.field_faults = 0;
 }
 
 void Flush(Normalizer& n) {
@@ -181,8 +189,8 @@ void EndField(Normalizer& n) {
     if (!n.record_blank) {
         Put(n, '"');
     }
+    ReportFaults(n);
     ++n.field;
-    n.field_faults = 0;
     n.field_comma = false;
 }
 
@@ -424,16 +432,16 @@ void ReportStrictFaults(Normalizer& n, const char* line, size_t length) {
     n.field_faults = 0;
     for (size_t i = 0; i < length; ++i) {
         if (line[i] == ',') {
+            ReportFaults(n);
             ++n.field;
-            n.field_faults = 0;
         } else if (line[i] == '\0') {
             Fault(n, kFaultNul);
         } else if (line[i] == kCtrlZ) {
             Fault(n, kFaultCtrlZ);
         }
     }
+    ReportFaults(n);
     n.field = 0;
-    n.field_faults = 0;
 }
 
 // A line in the strict form, taken whole.
