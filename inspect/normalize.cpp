@@ -114,10 +114,31 @@ bool Writing(const Normalizer& n) {
     return n.problems == 0 && !n.record_dropped && !n.write_failed;
 }
 
+// Writes the input bytes held back to go out as they are: copied behind the
+// output when they are few, else written straight from the input.
+void FlushRun(Normalizer& n) {
+    if (n.run_size == 0) {
+        return;
+    }
+    const char* run = n.run;
+    size_t size = n.run_size;
+    n.run_size = 0;
+    if (size <= sizeof n.out / 4 && size <= sizeof n.out - n.out_used) {
+        std::memcpy(n.out + n.out_used, run, size);
+        n.out_used += size;
+        return;
+    }
+    Flush(n);
+    if (!n.write_failed && !n.write(n.write_context, run, size)) {
+        n.write_failed = true;
+    }
+}
+
 void Put(Normalizer& n, char c) {
     if (!Writing(n)) {
         return;
     }
+    FlushRun(n);
     if (n.out_used == sizeof n.out) {
         Flush(n);
     }
@@ -128,6 +149,7 @@ void PutBytes(Normalizer& n, const char* data, size_t size) {
     if (!Writing(n)) {
         return;
     }
+    FlushRun(n);
     while (size > 0) {
         if (n.out_used == sizeof n.out) {
             Flush(n);
@@ -444,10 +466,19 @@ void ReportStrictFaults(Normalizer& n, const char* line, size_t length) {
     n.field = 0;
 }
 
-// A line in the strict form, taken whole.
-void TakeStrictLine(Normalizer& n, const char* line, const LineShape& shape) {
+// A line in the strict form, taken whole; lf_ended when an LF ends it, so
+// that it goes out byte for byte as it came in.
+void TakeStrictLine(Normalizer& n, const char* line, const LineShape& shape, bool lf_ended) {
     if (n.drop_next) {
         n.drop_next = false;
+    } else if (lf_ended && !shape.bad && Writing(n)) {
+        if (n.run_size > 0 && n.run + n.run_size == line) {
+            n.run_size += shape.length + 1;
+        } else {
+            FlushRun(n);
+            n.run = line;
+            n.run_size = shape.length + 1;
+        }
     } else {
         if (shape.bad) {
             ReportStrictFaults(n, line, shape.length);
@@ -502,6 +533,8 @@ void StartNormalizer(Normalizer& n, const NormalizeLayout& layout, NormalizeWrit
     n.last_record_line = 1;
     n.problems = 0;
     n.write_failed = false;
+    n.run = nullptr;
+    n.run_size = 0;
     n.out_used = 0;
     StartRecord(n);
 }
@@ -524,10 +557,12 @@ size_t FeedNormalizer(Normalizer& n, const char* data, size_t size, bool at_end)
         if (at_record_start && n.delimiter == ',') {
             LineShape shape = ScanLine(data + pos, size - pos);
             if (!shape.ended && !at_end && size - pos < kNormalizeWindow) {
+                FlushRun(n);
                 return pos;  // the rest of the line comes with the next call
             }
             if (shape.strict) {
-                TakeStrictLine(n, data + pos, shape);
+                TakeStrictLine(n, data + pos, shape,
+                               shape.ended && data[pos + shape.length] == '\n');
                 pos += shape.length;
                 if (shape.ended) {
                     // An LF right after a CR is swallowed above, in this call or the next.
@@ -539,6 +574,8 @@ size_t FeedNormalizer(Normalizer& n, const char* data, size_t size, bool at_end)
         }
         pos += ReadGeneral(n, data + pos, size - pos);
     }
+    // The held-back bytes are in data, which the caller may reuse.
+    FlushRun(n);
     return pos;
 }
 
@@ -557,6 +594,7 @@ bool FinishNormalizer(Normalizer& n) {
         }
     }
     if (n.problems == 0) {
+        FlushRun(n);
         Flush(n);
     }
     return n.problems == 0 && !n.write_failed;

@@ -94,6 +94,8 @@ struct Normalizer {
 
     // Writing.
     bool write_failed;  // some output could not be written
+    const char* run;    // input bytes that go out as they are, not yet written
+    size_t run_size;    // how many; they lie in the data of the current call
     size_t out_used;
     char out[kNormalizeOutputSize];
 };
