@@ -746,6 +746,13 @@ bool FillBuffer(int fd, char* buffer, size_t* used, size_t size, bool* at_end) {
     return true;
 }
 
+// The input is read as bytes: no line end is translated on the way in.
+#if defined(O_BINARY)
+constexpr int kInputFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int kInputFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 char input[kNormalizeWindow];
 Normalizer normalizer;
 FileOutput output;
@@ -759,7 +766,7 @@ const char* DelimiterName(char c) {
 int RunNormalize(const char* in_path, const char* out_path, char forced) {
     int fd;
     do {
-        fd = open(in_path, O_RDONLY | O_CLOEXEC);
+        fd = open(in_path, kInputFlags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         Report("%s: cannot open: %s", in_path, std::strerror(errno));
