@@ -8,6 +8,7 @@
 #ifndef TARNWICK_COLUMN_RULES_H
 #define TARNWICK_COLUMN_RULES_H
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -86,13 +87,15 @@ inline int16_t StoreStamina(int32_t value) {
 // just below.
 bool FindStaminaValue(int16_t stored, int32_t* value);
 
-// The derived batting statistic, batting_stats[2]: element 1 less elements
-// 3, 4 and 5, in 16 bits.  No column holds it, so a record whose element 2
-// differs is one that no line gives back.
+// The derived batting statistic, stored in batting_stats[2]: the first of
+// these elements less the three others, in 16 bits.  No column holds it, so
+// a record whose element 2 differs is one that no line gives back.
+inline constexpr std::array<int, 4> kDerivedStatSources = {1, 3, 4, 5};
 inline int16_t DerivedBattingStat(const PlayerRecord& r) {
-    uint32_t value =
-        static_cast<uint32_t>(r.batting_stats[1]) - static_cast<uint32_t>(r.batting_stats[3]) -
-        static_cast<uint32_t>(r.batting_stats[4]) - static_cast<uint32_t>(r.batting_stats[5]);
+    uint32_t value = static_cast<uint32_t>(r.batting_stats[kDerivedStatSources[0]]);
+    for (size_t k = 1; k < kDerivedStatSources.size(); ++k) {
+        value -= static_cast<uint32_t>(r.batting_stats[kDerivedStatSources[k]]);
+    }
     return Low16(static_cast<int32_t>(value));
 }
 
