@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "columns.h"
-
 namespace tarnwick::inspect {
 
 enum class FieldKind {
