@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "inspect_support.h"
+#include "files.h"
+#include "tools.h"
 
-namespace tarnwick::inspect::test {
+namespace tarnwick::inspect {
 namespace {
+
+using namespace ::tarnwick::test;
 
 // A team.csv row in a spreadsheet's style: bare fields, the texts given.
 std::string SheetTeamRow(const std::string& team, const std::string& text, char delimiter = ',') {
@@ -33,11 +36,11 @@ std::string StrictTeamRow(const std::string& team, const std::string& text) {
 }
 
 TEST(InspectNormalizeTest, RewritesInPlaceAndLeavesNothingElse) {
-    TempDir dir;
+    ScratchFolder dir;
     WriteFile(dir / "team.csv", "\xEF\xBB\xBF" + SheetTeamRow("LAA", "Arden \"\"x\"\"") +
                                     SheetTeamRow("HOU", "Brackwater"));
-    RunResult run = Inspect({"normalize", "team.csv", "team.csv"}, dir.path());
-    EXPECT_EQ(run.status, 0) << run.err;
+    RunResult run = RunInspector({"normalize", "team.csv", "team.csv"}, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadFile(dir / "team.csv"),
@@ -46,13 +49,13 @@ TEST(InspectNormalizeTest, RewritesInPlaceAndLeavesNothingElse) {
 }
 
 TEST(InspectNormalizeTest, ProblemsAreLocatedAndNothingIsWritten) {
-    TempDir dir;
+    ScratchFolder dir;
     const std::string input = SheetTeamRow("LAA", "ok") + SheetTeamRow("HOU", "\"a,b\"") +
                               SheetTeamRow("OAK", "\"two\nlines\"") + "TOR,short\r\n";
     WriteFile(dir / "in.csv", input);
     WriteFile(dir / "out.csv", "previous");
-    RunResult run = Inspect({"normalize", "in.csv", "out.csv"}, dir.path());
-    EXPECT_EQ(run.status, 1);
+    RunResult run = RunInspector({"normalize", "in.csv", "out.csv"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "in.csv:2: a comma in the field, which the strict form cannot carry (text_a)\n"
@@ -66,47 +69,48 @@ TEST(InspectNormalizeTest, ProblemsAreLocatedAndNothingIsWritten) {
 }
 
 TEST(InspectNormalizeTest, DelimiterFoundOrGiven) {
-    TempDir dir;
+    ScratchFolder dir;
     WriteFile(dir / "semi.csv", SheetTeamRow("LAA", "x y", ';'));
     WriteFile(dir / "pipe.csv", SheetTeamRow("LAA", "x;y", '|'));
-    RunResult found = Inspect({"normalize", "semi.csv", "a.csv"}, dir.path());
-    EXPECT_EQ(found.status, 0) << found.err;
+    RunResult found = RunInspector({"normalize", "semi.csv", "a.csv"}, dir.path());
+    EXPECT_EQ(found.exit_code, 0) << found.err;
     EXPECT_EQ(ReadFile(dir / "a.csv"), StrictTeamRow("LAA", "x y"));
 
-    RunResult unknown = Inspect({"normalize", "pipe.csv", "b.csv"}, dir.path());
-    EXPECT_EQ(unknown.status, 1);
+    RunResult unknown = RunInspector({"normalize", "pipe.csv", "b.csv"}, dir.path());
+    EXPECT_EQ(unknown.exit_code, 1);
     EXPECT_EQ(unknown.err,
               "pipe.csv:1: 1 fields with a comma as the delimiter, 2 with a semicolon, 1 with a "
               "tab; a player.csv record has 63 and a team.csv record 38 (column 0)\n");
-    RunResult given = Inspect({"normalize", "--delimiter", "|", "pipe.csv", "b.csv"}, dir.path());
-    EXPECT_EQ(given.status, 0) << given.err;
+    RunResult given =
+        RunInspector({"normalize", "--delimiter", "|", "pipe.csv", "b.csv"}, dir.path());
+    EXPECT_EQ(given.exit_code, 0) << given.err;
     EXPECT_EQ(ReadFile(dir / "b.csv"), StrictTeamRow("LAA", "x;y"));
 }
 
 TEST(InspectNormalizeTest, FilesThatCannotBeReadOrWritten) {
-    TempDir dir;
+    ScratchFolder dir;
     WriteFile(dir / "team.csv", SheetTeamRow("LAA", "x"));
-    RunResult missing = Inspect({"normalize", "nothing.csv", "out.csv"}, dir.path());
-    EXPECT_EQ(missing.status, 1);
+    RunResult missing = RunInspector({"normalize", "nothing.csv", "out.csv"}, dir.path());
+    EXPECT_EQ(missing.exit_code, 1);
     EXPECT_EQ(missing.err,
               "tarnwick-inspect: nothing.csv: cannot open: No such file or directory\n");
-    RunResult folder = Inspect({"normalize", ".", "out.csv"}, dir.path());
-    EXPECT_EQ(folder.status, 1);
+    RunResult folder = RunInspector({"normalize", ".", "out.csv"}, dir.path());
+    EXPECT_EQ(folder.exit_code, 1);
     EXPECT_NE(folder.err.find("tarnwick-inspect: .: cannot read: "), std::string::npos);
-    RunResult no_dir = Inspect({"normalize", "team.csv", "no/out.csv"}, dir.path());
-    EXPECT_EQ(no_dir.status, 1);
+    RunResult no_dir = RunInspector({"normalize", "team.csv", "no/out.csv"}, dir.path());
+    EXPECT_EQ(no_dir.exit_code, 1);
     EXPECT_EQ(no_dir.err,
               "tarnwick-inspect: no/out.csv: cannot create: No such file or directory\n");
     if (access("/dev/full", W_OK) == 0) {
-        RunResult full = Inspect({"normalize", "team.csv", "/dev/full"}, dir.path());
-        EXPECT_EQ(full.status, 1);
+        RunResult full = RunInspector({"normalize", "team.csv", "/dev/full"}, dir.path());
+        EXPECT_EQ(full.exit_code, 1);
         EXPECT_EQ(full.err, "tarnwick-inspect: /dev/full: cannot write: No space left on device\n");
     }
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"team.csv"});
 }
 
 TEST(InspectNormalizeTest, UsageErrors) {
-    TempDir dir;
+    ScratchFolder dir;
     const std::vector<std::vector<std::string>> cases = {
         {"normalize", "in.csv"},
         {"normalize", "a", "b", "c"},
@@ -117,21 +121,21 @@ TEST(InspectNormalizeTest, UsageErrors) {
         {"players", "--delimiter", ";", "tarnwickplyr.dat"},
     };
     for (const auto& args : cases) {
-        RunResult run = Inspect(args, dir.path());
-        EXPECT_EQ(run.status, 2) << args[1];
+        RunResult run = RunInspector(args, dir.path());
+        EXPECT_EQ(run.exit_code, 2) << args[1];
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("Try 'tarnwick-inspect --help'"), std::string::npos);
     }
 }
 
 TEST(InspectNormalizeTest, HeaderRowsComeFirstAndChangeNothingElse) {
-    TempDir dir;
-    WriteFile(dir / "player.csv", ReadFile(TARNWICK_EXAMPLES_DIR "/player.csv"));
-    WriteFile(dir / "team.csv", ReadFile(TARNWICK_EXAMPLES_DIR "/team.csv"));
-    ASSERT_EQ(Export(dir.path()).status, 0);
-    RunResult plain = Inspect({"players", "tarnwickplyr.dat"}, dir.path());
-    RunResult headed = Inspect({"players", "tarnwickplyr.dat", "--header"}, dir.path());
-    ASSERT_EQ(headed.status, 0);
+    ScratchFolder dir;
+    WriteFile(dir / "player.csv", ReadFile(std::string(ExamplesDir()) + "/player.csv"));
+    WriteFile(dir / "team.csv", ReadFile(std::string(ExamplesDir()) + "/team.csv"));
+    ASSERT_EQ(RunExporter(dir.path()).exit_code, 0);
+    RunResult plain = RunInspector({"players", "tarnwickplyr.dat"}, dir.path());
+    RunResult headed = RunInspector({"players", "tarnwickplyr.dat", "--header"}, dir.path());
+    ASSERT_EQ(headed.exit_code, 0);
     size_t end = headed.out.find('\n') + 1;
     EXPECT_EQ(headed.out.substr(end), plain.out);
     std::string header = headed.out.substr(0, end);
@@ -143,18 +147,18 @@ TEST(InspectNormalizeTest, HeaderRowsComeFirstAndChangeNothingElse) {
     EXPECT_NE(header.find(",\"pitching_stat_6\",\"innings_pitched\",\"pitching_stat_7\","),
               std::string::npos);
 
-    RunResult teams = Inspect({"team", "--header", "LAA.DAT", "HOU.DAT"}, dir.path());
-    ASSERT_EQ(teams.status, 0);
+    RunResult teams = RunInspector({"team", "--header", "LAA.DAT", "HOU.DAT"}, dir.path());
+    ASSERT_EQ(teams.exit_code, 0);
     EXPECT_EQ(teams.out.rfind("\"team\",\"text_a\",\"text_b\",\"unused_3\",\"attribute_1\",", 0),
               0u);
     EXPECT_EQ(std::count(teams.out.begin(), teams.out.end(), '\n'), 3);
 
     // The header row is what normalize leaves out again.
     WriteFile(dir / "headed.csv", headed.out);
-    RunResult normalized = Inspect({"normalize", "headed.csv", "back.csv"}, dir.path());
-    EXPECT_EQ(normalized.status, 0) << normalized.err;
+    RunResult normalized = RunInspector({"normalize", "headed.csv", "back.csv"}, dir.path());
+    EXPECT_EQ(normalized.exit_code, 0) << normalized.err;
     EXPECT_EQ(ReadFile(dir / "back.csv"), plain.out);
 }
 
 }  // namespace
-}  // namespace tarnwick::inspect::test
+}  // namespace tarnwick::inspect

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "inspect_support.h"
+#include "files.h"
+#include "tools.h"
 
-namespace tarnwick::inspect::test {
+namespace tarnwick::inspect {
 namespace {
+
+using namespace ::tarnwick::test;
 
 constexpr const char* kSoffice = "/usr/bin/soffice";
 
@@ -44,10 +47,12 @@ class SpreadsheetRoundTrip : public ::testing::TestWithParam<SheetCase> {};
 // Calc with a profile of its own in home, converting files into out_dir.
 RunResult Convert(const std::string& home, const std::string& filter, const std::string& out_dir,
                   const std::vector<std::string>& files, const std::string& cwd) {
-    std::vector<std::string> args = {"HOME=" + home, kSoffice, "--headless", "--norestore",
-                                     "--convert-to", filter,   "--outdir",   out_dir};
-    args.insert(args.end(), files.begin(), files.end());
-    return Run("/usr/bin/env", args, cwd);
+    RunOptions options;
+    options.dir = cwd;
+    options.env = {"HOME=" + home};
+    options.args = {"--headless", "--norestore", "--convert-to", filter, "--outdir", out_dir};
+    options.args.insert(options.args.end(), files.begin(), files.end());
+    return RunTool(kSoffice, options);
 }
 
 bool IsDataFile(const std::string& name) {
@@ -59,14 +64,14 @@ TEST_P(SpreadsheetRoundTrip, DataFilesComeBackIdentical) {
         GTEST_SKIP() << "LibreOffice Calc (libreoffice-calc-nogui) is not installed";
     }
     const SheetCase& c = GetParam();
-    TempDir work;
+    ScratchFolder work;
     for (const char* folder : {"original", "sheet", "saved", "back", "home"}) {
         ASSERT_EQ(mkdir((work / folder).c_str(), 0755), 0);
     }
     const std::string original = work / "original";
-    WriteFile(original + "/player.csv", ReadFile(TARNWICK_EXAMPLES_DIR "/player.csv"));
-    WriteFile(original + "/team.csv", ReadFile(TARNWICK_EXAMPLES_DIR "/team.csv"));
-    ASSERT_EQ(Export(original).status, 0);
+    WriteFile(original + "/player.csv", ReadFile(std::string(ExamplesDir()) + "/player.csv"));
+    WriteFile(original + "/team.csv", ReadFile(std::string(ExamplesDir()) + "/team.csv"));
+    ASSERT_EQ(RunExporter(original).exit_code, 0);
 
     std::vector<std::string> team_args = {"team", "--header"};
     for (const std::string& name : ListFolder(original)) {
@@ -74,34 +79,34 @@ TEST_P(SpreadsheetRoundTrip, DataFilesComeBackIdentical) {
             team_args.push_back(name);
         }
     }
-    RunResult players = Inspect({"players", "--header", "tarnwickplyr.dat"}, original);
-    RunResult teams = Inspect(team_args, original);
-    ASSERT_EQ(players.status, 0) << players.err;
-    ASSERT_EQ(teams.status, 0) << teams.err;
+    RunResult players = RunInspector({"players", "--header", "tarnwickplyr.dat"}, original);
+    RunResult teams = RunInspector(team_args, original);
+    ASSERT_EQ(players.exit_code, 0) << players.err;
+    ASSERT_EQ(teams.exit_code, 0) << teams.err;
     ASSERT_EQ(players.out.rfind("\"last_name\",\"first_name\",", 0), 0u);
     WriteFile(work / "sheet/player.csv", players.out);
     WriteFile(work / "sheet/team.csv", teams.out);
 
     RunResult opened = Convert(work / "home", c.format, work / "sheet", {"player.csv", "team.csv"},
                                work / "sheet");
-    ASSERT_EQ(opened.status, 0) << opened.out << opened.err;
+    ASSERT_EQ(opened.exit_code, 0) << opened.out << opened.err;
     const std::string ext = std::string(".") + c.format;
     RunResult saved = Convert(work / "home", c.filter, work / "saved",
                               {"player" + ext, "team" + ext}, work / "sheet");
-    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    ASSERT_EQ(saved.exit_code, 0) << saved.out << saved.err;
     const std::string saved_players = ReadFile(work / "saved/player.csv");
     ASSERT_FALSE(saved_players.empty()) << saved.out << saved.err;
     EXPECT_NE(saved_players, players.out) << "Calc wrote the strict form itself";
 
     for (const char* file : {"player.csv", "team.csv"}) {
-        RunResult normalized = Inspect(
+        RunResult normalized = RunInspector(
             {"normalize", "saved/" + std::string(file), "back/" + std::string(file)}, work.path());
-        EXPECT_EQ(normalized.status, 0) << file << ": " << normalized.err;
+        EXPECT_EQ(normalized.exit_code, 0) << file << ": " << normalized.err;
         EXPECT_EQ(normalized.err, "");
     }
     EXPECT_EQ(ReadFile(work / "back/player.csv"), players.out.substr(players.out.find('\n') + 1))
         << "the printed lines come back as they were";
-    ASSERT_EQ(Export(work / "back").status, 0);
+    ASSERT_EQ(RunExporter(work / "back").exit_code, 0);
 
     std::vector<std::string> expected;
     for (const std::string& name : ListFolder(original)) {
@@ -122,4 +127,4 @@ INSTANTIATE_TEST_SUITE_P(Calc, SpreadsheetRoundTrip, ::testing::ValuesIn(kCases)
                          });
 
 }  // namespace
-}  // namespace tarnwick::inspect::test
+}  // namespace tarnwick::inspect
