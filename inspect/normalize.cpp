@@ -14,7 +14,7 @@
 #include "messages.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tarnwick::inspect {
@@ -348,7 +348,7 @@ struct BlockMasks {
     uint64_t bad;   // NUL or Ctrl-Z
 };
 
-void ScanBlock(const char* p, BlockMasks* m) {
+[[gnu::always_inline]] inline void ScanBlock(const char* p, BlockMasks* m) {
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i comma = _mm_set1_epi8(',');
@@ -380,6 +380,35 @@ void ScanBlock(const char* p, BlockMasks* m) {
 #endif
 }
 
+#if defined(__x86_64__) && !defined(__AVX2__)
+#define TARNWICK_NORMALIZE_AVX2 1
+// The same masks in two 32-byte steps, for the copy of the line scan that
+// runs where the processor has AVX2.
+[[gnu::target("avx2")]] inline void ScanBlockAvx2(const char* p, BlockMasks* m) {
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i comma = _mm256_set1_epi8(',');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i nul = _mm256_setzero_si256();
+    const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
+    m->quotes = m->commas = m->ends = m->bad = 0;
+    for (int h = 0; h < 2; ++h) {
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+        __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(b, lf), _mm256_cmpeq_epi8(b, cr));
+        __m256i bad = _mm256_or_si256(_mm256_cmpeq_epi8(b, nul), _mm256_cmpeq_epi8(b, ctrl_z));
+        int shift = 32 * h;
+        m->quotes |=
+            uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, quote)))}
+            << shift;
+        m->commas |=
+            uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, comma)))}
+            << shift;
+        m->ends |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(ends))} << shift;
+        m->bad |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(bad))} << shift;
+    }
+}
+#endif
+
 // The first line of data and whether it is in the strict form.
 struct LineShape {
     bool ended;     // a CR or LF ends it within the bytes looked at
@@ -389,7 +418,8 @@ struct LineShape {
     int fields;     // commas plus one, when strict
 };
 
-LineShape ScanLine(const char* data, size_t size) {
+template <bool kAvx2>
+[[gnu::always_inline]] inline LineShape ScanLineWith(const char* data, size_t size) {
     LineShape shape = {false, size, false, false, 0};
     uint64_t prev_quotes = 0;
     uint64_t prev_commas = 0;
@@ -407,7 +437,15 @@ LineShape ScanLine(const char* data, size_t size) {
             p = tail;
         }
         BlockMasks m;
+#if defined(TARNWICK_NORMALIZE_AVX2)
+        if constexpr (kAvx2) {
+            ScanBlockAvx2(p, &m);
+        } else {
+            ScanBlock(p, &m);
+        }
+#else
         ScanBlock(p, &m);
+#endif
         uint64_t valid = left < 64 ? (uint64_t{1} << left) - 1 : ~uint64_t{0};
         if ((m.ends & valid) != 0) {
             int end = std::countr_zero(m.ends & valid);
@@ -446,6 +484,22 @@ LineShape ScanLine(const char* data, size_t size) {
     shape.bad = bad != 0;
     shape.fields = commas + 1;
     return shape;
+}
+
+#if defined(TARNWICK_NORMALIZE_AVX2)
+[[gnu::target("avx2,popcnt")]] LineShape ScanLineAvx2(const char* data, size_t size) {
+    return ScanLineWith<true>(data, size);
+}
+const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#endif
+
+LineShape ScanLine(const char* data, size_t size) {
+#if defined(TARNWICK_NORMALIZE_AVX2)
+    if (has_avx2) {
+        return ScanLineAvx2(data, size);
+    }
+#endif
+    return ScanLineWith<false>(data, size);
 }
 
 // A strict line holding a NUL or Ctrl-Z byte: the fields that hold one.
