@@ -173,7 +173,7 @@ awk -v eg="${TIME[$g]}" -v sg="${SIZE[$g]}" -v ed="${TIME[$d]}" -v sd="${SIZE[$d
 n_file=$(median "${SAMPLES[normalize file]}") n_null=$(median "${SAMPLES[normalize null]}")
 awk -v e="${TIME[$d]}" -v f="$n_file" -v z="$n_null" -v kf="${PEAK[normalize file]}" \
     -v s="${SIZE[$d]}" 'BEGIN {
-    printf "  normalize on dropped-100mb: %.3f s to a file (%.2f x the exporter'"'"'s %.3f s; not slower: at most 1), %.3f s to /dev/null (%.2f x), %.0f MB/s, peak %.2f MiB\n", f, f / e, e, z, z / e, s / 1e6 / z, kf / 1024 }'
+    printf "  normalize on dropped-100mb: reading and checking (to /dev/null) %.3f s, %.2f x the exporter'"'"'s %.3f s (at most 1), %.0f MB/s; writing the 100 MB to a file and making it durable (fsync, rename) %.3f s, %.2f x; peak %.2f MiB\n", z, z / e, e, s / 1e6 / z, f, f / e, kf / 1024 }'
 big=dropped-100mb
 [ "$LARGE" = 1 ] && big=dropped-1gb
 awk -v a="${RSS[sample]}" -v b="${RSS[$big]}" -v n="$big" 'BEGIN {
