@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check.h"
 #include "commands.h"
 #include "messages.h"
 
@@ -27,6 +28,8 @@ void PrintHelp() {
         "  team FILE...      print team data files (XXX.DAT) as team.csv lines\n"
         "  show FILE...      print data files as tables of named fields\n"
         "  diff OLD NEW      compare the data files of two export folders\n"
+        "  check [DIR]       the exporter's messages for DIR's player.csv and team.csv\n"
+        "                    (default: the current folder), each at its line; writes nothing\n"
         "\n"
         "Options:\n"
         "  -h, --help        print this help and exit\n"
@@ -37,8 +40,18 @@ void PrintHelp() {
         "the same bytes; anything in a file that they cannot reproduce is named on\n"
         "standard error.  Messages go to standard error.\n"
         "\n"
+        "check prints on standard output every message tarnwick-export would print\n"
+        "but its progress lines, in the same order.  A message about one input line\n"
+        "starts with FILE:LINE: (LINE counts line feeds from 1; the parts of a line\n"
+        "longer than 4094 characters share its number), and one about a file as a\n"
+        "whole (a team without a line) with FILE: .  A message of the checks is put at\n"
+        "the line of the team or player it names, the one whose values are kept; a team\n"
+        "with too many pitchers and no line in team.csv at its twelfth pitcher.  Lines\n"
+        "that begin with two spaces are hints.  The summary line comes last.\n"
+        "\n"
         "Exit status: 0 on success; 1 when a file is bad, a value cannot be\n"
-        "reproduced, or the two exports differ; 2 on a usage error.\n",
+        "reproduced, or the two exports differ; 2 on a usage error.  check: 0 when\n"
+        "the only message is \"Consistency check ok\", 1 otherwise.\n",
         kToolName);
 }
 
@@ -109,6 +122,12 @@ int main(int argc, char** argv) {
             return UsageError("diff takes two export folders");
         }
         return tarnwick::inspect::RunDiff(files[0], files[1]);
+    }
+    if (std::strcmp(command, "check") == 0) {
+        if (file_count > 1) {
+            return UsageError("check takes at most one league folder");
+        }
+        return tarnwick::inspect::RunCheck(file_count == 1 ? files[0] : nullptr);
     }
     return UsageError("unknown command '%s'", command);
 }
