@@ -112,6 +112,7 @@ struct LineShape {
     bool empty;           // nothing but the line end
     bool header;          // starts with the file's first two column names
     bool cut;             // longer than one read, so its rest is read as a line of its own
+    bool lone_cr;         // a CR before a quote: lines ended by CR alone, which ends none
     bool trailing_comma;  // a comma right before the line end makes one more field
     int unquoted;         // first column without double quotes; -1 for none
     int comma_inside;     // first column with a comma inside its quotes; -1 for none
@@ -119,7 +120,7 @@ struct LineShape {
 };
 
 bool HasFault(const LineShape& shape) {
-    return shape.empty || shape.header || shape.cut || shape.trailing_comma ||
+    return shape.empty || shape.header || shape.cut || shape.lone_cr || shape.trailing_comma ||
            shape.unquoted >= 0 || shape.comma_inside >= 0 || shape.space_before >= 0;
 }
 
@@ -131,7 +132,7 @@ void Note(int* first, int column) {
 
 // text: a line as read, with its line end when it has one.
 LineShape FindLineShape(std::string_view text, InputFile file) {
-    LineShape shape = {false, false, false, false, -1, -1, -1};
+    LineShape shape = {false, false, false, false, false, -1, -1, -1};
     if (!text.empty() && text.back() == '\n') {
         text.remove_suffix(1);
     } else {
@@ -141,6 +142,7 @@ LineShape FindLineShape(std::string_view text, InputFile file) {
         shape.empty = !shape.cut;
         return shape;
     }
+    shape.lone_cr = text.find("\r\"") != std::string_view::npos;
     std::string_view leading[2];
     int column = 0;
     size_t at = 0;
@@ -212,7 +214,11 @@ void PrintShapeHints(const LineShape& shape, InputFile file) {
         Put("; remove it (`tarnwick-inspect normalize` drops it)\n");
         return;
     }
-    if (shape.cut) {
+    if (shape.lone_cr) {
+        Put(kHintIndent);
+        Put("the line holds a CR without a line feed, which ends no line; "
+            "`tarnwick-inspect normalize` rewrites CR line ends\n");
+    } else if (shape.cut) {
         Put(kHintIndent);
         Put("the line is longer than ");
         PutNumber(static_cast<int64_t>(kLineMax));

@@ -205,6 +205,26 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
              "player.csv:6: ValidatePlayer() Error: Speed rating range check Vicas Lindfield "
              "(ID:5)\n"
              "***Warning*** 1 Database consistency errors\n"},
+        {"a CR alone ends no line",
+         [](League& league) {
+             Lines& p = league.players;
+             p[748].back() = '\r';  // its last field and the next line's first are one
+         },
+         [] {
+             std::string unhandled = "player.csv:749: Unhandled field\n";
+             std::string expected = unhandled +
+                                    "  the line holds a CR without a line feed, which ends no "
+                                    "line; `tarnwick-inspect normalize` rewrites CR line ends\n";
+             for (int field = 64; field < 125; ++field) {
+                 expected += unhandled;
+             }
+             return expected +
+                    "player.csv:749: Error: Mismatch in number of fields 125 vs. 63\n"
+                    "team.csv:30: Error: No Player record for Team NYY  Roster 24  ID 750\n"
+                    "team.csv:30: CheckTeamPlayers() Error: No matching player  team:  NYY  "
+                    "Roster posn 24  ID 750\n"
+                    "***Warning*** 1 Database consistency errors\n";
+         }()},
         {"a NUL ends a line's text, a Ctrl-Z ends the file",
          [](League& league) {
              Lines& p = league.players;
