@@ -10,22 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "inspect_support.h"
+#include "files.h"
+#include "league.h"
+#include "lines.h"
+#include "tools.h"
 
-namespace tarnwick::inspect::test {
+namespace tarnwick::inspect {
 namespace {
 
-using Lines = std::vector<std::string>;
+using namespace ::tarnwick::test;
 
-// A file's lines, each with its line end.
-Lines SplitLines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line + "\n");
-    }
-    return lines;
-}
+using Lines = std::vector<std::string>;
 
 std::string Join(const Lines& lines) {
     std::string text;
@@ -56,30 +51,29 @@ std::string WithField(const std::string& line, int k, const std::string& text) {
     return out + "\n";
 }
 
-struct League {
+// A league as lines, to be spoilt a line at a time.
+struct LeagueLines {
     Lines players;
     Lines teams;
 };
 
 // The sample league without its free agents and its retired player: it
 // checks clean.  Player line n has ID n; team line t + 1 is team index t.
-League CleanLeague() {
-    League league = {SplitLines(ReadFile(TARNWICK_EXAMPLES_DIR "/player.csv")),
-                     SplitLines(ReadFile(TARNWICK_EXAMPLES_DIR "/team.csv"))};
+LeagueLines CleanLeague() {
+    LeagueLines league = {SplitLines(SamplePlayers()), SplitLines(SampleTeams())};
     league.players.resize(750);
     return league;
 }
 
-void WriteLeague(const std::string& folder, const League& league) {
-    WriteFile(folder + "/player.csv", Join(league.players));
-    WriteFile(folder + "/team.csv", Join(league.teams));
+void WriteLeagueLines(const std::string& folder, const LeagueLines& league) {
+    ASSERT_TRUE(WriteLeague(folder, {Join(league.players), Join(league.teams)}));
 }
 
 // check on the league in a fresh folder, which must be left as it was.
-RunResult CheckLeague(const League& league) {
-    TempDir dir;
-    WriteLeague(dir.path(), league);
-    RunResult result = Inspect({"check"}, dir.path());
+RunResult CheckLeague(const LeagueLines& league) {
+    ScratchFolder dir;
+    WriteLeagueLines(dir.path(), league);
+    RunResult result = RunInspector({"check"}, dir.path());
     EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"player.csv", "team.csv"}));
     EXPECT_EQ(ReadFile(dir / "player.csv"), Join(league.players));
     EXPECT_EQ(ReadFile(dir / "team.csv"), Join(league.teams));
@@ -87,10 +81,10 @@ RunResult CheckLeague(const League& league) {
 }
 
 // What the exporter prints for the league, without its banner and progress.
-std::string ExporterMessages(const League& league) {
-    TempDir dir;
-    WriteLeague(dir.path(), league);
-    std::istringstream out(Export(dir.path()).out);
+std::string ExporterMessages(const LeagueLines& league) {
+    ScratchFolder dir;
+    WriteLeagueLines(dir.path(), league);
+    std::istringstream out(RunExporter(dir.path()).out);
     std::string kept;
     for (std::string line; std::getline(out, line);) {
         static const char* const kProgress[] = {"Tarnwick Player Database Exporter",
@@ -131,7 +125,7 @@ std::string WithoutLocations(const std::string& text) {
 
 struct FaultCase {
     const char* name;
-    std::function<void(League&)> spoil;
+    std::function<void(LeagueLines&)> spoil;
     std::string expected;
 };
 
@@ -139,9 +133,9 @@ struct FaultCase {
 // messages behind the locations.
 TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
     const FaultCase cases[] = {
-        {"clean", [](League&) {}, "Consistency check ok\n"},
+        {"clean", [](LeagueLines&) {}, "Consistency check ok\n"},
         {"line saved by a spreadsheet, dropped, then missing from its roster",
-         [](League& league) {
+         [](LeagueLines& league) {
              std::string& line = league.players[2];
              line.erase(std::remove(line.begin(), line.end(), '"'), line.end());
          },
@@ -153,14 +147,14 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "ID 3\n"
          "***Warning*** 1 Database consistency errors\n"},
         {"a bare number, found by the checks",
-         [](League& league) { league.players[4] = WithField(league.players[4], 23, "75"); },
+         [](LeagueLines& league) { league.players[4] = WithField(league.players[4], 23, "75"); },
          "player.csv:5: ValidatePlayer() Error: Batting rating range check Vicas Lindfield "
          "(ID:5)\n"
          "  fields must be in double quotes, and column 23 (batting) is not; "
          "`tarnwick-inspect normalize` rewrites a spreadsheet's CSV\n"
          "***Warning*** 1 Database consistency errors\n"},
         {"comma inside quotes, space after a comma, comma at the end, small letters",
-         [](League& league) {
+         [](LeagueLines& league) {
              Lines& p = league.players;
              p[0] = WithField(p[0], 0, "\"Brind,gate\"");
              p[1] = WithField(p[1], 24, " \"84\"");
@@ -184,7 +178,7 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "may follow a comma\n"
          "***Warning*** 2 Database consistency errors\n"},
         {"CR LF ends, a line longer than one read, then a fault found by the checks",
-         [](League& league) {
+         [](LeagueLines& league) {
              Lines& p = league.players;
              p[4] = WithField(p[4], 25, "\"200\"");
              p.insert(p.begin() + 1, "\"" + std::string(5000, 'x') + "\",\"y\"\n");
@@ -206,7 +200,7 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
              "(ID:5)\n"
              "***Warning*** 1 Database consistency errors\n"},
         {"a CR alone ends no line",
-         [](League& league) {
+         [](LeagueLines& league) {
              Lines& p = league.players;
              p[748].back() = '\r';  // its last field and the next line's first are one
          },
@@ -226,7 +220,7 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
                     "***Warning*** 1 Database consistency errors\n";
          }()},
         {"a NUL ends a line's text, a Ctrl-Z ends the file",
-         [](League& league) {
+         [](LeagueLines& league) {
              Lines& p = league.players;
              p[1].insert(4, std::string(1, '\0'));
              p[748].insert(16, "\x1A");
@@ -244,7 +238,7 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "ID 750\n"
          "***Warning*** 3 Database consistency errors\n"},
         {"an ID taken twice, and roster slots swapped",
-         [](League& league) {
+         [](LeagueLines& league) {
              Lines& p = league.players;
              p[7] = WithField(p[7], 4, "\"7\"");
              std::string& laa = league.teams[0];
@@ -263,7 +257,7 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "  the first player with ID 7 is at player.csv:7\n"
          "***Warning*** 4 Database consistency errors\n"},
         {"team.csv with a header row, a team twice, an empty line, a team missing",
-         [](League& league) {
+         [](LeagueLines& league) {
              Lines& t = league.teams;
              t.erase(t.begin() + 1);  // HOU
              t[2] = WithField(t[2], 0, "\"tor\"");
@@ -285,7 +279,7 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "team.csv: Error:  0 team records for TOR\n"
          "Consistency check ok\n"},
         {"too many pitchers in a team without a line",
-         [](League& league) {
+         [](LeagueLines& league) {
              league.players[1] = WithField(league.players[1], 13, "\"1\"");
              league.teams.erase(league.teams.begin());
          },
@@ -295,12 +289,12 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        League league = CleanLeague();
+        LeagueLines league = CleanLeague();
         c.spoil(league);
         RunResult result = CheckLeague(league);
         EXPECT_EQ(result.out, c.expected);
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.status, c.expected == "Consistency check ok\n" ? 0 : 1);
+        EXPECT_EQ(result.exit_code, c.expected == "Consistency check ok\n" ? 0 : 1);
         EXPECT_EQ(WithoutLocations(result.out), ExporterMessages(league));
     }
 }
@@ -308,12 +302,11 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
 // The sample league as it is: its free agents are told apart from typing
 // errors, and the folder may be given from anywhere.
 TEST(InspectCheck, SampleLeagueFromAnotherFolder) {
-    TempDir league;
-    TempDir elsewhere;
-    WriteFile(league / "player.csv", ReadFile(TARNWICK_EXAMPLES_DIR "/player.csv"));
-    WriteFile(league / "team.csv", ReadFile(TARNWICK_EXAMPLES_DIR "/team.csv"));
-    RunResult result = Inspect({"check", league.path()}, elsewhere.path());
-    EXPECT_EQ(result.status, 1);
+    ScratchFolder league;
+    ScratchFolder elsewhere;
+    ASSERT_TRUE(WriteLeague(league.path(), {SamplePlayers(), SampleTeams()}));
+    RunResult result = RunInspector({"check", league.path()}, elsewhere.path());
+    EXPECT_EQ(result.exit_code, 1);
     std::string expected;
     const char* const kFreeAgents[] = {"Fenvin Hollowshaw", "Tobric Elmford", "Vicwyn Ormehurst",
                                        "Zanas Cobblegate", "Sevden Zellby"};
@@ -355,29 +348,29 @@ TEST(InspectCheck, SameMessagesAsTheExporter) {
     };
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
-        League league = CleanLeague();
+        LeagueLines league = CleanLeague();
         for (int k = 0; k < 6; ++k) {
             Lines& lines = next(3) == 0 ? league.teams : league.players;
             kFaults[next(std::size(kFaults))](lines[next(lines.size())]);
         }
         RunResult result = CheckLeague(league);
-        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(WithoutLocations(result.out), ExporterMessages(league));
         EXPECT_NE(result.out.rfind("  ", 0), 0u) << "a hint before any message";
     }
 }
 
 TEST(InspectCheck, FilesThatCannotBeRead) {
-    TempDir dir;
-    RunResult none = Inspect({"check"}, dir.path());
-    EXPECT_EQ(none.status, 1);
+    ScratchFolder dir;
+    RunResult none = RunInspector({"check"}, dir.path());
+    EXPECT_EQ(none.exit_code, 1);
     EXPECT_EQ(none.out, "** Error opening player.csv\n");
 
-    League league = CleanLeague();
+    LeagueLines league = CleanLeague();
     league.players[0] = WithField(league.players[0], 0, "\"B,rindgate\"");
-    WriteFile(dir / "player.csv", Join(league.players));
-    RunResult no_teams = Inspect({"check"}, dir.path());
-    EXPECT_EQ(no_teams.status, 1);
+    ASSERT_TRUE(WriteFile(dir / "player.csv", Join(league.players)));
+    RunResult no_teams = RunInspector({"check"}, dir.path());
+    EXPECT_EQ(no_teams.exit_code, 1);
     EXPECT_EQ(no_teams.out,
               "player.csv:1: Unhandled field\n"
               "  a comma splits a field even inside double quotes, and column 0 (last_name) holds "
@@ -386,24 +379,24 @@ TEST(InspectCheck, FilesThatCannotBeRead) {
               "** Error opening team.csv\n");
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"player.csv"});
 
-    RunResult missing = Inspect({"check", dir / "nowhere"}, dir.path());
-    EXPECT_EQ(missing.status, 1);
+    RunResult missing = RunInspector({"check", dir / "nowhere"}, dir.path());
+    EXPECT_EQ(missing.exit_code, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("nowhere: cannot enter"), std::string::npos) << missing.err;
 }
 
 TEST(InspectCheck, UsageErrors) {
-    TempDir dir;
-    RunResult two = Inspect({"check", "a", "b"}, dir.path());
-    EXPECT_EQ(two.status, 2);
+    ScratchFolder dir;
+    RunResult two = RunInspector({"check", "a", "b"}, dir.path());
+    EXPECT_EQ(two.exit_code, 2);
     EXPECT_EQ(two.out, "");
     EXPECT_NE(two.err.find("check takes at most one league folder"), std::string::npos);
-    RunResult option = Inspect({"check", "--quiet"}, dir.path());
-    EXPECT_EQ(option.status, 2);
-    RunResult help = Inspect({"check", "--help"}, dir.path());
-    EXPECT_EQ(help.status, 0);
+    RunResult option = RunInspector({"check", "--quiet"}, dir.path());
+    EXPECT_EQ(option.exit_code, 2);
+    RunResult help = RunInspector({"check", "--help"}, dir.path());
+    EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("check [DIR]"), std::string::npos);
 }
 
 }  // namespace
-}  // namespace tarnwick::inspect::test
+}  // namespace tarnwick::inspect
