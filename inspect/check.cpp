@@ -459,11 +459,13 @@ void PrintMessageHints(const MessageOrigin& origin, std::string_view body, bool 
 }
 
 // What the sink has seen so far.
+// The origin of the message before is kept so that shape hints come once
+// for each run of messages about a line.
 struct SinkState {
     int diagnostics;  // messages printed, hints not counted
-    InputFile file;   // origin of the message before, so that shape hints
-    int64_t line;     // come once for each run of messages about a line
-    bool loading;     //
+    InputFile file;   // the file of the message before
+    int64_t line;     // its line
+    bool loading;     // whether it came while that line was loaded
 };
 SinkState sink_state = {0, InputFile::kNone, 0, false};
 
