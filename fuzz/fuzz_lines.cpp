@@ -5,7 +5,9 @@
 // integer, real, word and text conversions.  Every step is compared with a
 // model of its rule written here from the rule itself (the text-mode
 // reading, the strtok split, the C library's strtoull and strtof on the
-// same text), so a wrong result stops the run as surely as a crash.
+// same text), so a wrong result stops the run as surely as a crash.  The
+// split's fast forms run once with each kernel this processor has, each
+// checked against the plain split.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 
 #include "console.h"
 #include "csv_import.h"
+#include "csv_line.h"
 #include "file_io.h"
 
 namespace {
@@ -236,8 +239,9 @@ void CheckText(std::string_view text, int column, std::string* expected_console)
 }
 
 // The one-pass split the loaders use gives the fields of the plain split,
-// looked up one by one, in a walk that skips some, and in a walk over all.
-void CheckSplit(std::string_view line, const std::vector<std::string_view>& expected) {
+// looked up one by one, in a walk that skips some, and in a walk over all,
+// with the kernel selected now.
+void CheckSplitWithKernel(std::string_view line, const std::vector<std::string_view>& expected) {
     static tarnwick::LineFields split;
     tarnwick::SplitLine(line, &split);
     CHECK(split.count == static_cast<int>(expected.size()));
@@ -261,6 +265,15 @@ void CheckSplit(std::string_view line, const std::vector<std::string_view>& expe
     for (int k = 0; k < n; ++k) {
         CHECK(leading[k].data() == expected[static_cast<size_t>(k)].data());
         CHECK(leading[k].size() == expected[static_cast<size_t>(k)].size());
+    }
+}
+
+// The same with every kernel this processor runs, the fastest left selected.
+void CheckSplit(std::string_view line, const std::vector<std::string_view>& expected) {
+    const tarnwick::SupportedKernels supported = tarnwick::SupportedSplitKernels();
+    for (int i = 0; i < supported.count; ++i) {
+        CHECK(tarnwick::SelectSplitKernel(supported.kernels[static_cast<size_t>(i)]));
+        CheckSplitWithKernel(line, expected);
     }
 }
 
@@ -333,10 +346,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 // The loaders' reader, which finds and splits a line in one pass where it
-// can, gives the lines of the text-mode reader, split the same way.
+// can, gives the lines of the text-mode reader, split the way the plain
+// split does, with the kernel selected now.
 void CheckOnePassLines(const std::vector<std::string>& expected) {
     static tarnwick::LineFields fast;
-    static tarnwick::LineFields plain;
     CHECK(tarnwick::OpenTextInput(input, input_path));
     size_t n = 0;
     for (;;) {
@@ -355,14 +368,16 @@ void CheckOnePassLines(const std::vector<std::string>& expected) {
             tarnwick::SplitLine(line, &fast, tarnwick::kReadSlack, input.holds_nul);
         }
         CHECK(n < expected.size());
-        tarnwick::SplitLine(expected[n++], &plain);
-        CHECK(fast.count == plain.count);
-        CHECK(std::string_view(fast.text, fast.size) == std::string_view(plain.text, plain.size));
+        std::string_view rest = tarnwick::LineText(expected[n++]);
+        CHECK(std::string_view(fast.text, fast.size) == rest);
         tarnwick::FieldWalk fast_walk = {&fast, 0};
-        tarnwick::FieldWalk plain_walk = {&plain, 0};
-        for (int k = 0; k < fast.count; ++k) {
-            CHECK(tarnwick::SeekField(&fast_walk, k) == tarnwick::SeekField(&plain_walk, k));
+        std::string_view field;
+        int count = 0;
+        while (tarnwick::NextField(&rest, &field)) {
+            CHECK(count < fast.count);
+            CHECK(tarnwick::SeekField(&fast_walk, count++) == field);
         }
+        CHECK(count == fast.count);
     }
     tarnwick::CloseTextInput(input);
     CHECK(n == expected.size());
@@ -389,6 +404,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(status == tarnwick::ReadStatus::kEnd);
     CHECK(n == expected.size());
     CHECK(ReadConsole() == console);
-    CheckOnePassLines(expected);
+    const tarnwick::SupportedKernels supported = tarnwick::SupportedSplitKernels();
+    for (int i = 0; i < supported.count; ++i) {
+        CHECK(tarnwick::SelectSplitKernel(supported.kernels[static_cast<size_t>(i)]));
+        CheckOnePassLines(expected);
+    }
     return 0;
 }
