@@ -13,6 +13,7 @@
 #include "csv_import.h"
 #include "files.h"
 #include "formats.h"
+#include "generated_league.h"
 #include "league.h"
 #include "lines.h"
 #include "player_database.h"
@@ -179,7 +180,8 @@ TEST(ReferenceLoader, LoadersAgreeOnEveryCase) {
     }
 }
 
-// Every kernel of the split on the sample league and the generated inputs.
+// Every kernel of the split on the sample league, generated leagues and two
+// of the benchmark's inputs.
 class ReferenceLoaderKernels : public ::testing::TestWithParam<SplitKernel> {};
 
 TEST_P(ReferenceLoaderKernels, LoadersAgreeOnGeneratedLeagues) {
@@ -189,6 +191,10 @@ TEST_P(ReferenceLoaderKernels, LoadersAgreeOnGeneratedLeagues) {
                      << " kernel";
     }
     EXPECT_EQ(CompareLoads(SamplePlayers(), SampleTeams()), "") << "the sample league";
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        const League league = GenerateLeague(seed);
+        EXPECT_EQ(CompareLoads(league.players, league.teams), "") << "generated league " << seed;
+    }
     for (const char* input : {"dropped-10mb", "diagnostics-10mb"}) {
         const std::string folder = std::string(TARNWICK_GENERATED_INPUTS) + "/" + input;
         const std::string players = ReadFile(folder + "/player.csv");
