@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "messages.h"
+#include "platform.h"
 
 #ifndef TARNWICK_VERSION
 #define TARNWICK_VERSION "unknown"
@@ -53,6 +54,7 @@ int UsageError(const char* format, const char* argument = "") {
 }  // namespace
 
 int main(int argc, char** argv) {
+    argv = tarnwick::Utf8Arguments(&argc, argv);
     // Options may stand anywhere before "--"; everything else is the command
     // and its operands, in order.
     const char* operands[4096];

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "platform.h"
+
 namespace tarnwick {
 
 // Formats like printf and appends to the output buffer.
@@ -18,7 +20,7 @@ void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void FlushConsole();
 
 // Where the output goes (standard output unless changed); flushes first.
-void SetConsoleDescriptor(int fd);
+void SetConsoleDescriptor(NativeFile file);
 
 }  // namespace tarnwick
 

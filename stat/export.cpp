@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "console.h"
-#include "file_io.h"
+#include "platform.h"
 #include "player_database.h"
 
 namespace tarnwick {
