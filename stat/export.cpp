@@ -134,4 +134,15 @@ int SaveTeamFiles() {
     return 1;
 }
 
+int SyncDataFiles(bool report) {
+    const char* failed = nullptr;
+    if (!SyncOutputFolders(&failed)) {
+        if (report) {
+            Print("** Error writing %s\n", failed);
+        }
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace tarnwick

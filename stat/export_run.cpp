@@ -33,7 +33,10 @@ int RunPhases() {
     } else {
         Print("Consistency check ok\n");
     }
-    if (!SavePlayerFile("tarnwickplyr.dat") || !SaveTeamFiles()) {
+    bool written = SavePlayerFile("tarnwickplyr.dat") && SaveTeamFiles();
+    // The files put in place before a failure stay, so they are made durable
+    // too; a run that has failed reports nothing more.
+    if (!SyncDataFiles(written) || !written) {
         return -1;
     }
     Print("Sucess!\n");

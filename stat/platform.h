@@ -12,12 +12,16 @@
 // OutputFile writes a data file so that a failure never leaves it
 // truncated: a regular file (or a missing one) is written to a temporary
 // file in the same folder, flushed to disk and moved onto its name in one
-// step once complete; on POSIX a symbolic link is followed, so the
-// file it points to is the one replaced; an existing file that is not a
-// regular file (a device, a FIFO) is written in place.  A file that cannot be
-// opened for writing (read-only, a folder, held open without sharing by
-// another program) fails to open and is left alone.  Every write, flush and
-// close is checked.
+// step once complete; on POSIX a symbolic link is followed, so the file it
+// points to is the one replaced; an existing file that is not a regular file
+// (a device, a FIFO) is written in place.  A file that cannot be opened for
+// writing (read-only, a folder, held open without sharing by another
+// program) fails to open and is left alone.  Every write, flush and close is
+// checked.  A move is durable once the folder's record of it is on disk too:
+// on Windows each move is written through; on POSIX the folders that files
+// were moved into are flushed together by SyncOutputFolders, once per run
+// (a folder flush costs about as much as a file's, and a run moves its 31
+// files into one folder).
 #ifndef TARNWICK_PLATFORM_H
 #define TARNWICK_PLATFORM_H
 
@@ -83,6 +87,7 @@ bool PathExists(const char* path);
 struct OutputFile {
     NativeFile file;        // kNoFile when closed
     bool in_place;          // an existing non-regular file, written directly
+    char name[kPathMax];    // the path as given, for messages
     char target[kPathMax];  // the file finally replaced, links followed
     char temp[kPathMax];    // the temporary file while it is written; "" when none
 };
@@ -93,12 +98,18 @@ bool OpenOutputFile(OutputFile& file, const char* path);
 // False when the bytes could not all be written.
 bool WriteOutputFile(OutputFile& file, const void* data, size_t size);
 
-// Flushes, closes and puts the file in place; false on any failure, in which
-// case the previous file is untouched and the temporary file is gone.
+// Flushes, closes and puts the file in place; false on any failure.  When the
+// move has not happened the previous file is untouched; the temporary file is
+// gone either way.
 bool CommitOutputFile(OutputFile& file);
 
 // Closes and removes the temporary file after a failure.
 void AbandonOutputFile(OutputFile& file);
+
+// Makes durable every move that CommitOutputFile has made since the last
+// call.  False when a folder could not be flushed, with *failed the path (as
+// given to OpenOutputFile) of the last file moved into it.
+bool SyncOutputFolders(const char** failed);
 
 }  // namespace tarnwick
 

@@ -1,5 +1,6 @@
 // The platform layer on POSIX: descriptors, read(2) and write(2), data files
-// replaced by rename(2) once made durable by fsync(2).
+// replaced by rename(2) once flushed by fsync(2), and the folders they were
+// renamed into flushed by fsync(2) once all are in place.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -189,12 +190,67 @@ bool CloseChecked(int fd) {
     return close(fd) == 0 || errno == EINTR;
 }
 
+// Flushes a folder, so that the renames of files into it are on disk too.
+bool SyncFolder(const char* folder) {
+    int fd;
+    do {
+        fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return false;
+    }
+    bool synced = fsync(fd) == 0;
+    return CloseChecked(fd) && synced;
+}
+
+// A folder that files were renamed into since it was last flushed.
+struct PendingFolder {
+    char folder[kPathMax];     // as a path to open: "." for the current folder
+    char last_name[kPathMax];  // the last file renamed into it, as the caller named it
+};
+// A run writes into one folder unless links lead elsewhere; past this many
+// folders a rename's folder is flushed at once.
+constexpr int kPendingCapacity = 4;
+PendingFolder pending[kPendingCapacity];
+int pending_count = 0;
+
+// Remembers that the file was renamed into its folder; false when the folder
+// had to be flushed at once and that failed.
+bool NoteRename(const OutputFile& file) {
+    char folder[kPathMax];
+    size_t dir_len = FolderLength(file.target);
+    if (dir_len == 0) {
+        std::strcpy(folder, ".");
+    } else {
+        std::memcpy(folder, file.target, dir_len);
+        folder[dir_len] = '\0';
+    }
+    int k = 0;
+    while (k < pending_count && std::strcmp(pending[k].folder, folder) != 0) {
+        ++k;
+    }
+    if (k == kPendingCapacity) {
+        return SyncFolder(folder);
+    }
+    if (k == pending_count) {
+        std::strcpy(pending[k].folder, folder);
+        ++pending_count;
+    }
+    std::strcpy(pending[k].last_name, file.name);
+    return true;
+}
+
 }  // namespace
 
 bool OpenOutputFile(OutputFile& file, const char* path) {
     file.file = kNoFile;
     file.in_place = false;
     file.temp[0] = '\0';
+    if (std::strlen(path) >= kPathMax) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::strcpy(file.name, path);
     if (!ResolveLinks(path, file.target)) {
         return false;
     }
@@ -269,7 +325,7 @@ bool CommitOutputFile(OutputFile& file) {
         return false;
     }
     file.temp[0] = '\0';
-    return true;
+    return NoteRename(file);
 }
 
 void AbandonOutputFile(OutputFile& file) {
@@ -281,6 +337,18 @@ void AbandonOutputFile(OutputFile& file) {
         unlink(file.temp);
         file.temp[0] = '\0';
     }
+}
+
+bool SyncOutputFolders(const char** failed) {
+    bool synced = true;
+    for (int k = 0; k < pending_count && synced; ++k) {
+        if (!SyncFolder(pending[k].folder)) {
+            *failed = pending[k].last_name;
+            synced = false;
+        }
+    }
+    pending_count = 0;
+    return synced;
 }
 
 }  // namespace tarnwick
