@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform.h"
 #include "player_record.h"
 #include "team_record.h"
 
@@ -29,7 +30,7 @@ struct IssueList {
     char text[kIssueCapacity][kIssueLength];
 };
 
-void AddIssue(IssueList* list, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AddIssue(IssueList* list, const char* format, ...) TARNWICK_PRINTF(2, 3);
 
 // Thirds of an inning as the exporter stores a column 53 value.
 int16_t StoreThirds(float value);

@@ -14,7 +14,7 @@
 namespace tarnwick {
 
 // Formats like printf and appends to the output buffer.
-void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Print(const char* format, ...) TARNWICK_PRINTF(1, 2);
 
 // Writes out whatever the buffer holds.
 void FlushConsole();

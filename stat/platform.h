@@ -27,6 +27,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+
+// Marks a printf-like function for the compiler's format checks, by the rules
+// of the printf the program is linked with (on Windows the C99 one that
+// mingw-w64 supplies, not the system's).
+#if defined(__MINGW_PRINTF_FORMAT)
+#define TARNWICK_PRINTF(format_index, first_argument) \
+    __attribute__((format(__MINGW_PRINTF_FORMAT, format_index, first_argument)))
+#else
+#define TARNWICK_PRINTF(format_index, first_argument) \
+    __attribute__((format(printf, format_index, first_argument)))
+#endif
 
 namespace tarnwick {
 
