@@ -106,13 +106,22 @@ def leagues(seeds):
 
 
 def run(command, folder):
-    done = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    """Exit code, standard output, standard error and the folder's files."""
+    # The console goes to files, not pipes: a wine server that the run starts
+    # inherits the run's descriptors and would hold a pipe open after it.
+    console = folder + ".console"
+    with open(console + ".out", "wb") as out, open(console + ".err", "wb") as err:
+        done = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL,
+                              stdout=out, stderr=err)
+    with open(console + ".out", "rb") as f:
+        stdout = f.read()
+    with open(console + ".err", "rb") as f:
+        stderr = f.read()
     files = {}
     for name in sorted(os.listdir(folder)):
         with open(os.path.join(folder, name), "rb") as f:
             files[name] = f.read()
-    return done.returncode, done.stdout, done.stderr, files
+    return done.returncode, stdout, stderr, files
 
 
 def compare(name, reference, candidate, crlf):
