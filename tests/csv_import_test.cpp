@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "csv_import.h"
 #include "csv_line.h"
 #include "file_io.h"
+#include "files.h"
+#include "lines.h"
 #include "player_database.h"
-#include "test_support.h"
 
 namespace tarnwick {
 namespace {
@@ -210,7 +212,22 @@ TEST(Conversions, RealTakesTheLongestDecimalPrefixRoundedToSingle) {
         {"+.5", 0.5f},
         {".5", 0.5f},
         {"5.", 5.0f},
-        {"1.e5", 1.0f},  // the point needs a digit after it
+        // A point after digits takes an exponent with no digit between.
+        {"1.", 1.0f},
+        {"1", 1.0f},
+        {"1.e3", 1000.0f},
+        {"2.e2", 200.0f},
+        {"1.e-1", 0.1f},
+        {"5.E+1", 50.0f},
+        {"-1.e2", -100.0f},
+        {"1.e", 1.0f},
+        {"1.e+", 1.0f},
+        {".e3", 0.0f},
+        {"1.e39", inf},
+        {"1.e-50", 0.0f},
+        {"1" + std::string(5000, '0') + ".e-4990", 1e10f},
+        {"1" + std::string(5000, '0') + ".e-5050", 0.0f},
+        {"0" + std::string(5000, '0') + ".e99999", 0.0f},
         {"0.1", 0.1f},
         {"6.1\"", 6.1f},
         {"1e", 1.0f},

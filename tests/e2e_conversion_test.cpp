@@ -2,9 +2,13 @@
 // bytes, read back from the player data file at their fixed offsets.
 #include <gtest/gtest.h>
 
-#include "e2e_support.h"
+#include "files.h"
+#include "formats.h"
+#include "league.h"
+#include "lines.h"
+#include "tools.h"
 
-namespace tarnwick::e2e {
+namespace tarnwick::test {
 namespace {
 
 // One line that sets every converted column of a pitcher.
@@ -45,7 +49,7 @@ Columns FullPitcherColumns() {
 }
 
 Bytes FullPitcherRecord() {
-    Bytes r(kRecordSize);
+    Bytes r(kPlayerRecordBytes);
     r.Put32(0, 901).PutText(4, 20, "Quill").PutText(24, 12, "Ada").Put8(36, -3);
     r.PutText(37, 9, "Quilly").PutText(46, 18, "The Arm").PutFloat(64, 0.6f);
     r.Put8(71, 0).Put8(72, 0).Put8(76, 44).Put8(77, 7).Put16(78, 500);
@@ -95,6 +99,7 @@ const NumericCase kNumericCases[] = {
     {"11", "nan", 0.6f, "inf", 0, "+41", 410},
     {" -12", "1e", 1.0f, "-.5", -1, "-", 500},
     {"4294967309", ".75", 0.75f, "+2", 6, "0041", 410},  // the ID wraps to 13
+    {"14", "1.e-1", 0.6f, "2.e2", 600, "40", 400},       // 0.1 and 200: "1." takes an exponent
 };
 
 int StoredId(const char* text) {
@@ -156,12 +161,12 @@ TEST(e2eConversion, PlayerColumnsLandAtTheirOffsets) {
         "ValidatePlayer() Error: Fielding rating range check " + bare_label + "\n" +
         "ValidatePlayer() Error: Speed rating range check " + bare_label + "\n" +
         "ValidatePlayer() Error: Arm rating range check " + bare_label + "\n" + Summary(8) +
-        SaveReport(16, {});
+        SaveReport(17, {});
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.exit_code, 0);
 
     const std::string players = ReadFile(dir / "tarnwickplyr.dat");
-    ASSERT_EQ(players.size(), 16u * kRecordSize);
+    ASSERT_EQ(players.size(), 17u * kPlayerRecordBytes);
     EXPECT_EQ(Hex(RecordAt(players, 0)), Hex(FullPitcherRecord().str()));
     EXPECT_EQ(Hex(RecordAt(players, 1)), Hex(DefaultRecord(902, 0, -1)
                                                  .PutText(4, 20, "Reed")
@@ -174,7 +179,7 @@ TEST(e2eConversion, PlayerColumnsLandAtTheirOffsets) {
                                                  .Put16(150, 1)
                                                  .str()));
     // Validation repaired the ratings and the skin colour of the bare record.
-    Bytes bare_record(kRecordSize);
+    Bytes bare_record(kPlayerRecordBytes);
     bare_record.Put32(0, 903).PutFloat(64, 0.6f).Put8(71, -1).Put8(72, -1).Put16(78, 500);
     for (size_t k = 88; k <= 92; ++k) {
         bare_record.Put8(k, 75);
@@ -197,4 +202,4 @@ TEST(e2eConversion, PlayerColumnsLandAtTheirOffsets) {
 }
 
 }  // namespace
-}  // namespace tarnwick::e2e
+}  // namespace tarnwick::test
