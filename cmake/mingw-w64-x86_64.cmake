@@ -21,11 +21,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # beside the executables.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Test programs and the tools they start run under wine, quietly, in a
-# prefix of the build tree's own so that no other user of wine is disturbed.
+# Test programs and the tools they start run under wine (cmake/wine-run.sh),
+# quietly, in a prefix of the build tree's own so that no other user of wine
+# is disturbed.
 find_program(TARNWICK_WINE wine)
 find_program(TARNWICK_ENV env)
 if(TARNWICK_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${TARNWICK_ENV} WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix ${TARNWICK_WINE})
+      ${TARNWICK_ENV} WINE=${TARNWICK_WINE} WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
+      sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()

@@ -5,5 +5,7 @@
 
 int main() {
     tarnwick::PrepareStandardStreams();
-    return tarnwick::RunExport();
+    // A failed run's -1 reaches a POSIX parent as the byte 255; Windows
+    // would pass all 32 bits on, so both give the byte.
+    return tarnwick::RunExport() & 0xFF;
 }
