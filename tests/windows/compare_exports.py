@@ -10,7 +10,8 @@ each build runs in a fresh folder of its own, and the two must agree:
   * the candidate's standard output is the reference's with every LF
     written as CR LF (--crlf), or the same bytes (without it).
 
-The leagues: the sample league of examples/; leagues made by the sample's
+The leagues: the sample league of examples/, as it is, with CR LF line ends
+and without its team.csv (a failed run); leagues made by the sample's
 generator with other seeds; the same leagues roughened (values out of range,
 unknown teams, duplicate IDs, broken quoting, CR LF line ends, long texts,
 dropped lines), so that every kind of message is printed; and the export
@@ -83,7 +84,7 @@ def roughen(rows, rng, width):
 
 
 def leagues(seeds):
-    """(name, player.csv bytes, team.csv bytes) for every league compared."""
+    """(name, player.csv bytes, team.csv bytes or None) for every league."""
     with open(os.path.join(EXAMPLES, "player.csv"), "rb") as f:
         sample_players = f.read()
     with open(os.path.join(EXAMPLES, "team.csv"), "rb") as f:
@@ -91,6 +92,7 @@ def leagues(seeds):
     yield "sample", sample_players, sample_teams
     yield ("sample-crlf", sample_players.replace(b"\n", b"\r\n"),
            sample_teams.replace(b"\n", b"\r\n"))
+    yield "no-team-file", sample_players, None  # a failed run: exit code 255
     generator = load_generator()
     for seed in range(1, seeds + 1):
         players, teams = generator.build(random.Random(seed))
@@ -168,8 +170,9 @@ def main():
                 os.makedirs(folder)
                 with open(os.path.join(folder, "player.csv"), "wb") as f:
                     f.write(players)
-                with open(os.path.join(folder, "team.csv"), "wb") as f:
-                    f.write(teams)
+                if teams is not None:
+                    with open(os.path.join(folder, "team.csv"), "wb") as f:
+                        f.write(teams)
                 runs.append(run(command, folder))
             problems += compare(name, runs[0], runs[1], args.crlf)
             count += 1
