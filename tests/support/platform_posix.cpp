@@ -272,14 +272,6 @@ intptr_t ConsoleFileOf(int fd) {
     return fd;
 }
 
-std::string ConsoleFormReader::Take(std::string_view piece) {
-    return std::string(piece);
-}
-
-std::string ConsoleFormReader::Finish() {
-    return std::string();
-}
-
 }  // namespace tarnwick::test
 
 #endif  // _WIN32

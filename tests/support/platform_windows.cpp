@@ -230,34 +230,6 @@ intptr_t ConsoleFileOf(int fd) {
     return _get_osfhandle(fd);
 }
 
-std::string ConsoleFormReader::Take(std::string_view piece) {
-    std::string posix;
-    posix.reserve(piece.size() + 1);
-    for (char c : piece) {
-        if (pending_cr_) {
-            pending_cr_ = false;
-            if (c == '\n') {
-                posix += '\n';  // a CR LF is an LF
-                continue;
-            }
-            posix += '\r';
-        }
-        if (c == '\r') {
-            pending_cr_ = true;
-        } else {
-            bare_lf_ = bare_lf_ || c == '\n';
-            posix += c;
-        }
-    }
-    return posix;
-}
-
-std::string ConsoleFormReader::Finish() {
-    std::string rest = pending_cr_ ? "\r" : "";
-    pending_cr_ = false;
-    return rest;
-}
-
 }  // namespace tarnwick::test
 
 #endif  // _WIN32

@@ -58,8 +58,16 @@ int StandardOutputDescriptor();
 // itself on POSIX, its handle on Windows.
 intptr_t ConsoleFileOf(int fd);
 
-// Console text turned into the form a POSIX build writes, piece by piece: a
-// Windows program writes each LF as CR LF, which is turned back here;
+// Whether the tools' console writes each LF as CR LF, as a Windows console
+// program does.
+#ifdef _WIN32
+inline constexpr bool kConsoleWritesCrLf = true;
+#else
+inline constexpr bool kConsoleWritesCrLf = false;
+#endif
+
+// Console text turned into the form a POSIX build writes, piece by piece:
+// where the console writes each LF as CR LF, that is turned back here;
 // elsewhere the text is left alone.
 class ConsoleFormReader {
    public:

@@ -172,6 +172,37 @@ std::vector<std::string> FaultShimEnvironment(long fault_at, const std::string& 
 #endif
 }
 
+std::string ConsoleFormReader::Take(std::string_view piece) {
+    if (!kConsoleWritesCrLf) {
+        return std::string(piece);
+    }
+    std::string posix;
+    posix.reserve(piece.size() + 1);
+    for (char c : piece) {
+        if (pending_cr_) {
+            pending_cr_ = false;
+            if (c == '\n') {
+                posix += '\n';  // a CR LF is an LF
+                continue;
+            }
+            posix += '\r';
+        }
+        if (c == '\r') {
+            pending_cr_ = true;
+        } else {
+            bare_lf_ = bare_lf_ || c == '\n';
+            posix += c;
+        }
+    }
+    return posix;
+}
+
+std::string ConsoleFormReader::Finish() {
+    std::string rest = pending_cr_ ? "\r" : "";
+    pending_cr_ = false;
+    return rest;
+}
+
 std::string FromConsoleForm(std::string_view text) {
     ConsoleFormReader form;
     return form.Take(text) + form.Finish();
