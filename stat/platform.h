@@ -25,9 +25,11 @@
 #ifndef TARNWICK_PLATFORM_H
 #define TARNWICK_PLATFORM_H
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 // Marks a printf-like function for the compiler's format checks, by the rules
 // of the printf the program is linked with (on Windows the C99 one that
@@ -106,6 +108,20 @@ struct OutputFile {
 
 // False when the file cannot be opened for writing; nothing is left behind.
 bool OpenOutputFile(OutputFile& file, const char* path);
+
+// Where each system's OpenOutputFile starts: nothing open, the path kept for
+// messages; false (ENAMETOOLONG) when it is too long to keep.
+inline bool StartOutputFile(OutputFile& file, const char* path) {
+    file.file = kNoFile;
+    file.in_place = false;
+    file.temp[0] = '\0';
+    if (std::strlen(path) >= kPathMax) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::strcpy(file.name, path);
+    return true;
+}
 
 // False when the bytes could not all be written.
 bool WriteOutputFile(OutputFile& file, const void* data, size_t size);

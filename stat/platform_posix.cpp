@@ -21,6 +21,22 @@ int Descriptor(NativeFile file) {
     return static_cast<int>(file);
 }
 
+// Writes all size bytes, again after an interruption; false when that fails.
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 FileKind KindOf(const struct stat& info) {
     if (S_ISREG(info.st_mode)) {
         return FileKind::kRegular;
@@ -65,18 +81,7 @@ NativeFile OpenNullDevice() {
 }
 
 bool WriteConsoleBytes(NativeFile file, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(Descriptor(file), data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAll(Descriptor(file), data, size);
 }
 
 NativeFile OpenForReading(const char* path) {
@@ -243,14 +248,9 @@ bool NoteRename(const OutputFile& file) {
 }  // namespace
 
 bool OpenOutputFile(OutputFile& file, const char* path) {
-    file.file = kNoFile;
-    file.in_place = false;
-    file.temp[0] = '\0';
-    if (std::strlen(path) >= kPathMax) {
-        errno = ENAMETOOLONG;
+    if (!StartOutputFile(file, path)) {
         return false;
     }
-    std::strcpy(file.name, path);
     if (!ResolveLinks(path, file.target)) {
         return false;
     }
@@ -294,19 +294,7 @@ bool OpenOutputFile(OutputFile& file, const char* path) {
 }
 
 bool WriteOutputFile(OutputFile& file, const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = write(Descriptor(file.file), bytes, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAll(Descriptor(file.file), static_cast<const char*>(data), size);
 }
 
 bool CommitOutputFile(OutputFile& file) {

@@ -312,14 +312,9 @@ HANDLE CreateTempFile(OutputFile& file) {
 }  // namespace
 
 bool OpenOutputFile(OutputFile& file, const char* path) {
-    file.file = kNoFile;
-    file.in_place = false;
-    file.temp[0] = '\0';
-    if (std::strlen(path) >= kPathMax) {
-        errno = ENAMETOOLONG;
+    if (!StartOutputFile(file, path)) {
         return false;
     }
-    std::strcpy(file.name, path);
     std::strcpy(file.target, path);
     wchar_t wide[kPathMax];
     if (!WidePath(file.target, wide)) {
