@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check.h"
 #include "commands.h"
 #include "messages.h"
+#include "normalize.h"
 #include "platform.h"
 
 #ifndef TARNWICK_VERSION
@@ -21,15 +23,22 @@ constexpr int kUsageError = 2;
 void PrintHelp() {
     std::printf(
         "Usage: %s COMMAND ARGUMENT...\n"
-        "Reads the game data files written by tarnwick-export.\n"
+        "Reads the game data files written by tarnwick-export, and checks a league's\n"
+        "input files with the exporter's own code.\n"
         "\n"
         "Commands:\n"
         "  players FILE      print a player data file (tarnwickplyr.dat) as player.csv lines\n"
         "  team FILE...      print team data files (XXX.DAT) as team.csv lines\n"
         "  show FILE...      print data files as tables of named fields\n"
         "  diff OLD NEW      compare the data files of two export folders\n"
+        "  check [DIR]       the exporter's messages for a league folder (default: the\n"
+        "                    current one), each at its input line; writes nothing\n"
+        "  normalize IN OUT  rewrite a spreadsheet's CSV (IN) in the exporter's strict form\n"
         "\n"
         "Options:\n"
+        "  --header          players, team: print the column names as the first line\n"
+        "  --delimiter C     normalize: the field delimiter of IN (a character, or comma,\n"
+        "                    semicolon, tab); found from IN's first line by default\n"
         "  -h, --help        print this help and exit\n"
         "  --version         print the version and exit\n"
         "  --                end of options; later arguments are file names\n"
@@ -38,9 +47,36 @@ void PrintHelp() {
         "the same bytes; anything in a file that they cannot reproduce is named on\n"
         "standard error.  Messages go to standard error.\n"
         "\n"
+        "check prints on standard output every message tarnwick-export would print for\n"
+        "the folder, in the same order, without the banner and the progress lines.  A\n"
+        "message about one input line starts with FILE:LINE: (LINE is the physical\n"
+        "line, from 1; every part of a line longer than 4094 characters has its\n"
+        "number), one about a file as a whole (a team without a line) with FILE: .  A\n"
+        "message of the checks is at the line of the team or player it names, the one\n"
+        "whose values are kept (a team with too many pitchers and no line in team.csv:\n"
+        "at its twelfth pitcher).  Errors opening or reading a file, and the summary,\n"
+        "which comes last, stand alone.  Lines that begin with two spaces are hints.\n"
+        "\n"
         "Exit status: 0 on success; 1 when a file is bad, a value cannot be\n"
-        "reproduced, or the two exports differ; 2 on a usage error.\n",
+        "reproduced, or the two exports differ; 2 on a usage error.  check: 0 when\n"
+        "the only message is \"Consistency check ok\", 1 otherwise.\n",
         kToolName);
+}
+
+// The character of a --delimiter value, or 0 when it names none: one byte
+// that is not a quote or a line end, or a name.
+char ParseDelimiter(const char* text) {
+    if (std::strcmp(text, "comma") == 0) {
+        return ',';
+    }
+    if (std::strcmp(text, "semicolon") == 0) {
+        return ';';
+    }
+    if (std::strcmp(text, "tab") == 0 || std::strcmp(text, "\\t") == 0) {
+        return '\t';
+    }
+    bool one_byte = text[0] != '\0' && text[1] == '\0';
+    return one_byte && text[0] != '"' && text[0] != '\n' && text[0] != '\r' ? text[0] : '\0';
 }
 
 int UsageError(const char* format, const char* argument = "") {
@@ -60,6 +96,8 @@ int main(int argc, char** argv) {
     const char* operands[4096];
     int count = 0;
     bool options_ended = false;
+    bool header = false;
+    char delimiter = '\0';
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!options_ended && std::strcmp(arg, "--") == 0) {
@@ -73,6 +111,25 @@ int main(int argc, char** argv) {
         if (!options_ended && std::strcmp(arg, "--version") == 0) {
             std::printf("%s %s\n", kToolName, TARNWICK_VERSION);
             return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (!options_ended && std::strcmp(arg, "--header") == 0) {
+            header = true;
+            continue;
+        }
+        if (!options_ended &&
+            (std::strcmp(arg, "--delimiter") == 0 || std::strncmp(arg, "--delimiter=", 12) == 0)) {
+            const char* value = arg[11] == '=' ? arg + 12 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (value == nullptr) {
+                return UsageError("--delimiter needs a character");
+            }
+            delimiter = ParseDelimiter(value);
+            if (delimiter == '\0') {
+                return UsageError(
+                    "'%s' is not a delimiter: give one character or comma, "
+                    "semicolon, tab",
+                    value);
+            }
+            continue;
         }
         if (!options_ended && arg[0] == '-' && arg[1] != '\0') {
             return UsageError("unknown option '%s'", arg);
@@ -88,17 +145,30 @@ int main(int argc, char** argv) {
     const char* command = operands[0];
     const char* const* files = operands + 1;
     int file_count = count - 1;
+    bool lists = std::strcmp(command, "players") == 0 || std::strcmp(command, "team") == 0;
+    if (header && !lists) {
+        return UsageError("--header goes with players and team only");
+    }
+    if (delimiter != '\0' && std::strcmp(command, "normalize") != 0) {
+        return UsageError("--delimiter goes with normalize only");
+    }
     if (std::strcmp(command, "players") == 0) {
         if (file_count != 1) {
             return UsageError("players takes one player data file");
         }
-        return tarnwick::inspect::RunPlayers(files[0]);
+        return tarnwick::inspect::RunPlayers(files[0], header);
     }
     if (std::strcmp(command, "team") == 0) {
         if (file_count < 1) {
             return UsageError("team takes one or more team data files");
         }
-        return tarnwick::inspect::RunTeams(files, file_count);
+        return tarnwick::inspect::RunTeams(files, file_count, header);
+    }
+    if (std::strcmp(command, "normalize") == 0) {
+        if (file_count != 2) {
+            return UsageError("normalize takes an input and an output file");
+        }
+        return tarnwick::inspect::RunNormalize(files[0], files[1], delimiter);
     }
     if (std::strcmp(command, "show") == 0) {
         if (file_count < 1) {
@@ -111,6 +181,12 @@ int main(int argc, char** argv) {
             return UsageError("diff takes two export folders");
         }
         return tarnwick::inspect::RunDiff(files[0], files[1]);
+    }
+    if (std::strcmp(command, "check") == 0) {
+        if (file_count > 1) {
+            return UsageError("check takes at most one league folder");
+        }
+        return tarnwick::inspect::RunCheck(file_count == 1 ? files[0] : nullptr);
     }
     return UsageError("unknown command '%s'", command);
 }

@@ -19,6 +19,7 @@ constexpr size_t kLongestMessage = 8192;
 char buffer[kBufferSize];
 size_t used = 0;
 NativeFile destination = StandardOutput();
+MessageSink sink = nullptr;
 
 }  // namespace
 
@@ -31,6 +32,11 @@ void FlushConsole() {
 void SetConsoleDescriptor(NativeFile file) {
     FlushConsole();
     destination = file;
+}
+
+void SetMessageSink(MessageSink message_sink) {
+    FlushConsole();
+    sink = message_sink;
 }
 
 namespace {
@@ -147,6 +153,7 @@ void Print(const char* format, ...) {
     if (kBufferSize - used < kLongestMessage) {
         FlushConsole();
     }
+    const size_t start = used;
     const FormatShape& shape = ShapeOf(format);
     va_list args;
     va_start(args, format);
@@ -159,6 +166,11 @@ void Print(const char* format, ...) {
         }
     }
     va_end(args);
+    if (sink != nullptr) {
+        // Formatted in place, handed over, and taken back out.
+        sink(std::string_view(buffer + start, used - start));
+        used = start;
+    }
 }
 
 }  // namespace tarnwick

@@ -91,6 +91,9 @@ enum class FileKind { kRegular, kFolder, kOther };
 // What an open file is, and its size in bytes; false on failure.
 bool DescribeOpenFile(NativeFile file, FileKind* kind, int64_t* size);
 
+// Makes path the current folder; false when that fails.
+bool ChangeFolder(const char* path);
+
 // What a path names, links followed; false when nothing can be found there.
 bool DescribePath(const char* path, FileKind* kind);
 

@@ -120,6 +120,10 @@ bool DescribeOpenFile(NativeFile file, FileKind* kind, int64_t* size) {
     return true;
 }
 
+bool ChangeFolder(const char* path) {
+    return chdir(path) == 0;
+}
+
 bool DescribePath(const char* path, FileKind* kind) {
     struct stat info;
     if (stat(path, &info) != 0) {

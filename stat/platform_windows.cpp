@@ -244,6 +244,18 @@ bool DescribeOpenFile(NativeFile file, FileKind* kind, int64_t* size) {
     return true;
 }
 
+bool ChangeFolder(const char* path) {
+    wchar_t wide[kPathMax];
+    if (!WidePath(path, wide)) {
+        return false;
+    }
+    if (!SetCurrentDirectoryW(wide)) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    return true;
+}
+
 bool DescribePath(const char* path, FileKind* kind) {
     wchar_t wide[kPathMax];
     if (!WidePath(path, wide)) {
