@@ -71,11 +71,16 @@ void AddProblem(Normalizer& n, const char* what, int column) {
     }
 }
 
+// "field" or "fields", as a count of them needs.
+const char* FieldsWord(int count) {
+    return count == 1 ? "field" : "fields";
+}
+
 void ReportCount(Normalizer& n, int fields) {
     char what[96];
     if (fields < n.expected) {
-        std::snprintf(what, sizeof what, "%d fields, not %d: the record ends before this column",
-                      fields, n.expected);
+        std::snprintf(what, sizeof what, "%d %s, not %d: the record ends before this column",
+                      fields, FieldsWord(fields), n.expected);
         AddProblem(n, what, fields);
     } else {
         std::snprintf(what, sizeof what, "%d fields, not %d: the record goes on past this column",
@@ -825,16 +830,17 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
         std::fflush(stdout);
         if (forced != 0) {
             std::fprintf(stderr,
-                         "%s:%lld: %d fields with %s as the delimiter; a player.csv record has 63 "
+                         "%s:%lld: %d %s with %s as the delimiter; a player.csv record has 63 "
                          "and a team.csv record 38 (column 0)\n",
-                         in_path, layout.first_line, layout.fields, DelimiterName(forced));
+                         in_path, layout.first_line, layout.fields, FieldsWord(layout.fields),
+                         DelimiterName(forced));
         } else {
             std::fprintf(stderr,
-                         "%s:%lld: %d fields with a comma as the delimiter, %d with a semicolon, "
+                         "%s:%lld: %d %s with a comma as the delimiter, %d with a semicolon, "
                          "%d with a tab; a player.csv record has 63 and a team.csv record 38 "
                          "(column 0)\n",
-                         in_path, layout.first_line, layout.counts[0], layout.counts[1],
-                         layout.counts[2]);
+                         in_path, layout.first_line, layout.counts[0], FieldsWord(layout.counts[0]),
+                         layout.counts[1], layout.counts[2]);
         }
         CloseFile(in_file);
         return 1;

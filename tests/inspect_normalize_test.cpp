@@ -79,7 +79,7 @@ TEST(InspectNormalizeTest, DelimiterFoundOrGiven) {
     RunResult unknown = RunInspector({"normalize", "pipe.csv", "b.csv"}, dir.path());
     EXPECT_EQ(unknown.exit_code, 1);
     EXPECT_EQ(unknown.err,
-              "pipe.csv:1: 1 fields with a comma as the delimiter, 2 with a semicolon, 1 with a "
+              "pipe.csv:1: 1 field with a comma as the delimiter, 2 with a semicolon, 1 with a "
               "tab; a player.csv record has 63 and a team.csv record 38 (column 0)\n");
     RunResult given =
         RunInspector({"normalize", "--delimiter", "|", "pipe.csv", "b.csv"}, dir.path());
