@@ -7,7 +7,8 @@
 // left out.  Hints come from the message (a team abbreviation that matches
 // none, an ID taken before) and from the shape of the line it is about
 // (fields without quotes, a comma inside quotes, a space before a quote, a
-// header row, an empty line, a line longer than one read).  The line being
+// header row, an empty line, a line longer than one read, semicolons or
+// tabs between the fields).  The line being
 // loaded is looked at where it lies in the input buffer; the lines of the
 // stored records that the checks' messages are about are read once more,
 // the first time one is needed.  Shape hints come once for each run of
@@ -113,6 +114,7 @@ struct LineShape {
     bool cut;             // longer than one read, so its rest is read as a line of its own
     bool lone_cr;         // a CR before a quote: lines ended by CR alone, which ends none
     bool trailing_comma;  // a comma right before the line end makes one more field
+    char delimiter;       // ';' or '\t' where those, not commas, separate the fields; else 0
     int unquoted;         // first column without double quotes; -1 for none
     int comma_inside;     // first column with a comma inside its quotes; -1 for none
     int space_before;     // first column with a space before its opening quote; -1 for none
@@ -120,7 +122,8 @@ struct LineShape {
 
 bool HasFault(const LineShape& shape) {
     return shape.empty || shape.header || shape.cut || shape.lone_cr || shape.trailing_comma ||
-           shape.unquoted >= 0 || shape.comma_inside >= 0 || shape.space_before >= 0;
+           shape.delimiter != '\0' || shape.unquoted >= 0 || shape.comma_inside >= 0 ||
+           shape.space_before >= 0;
 }
 
 void Note(int* first, int column) {
@@ -131,7 +134,7 @@ void Note(int* first, int column) {
 
 // text: a line as read, with its line end when it has one.
 LineShape FindLineShape(std::string_view text, InputFile file) {
-    LineShape shape = {false, false, false, false, false, -1, -1, -1};
+    LineShape shape = {false, false, false, false, false, '\0', -1, -1, -1};
     if (!text.empty() && text.back() == '\n') {
         text.remove_suffix(1);
     } else {
@@ -192,6 +195,17 @@ LineShape FindLineShape(std::string_view text, InputFile file) {
         }
     }
     std::span<const Column> columns = ColumnsOf(file);
+    // Too few fields, and room for all of them between semicolons or tabs:
+    // a spreadsheet's CSV saved with another delimiter.
+    size_t separators = columns.size() - 1;
+    if (static_cast<size_t>(column) < separators) {
+        for (char c : {';', '\t'}) {
+            if (static_cast<size_t>(std::count(text.begin(), text.end(), c)) >= separators) {
+                shape.delimiter = c;
+                break;
+            }
+        }
+    }
     shape.header = column >= 1 && EqualIgnoringCase(leading[0], columns[0].name) &&
                    EqualIgnoringCase(leading[1], columns[1].name);
     return shape;
@@ -223,7 +237,12 @@ void PrintShapeHints(const LineShape& shape, InputFile file) {
         PutNumber(static_cast<int64_t>(kLineMax));
         Put(" characters; the rest of it is read as a line of its own\n");
     }
-    if (shape.unquoted >= 0) {
+    if (shape.delimiter != '\0') {
+        Put(kHintIndent);
+        Put("fields must be separated by commas, and this line's are separated by ");
+        Put(shape.delimiter == ';' ? "semicolons" : "tabs");
+        Put("; `tarnwick-inspect normalize` rewrites a spreadsheet's CSV\n");
+    } else if (shape.unquoted >= 0) {
         Put(kHintIndent);
         Put("fields must be in double quotes, and ");
         PutColumn(file, shape.unquoted);

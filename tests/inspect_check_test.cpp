@@ -146,6 +146,30 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "team.csv:1: CheckTeamPlayers() Error: No matching player  team:  LAA  Roster posn 2  "
          "ID 3\n"
          "***Warning*** 1 Database consistency errors\n"},
+        {"lines saved by a spreadsheet with semicolons, and with tabs and no quotes",
+         [](LeagueLines& league) {
+             std::string& player = league.players[2];
+             std::replace(player.begin(), player.end(), ',', ';');
+             std::string& team = league.teams[1];
+             team.erase(std::remove(team.begin(), team.end(), '"'), team.end());
+             std::replace(team.begin(), team.end(), ',', '\t');
+         },
+         "player.csv:3: Warning: Text too long in column 0, cut to 19 characters: "
+         "Harlthorpe\";\"Alley\"\n"
+         "  fields must be separated by commas, and this line's are separated by semicolons; "
+         "`tarnwick-inspect normalize` rewrites a spreadsheet's CSV\n"
+         "player.csv:3: Error: Mismatch in number of fields 1 vs. 63\n"
+         "team.csv:2: Warning: Text too long in column 0, cut to 31 characters: "
+         "OU\tBrackwater\tGullwings\tBrackwa\n"
+         "  fields must be separated by commas, and this line's are separated by tabs; "
+         "`tarnwick-inspect normalize` rewrites a spreadsheet's CSV\n"
+         "team.csv:2: Error: Mismatch in number of fields 1 vs. 38\n"
+         "team.csv:2: Error: No Team match for team record: OU\tBrackwater\tGullwings\tBrackwa\n"
+         "team.csv: Error:  0 team records for HOU\n"
+         "team.csv:1: Error: No Player record for Team LAA  Roster 2  ID 3\n"
+         "team.csv:1: CheckTeamPlayers() Error: No matching player  team:  LAA  Roster posn 2  "
+         "ID 3\n"
+         "***Warning*** 1 Database consistency errors\n"},
         {"a bare number, found by the checks",
          [](LeagueLines& league) { league.players[4] = WithField(league.players[4], 23, "75"); },
          "player.csv:5: ValidatePlayer() Error: Batting rating range check Vicas Lindfield "
