@@ -120,10 +120,10 @@ int32_t ModelInteger(std::string_view text) {
 }
 
 // The longest prefix of the form
-//   [+|-] (digits ["." digits] | "." digits) [(e|E) [+|-] digits]
+//   [+|-] (digits ["." [digits]] | "." digits) [(e|E) [+|-] digits]
 // after white space, converted by strtof; 0.0 when nothing matches.  strtof
-// alone would read more ("3.e1", hexadecimal, infinity), so the match is
-// cut out first and strtof only rounds it.
+// alone would read more (hexadecimal, infinity, NaN), so the match is cut
+// out first and strtof only rounds it.
 float ModelReal(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && IsSpace(text[i])) {
@@ -143,11 +143,11 @@ float ModelReal(std::string_view text) {
     size_t whole = digits_at(i);
     i += whole;
     size_t fraction = i < text.size() && text[i] == '.' ? digits_at(i + 1) : 0;
-    if (fraction > 0) {
-        i += 1 + fraction;
-    }
     if (whole == 0 && fraction == 0) {
         return 0.0f;
+    }
+    if (i < text.size() && text[i] == '.') {
+        i += 1 + fraction;
     }
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;

@@ -83,7 +83,7 @@ def main():
         "cut-crlf": b"x" * 4093 + b"\r\n" + b"y\n",
         "integers": b'" 12","-2147483648","4294967297","99999999999999999999","+","-7x"\n',
         "reals": b'"1e39","1e","1e+","1E2x","0x1p3","inf","nan",".5","-0","1.5e-45",'
-                 b'"3.4028235e38","154.1"\n',
+                 b'"3.4028235e38","154.1","1.e3","1.e","-1.e-1",".e3","."\n',
         "words": b'" LAA","LAA ","\tFA\t","ABCDEFGHIJKLMNOPQRST"\n',
         "high-bytes": quote([bytes(range(0x80, 0xA0)), bytes(range(0xA0, 0xC0)),
                              bytes(range(0xC0, 0xFF))]),

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "columns.h"
 #include "console.h"
 #include "file_io.h"
 #include "player_database.h"

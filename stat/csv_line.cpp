@@ -383,10 +383,14 @@ float ConvertReal(std::string_view text) {
     i = SkipDigits(text, i);
     const std::string_view integer = text.substr(start, i - start);
     std::string_view fraction;
-    if (i + 1 < text.size() && text[i] == '.' && IsDigit(text[i + 1])) {
+    if (i < text.size() && text[i] == '.') {
+        // The point needs a digit on one side; "1." keeps it, so that an
+        // exponent may follow ("1.e3"), but a bare "." is no number.
         size_t end = SkipDigits(text, i + 1);
-        fraction = text.substr(i + 1, end - i - 1);
-        i = end;
+        if (!integer.empty() || end > i + 1) {
+            fraction = text.substr(i + 1, end - i - 1);
+            i = end;
+        }
     }
     if (integer.empty() && fraction.empty()) {
         return 0.0f;

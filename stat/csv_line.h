@@ -174,8 +174,9 @@ inline int32_t ConvertInteger(std::string_view text) {
 }
 
 // The longest decimal prefix after leading white space,
-//   [+|-] (digits ["." digits] | "." digits) [(e|E) [+|-] digits],
-// rounded correctly to single precision; 0.0 when nothing matches.
+//   [+|-] (digits ["." [digits]] | "." digits) [(e|E) [+|-] digits],
+// rounded correctly to single precision; 0.0 when nothing matches.  So
+// "1.e3" is 1000, while "1.e" and "1.e+" are 1 and ".e3" is 0.
 float ConvertReal(std::string_view text);
 
 // The characters after leading white space up to the next white space.

@@ -95,6 +95,7 @@ const NumericCase kNumericCases[] = {
     {"11", "nan", 0.6f, "inf", 0, "+41", 410},
     {" -12", "1e", 1.0f, "-.5", -1, "-", 500},
     {"4294967309", ".75", 0.75f, "+2", 6, "0041", 410},  // the ID wraps to 13
+    {"14", "1.e-1", 0.6f, "2.e2", 600, "40", 400},       // 0.1 and 200: "1." takes an exponent
 };
 
 int StoredId(const char* text) {
@@ -156,12 +157,12 @@ TEST(e2eConversion, PlayerColumnsLandAtTheirOffsets) {
         "ValidatePlayer() Error: Fielding rating range check " + bare_label + "\n" +
         "ValidatePlayer() Error: Speed rating range check " + bare_label + "\n" +
         "ValidatePlayer() Error: Arm rating range check " + bare_label + "\n" + Summary(8) +
-        SaveReport(16, {});
+        SaveReport(17, {});
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.exit_code, 0);
 
     const std::string players = ReadFile(dir / "tarnwickplyr.dat");
-    ASSERT_EQ(players.size(), 16u * kRecordSize);
+    ASSERT_EQ(players.size(), 17u * kRecordSize);
     EXPECT_EQ(Hex(RecordAt(players, 0)), Hex(FullPitcherRecord().str()));
     EXPECT_EQ(Hex(RecordAt(players, 1)), Hex(DefaultRecord(902, 0, -1)
                                                  .PutText(4, 20, "Reed")

@@ -1,0 +1,348 @@
+// The columns of the two input files, player.csv and team.csv: for each one
+// its number, its stable name, where its value goes in the record and how
+// its text is converted.
+//
+// The loaders convert a field through these tables and the inspector reads
+// records back through them, so a column's place and rule are written here
+// and nowhere else.  Offsets are those of the in-memory records; the player
+// data file has the same layout, the team data file packs its roster
+// differently (TeamFileOffset).  The checks at the end of this file hold
+// every entry to the record layout when compiling.
+#ifndef TARNWICK_COLUMNS_H
+#define TARNWICK_COLUMNS_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "player_record.h"
+#include "team_record.h"
+
+namespace tarnwick {
+
+enum class ColumnKind : uint8_t {
+    kText,          // text of the field's width (NUL included)
+    kInt32,         // integer, low 32 bits
+    kInt16,         // integer, low 16 bits
+    kInt8,          // integer, low 8 bits, read back signed
+    kUint8,         // integer, low 8 bits, read back unsigned
+    kNibbleLow,     // low 4 bits into the low half of a byte
+    kNibbleHigh,    // low 4 bits into the high half of a byte
+    kFactor,        // real, 0.5 to 1.5 else 0.6
+    kThirds,        // real, times 3 plus 0.5, truncated: thirds of an inning
+    kStamina,       // integer times 10, at least 400, else 500
+    kPosition,      // integer minus one, low 8 bits, into both bytes of its width
+    kDerivingStat,  // as kInt16, and then the derived batting statistic
+    kTeamWord,      // word, up to 15 characters, looked up; the team's index is stored
+    kExportFlag,    // integer, not stored, 0 drops the line
+    kNotStored,     // ignored
+};
+
+struct Column {
+    int number;             // 0-based column of the input line
+    std::string_view name;  // stable snake_case name, seen in messages and header rows
+    int offset;             // where the value goes in the record; -1 when not stored
+    int width;              // bytes at offset; 0 when not stored
+    ColumnKind kind;        // how the field's text becomes the bytes at offset
+};
+
+namespace column_layout {
+
+// Element k of a record's statistics arrays.
+constexpr int BattingStat(int k) {
+    return static_cast<int>(offsetof(PlayerRecord, batting_stats) + sizeof(int16_t) * k);
+}
+constexpr int PitchingStat(int k) {
+    return static_cast<int>(offsetof(PlayerRecord, pitching_stats) + sizeof(int16_t) * k);
+}
+constexpr int PitchKind(int k) {
+    return static_cast<int>(offsetof(PlayerRecord, pitch_kind) + k);
+}
+constexpr int PitchRating(int k) {
+    return static_cast<int>(offsetof(PlayerRecord, pitch_rating) + k);
+}
+constexpr int Nibbles(int k) {
+    return static_cast<int>(offsetof(PlayerRecord, nibbles) + k);
+}
+constexpr int SkinColor(int k) {
+    return static_cast<int>(offsetof(PlayerRecord, skin_color) + k);
+}
+constexpr int TeamAttribute(int k) {
+    return static_cast<int>(offsetof(TeamRecord, attributes) + k);
+}
+constexpr int RosterSlot(int k) {
+    return static_cast<int>(offsetof(TeamRecord, roster) + sizeof(int32_t) * k);
+}
+
+}  // namespace column_layout
+
+// The derived batting statistic, batting_stats[2]: no column holds it; the
+// batting_stat_5 column (kDerivingStat) stores it once batting_stat_2 to _4
+// are stored.
+inline constexpr int kDerivedStatOffset = column_layout::BattingStat(2);
+inline constexpr int kDerivedStatWidth = 2;
+
+inline constexpr std::array<Column, 63> kPlayerColumns = [] {
+    using K = ColumnKind;
+    using namespace column_layout;
+    constexpr int kNone = -1;
+    return std::array<Column, 63>{{
+        {0, "last_name", offsetof(PlayerRecord, last_name), sizeof(PlayerRecord::last_name),
+         K::kText},
+        {1, "first_name", offsetof(PlayerRecord, first_name), sizeof(PlayerRecord::first_name),
+         K::kText},
+        {2, "specific_name", offsetof(PlayerRecord, specific_name),
+         sizeof(PlayerRecord::specific_name), K::kText},
+        {3, "extra_name", offsetof(PlayerRecord, extra_name), sizeof(PlayerRecord::extra_name),
+         K::kText},
+        {4, "player_id", offsetof(PlayerRecord, id), 4, K::kInt32},
+        {5, "team", offsetof(PlayerRecord, team_index), 1, K::kTeamWord},
+        {6, "attribute_a", offsetof(PlayerRecord, attribute_a), 1, K::kInt8},
+        {7, "attribute_b", offsetof(PlayerRecord, attribute_b), 1, K::kInt8},
+        {8, "attribute_c", offsetof(PlayerRecord, attribute_c), 1, K::kInt8},
+        {9, "attribute_d", offsetof(PlayerRecord, attribute_d), 1, K::kInt8},
+        {10, "windup", offsetof(PlayerRecord, windup), 1, K::kInt8},
+        {11, "delivery", offsetof(PlayerRecord, delivery), 1, K::kInt8},
+        {12, "stretch", offsetof(PlayerRecord, stretch), 1, K::kInt8},
+        {13, "position", offsetof(PlayerRecord, position), 2, K::kPosition},
+        {14, "factor", offsetof(PlayerRecord, factor), 4, K::kFactor},
+        // Eight 4-bit values, two to a byte, in an order of their own.
+        {15, "nibble_1", Nibbles(0), 1, K::kNibbleLow},
+        {16, "nibble_2", Nibbles(0), 1, K::kNibbleHigh},
+        {17, "nibble_3", Nibbles(1), 1, K::kNibbleHigh},
+        {18, "nibble_4", Nibbles(3), 1, K::kNibbleHigh},
+        {19, "nibble_5", Nibbles(1), 1, K::kNibbleLow},
+        {20, "nibble_6", Nibbles(2), 1, K::kNibbleLow},
+        {21, "nibble_7", Nibbles(3), 1, K::kNibbleLow},
+        {22, "nibble_8", Nibbles(2), 1, K::kNibbleHigh},
+        {23, "batting", offsetof(PlayerRecord, batting), 1, K::kInt8},
+        {24, "power", offsetof(PlayerRecord, power), 1, K::kInt8},
+        {25, "speed", offsetof(PlayerRecord, speed), 1, K::kInt8},
+        {26, "fielding", offsetof(PlayerRecord, fielding), 1, K::kInt8},
+        {27, "arm", offsetof(PlayerRecord, arm), 1, K::kInt8},
+        {28, "pitch_kind_1", PitchKind(0), 1, K::kInt8},
+        {29, "pitch_kind_2", PitchKind(1), 1, K::kInt8},
+        {30, "pitch_kind_3", PitchKind(2), 1, K::kInt8},
+        {31, "pitch_kind_4", PitchKind(3), 1, K::kInt8},
+        {32, "pitch_rating_1", PitchRating(0), 1, K::kInt8},
+        {33, "pitch_rating_2", PitchRating(1), 1, K::kInt8},
+        {34, "pitch_rating_3", PitchRating(2), 1, K::kInt8},
+        {35, "pitch_rating_4", PitchRating(3), 1, K::kInt8},
+        // The statistics go to the elements of their arrays in an order of
+        // their own.
+        {36, "batting_stat_1", BattingStat(10), 2, K::kInt16},
+        {37, "batting_stat_2", BattingStat(1), 2, K::kInt16},
+        {38, "batting_stat_3", BattingStat(3), 2, K::kInt16},
+        {39, "batting_stat_4", BattingStat(4), 2, K::kInt16},
+        {40, "batting_stat_5", BattingStat(5), 2, K::kDerivingStat},
+        {41, "batting_stat_6", BattingStat(7), 2, K::kInt16},
+        {42, "batting_stat_7", BattingStat(11), 2, K::kInt16},
+        {43, "batting_stat_8", BattingStat(8), 2, K::kInt16},
+        {44, "batting_stat_9", BattingStat(9), 2, K::kInt16},
+        {45, "batting_stat_10", BattingStat(0), 2, K::kInt16},
+        {46, "batting_stat_11", BattingStat(6), 2, K::kInt16},
+        {47, "pitching_stat_1", PitchingStat(4), 2, K::kInt16},
+        {48, "pitching_stat_2", PitchingStat(5), 2, K::kInt16},
+        {49, "pitching_stat_3", PitchingStat(6), 2, K::kInt16},
+        {50, "pitching_stat_4", PitchingStat(2), 2, K::kInt16},
+        {51, "pitching_stat_5", PitchingStat(1), 2, K::kInt16},
+        {52, "pitching_stat_6", PitchingStat(0), 2, K::kInt16},
+        {53, "innings_pitched", PitchingStat(3), 2, K::kThirds},
+        {54, "pitching_stat_7", PitchingStat(7), 2, K::kInt16},
+        {55, "unused_55", kNone, 0, K::kNotStored},
+        {56, "skin_red", SkinColor(0), 1, K::kUint8},
+        {57, "skin_green", SkinColor(1), 1, K::kUint8},
+        {58, "skin_blue", SkinColor(2), 1, K::kUint8},
+        {59, "skin_alpha", SkinColor(3), 1, K::kUint8},
+        {60, "unused_60", kNone, 0, K::kNotStored},
+        {61, "export_flag", kNone, 0, K::kExportFlag},
+        {62, "stamina", offsetof(PlayerRecord, stamina), 2, K::kStamina},
+    }};
+}();
+
+inline constexpr std::array<Column, 38> kTeamColumns = [] {
+    using K = ColumnKind;
+    using namespace column_layout;
+    std::array<Column, 38> columns{{
+        {0, "team", offsetof(TeamRecord, abbreviation), sizeof(TeamRecord::abbreviation), K::kText},
+        {1, "text_a", offsetof(TeamRecord, text_a), sizeof(TeamRecord::text_a), K::kText},
+        {2, "text_b", offsetof(TeamRecord, text_b), sizeof(TeamRecord::text_b), K::kText},
+        {3, "unused_3", -1, 0, K::kNotStored},
+    }};
+    constexpr std::string_view kAttributeNames[kTeamAttributes] = {
+        "attribute_1", "attribute_2", "attribute_3", "attribute_4", "attribute_5",
+        "attribute_6", "attribute_7", "attribute_8", "attribute_9"};
+    for (int k = 0; k < kTeamAttributes; ++k) {
+        columns[4 + k] = {4 + k, kAttributeNames[k], TeamAttribute(k), 1, K::kInt8};
+    }
+    constexpr std::string_view kSlotNames[kRosterSlots] = {
+        "slot_0",  "slot_1",  "slot_2",  "slot_3",  "slot_4",  "slot_5",  "slot_6",
+        "slot_7",  "slot_8",  "slot_9",  "slot_10", "slot_11", "slot_12", "slot_13",
+        "slot_14", "slot_15", "slot_16", "slot_17", "slot_18", "slot_19", "slot_20",
+        "slot_21", "slot_22", "slot_23", "slot_24"};
+    for (int s = 0; s < kRosterSlots; ++s) {
+        columns[13 + s] = {13 + s, kSlotNames[s], RosterSlot(s), 4, K::kInt32};
+    }
+    return columns;
+}();
+
+// True for the columns whose text is a real number (factor, innings_pitched).
+constexpr bool IsRealColumn(const Column& column) {
+    return column.kind == ColumnKind::kFactor || column.kind == ColumnKind::kThirds;
+}
+
+// True when the column's value lands in the record at offset.
+constexpr bool IsStoredColumn(const Column& column) {
+    return column.offset >= 0;
+}
+
+// The column of that name, or nullptr.
+template <size_t N>
+constexpr const Column* FindColumn(const std::array<Column, N>& columns, std::string_view name) {
+    for (const Column& column : columns) {
+        if (column.name == name) {
+            return &column;
+        }
+    }
+    return nullptr;
+}
+constexpr const Column* FindPlayerColumn(std::string_view name) {
+    return FindColumn(kPlayerColumns, name);
+}
+constexpr const Column* FindTeamColumn(std::string_view name) {
+    return FindColumn(kTeamColumns, name);
+}
+
+// Where a team record's byte lies in the team data file, whose roster
+// follows the attributes without the padding of the record.
+constexpr int TeamFileOffset(int record_offset) {
+    constexpr int kRoster = static_cast<int>(offsetof(TeamRecord, roster));
+    return record_offset >= kRoster ? record_offset - kRoster + kTeamFileRoster : record_offset;
+}
+static_assert(TeamFileOffset(offsetof(TeamRecord, attributes)) == kTeamFileAttributes);
+
+// The bytes a kind writes, when it fixes them.
+constexpr int KindWidth(ColumnKind kind) {
+    switch (kind) {
+        case ColumnKind::kInt32:
+        case ColumnKind::kFactor:
+            return 4;
+        case ColumnKind::kInt16:
+        case ColumnKind::kThirds:
+        case ColumnKind::kStamina:
+        case ColumnKind::kDerivingStat:
+        case ColumnKind::kPosition:
+            return 2;
+        case ColumnKind::kInt8:
+        case ColumnKind::kUint8:
+        case ColumnKind::kNibbleLow:
+        case ColumnKind::kNibbleHigh:
+        case ColumnKind::kTeamWord:
+            return 1;
+        case ColumnKind::kExportFlag:
+        case ColumnKind::kNotStored:
+            return 0;
+        case ColumnKind::kText:
+            break;
+    }
+    return -1;
+}
+
+// Compile-time checks of a table against its record: the columns in order,
+// each one's width that of its kind, inside the record and clear of every
+// other column except the other half of its nibble byte.
+template <size_t N>
+constexpr bool IsWellFormed(const std::array<Column, N>& columns, int record_size) {
+    for (size_t i = 0; i < N; ++i) {
+        const Column& c = columns[i];
+        if (c.number != static_cast<int>(i) || c.name.empty()) {
+            return false;
+        }
+        int width = KindWidth(c.kind);
+        if ((width >= 0 && c.width != width) || (c.kind == ColumnKind::kText && c.width < 1)) {
+            return false;
+        }
+        if (IsStoredColumn(c) != (c.width > 0) || c.offset + c.width > record_size) {
+            return false;
+        }
+        for (size_t j = 0; j < i; ++j) {
+            const Column& d = columns[j];
+            bool overlap =
+                IsStoredColumn(d) && c.offset < d.offset + d.width && d.offset < c.offset + c.width;
+            bool nibble_pair =
+                c.offset == d.offset &&
+                ((c.kind == ColumnKind::kNibbleLow && d.kind == ColumnKind::kNibbleHigh) ||
+                 (c.kind == ColumnKind::kNibbleHigh && d.kind == ColumnKind::kNibbleLow));
+            if (IsStoredColumn(c) && overlap && !nibble_pair) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(IsWellFormed(kPlayerColumns, kPlayerRecordSize));
+static_assert(IsWellFormed(kTeamColumns, static_cast<int>(sizeof(TeamRecord))));
+
+// Each column's offset held to the record member it fills.
+static_assert(kPlayerColumns[0].offset == offsetof(PlayerRecord, last_name));
+static_assert(kPlayerColumns[1].offset == offsetof(PlayerRecord, first_name));
+static_assert(kPlayerColumns[2].offset == offsetof(PlayerRecord, specific_name));
+static_assert(kPlayerColumns[3].offset == offsetof(PlayerRecord, extra_name));
+static_assert(kPlayerColumns[4].offset == offsetof(PlayerRecord, id));
+static_assert(kPlayerColumns[5].offset == offsetof(PlayerRecord, team_index));
+static_assert(kPlayerColumns[6].offset == offsetof(PlayerRecord, attribute_a));
+static_assert(kPlayerColumns[7].offset == offsetof(PlayerRecord, attribute_b));
+static_assert(kPlayerColumns[8].offset == offsetof(PlayerRecord, attribute_c));
+static_assert(kPlayerColumns[9].offset == offsetof(PlayerRecord, attribute_d));
+static_assert(kPlayerColumns[10].offset == offsetof(PlayerRecord, windup));
+static_assert(kPlayerColumns[11].offset == offsetof(PlayerRecord, delivery));
+static_assert(kPlayerColumns[12].offset == offsetof(PlayerRecord, stretch));
+static_assert(kPlayerColumns[13].offset == offsetof(PlayerRecord, position));
+static_assert(kPlayerColumns[13].offset + 1 == offsetof(PlayerRecord, position_copy));
+static_assert(kPlayerColumns[14].offset == offsetof(PlayerRecord, factor));
+static_assert(kPlayerColumns[23].offset == offsetof(PlayerRecord, batting));
+static_assert(kPlayerColumns[24].offset == offsetof(PlayerRecord, power));
+static_assert(kPlayerColumns[25].offset == offsetof(PlayerRecord, speed));
+static_assert(kPlayerColumns[26].offset == offsetof(PlayerRecord, fielding));
+static_assert(kPlayerColumns[27].offset == offsetof(PlayerRecord, arm));
+static_assert(kPlayerColumns[62].offset == offsetof(PlayerRecord, stamina));
+// The columns first to first + count - 1 fill whole elements of one array
+// member, at offset member and size bytes, of elements element bytes each.
+template <size_t N>
+constexpr bool FillArray(const std::array<Column, N>& columns, int first, int count, size_t member,
+                         size_t size, int element) {
+    for (int k = first; k < first + count; ++k) {
+        const Column& c = columns[static_cast<size_t>(k)];
+        int from = static_cast<int>(member);
+        if (c.offset < from || c.offset + c.width > from + static_cast<int>(size) ||
+            (c.offset - from) % element != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(FillArray(kPlayerColumns, 15, 8, offsetof(PlayerRecord, nibbles),
+                        sizeof(PlayerRecord::nibbles), 1));
+static_assert(FillArray(kPlayerColumns, 28, 4, offsetof(PlayerRecord, pitch_kind),
+                        sizeof(PlayerRecord::pitch_kind), 1));
+static_assert(FillArray(kPlayerColumns, 32, 4, offsetof(PlayerRecord, pitch_rating),
+                        sizeof(PlayerRecord::pitch_rating), 1));
+static_assert(FillArray(kPlayerColumns, 36, 11, offsetof(PlayerRecord, batting_stats),
+                        sizeof(PlayerRecord::batting_stats), 2));
+static_assert(FillArray(kPlayerColumns, 47, 8, offsetof(PlayerRecord, pitching_stats),
+                        sizeof(PlayerRecord::pitching_stats), 2));
+static_assert(FillArray(kPlayerColumns, 56, 4, offsetof(PlayerRecord, skin_color),
+                        sizeof(PlayerRecord::skin_color), 1));
+static_assert(FillArray(kTeamColumns, 4, kTeamAttributes, offsetof(TeamRecord, attributes),
+                        sizeof(TeamRecord::attributes), 1));
+static_assert(FillArray(kTeamColumns, 13, kRosterSlots, offsetof(TeamRecord, roster),
+                        sizeof(TeamRecord::roster), 4));
+static_assert(kDerivedStatOffset >= static_cast<int>(offsetof(PlayerRecord, batting_stats)));
+static_assert(kTeamColumns[0].offset == offsetof(TeamRecord, abbreviation));
+static_assert(kTeamColumns[1].offset == offsetof(TeamRecord, text_a));
+static_assert(kTeamColumns[2].offset == offsetof(TeamRecord, text_b));
+
+}  // namespace tarnwick
+
+#endif
