@@ -52,10 +52,14 @@ endif()
 include(CPack)
 
 if(NOT WIN32)
+  # The Windows build is a build of its own, with its own job count: it runs
+  # after this one's tools are built and does not share this make's jobs.
   add_custom_target(windows-zip
-    COMMAND ${CMAKE_COMMAND} --workflow --preset package-windows
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
+            ${CMAKE_COMMAND} --workflow --preset package-windows
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Building the Windows zip in build/package-windows"
     USES_TERMINAL
     VERBATIM)
+  add_dependencies(windows-zip tarnwick-export tarnwick-inspect)
 endif()
