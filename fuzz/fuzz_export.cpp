@@ -122,10 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status != (has_teams ? 0 : -1)) {
         Fail("status " + std::to_string(status));
     }
-    std::string problem = tarnwick::reliability::CheckConsole(output, status);
+    std::string problem = tarnwick::test::CheckConsole(output, status);
     if (problem.empty()) {
         std::string_view view = output;
-        problem = tarnwick::reliability::CheckExportFolder(folder, &view, status);
+        problem = tarnwick::test::CheckExportFolder(folder, &view, status);
     }
     if (!has_teams && problem.empty() &&
         output.compare(output.size() - 26, 26, "** Error opening team.csv\n") != 0) {

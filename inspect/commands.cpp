@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "checks.h"
+#include "columns.h"
 #include "data_files.h"
 #include "fields.h"
 #include "file_io.h"
@@ -23,6 +24,12 @@ constexpr const char* kPlayerFileName = "tarnwickplyr.dat";
 
 // The most records an export writes: 30 teams of 25 players.
 constexpr int kExportRecordCapacity = kTeamCount * kTeamPlayerCapacity;
+
+// The columns whose stored bytes the commands read directly.
+constexpr const Column& kFirstNameColumn = *FindPlayerColumn("first_name");
+constexpr const Column& kLastNameColumn = *FindPlayerColumn("last_name");
+constexpr const Column& kTeamColumn = *FindPlayerColumn("team");
+constexpr const Column& kPositionColumn = *FindPlayerColumn("position");
 
 bool IsTeamIndex(int t) {
     return t >= 0 && t < kTeamCount;
@@ -53,9 +60,9 @@ constexpr size_t kPlayerLabelCapacity = 2 * kValueCapacity + 32;
 void NamePlayer(const uint8_t* bytes, char* out, size_t capacity) {
     char first[kValueCapacity];
     char last[kValueCapacity];
-    FormatPlainText(bytes + offsetof(PlayerRecord, first_name), sizeof(PlayerRecord::first_name),
+    FormatPlainText(bytes + kFirstNameColumn.offset, static_cast<size_t>(kFirstNameColumn.width),
                     first, sizeof first);
-    FormatPlainText(bytes + offsetof(PlayerRecord, last_name), sizeof(PlayerRecord::last_name),
+    FormatPlainText(bytes + kLastNameColumn.offset, static_cast<size_t>(kLastNameColumn.width),
                     last, sizeof last);
     std::snprintf(out, capacity, "%s %s", first, last);
 }
@@ -86,10 +93,10 @@ int RunPlayers(const char* path) {
         if (!CheckPlayerTexts(reader, bytes)) {
             good = false;
         }
-        int t = static_cast<int8_t>(bytes[offsetof(PlayerRecord, team_index)]);
+        int t = static_cast<int8_t>(bytes[kTeamColumn.offset]);
         if (IsTeamIndex(t) && kept[t] < kTeamPlayerCapacity) {
             ++kept[t];
-            pitchers[t] += static_cast<int8_t>(bytes[offsetof(PlayerRecord, position)]) == 0;
+            pitchers[t] += static_cast<int8_t>(bytes[kPositionColumn.offset]) == 0;
         }
     }
     if (!good || failed || !RewindPlayerFile(reader)) {
@@ -365,7 +372,7 @@ void LabelPlayer(const uint8_t* bytes, char* out, size_t capacity) {
 }
 
 int TeamOf(const uint8_t* bytes) {
-    return static_cast<int8_t>(bytes[offsetof(PlayerRecord, team_index)]);
+    return static_cast<int8_t>(bytes[kTeamColumn.offset]);
 }
 
 // Pairs the records by ID, the k-th record of an ID in the old file with the

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fields.h"
 #include "messages.h"
 
 namespace tarnwick::inspect {
@@ -23,24 +24,31 @@ uint32_t GetUint32(const uint8_t* bytes) {
            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
-void GetInt8s(const uint8_t* bytes, int8_t* out, int count) {
+const FieldLayout* FindUnterminated(const uint8_t* bytes, const FieldLayout* fields, int count) {
     for (int k = 0; k < count; ++k) {
-        out[k] = static_cast<int8_t>(bytes[k]);
-    }
-}
-
-int8_t GetInt8(const uint8_t* bytes) {
-    return static_cast<int8_t>(bytes[0]);
-}
-
-const TextField* FindUnterminated(const uint8_t* bytes, const TextField* fields, int count) {
-    for (int k = 0; k < count; ++k) {
-        if (std::memchr(bytes + fields[k].offset, 0, static_cast<size_t>(fields[k].width)) ==
-            nullptr) {
+        if (fields[k].kind == FieldKind::kText &&
+            std::memchr(bytes + fields[k].offset, 0, static_cast<size_t>(fields[k].width)) ==
+                nullptr) {
             return &fields[k];
         }
     }
     return nullptr;
+}
+
+// One field from the file's little-endian bytes into the record, in the
+// host's byte order.
+void DecodeField(const FieldLayout& field, const uint8_t* file, void* record) {
+    uint8_t* to = static_cast<uint8_t*>(record) + field.record_offset;
+    const uint8_t* from = file + field.offset;
+    if (field.kind == FieldKind::kInt32 || field.kind == FieldKind::kFloat) {
+        uint32_t value = GetUint32(from);
+        std::memcpy(to, &value, sizeof value);
+    } else if (field.kind == FieldKind::kInt16) {
+        uint16_t value = GetUint16(from);
+        std::memcpy(to, &value, sizeof value);
+    } else {
+        std::memcpy(to, from, static_cast<size_t>(field.width));
+    }
 }
 
 // Opens path as a regular file; on failure reports why and returns -1.
@@ -106,62 +114,20 @@ float GetFloat(const uint8_t* bytes) {
 
 void DecodePlayerRecord(const uint8_t b[kPlayerRecordSize], PlayerRecord* r) {
     std::memset(r, 0, sizeof *r);
-    r->id = GetInt32(b + offsetof(PlayerRecord, id));
-    std::memcpy(r->last_name, b + offsetof(PlayerRecord, last_name), sizeof r->last_name);
-    std::memcpy(r->first_name, b + offsetof(PlayerRecord, first_name), sizeof r->first_name);
-    r->attribute_a = GetInt8(b + offsetof(PlayerRecord, attribute_a));
-    std::memcpy(r->specific_name, b + offsetof(PlayerRecord, specific_name),
-                sizeof r->specific_name);
-    std::memcpy(r->extra_name, b + offsetof(PlayerRecord, extra_name), sizeof r->extra_name);
-    r->factor = GetFloat(b + offsetof(PlayerRecord, factor));
-    std::memcpy(r->reserved_68, b + offsetof(PlayerRecord, reserved_68), sizeof r->reserved_68);
-    r->position = GetInt8(b + offsetof(PlayerRecord, position));
-    r->position_copy = GetInt8(b + offsetof(PlayerRecord, position_copy));
-    std::memcpy(r->reserved_73, b + offsetof(PlayerRecord, reserved_73), sizeof r->reserved_73);
-    r->attribute_b = GetInt8(b + offsetof(PlayerRecord, attribute_b));
-    r->attribute_c = GetInt8(b + offsetof(PlayerRecord, attribute_c));
-    r->stamina = GetInt16(b + offsetof(PlayerRecord, stamina));
-    GetInt8s(b + offsetof(PlayerRecord, pitch_kind), r->pitch_kind, 4);
-    GetInt8s(b + offsetof(PlayerRecord, pitch_rating), r->pitch_rating, 4);
-    r->batting = GetInt8(b + offsetof(PlayerRecord, batting));
-    r->power = GetInt8(b + offsetof(PlayerRecord, power));
-    r->speed = GetInt8(b + offsetof(PlayerRecord, speed));
-    r->fielding = GetInt8(b + offsetof(PlayerRecord, fielding));
-    r->arm = GetInt8(b + offsetof(PlayerRecord, arm));
-    r->stretch = GetInt8(b + offsetof(PlayerRecord, stretch));
-    r->delivery = GetInt8(b + offsetof(PlayerRecord, delivery));
-    r->windup = GetInt8(b + offsetof(PlayerRecord, windup));
-    r->attribute_d = GetInt8(b + offsetof(PlayerRecord, attribute_d));
-    std::memcpy(r->reserved_97, b + offsetof(PlayerRecord, reserved_97), sizeof r->reserved_97);
-    std::memcpy(r->nibbles, b + offsetof(PlayerRecord, nibbles), sizeof r->nibbles);
-    std::memcpy(r->skin_color, b + offsetof(PlayerRecord, skin_color), sizeof r->skin_color);
-    r->team_index = GetInt8(b + offsetof(PlayerRecord, team_index));
-    std::memcpy(r->reserved_111, b + offsetof(PlayerRecord, reserved_111), sizeof r->reserved_111);
-    for (int k = 0; k < 12; ++k) {
-        r->batting_stats[k] = GetInt16(b + offsetof(PlayerRecord, batting_stats) + 2 * k);
-    }
-    std::memcpy(r->reserved_168, b + offsetof(PlayerRecord, reserved_168), sizeof r->reserved_168);
-    for (int k = 0; k < 8; ++k) {
-        r->pitching_stats[k] = GetInt16(b + offsetof(PlayerRecord, pitching_stats) + 2 * k);
+    for (int f = 0; f < kPlayerFieldCount; ++f) {
+        DecodeField(kPlayerFieldTable[f], b, r);
     }
 }
 
 void DecodeTeamFile(const uint8_t b[kTeamFileSize], TeamRecord* r) {
     std::memset(r, 0, sizeof *r);
-    std::memcpy(r->abbreviation, b + kTeamFileAbbreviation, sizeof r->abbreviation);
-    std::memcpy(r->text_a, b + kTeamFileTextA, sizeof r->text_a);
-    std::memcpy(r->text_b, b + kTeamFileTextB, sizeof r->text_b);
-    std::memcpy(r->reserved_a, b + kTeamFileReservedA, sizeof r->reserved_a);
-    std::memcpy(r->reserved_b, b + kTeamFileReservedB, sizeof r->reserved_b);
-    std::memcpy(r->reserved_c, b + kTeamFileReservedC, sizeof r->reserved_c);
-    GetInt8s(b + kTeamFileAttributes, r->attributes, kTeamAttributes);
-    for (int s = 0; s < kRosterSlots; ++s) {
-        r->roster[s] = GetInt32(b + kTeamFileRoster + 4 * s);
+    for (int f = 0; f < kTeamFieldCount; ++f) {
+        DecodeField(kTeamFieldTable[f], b, r);
     }
 }
 
 bool CheckPlayerTexts(const PlayerFileReader& reader, const uint8_t bytes[kPlayerRecordSize]) {
-    const TextField* text = FindUnterminatedPlayerText(bytes);
+    const FieldLayout* text = FindUnterminatedPlayerText(bytes);
     if (text == nullptr) {
         return true;
     }
@@ -170,12 +136,12 @@ bool CheckPlayerTexts(const PlayerFileReader& reader, const uint8_t bytes[kPlaye
     return false;
 }
 
-const TextField* FindUnterminatedPlayerText(const uint8_t bytes[kPlayerRecordSize]) {
-    return FindUnterminated(bytes, kPlayerTexts, 4);
+const FieldLayout* FindUnterminatedPlayerText(const uint8_t bytes[kPlayerRecordSize]) {
+    return FindUnterminated(bytes, kPlayerFieldTable, kPlayerFieldCount);
 }
 
-const TextField* FindUnterminatedTeamText(const uint8_t bytes[kTeamFileSize]) {
-    return FindUnterminated(bytes, kTeamTexts, 3);
+const FieldLayout* FindUnterminatedTeamText(const uint8_t bytes[kTeamFileSize]) {
+    return FindUnterminated(bytes, kTeamFieldTable, kTeamFieldCount);
 }
 
 bool OpenPlayerFile(PlayerFileReader& reader, const char* path) {
@@ -312,7 +278,7 @@ bool CheckTeamFile(const char* path) {
     if (!ReadTeamFile(path, bytes)) {
         return false;
     }
-    const TextField* text = FindUnterminatedTeamText(bytes);
+    const FieldLayout* text = FindUnterminatedTeamText(bytes);
     if (text != nullptr) {
         Report("%s: %s has no NUL within its %d bytes", path, text->name, text->width);
         return false;

@@ -16,38 +16,21 @@
 
 namespace tarnwick::inspect {
 
-// A text field of a record: its name, file offset and width in bytes.
-struct TextField {
-    const char* name;
-    int offset;
-    int width;
-};
-
-inline constexpr TextField kPlayerTexts[] = {
-    {"last_name", 4, 20},
-    {"first_name", 24, 12},
-    {"specific_name", 37, 9},
-    {"extra_name", 46, 18},
-};
-
-inline constexpr TextField kTeamTexts[] = {
-    {"abbreviation", kTeamFileAbbreviation, 32},
-    {"text_a", kTeamFileTextA, 32},
-    {"text_b", kTeamFileTextB, 32},
-};
+struct FieldLayout;
 
 // Little-endian two's complement values at the start of bytes.
 int16_t GetInt16(const uint8_t* bytes);
 int32_t GetInt32(const uint8_t* bytes);
 float GetFloat(const uint8_t* bytes);
 
-// Every field of the record from its file bytes, reserved bytes included.
+// Every field of the record from its file bytes, reserved bytes included,
+// field by field as the field tables lay them out.
 void DecodePlayerRecord(const uint8_t bytes[kPlayerRecordSize], PlayerRecord* record);
 void DecodeTeamFile(const uint8_t bytes[kTeamFileSize], TeamRecord* record);
 
 // The first text field without a NUL within its width, or null.
-const TextField* FindUnterminatedPlayerText(const uint8_t bytes[kPlayerRecordSize]);
-const TextField* FindUnterminatedTeamText(const uint8_t bytes[kTeamFileSize]);
+const FieldLayout* FindUnterminatedPlayerText(const uint8_t bytes[kPlayerRecordSize]);
+const FieldLayout* FindUnterminatedTeamText(const uint8_t bytes[kTeamFileSize]);
 
 // A player data file read a block of records at a time.
 struct PlayerFileReader {

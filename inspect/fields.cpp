@@ -1,11 +1,15 @@
 // Field tables and value formatting for the show and diff commands.
 #include "fields.h"
 
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "column_rules.h"
+#include "columns.h"
 #include "data_files.h"
 #include "player_database.h"
 
@@ -102,96 +106,262 @@ void FormatReserved(const uint8_t* bytes, int width, char* out, size_t capacity)
 
 }  // namespace
 
-const FieldLayout kPlayerFieldTable[] = {
-    {"id", 0, 4, K::kInt32, "4"},
-    {"last_name", 4, 20, K::kText, "0"},
-    {"first_name", 24, 12, K::kText, "1"},
-    {"attribute_a", 36, 1, K::kInt8, "6"},
-    {"specific_name", 37, 9, K::kText, "2"},
-    {"extra_name", 46, 18, K::kText, "3"},
-    {"factor", 64, 4, K::kFloat, "14"},
-    {"reserved_68", 68, 3, K::kReserved, ""},
-    {"position", 71, 1, K::kInt8, "13"},
-    {"position_copy", 72, 1, K::kInt8, "13"},
-    {"reserved_73", 73, 3, K::kReserved, ""},
-    {"attribute_b", 76, 1, K::kInt8, "7"},
-    {"attribute_c", 77, 1, K::kInt8, "8"},
-    {"stamina", 78, 2, K::kInt16, "62"},
-    {"pitch_kind[0]", 80, 1, K::kInt8, "28"},
-    {"pitch_kind[1]", 81, 1, K::kInt8, "29"},
-    {"pitch_kind[2]", 82, 1, K::kInt8, "30"},
-    {"pitch_kind[3]", 83, 1, K::kInt8, "31"},
-    {"pitch_rating[0]", 84, 1, K::kInt8, "32"},
-    {"pitch_rating[1]", 85, 1, K::kInt8, "33"},
-    {"pitch_rating[2]", 86, 1, K::kInt8, "34"},
-    {"pitch_rating[3]", 87, 1, K::kInt8, "35"},
-    {"batting", 88, 1, K::kInt8, "23"},
-    {"power", 89, 1, K::kInt8, "24"},
-    {"speed", 90, 1, K::kInt8, "25"},
-    {"fielding", 91, 1, K::kInt8, "26"},
-    {"arm", 92, 1, K::kInt8, "27"},
-    {"stretch", 93, 1, K::kInt8, "12"},
-    {"delivery", 94, 1, K::kInt8, "11"},
-    {"windup", 95, 1, K::kInt8, "10"},
-    {"attribute_d", 96, 1, K::kInt8, "9"},
-    {"reserved_97", 97, 5, K::kReserved, ""},
-    {"nibbles[0]", 102, 1, K::kNibbles, "16/15"},
-    {"nibbles[1]", 103, 1, K::kNibbles, "17/19"},
-    {"nibbles[2]", 104, 1, K::kNibbles, "22/20"},
-    {"nibbles[3]", 105, 1, K::kNibbles, "18/21"},
-    {"skin_color[0]", 106, 1, K::kUint8, "56"},
-    {"skin_color[1]", 107, 1, K::kUint8, "57"},
-    {"skin_color[2]", 108, 1, K::kUint8, "58"},
-    {"skin_color[3]", 109, 1, K::kUint8, "59"},
-    {"team_index", 110, 1, K::kTeamIndex, "5"},
-    {"reserved_111", 111, 33, K::kReserved, ""},
-    {"batting_stats[0]", 144, 2, K::kInt16, "45"},
-    {"batting_stats[1]", 146, 2, K::kInt16, "37"},
-    {"batting_stats[2]", 148, 2, K::kInt16, "37..40"},
-    {"batting_stats[3]", 150, 2, K::kInt16, "38"},
-    {"batting_stats[4]", 152, 2, K::kInt16, "39"},
-    {"batting_stats[5]", 154, 2, K::kInt16, "40"},
-    {"batting_stats[6]", 156, 2, K::kInt16, "46"},
-    {"batting_stats[7]", 158, 2, K::kInt16, "41"},
-    {"batting_stats[8]", 160, 2, K::kInt16, "43"},
-    {"batting_stats[9]", 162, 2, K::kInt16, "44"},
-    {"batting_stats[10]", 164, 2, K::kInt16, "36"},
-    {"batting_stats[11]", 166, 2, K::kInt16, "42"},
-    {"reserved_168", 168, 16, K::kReserved, ""},
-    {"pitching_stats[0]", 184, 2, K::kInt16, "52"},
-    {"pitching_stats[1]", 186, 2, K::kInt16, "51"},
-    {"pitching_stats[2]", 188, 2, K::kInt16, "50"},
-    {"pitching_stats[3]", 190, 2, K::kInt16, "53"},
-    {"pitching_stats[4]", 192, 2, K::kInt16, "47"},
-    {"pitching_stats[5]", 194, 2, K::kInt16, "48"},
-    {"pitching_stats[6]", 196, 2, K::kInt16, "49"},
-    {"pitching_stats[7]", 198, 2, K::kInt16, "54"},
-};
-const int kPlayerFieldCount = sizeof kPlayerFieldTable / sizeof kPlayerFieldTable[0];
+namespace {
 
-const FieldLayout kTeamFieldTable[] = {
-    {"abbreviation", 0, 32, K::kText, "0"},     {"text_a", 32, 32, K::kText, "1"},
-    {"text_b", 64, 32, K::kText, "2"},          {"reserved_a", 96, 16, K::kReserved, ""},
-    {"reserved_b", 112, 64, K::kReserved, ""},  {"reserved_c", 176, 4096, K::kReserved, ""},
-    {"attributes[0]", 4272, 1, K::kInt8, "4"},  {"attributes[1]", 4273, 1, K::kInt8, "5"},
-    {"attributes[2]", 4274, 1, K::kInt8, "6"},  {"attributes[3]", 4275, 1, K::kInt8, "7"},
-    {"attributes[4]", 4276, 1, K::kInt8, "8"},  {"attributes[5]", 4277, 1, K::kInt8, "9"},
-    {"attributes[6]", 4278, 1, K::kInt8, "10"}, {"attributes[7]", 4279, 1, K::kInt8, "11"},
-    {"attributes[8]", 4280, 1, K::kInt8, "12"}, {"roster[0]", 4281, 4, K::kInt32, "13"},
-    {"roster[1]", 4285, 4, K::kInt32, "14"},    {"roster[2]", 4289, 4, K::kInt32, "15"},
-    {"roster[3]", 4293, 4, K::kInt32, "16"},    {"roster[4]", 4297, 4, K::kInt32, "17"},
-    {"roster[5]", 4301, 4, K::kInt32, "18"},    {"roster[6]", 4305, 4, K::kInt32, "19"},
-    {"roster[7]", 4309, 4, K::kInt32, "20"},    {"roster[8]", 4313, 4, K::kInt32, "21"},
-    {"roster[9]", 4317, 4, K::kInt32, "22"},    {"roster[10]", 4321, 4, K::kInt32, "23"},
-    {"roster[11]", 4325, 4, K::kInt32, "24"},   {"roster[12]", 4329, 4, K::kInt32, "25"},
-    {"roster[13]", 4333, 4, K::kInt32, "26"},   {"roster[14]", 4337, 4, K::kInt32, "27"},
-    {"roster[15]", 4341, 4, K::kInt32, "28"},   {"roster[16]", 4345, 4, K::kInt32, "29"},
-    {"roster[17]", 4349, 4, K::kInt32, "30"},   {"roster[18]", 4353, 4, K::kInt32, "31"},
-    {"roster[19]", 4357, 4, K::kInt32, "32"},   {"roster[20]", 4361, 4, K::kInt32, "33"},
-    {"roster[21]", 4365, 4, K::kInt32, "34"},   {"roster[22]", 4369, 4, K::kInt32, "35"},
-    {"roster[23]", 4373, 4, K::kInt32, "36"},   {"roster[24]", 4377, 4, K::kInt32, "37"},
+// A member of a record: its name, place and size, and how many elements it
+// has (1 for a plain member).
+struct RecordMember {
+    std::string_view name;
+    size_t offset;
+    size_t size;
+    int elements;
 };
-const int kTeamFieldCount = sizeof kTeamFieldTable / sizeof kTeamFieldTable[0];
+
+#define TARNWICK_MEMBER(record, member, elements)                           \
+    RecordMember {                                                          \
+#member, offsetof(record, member), sizeof(record::member), elements \
+    }
+
+constexpr RecordMember kPlayerMembers[] = {
+    TARNWICK_MEMBER(PlayerRecord, id, 1),
+    TARNWICK_MEMBER(PlayerRecord, last_name, 1),
+    TARNWICK_MEMBER(PlayerRecord, first_name, 1),
+    TARNWICK_MEMBER(PlayerRecord, attribute_a, 1),
+    TARNWICK_MEMBER(PlayerRecord, specific_name, 1),
+    TARNWICK_MEMBER(PlayerRecord, extra_name, 1),
+    TARNWICK_MEMBER(PlayerRecord, factor, 1),
+    TARNWICK_MEMBER(PlayerRecord, reserved_68, 1),
+    TARNWICK_MEMBER(PlayerRecord, position, 1),
+    TARNWICK_MEMBER(PlayerRecord, position_copy, 1),
+    TARNWICK_MEMBER(PlayerRecord, reserved_73, 1),
+    TARNWICK_MEMBER(PlayerRecord, attribute_b, 1),
+    TARNWICK_MEMBER(PlayerRecord, attribute_c, 1),
+    TARNWICK_MEMBER(PlayerRecord, stamina, 1),
+    TARNWICK_MEMBER(PlayerRecord, pitch_kind, 4),
+    TARNWICK_MEMBER(PlayerRecord, pitch_rating, 4),
+    TARNWICK_MEMBER(PlayerRecord, batting, 1),
+    TARNWICK_MEMBER(PlayerRecord, power, 1),
+    TARNWICK_MEMBER(PlayerRecord, speed, 1),
+    TARNWICK_MEMBER(PlayerRecord, fielding, 1),
+    TARNWICK_MEMBER(PlayerRecord, arm, 1),
+    TARNWICK_MEMBER(PlayerRecord, stretch, 1),
+    TARNWICK_MEMBER(PlayerRecord, delivery, 1),
+    TARNWICK_MEMBER(PlayerRecord, windup, 1),
+    TARNWICK_MEMBER(PlayerRecord, attribute_d, 1),
+    TARNWICK_MEMBER(PlayerRecord, reserved_97, 1),
+    TARNWICK_MEMBER(PlayerRecord, nibbles, 4),
+    TARNWICK_MEMBER(PlayerRecord, skin_color, 4),
+    TARNWICK_MEMBER(PlayerRecord, team_index, 1),
+    TARNWICK_MEMBER(PlayerRecord, reserved_111, 1),
+    TARNWICK_MEMBER(PlayerRecord, batting_stats, 12),
+    TARNWICK_MEMBER(PlayerRecord, reserved_168, 1),
+    TARNWICK_MEMBER(PlayerRecord, pitching_stats, 8),
+};
+
+constexpr RecordMember kTeamMembers[] = {
+    TARNWICK_MEMBER(TeamRecord, abbreviation, 1),
+    TARNWICK_MEMBER(TeamRecord, text_a, 1),
+    TARNWICK_MEMBER(TeamRecord, text_b, 1),
+    TARNWICK_MEMBER(TeamRecord, reserved_a, 1),
+    TARNWICK_MEMBER(TeamRecord, reserved_b, 1),
+    TARNWICK_MEMBER(TeamRecord, reserved_c, 1),
+    TARNWICK_MEMBER(TeamRecord, attributes, kTeamAttributes),
+    TARNWICK_MEMBER(TeamRecord, roster, kRosterSlots),
+};
+
+#undef TARNWICK_MEMBER
+
+template <size_t M>
+constexpr int CountFields(const RecordMember (&members)[M]) {
+    int count = 0;
+    for (const RecordMember& member : members) {
+        count += member.elements;
+    }
+    return count;
+}
+
+// How the bytes a column fills read.
+constexpr FieldKind FieldKindOf(ColumnKind kind) {
+    switch (kind) {
+        case ColumnKind::kText:
+            return K::kText;
+        case ColumnKind::kInt32:
+            return K::kInt32;
+        case ColumnKind::kInt16:
+        case ColumnKind::kThirds:
+        case ColumnKind::kStamina:
+        case ColumnKind::kDerivingStat:
+            return K::kInt16;
+        case ColumnKind::kInt8:
+        case ColumnKind::kPosition:
+            return K::kInt8;
+        case ColumnKind::kUint8:
+            return K::kUint8;
+        case ColumnKind::kNibbleLow:
+        case ColumnKind::kNibbleHigh:
+            return K::kNibbles;
+        case ColumnKind::kFactor:
+            return K::kFloat;
+        case ColumnKind::kTeamWord:
+            return K::kTeamIndex;
+        case ColumnKind::kExportFlag:
+        case ColumnKind::kNotStored:
+            break;
+    }
+    return K::kReserved;
+}
+
+// Appends text to a fixed NUL-terminated buffer, cutting what does not fit.
+template <size_t N>
+constexpr void AppendName(char (&out)[N], std::string_view text) {
+    size_t used = 0;
+    while (used < N && out[used] != '\0') {
+        ++used;
+    }
+    for (size_t i = 0; i < text.size() && used + 1 < N; ++i) {
+        out[used++] = text[i];
+    }
+    out[used < N ? used : N - 1] = '\0';
+}
+
+template <size_t N>
+constexpr void AppendNumber(char (&out)[N], int value) {
+    char digits[12] = {};
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    char text[12] = {};
+    for (int i = 0; i < n; ++i) {
+        text[i] = digits[n - 1 - i];
+    }
+    AppendName(out, std::string_view(text, static_cast<size_t>(n)));
+}
+
+// The columns of the derived batting statistic, which no column fills:
+// those of the elements it is derived from, as "first..last".
+template <size_t N>
+constexpr void NameDerivedColumns(FieldLayout& field, const std::array<Column, N>& columns) {
+    int first = -1;
+    int last = -1;
+    for (int element : kDerivedStatSources) {
+        for (const Column& column : columns) {
+            if (column.offset == column_layout::BattingStat(element)) {
+                first = first < 0 || column.number < first ? column.number : first;
+                last = column.number > last ? column.number : last;
+            }
+        }
+    }
+    AppendNumber(field.column, first);
+    AppendName(field.column, "..");
+    AppendNumber(field.column, last);
+}
+
+// The field of the bytes at record_offset, with its kind and columns from
+// the column table: one column, or the high and the low half of a byte.
+template <size_t N>
+constexpr FieldLayout DescribeField(std::string_view name, int element, int record_offset,
+                                    int width, int file_offset,
+                                    const std::array<Column, N>& columns, bool derives) {
+    FieldLayout field{};
+    AppendName(field.name, name);
+    if (element >= 0) {
+        AppendName(field.name, "[");
+        AppendNumber(field.name, element);
+        AppendName(field.name, "]");
+    }
+    field.offset = file_offset;
+    field.record_offset = record_offset;
+    field.width = width;
+    field.kind = K::kReserved;
+    const Column* high = nullptr;
+    const Column* low = nullptr;
+    const Column* only = nullptr;
+    for (const Column& column : columns) {
+        if (!IsStoredColumn(column) || column.offset >= record_offset + width ||
+            record_offset >= column.offset + column.width) {
+            continue;
+        }
+        if (column.kind == ColumnKind::kNibbleHigh) {
+            high = &column;
+        } else if (column.kind == ColumnKind::kNibbleLow) {
+            low = &column;
+        } else {
+            only = &column;
+        }
+    }
+    if (high != nullptr && low != nullptr) {
+        field.kind = K::kNibbles;
+        AppendNumber(field.column, high->number);
+        AppendName(field.column, "/");
+        AppendNumber(field.column, low->number);
+    } else if (only != nullptr) {
+        field.kind = FieldKindOf(only->kind);
+        AppendNumber(field.column, only->number);
+    } else if (derives && record_offset == kDerivedStatOffset) {
+        field.kind = K::kInt16;
+        NameDerivedColumns(field, columns);
+    }
+    return field;
+}
+
+template <int Count, size_t M, size_t N, typename FileOffset>
+constexpr std::array<FieldLayout, Count> DescribeFields(const RecordMember (&members)[M],
+                                                        const std::array<Column, N>& columns,
+                                                        FileOffset file_offset, bool derives) {
+    std::array<FieldLayout, Count> fields{};
+    int f = 0;
+    for (const RecordMember& member : members) {
+        int width = static_cast<int>(member.size) / member.elements;
+        for (int k = 0; k < member.elements; ++k) {
+            int at = static_cast<int>(member.offset) + k * width;
+            fields[static_cast<size_t>(f++)] =
+                DescribeField(member.name, member.elements > 1 ? k : -1, at, width, file_offset(at),
+                              columns, derives);
+        }
+    }
+    return fields;
+}
+
+constexpr int kPlayerFields = CountFields(kPlayerMembers);
+constexpr int kTeamFields = CountFields(kTeamMembers);
+
+constexpr std::array<FieldLayout, kPlayerFields> kPlayerFieldArray = DescribeFields<kPlayerFields>(
+    kPlayerMembers, kPlayerColumns, [](int at) { return at; }, true);
+constexpr std::array<FieldLayout, kTeamFields> kTeamFieldArray = DescribeFields<kTeamFields>(
+    kTeamMembers, kTeamColumns, [](int at) { return TeamFileOffset(at); }, false);
+
+// The fields follow one another without a gap up to the file's end.
+template <size_t N>
+constexpr bool CoversEveryByteOnce(const std::array<FieldLayout, N>& fields, int size) {
+    int next = 0;
+    for (const FieldLayout& field : fields) {
+        if (field.offset != next) {
+            return false;
+        }
+        next += field.width;
+    }
+    return next == size;
+}
+static_assert(CoversEveryByteOnce(kPlayerFieldArray, kPlayerRecordSize));
+static_assert(CoversEveryByteOnce(kTeamFieldArray, kTeamFileSize));
+
+}  // namespace
+
+const FieldLayout* const kPlayerFieldTable = kPlayerFieldArray.data();
+const int kPlayerFieldCount = kPlayerFields;
+const FieldLayout* const kTeamFieldTable = kTeamFieldArray.data();
+const int kTeamFieldCount = kTeamFields;
+
+const FieldLayout* FindPlayerFieldAt(int record_offset) {
+    for (const FieldLayout& field : kPlayerFieldArray) {
+        if (field.record_offset == record_offset) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
 
 void FormatFieldValue(const FieldLayout& field, const uint8_t* record, char* out, size_t capacity) {
     const uint8_t* bytes = record + field.offset;

@@ -22,18 +22,25 @@ enum class FieldKind {
     kReserved,   // zero in every file the exporter writes
 };
 
+// One field of a data file: a record member, or one element of an array
+// member.  Its kind and the columns it comes from are those of the column
+// table's entries that fill its bytes.
 struct FieldLayout {
-    const char* name;
-    int offset;
-    int width;
-    FieldKind kind;
-    const char* column;  // the input column(s) it comes from, "" for none
+    char name[20];      // the record member, with [k] for an element
+    int offset;         // in the data file
+    int record_offset;  // in the in-memory record
+    int width;          // bytes
+    FieldKind kind;     // how its bytes read
+    char column[8];     // the input column(s) it comes from, "" for none
 };
 
-extern const FieldLayout kPlayerFieldTable[];
+extern const FieldLayout* const kPlayerFieldTable;
 extern const int kPlayerFieldCount;
-extern const FieldLayout kTeamFieldTable[];
+extern const FieldLayout* const kTeamFieldTable;
 extern const int kTeamFieldCount;
+
+// The player record's field at that offset of the record.
+const FieldLayout* FindPlayerFieldAt(int record_offset);
 
 inline constexpr size_t kValueCapacity = 320;
 

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "checks.h"
+#include "column_rules.h"
+#include "columns.h"
 #include "console.h"
 #include "csv_import.h"
 #include "export.h"
@@ -70,9 +72,78 @@ uint32_t FloatBits(float value) {
     return bits;
 }
 
-// The exporter's column 14 rule on a converted value.
-float StoreFactor(float value) {
-    return value < 0.5f || value > 1.5f ? 0.6f : value;
+// The value of type T at offset in a record.
+template <typename T>
+T LoadAt(const void* record, int offset) {
+    T value;
+    std::memcpy(&value, static_cast<const char*>(record) + offset, sizeof value);
+    return value;
+}
+
+// The column text that the loader reads back to the bytes the column fills
+// in record.
+void AddColumn(LineBuilder& line, const Column& column, const void* record) {
+    const char* at = static_cast<const char*>(record) + column.offset;
+    char text[64];
+    switch (column.kind) {
+        case ColumnKind::kText:
+            AddText(line, at, static_cast<size_t>(column.width));
+            return;
+        case ColumnKind::kInt32:
+            AddNumber(line, LoadAt<int32_t>(record, column.offset));
+            return;
+        case ColumnKind::kInt16:
+        case ColumnKind::kDerivingStat:
+            AddNumber(line, LoadAt<int16_t>(record, column.offset));
+            return;
+        case ColumnKind::kInt8:
+            AddNumber(line, LoadAt<int8_t>(record, column.offset));
+            return;
+        case ColumnKind::kUint8:
+            AddNumber(line, LoadAt<uint8_t>(record, column.offset));
+            return;
+        case ColumnKind::kNibbleLow:
+            AddNumber(line, LowNibble(LoadAt<uint8_t>(record, column.offset)));
+            return;
+        case ColumnKind::kNibbleHigh:
+            AddNumber(line, HighNibble(LoadAt<uint8_t>(record, column.offset)));
+            return;
+        case ColumnKind::kFactor:
+            WriteFactorText(LoadAt<float>(record, column.offset), text, sizeof text);
+            AddString(line, text);
+            return;
+        case ColumnKind::kThirds:
+            WriteThirdsText(LoadAt<int16_t>(record, column.offset), text, sizeof text);
+            AddString(line, text);
+            return;
+        case ColumnKind::kStamina: {
+            int32_t value = 0;
+            FindStaminaValue(LoadAt<int16_t>(record, column.offset), &value);
+            AddNumber(line, value);
+            return;
+        }
+        case ColumnKind::kPosition: {
+            // Both bytes hold the code; the first one is printed.
+            int8_t code = LoadAt<int8_t>(record, column.offset);
+            if (code == kUnsetPosition) {
+                AddString(line, "");
+            } else {
+                AddNumber(line, PositionValue(code));
+            }
+            return;
+        }
+        case ColumnKind::kTeamWord: {
+            int t = LoadAt<int8_t>(record, column.offset);
+            AddString(line, t >= 0 && t < kTeamCount ? TeamAbbreviations[t].data() : "");
+            return;
+        }
+        case ColumnKind::kExportFlag:
+            AddString(line, "1");  // the record is stored, so its line is exported
+            return;
+        case ColumnKind::kNotStored:
+            AddString(line, "");
+            return;
+    }
 }
 
 void CheckText(const char* name, const char* text, size_t width, const char* file_kind,
@@ -113,13 +184,6 @@ void CheckReserved(const char* name, const uint8_t* bytes, size_t width, IssueLi
     }
 }
 
-int16_t DerivedBattingStat(const PlayerRecord& r) {
-    uint32_t value =
-        static_cast<uint32_t>(r.batting_stats[1]) - static_cast<uint32_t>(r.batting_stats[3]) -
-        static_cast<uint32_t>(r.batting_stats[4]) - static_cast<uint32_t>(r.batting_stats[5]);
-    return static_cast<int16_t>(value);
-}
-
 // Sends the exporter's console to /dev/null, once, so that running its
 // checks on a copy prints nothing; false when that is not possible.
 bool SilenceExporterConsole() {
@@ -147,131 +211,12 @@ void AddIssue(IssueList* list, const char* format, ...) {
     ++list->count;
 }
 
-int16_t StoreThirds(float value) {
-    double thirds = std::trunc(static_cast<double>(value) * 3.0 + 0.5);
-    if (!std::isfinite(thirds) || thirds < -2147483648.0 || thirds > 2147483647.0) {
-        return 0;
-    }
-    return static_cast<int16_t>(static_cast<int32_t>(thirds));
-}
-
-int16_t StoreStamina(int32_t value) {
-    int32_t tenfold = static_cast<int32_t>(static_cast<uint32_t>(value) * 10u);
-    return tenfold >= 400 ? static_cast<int16_t>(tenfold) : int16_t{500};
-}
-
-bool WriteThirdsText(int16_t stored, char* out, size_t capacity) {
-    // The middle of the interval of values that truncate to the stored
-    // number: truncation goes toward zero, so negative numbers sit lower.
-    double middle = stored > 0 ? stored / 3.0 : stored < 0 ? (stored - 1) / 3.0 : 0.0;
-    for (int digits = 0; digits <= 9; ++digits) {
-        std::snprintf(out, capacity, "%.*f", digits, middle);
-        if (StoreThirds(ConvertReal(out)) == stored) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool FindStaminaValue(int16_t stored, int32_t* value) {
-    // The product value * 10 keeps its low 16 bits, so any even number can
-    // be reached by a product that is 65536 * k above it; the smallest k
-    // giving a multiple of 10 of at least 400 gives the plainest value
-    // (stored itself / 10 where that works).
-    uint32_t low = static_cast<uint16_t>(stored);
-    bool even = (low & 1u) == 0;
-    if (!even) {
-        low -= 1;
-    }
-    for (uint32_t k = 0; k < 10; ++k) {
-        uint32_t product = low + 65536u * k;
-        if (product % 10u == 0 && product >= 400) {
-            *value = static_cast<int32_t>(product / 10u);
-            break;
-        }
-    }
-    return even;
-}
-
-void WriteFactorText(float factor, char* out, size_t capacity) {
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(out, capacity, "%.*g", digits, static_cast<double>(factor));
-        if (FloatBits(ConvertReal(out)) == FloatBits(factor)) {
-            return;
-        }
-    }
-    std::snprintf(out, capacity, "%.9g", static_cast<double>(factor));
-}
-
 size_t FormatPlayerLine(const PlayerRecord& r, char* out, size_t capacity) {
     LineBuilder line = {out, capacity, 0, 0};
     out[0] = '\0';
-    char text[64];
-    AddText(line, r.last_name, sizeof r.last_name);                           // 0
-    AddText(line, r.first_name, sizeof r.first_name);                         // 1
-    AddText(line, r.specific_name, sizeof r.specific_name);                   // 2
-    AddText(line, r.extra_name, sizeof r.extra_name);                         // 3
-    AddNumber(line, r.id);                                                    // 4
-    bool has_team = r.team_index >= 0 && r.team_index < kTeamCount;           //
-    AddString(line, has_team ? TeamAbbreviations[r.team_index].data() : "");  // 5
-    AddNumber(line, r.attribute_a);                                           // 6
-    AddNumber(line, r.attribute_b);                                           // 7
-    AddNumber(line, r.attribute_c);                                           // 8
-    AddNumber(line, r.attribute_d);                                           // 9
-    AddNumber(line, r.windup);                                                // 10
-    AddNumber(line, r.delivery);                                              // 11
-    AddNumber(line, r.stretch);                                               // 12
-    // The column holds the code plus one; an empty column gives -1.
-    if (r.position == -1) {
-        AddString(line, "");
-    } else {
-        AddNumber(line, r.position + 1);  // 13
+    for (const Column& column : kPlayerColumns) {
+        AddColumn(line, column, &r);
     }
-    WriteFactorText(r.factor, text, sizeof text);
-    AddString(line, text);                 // 14
-    AddNumber(line, r.nibbles[0] & 0x0F);  // 15
-    AddNumber(line, r.nibbles[0] >> 4);    // 16
-    AddNumber(line, r.nibbles[1] >> 4);    // 17
-    AddNumber(line, r.nibbles[3] >> 4);    // 18
-    AddNumber(line, r.nibbles[1] & 0x0F);  // 19
-    AddNumber(line, r.nibbles[2] & 0x0F);  // 20
-    AddNumber(line, r.nibbles[3] & 0x0F);  // 21
-    AddNumber(line, r.nibbles[2] >> 4);    // 22
-    AddNumber(line, r.batting);            // 23
-    AddNumber(line, r.power);              // 24
-    AddNumber(line, r.speed);              // 25
-    AddNumber(line, r.fielding);           // 26
-    AddNumber(line, r.arm);                // 27
-    for (int k = 0; k < 4; ++k) {
-        AddNumber(line, r.pitch_kind[k]);  // 28 to 31
-    }
-    for (int k = 0; k < 4; ++k) {
-        AddNumber(line, r.pitch_rating[k]);  // 32 to 35
-    }
-    // Columns 36 to 46; element 2 is derived from 1, 3, 4 and 5.
-    constexpr int kBattingColumns[] = {10, 1, 3, 4, 5, 7, 11, 8, 9, 0, 6};
-    for (int element : kBattingColumns) {
-        AddNumber(line, r.batting_stats[element]);
-    }
-    // Columns 47 to 54; element 3 is thirds of an inning.
-    constexpr int kPitchingColumns[] = {4, 5, 6, 2, 1, 0, 3, 7};
-    for (int element : kPitchingColumns) {
-        if (element == 3) {
-            WriteThirdsText(r.pitching_stats[3], text, sizeof text);
-            AddString(line, text);
-        } else {
-            AddNumber(line, r.pitching_stats[element]);
-        }
-    }
-    AddString(line, "");  // 55
-    for (int k = 0; k < 4; ++k) {
-        AddNumber(line, r.skin_color[k]);  // 56 to 59
-    }
-    AddString(line, "");   // 60
-    AddString(line, "1");  // 61, the export flag
-    int32_t stamina = 0;
-    FindStaminaValue(r.stamina, &stamina);
-    AddNumber(line, stamina);  // 62
     AppendRaw(line, "\n", 1);
     return line.used;
 }
@@ -279,25 +224,39 @@ size_t FormatPlayerLine(const PlayerRecord& r, char* out, size_t capacity) {
 size_t FormatTeamLine(const TeamRecord& r, char* out, size_t capacity) {
     LineBuilder line = {out, capacity, 0, 0};
     out[0] = '\0';
-    AddText(line, r.abbreviation, sizeof r.abbreviation);
-    AddText(line, r.text_a, sizeof r.text_a);
-    AddText(line, r.text_b, sizeof r.text_b);
-    AddString(line, "");  // column 3 is not kept in the data file
-    for (int k = 0; k < kTeamAttributes; ++k) {
-        AddNumber(line, r.attributes[k]);
-    }
-    for (int s = 0; s < kRosterSlots; ++s) {
-        AddNumber(line, r.roster[s]);
+    for (const Column& column : kTeamColumns) {
+        AddColumn(line, column, &r);
     }
     AppendRaw(line, "\n", 1);
     return line.used;
 }
 
+// The texts and the reserved blocks of a record, field by field.
+void CheckTexts(const FieldLayout* fields, int count, const void* record, const char* file_kind,
+                IssueList* issues) {
+    for (int f = 0; f < count; ++f) {
+        if (fields[f].kind == FieldKind::kText) {
+            CheckText(fields[f].name, static_cast<const char*>(record) + fields[f].record_offset,
+                      static_cast<size_t>(fields[f].width), file_kind, issues);
+        }
+    }
+}
+void CheckReservedFields(const FieldLayout* fields, int count, const void* record,
+                         IssueList* issues) {
+    for (int f = 0; f < count; ++f) {
+        if (fields[f].kind == FieldKind::kReserved) {
+            CheckReserved(fields[f].name,
+                          static_cast<const uint8_t*>(record) + fields[f].record_offset,
+                          static_cast<size_t>(fields[f].width), issues);
+        }
+    }
+}
+
+constexpr const Column& kInningsColumn = *FindPlayerColumn("innings_pitched");
+constexpr const Column& kStaminaColumn = *FindPlayerColumn("stamina");
+
 void FindPlayerIssues(const PlayerRecord& r, IssueList* issues) {
-    CheckText("last_name", r.last_name, sizeof r.last_name, "player.csv", issues);
-    CheckText("first_name", r.first_name, sizeof r.first_name, "player.csv", issues);
-    CheckText("specific_name", r.specific_name, sizeof r.specific_name, "player.csv", issues);
-    CheckText("extra_name", r.extra_name, sizeof r.extra_name, "player.csv", issues);
+    CheckTexts(kPlayerFieldTable, kPlayerFieldCount, &r, "player.csv", issues);
     char text[64];
     WriteFactorText(r.factor, text, sizeof text);
     if (FloatBits(StoreFactor(ConvertReal(text))) != FloatBits(r.factor)) {
@@ -312,20 +271,24 @@ void FindPlayerIssues(const PlayerRecord& r, IssueList* issues) {
     int32_t stamina = 0;
     if (!FindStaminaValue(r.stamina, &stamina)) {
         AddIssue(issues,
-                 "stamina %d is odd; column 62 stores ten times a whole number, which is even "
+                 "stamina %d is odd; column %d stores ten times a whole number, which is even "
                  "(printed %d, which stores %d)",
-                 r.stamina, stamina, StoreStamina(stamina));
+                 r.stamina, kStaminaColumn.number, stamina, StoreStamina(stamina));
     }
-    if (!WriteThirdsText(r.pitching_stats[3], text, sizeof text)) {
-        AddIssue(issues, "pitching_stats[3] %d has no column 53 value that stores it",
-                 r.pitching_stats[3]);
+    int16_t thirds = LoadAt<int16_t>(&r, kInningsColumn.offset);
+    if (!WriteThirdsText(thirds, text, sizeof text)) {
+        AddIssue(issues, "%s %d has no column %d value that stores it",
+                 FindPlayerFieldAt(kInningsColumn.offset)->name, thirds, kInningsColumn.number);
     }
     int16_t derived = DerivedBattingStat(r);
-    if (r.batting_stats[2] != derived) {
+    int16_t stored = LoadAt<int16_t>(&r, kDerivedStatOffset);
+    if (stored != derived) {
+        constexpr auto& kFrom = kDerivedStatSources;
         AddIssue(issues,
-                 "batting_stats[2] %d is not batting_stats[1] - [3] - [4] - [5] = %d, which the "
-                 "exporter stores",
-                 r.batting_stats[2], derived);
+                 "%s %d is not batting_stats[%d] - [%d] - [%d] - [%d] = %d, which the exporter "
+                 "stores",
+                 FindPlayerFieldAt(kDerivedStatOffset)->name, stored, kFrom[0], kFrom[1], kFrom[2],
+                 kFrom[3], derived);
     }
     if (r.team_index < 0 || r.team_index >= kTeamCount) {
         AddIssue(issues,
@@ -333,17 +296,11 @@ void FindPlayerIssues(const PlayerRecord& r, IssueList* issues) {
                  "player data file",
                  r.team_index);
     }
-    CheckReserved("reserved_68", r.reserved_68, sizeof r.reserved_68, issues);
-    CheckReserved("reserved_73", r.reserved_73, sizeof r.reserved_73, issues);
-    CheckReserved("reserved_97", r.reserved_97, sizeof r.reserved_97, issues);
-    CheckReserved("reserved_111", r.reserved_111, sizeof r.reserved_111, issues);
-    CheckReserved("reserved_168", r.reserved_168, sizeof r.reserved_168, issues);
+    CheckReservedFields(kPlayerFieldTable, kPlayerFieldCount, &r, issues);
 }
 
 void FindTeamIssues(const TeamRecord& r, IssueList* issues) {
-    CheckText("abbreviation", r.abbreviation, sizeof r.abbreviation, "team.csv", issues);
-    CheckText("text_a", r.text_a, sizeof r.text_a, "team.csv", issues);
-    CheckText("text_b", r.text_b, sizeof r.text_b, "team.csv", issues);
+    CheckTexts(kTeamFieldTable, kTeamFieldCount, &r, "team.csv", issues);
     if (std::memchr(r.abbreviation, 0, sizeof r.abbreviation) != nullptr &&
         FindTeamIndex(r.abbreviation) < 0) {
         char shown[kValueCapacity];
@@ -354,9 +311,7 @@ void FindTeamIssues(const TeamRecord& r, IssueList* issues) {
                  "such team",
                  shown);
     }
-    CheckReserved("reserved_a", r.reserved_a, sizeof r.reserved_a, issues);
-    CheckReserved("reserved_b", r.reserved_b, sizeof r.reserved_b, issues);
-    CheckReserved("reserved_c", r.reserved_c, sizeof r.reserved_c, issues);
+    CheckReservedFields(kTeamFieldTable, kTeamFieldCount, &r, issues);
 }
 
 bool FindRepairs(const PlayerRecord& record, IssueList* issues) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "column_rules.h"
 #include "player_record.h"
 #include "team_record.h"
 
@@ -31,25 +32,8 @@ struct IssueList {
 
 void AddIssue(IssueList* list, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Thirds of an inning as the exporter stores a column 53 value.
-int16_t StoreThirds(float value);
-
-// Stamina as the exporter stores a column 62 value.
-int16_t StoreStamina(int32_t value);
-
-// The column 53 text for stored thirds; false if there is none.
-bool WriteThirdsText(int16_t stored, char* out, size_t capacity);
-
-// The column 62 value for a stored stamina; false when none stores it (an
-// odd value), in which case *value is the one that stores the even value
-// just below.
-bool FindStaminaValue(int16_t stored, int32_t* value);
-
-// The shortest column 14 text that reads back to exactly this factor.
-void WriteFactorText(float factor, char* out, size_t capacity);
-
-// The player.csv line (63 quoted columns and LF) and the team.csv line (38
-// and LF) for a record; the length written.
+// The player.csv line and the team.csv line for a record, every column
+// quoted and an LF at the end; the length written.
 size_t FormatPlayerLine(const PlayerRecord& record, char* out, size_t capacity);
 size_t FormatTeamLine(const TeamRecord& record, char* out, size_t capacity);
 

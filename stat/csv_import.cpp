@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "column_rules.h"
 #include "columns.h"
 #include "console.h"
 #include "file_io.h"
@@ -25,229 +26,114 @@ LineFields line_fields;
 // What one player.csv line builds besides its record.
 struct PlayerLine {
     PlayerRecord record;
-    char team_word[kTeamWordMax + 1];  // column 5, not stored in the record
-    int32_t export_flag;               // column 61; 0 drops the line
+    char team_word[kTeamWordMax + 1];  // the team column's word, looked up when placing
+    int32_t export_flag;               // 0 drops the line
 };
 
-void SetLowNibble(uint8_t* byte, int32_t value) {
-    *byte = static_cast<uint8_t>((*byte & 0xF0) | (value & 0x0F));
-}
+// The columns that the loader reads by name: those the messages of a line
+// read or depend on, and the export flag, which decides first.
+constexpr std::array<const Column*, 4> kNameColumns = {
+    FindPlayerColumn("last_name"), FindPlayerColumn("first_name"),
+    FindPlayerColumn("specific_name"), FindPlayerColumn("extra_name")};
+constexpr const Column& kTeamColumn = *FindPlayerColumn("team");
+constexpr const Column& kPositionColumn = *FindPlayerColumn("position");
+constexpr const Column& kExportFlagColumn = *FindPlayerColumn("export_flag");
+constexpr const Column& kStaminaColumn = *FindPlayerColumn("stamina");
 
-void SetHighNibble(uint8_t* byte, int32_t value) {
-    *byte = static_cast<uint8_t>((*byte & 0x0F) | ((value & 0x0F) << 4));
-}
-
-int8_t Low8(int32_t value) {
-    return static_cast<int8_t>(value);
-}
-int16_t Low16(int32_t value) {
-    return static_cast<int16_t>(value);
-}
-
-// Innings pitched are stored as thirds of an inning, rounded.
-int16_t ConvertThirds(float value) {
-    double thirds = std::trunc(static_cast<double>(value) * 3.0 + 0.5);
-    if (!std::isfinite(thirds) || thirds < -2147483648.0 || thirds > 2147483647.0) {
-        return 0;
+constexpr bool NamesLeadTheLine() {
+    for (size_t k = 0; k < kNameColumns.size(); ++k) {
+        if (kNameColumns[k]->number != static_cast<int>(k) ||
+            kNameColumns[k]->kind != ColumnKind::kText) {
+            return false;
+        }
     }
-    return Low16(static_cast<int32_t>(thirds));
+    return true;
+}
+// The names and the team word are found in one walk from the line's start;
+// the export flag and stamina, the last two columns, from its end.  The
+// stamina warning reads the position, converted before it.
+static_assert(NamesLeadTheLine());
+static_assert(kTeamColumn.number >= static_cast<int>(kNameColumns.size()));
+static_assert(kExportFlagColumn.number + 1 == kStaminaColumn.number);
+static_assert(kStaminaColumn.number + 1 == kPlayerFields);
+static_assert(kPositionColumn.number < kStaminaColumn.number);
+
+// The column count a line must reach for a column to be converted.
+constexpr int Reaching(const Column& column) {
+    return column.number + 1;
 }
 
-void ConvertStamina(std::string_view text, PlayerRecord& r) {
-    int32_t tenfold = static_cast<int32_t>(static_cast<uint32_t>(ConvertInteger(text)) * 10u);
-    if (tenfold >= 400) {
-        r.stamina = Low16(tenfold);
-        return;
-    }
-    r.stamina = 500;
-    if (r.position == 0) {
-        Print("Warning: Defaulting Stamina : %s %s \n", r.first_name, r.last_name);
-    }
+// The word of the team column, as it is looked up.
+std::string_view TeamWord(std::string_view text) {
+    return ConvertWord(text).substr(0, kTeamWordMax);
 }
 
-void ConvertPlayerField(int column, std::string_view text, PlayerLine& line) {
+// The value at record + offset, in the record's own byte order.
+template <typename T>
+void StoreAt(char* at, T value) {
+    std::memcpy(at, &value, sizeof value);
+}
+
+// Converts the text of one field by its column's kind into the line.
+void ConvertPlayerField(const Column& column, std::string_view text, PlayerLine& line) {
     PlayerRecord& r = line.record;
-    switch (column) {
-        case 0:
-            ConvertText(text, r.last_name, sizeof r.last_name, column);
+    char* at = reinterpret_cast<char*>(&r) + column.offset;
+    switch (column.kind) {
+        case ColumnKind::kText:
+            ConvertText(text, at, static_cast<size_t>(column.width), column.number);
             return;
-        case 1:
-            ConvertText(text, r.first_name, sizeof r.first_name, column);
+        case ColumnKind::kInt32:
+            StoreAt(at, ConvertInteger(text));
             return;
-        case 2:
-            ConvertText(text, r.specific_name, sizeof r.specific_name, column);
+        case ColumnKind::kInt16:
+            StoreAt(at, Low16(ConvertInteger(text)));
             return;
-        case 3:
-            ConvertText(text, r.extra_name, sizeof r.extra_name, column);
+        case ColumnKind::kInt8:
+        case ColumnKind::kUint8:
+            StoreAt(at, Low8(ConvertInteger(text)));
             return;
-        case 4:
-            r.id = ConvertInteger(text);
+        case ColumnKind::kNibbleLow:
+            SetLowNibble(reinterpret_cast<uint8_t*>(at), ConvertInteger(text));
             return;
-        case 5: {
-            std::string_view word = ConvertWord(text).substr(0, kTeamWordMax);
+        case ColumnKind::kNibbleHigh:
+            SetHighNibble(reinterpret_cast<uint8_t*>(at), ConvertInteger(text));
+            return;
+        case ColumnKind::kFactor:
+            StoreAt(at, StoreFactor(ConvertReal(text)));
+            return;
+        case ColumnKind::kThirds:
+            StoreAt(at, StoreThirds(ConvertReal(text)));
+            return;
+        case ColumnKind::kStamina: {
+            int32_t value = ConvertInteger(text);
+            StoreAt(at, StoreStamina(value));
+            if (StaminaDefaults(value) && r.position == 0) {
+                Print("Warning: Defaulting Stamina : %s %s \n", r.first_name, r.last_name);
+            }
+            return;
+        }
+        case ColumnKind::kPosition: {
+            int8_t code = StorePosition(ConvertInteger(text));
+            for (int k = 0; k < column.width; ++k) {
+                StoreAt(at + k, code);
+            }
+            return;
+        }
+        case ColumnKind::kDerivingStat:
+            StoreAt(at, Low16(ConvertInteger(text)));
+            StoreAt(reinterpret_cast<char*>(&r) + kDerivedStatOffset, DerivedBattingStat(r));
+            return;
+        case ColumnKind::kTeamWord: {
+            std::string_view word = TeamWord(text);
             word.copy(line.team_word, word.size());
             line.team_word[word.size()] = '\0';
             return;
         }
-        case 6:
-            r.attribute_a = Low8(ConvertInteger(text));
-            return;
-        case 7:
-            r.attribute_b = Low8(ConvertInteger(text));
-            return;
-        case 8:
-            r.attribute_c = Low8(ConvertInteger(text));
-            return;
-        case 9:
-            r.attribute_d = Low8(ConvertInteger(text));
-            return;
-        case 10:
-            r.windup = Low8(ConvertInteger(text));
-            return;
-        case 11:
-            r.delivery = Low8(ConvertInteger(text));
-            return;
-        case 12:
-            r.stretch = Low8(ConvertInteger(text));
-            return;
-        case 13:
-            r.position =
-                Low8(static_cast<int32_t>(static_cast<uint32_t>(ConvertInteger(text)) - 1u));
-            r.position_copy = r.position;
-            return;
-        case 14: {
-            float factor = ConvertReal(text);
-            r.factor = factor < 0.5f || factor > 1.5f ? 0.6f : factor;
-            return;
-        }
-        case 15:
-            SetLowNibble(&r.nibbles[0], ConvertInteger(text));
-            return;
-        case 16:
-            SetHighNibble(&r.nibbles[0], ConvertInteger(text));
-            return;
-        case 17:
-            SetHighNibble(&r.nibbles[1], ConvertInteger(text));
-            return;
-        case 18:
-            SetHighNibble(&r.nibbles[3], ConvertInteger(text));
-            return;
-        case 19:
-            SetLowNibble(&r.nibbles[1], ConvertInteger(text));
-            return;
-        case 20:
-            SetLowNibble(&r.nibbles[2], ConvertInteger(text));
-            return;
-        case 21:
-            SetLowNibble(&r.nibbles[3], ConvertInteger(text));
-            return;
-        case 22:
-            SetHighNibble(&r.nibbles[2], ConvertInteger(text));
-            return;
-        case 23:
-            r.batting = Low8(ConvertInteger(text));
-            return;
-        case 24:
-            r.power = Low8(ConvertInteger(text));
-            return;
-        case 25:
-            r.speed = Low8(ConvertInteger(text));
-            return;
-        case 26:
-            r.fielding = Low8(ConvertInteger(text));
-            return;
-        case 27:
-            r.arm = Low8(ConvertInteger(text));
-            return;
-        case 28:
-        case 29:
-        case 30:
-        case 31:
-            r.pitch_kind[column - 28] = Low8(ConvertInteger(text));
-            return;
-        case 32:
-        case 33:
-        case 34:
-        case 35:
-            r.pitch_rating[column - 32] = Low8(ConvertInteger(text));
-            return;
-        case 36:
-            r.batting_stats[10] = Low16(ConvertInteger(text));
-            return;
-        case 37:
-            r.batting_stats[1] = Low16(ConvertInteger(text));
-            return;
-        case 38:
-            r.batting_stats[3] = Low16(ConvertInteger(text));
-            return;
-        case 39:
-            r.batting_stats[4] = Low16(ConvertInteger(text));
-            return;
-        case 40: {
-            int32_t value = ConvertInteger(text);
-            r.batting_stats[5] = Low16(value);
-            r.batting_stats[2] = Low16(static_cast<int32_t>(
-                static_cast<uint32_t>(r.batting_stats[1]) -
-                static_cast<uint32_t>(r.batting_stats[3]) -
-                static_cast<uint32_t>(r.batting_stats[4]) - static_cast<uint32_t>(value)));
-            return;
-        }
-        case 41:
-            r.batting_stats[7] = Low16(ConvertInteger(text));
-            return;
-        case 42:
-            r.batting_stats[11] = Low16(ConvertInteger(text));
-            return;
-        case 43:
-            r.batting_stats[8] = Low16(ConvertInteger(text));
-            return;
-        case 44:
-            r.batting_stats[9] = Low16(ConvertInteger(text));
-            return;
-        case 45:
-            r.batting_stats[0] = Low16(ConvertInteger(text));
-            return;
-        case 46:
-            r.batting_stats[6] = Low16(ConvertInteger(text));
-            return;
-        case 47:
-            r.pitching_stats[4] = Low16(ConvertInteger(text));
-            return;
-        case 48:
-            r.pitching_stats[5] = Low16(ConvertInteger(text));
-            return;
-        case 49:
-            r.pitching_stats[6] = Low16(ConvertInteger(text));
-            return;
-        case 50:
-            r.pitching_stats[2] = Low16(ConvertInteger(text));
-            return;
-        case 51:
-            r.pitching_stats[1] = Low16(ConvertInteger(text));
-            return;
-        case 52:
-            r.pitching_stats[0] = Low16(ConvertInteger(text));
-            return;
-        case 53:
-            r.pitching_stats[3] = ConvertThirds(ConvertReal(text));
-            return;
-        case 54:
-            r.pitching_stats[7] = Low16(ConvertInteger(text));
-            return;
-        case 56:
-        case 57:
-        case 58:
-        case 59:
-            r.skin_color[column - 56] = static_cast<uint8_t>(ConvertInteger(text));
-            return;
-        case 61:
+        case ColumnKind::kExportFlag:
             line.export_flag = ConvertInteger(text);
             return;
-        case 62:
-            ConvertStamina(text, r);
+        case ColumnKind::kNotStored:
             return;
-        default:
-            return;  // 55 and 60 are ignored
     }
 }
 
@@ -275,10 +161,10 @@ void PlacePlayer(PlayerLine& line) {
 // The texts of the columns that a record which is not stored still needs:
 // those its messages show or depend on.
 struct MessageTexts {
-    std::string_view names[4];   // columns 0 to 3
-    std::string_view team_word;  // column 5
-    std::string_view position;   // column 13
-    std::string_view stamina;    // column 62; empty when the line stops at 61
+    std::string_view names[kNameColumns.size()];  // the four names
+    std::string_view team_word;                   // the team column
+    std::string_view position;                    // the position column
+    std::string_view stamina;                     // empty when the line stops before it
 };
 
 // Whether the line's record will be stored, from its team word and export
@@ -288,82 +174,77 @@ bool WillStore(std::string_view team_text, int32_t export_flag) {
     if (export_flag == 0) {
         return false;
     }
-    int t = FindTeamIndex(ConvertWord(team_text).substr(0, kTeamWordMax));
+    int t = FindTeamIndex(TeamWord(team_text));
     if (t < 0) {
         return database.unassigned_count < kUnassignedCapacity;
     }
     return database.team_player_count[t] < kTeamPlayerCapacity;
 }
 
-// Finds the message columns of a line that reaches column 61, as every line
-// does whose messages show its record.
+// Finds the message columns of a line that reaches the export flag, as
+// every line does whose messages show its record.
 void FindMessageTexts(const LineFields& fields, int converted, MessageTexts* texts) {
-    assert(converted > 61);
-    // Columns 0 to 5, the names and the team word, in one walk.
-    static std::string_view leading[6];  // static: not cleared per line
-    GetLeadingFields(fields, 6, leading);
-    for (int column = 0; column < 4; ++column) {
-        texts->names[column] = FieldText(leading[column]);
+    assert(converted >= Reaching(kExportFlagColumn));
+    // The names and the team word in one walk.
+    constexpr int kLeading = Reaching(kTeamColumn);
+    static std::string_view leading[kLeading];  // static: not cleared per line
+    GetLeadingFields(fields, kLeading, leading);
+    for (size_t k = 0; k < kNameColumns.size(); ++k) {
+        texts->names[k] = FieldText(leading[kNameColumns[k]->number]);
     }
-    texts->team_word = FieldText(leading[5]);
-    texts->position = FieldText(GetField(fields, 13));
+    texts->team_word = FieldText(leading[kTeamColumn.number]);
+    texts->position = FieldText(GetField(fields, kPositionColumn.number));
     // The last column is reached faster from the line's end.
-    texts->stamina = converted > 62 ? FieldText(SeekFieldFromEnd(fields, 62)) : std::string_view();
+    texts->stamina = converted >= Reaching(kStaminaColumn)
+                         ? FieldText(SeekFieldFromEnd(fields, kStaminaColumn.number))
+                         : std::string_view();
 }
 
 // Whether a line with export flag 0 still prints its names: the stamina
 // warning of a pitcher.
 bool WarnsStamina(const LineFields& fields, int converted) {
-    if (converted <= 62) {
+    if (converted < Reaching(kStaminaColumn)) {
         return false;
     }
-    int8_t position = Low8(static_cast<int32_t>(
-        static_cast<uint32_t>(ConvertInteger(FieldText(GetField(fields, 13)))) - 1u));
+    int8_t position =
+        StorePosition(ConvertInteger(FieldText(GetField(fields, kPositionColumn.number))));
     if (position != 0) {
         return false;
     }
-    int32_t tenfold = static_cast<int32_t>(
-        static_cast<uint32_t>(ConvertInteger(FieldText(SeekFieldFromEnd(fields, 62)))) * 10u);
-    return tenfold < 400;
+    return StaminaDefaults(
+        ConvertInteger(FieldText(SeekFieldFromEnd(fields, kStaminaColumn.number))));
 }
 
 // The names of a line that is not stored matter only through the warning
 // for a text too long, so only a name too long is converted.
 void WarnLongNames(const LineFields& fields, int converted, PlayerLine& line) {
-    const PlayerRecord& r = line.record;
-    constexpr size_t kWidths[] = {sizeof r.last_name, sizeof r.first_name, sizeof r.specific_name,
-                                  sizeof r.extra_name};
-    std::string_view names[std::size(kWidths)];
-    int count = std::min(converted, static_cast<int>(std::size(kWidths)));
+    std::string_view names[kNameColumns.size()];
+    int count = std::min(converted, static_cast<int>(kNameColumns.size()));
     GetLeadingFields(fields, count, names);
-    for (int column = 0; column < count; ++column) {
-        std::string_view name = FieldText(names[column]);
-        if (name.size() >= kWidths[column]) {
-            ConvertPlayerField(column, name, line);
+    for (int k = 0; k < count; ++k) {
+        std::string_view name = FieldText(names[k]);
+        if (name.size() >= static_cast<size_t>(kNameColumns[k]->width)) {
+            ConvertPlayerField(*kNameColumns[k], name, line);
         }
     }
 }
 
 // Converts what the messages of a line need, for a line whose record is
-// not stored but whose messages show it: the two names they print, the two
-// others only when too long, the team word, and what the stamina warning
-// reads.  Such a line reaches column 61, so the rest of the record, never
-// read, need not be cleared.
+// not stored but whose messages show it: the two names they print (last
+// and first), the two others only when too long, the team word, and what
+// the stamina warning reads.  Such a line reaches the export flag, so the
+// rest of the record, never read, need not be cleared.
 void ConvertMessageColumns(const MessageTexts& texts, int converted, PlayerLine& line) {
-    assert(converted > 61);
-    const PlayerRecord& r = line.record;
-    ConvertPlayerField(0, texts.names[0], line);
-    ConvertPlayerField(1, texts.names[1], line);
-    if (texts.names[2].size() >= sizeof r.specific_name) {
-        ConvertPlayerField(2, texts.names[2], line);
+    assert(converted >= Reaching(kExportFlagColumn));
+    for (size_t k = 0; k < kNameColumns.size(); ++k) {
+        if (k < 2 || texts.names[k].size() >= static_cast<size_t>(kNameColumns[k]->width)) {
+            ConvertPlayerField(*kNameColumns[k], texts.names[k], line);
+        }
     }
-    if (texts.names[3].size() >= sizeof r.extra_name) {
-        ConvertPlayerField(3, texts.names[3], line);
-    }
-    ConvertPlayerField(5, texts.team_word, line);
-    ConvertPlayerField(13, texts.position, line);
-    if (converted > 62) {
-        ConvertPlayerField(62, texts.stamina, line);
+    ConvertPlayerField(kTeamColumn, texts.team_word, line);
+    ConvertPlayerField(kPositionColumn, texts.position, line);
+    if (converted >= Reaching(kStaminaColumn)) {
+        ConvertPlayerField(kStaminaColumn, texts.stamina, line);
     }
 }
 
@@ -374,7 +255,9 @@ void LoadPlayerLine(const LineFields& fields) {
     static MessageTexts texts;  // static: not cleared per line; set when used
     int converted = std::min(fields.count, kPlayerFields);
     int32_t export_flag =
-        converted > 61 ? ConvertInteger(FieldText(SeekFieldFromEnd(fields, 61))) : 0;
+        converted >= Reaching(kExportFlagColumn)
+            ? ConvertInteger(FieldText(SeekFieldFromEnd(fields, kExportFlagColumn.number)))
+            : 0;
     bool placed = export_flag != 0;
     if (export_flag == 0) {
         if (WarnsStamina(fields, converted)) {
@@ -389,7 +272,8 @@ void LoadPlayerLine(const LineFields& fields) {
             std::memset(&line, 0, sizeof line);
             FieldWalk walk = {&fields, 0};
             for (int column = 0; column < converted; ++column) {
-                ConvertPlayerField(column, FieldText(SeekField(&walk, column)), line);
+                ConvertPlayerField(kPlayerColumns[static_cast<size_t>(column)],
+                                   FieldText(SeekField(&walk, column)), line);
             }
         } else {
             ConvertMessageColumns(texts, converted, line);
@@ -406,17 +290,26 @@ void LoadPlayerLine(const LineFields& fields) {
     }
 }
 
-void ConvertTeamField(int column, std::string_view text, TeamRecord& r) {
-    if (column == 0) {
-        ConvertText(text, r.abbreviation, sizeof r.abbreviation, column);
-    } else if (column == 1) {
-        ConvertText(text, r.text_a, sizeof r.text_a, column);
-    } else if (column == 2) {
-        ConvertText(text, r.text_b, sizeof r.text_b, column);
-    } else if (column >= 4 && column < 4 + kTeamAttributes) {
-        r.attributes[column - 4] = Low8(ConvertInteger(text));
-    } else if (column >= 13 && column < 13 + kRosterSlots) {
-        r.roster[column - 13] = ConvertInteger(text);
+// Team columns are texts and integers only.
+constexpr bool TeamKindsAreHandled() {
+    for (const Column& column : kTeamColumns) {
+        if (column.kind != ColumnKind::kText && column.kind != ColumnKind::kInt8 &&
+            column.kind != ColumnKind::kInt32 && column.kind != ColumnKind::kNotStored) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(TeamKindsAreHandled());
+
+void ConvertTeamField(const Column& column, std::string_view text, TeamRecord& r) {
+    char* at = reinterpret_cast<char*>(&r) + column.offset;
+    if (column.kind == ColumnKind::kText) {
+        ConvertText(text, at, static_cast<size_t>(column.width), column.number);
+    } else if (column.kind == ColumnKind::kInt8) {
+        StoreAt(at, Low8(ConvertInteger(text)));
+    } else if (column.kind == ColumnKind::kInt32) {
+        StoreAt(at, ConvertInteger(text));
     }
 }
 
@@ -426,7 +319,8 @@ void LoadTeamLine(const LineFields& fields, int32_t* line_counts) {
     int converted = std::min(fields.count, kTeamFields);
     FieldWalk walk = {&fields, 0};
     for (int column = 0; column < converted; ++column) {
-        ConvertTeamField(column, FieldText(SeekField(&walk, column)), record);
+        ConvertTeamField(kTeamColumns[static_cast<size_t>(column)],
+                         FieldText(SeekField(&walk, column)), record);
     }
     for (int column = kTeamFields; column < fields.count; ++column) {
         Print("Unhandled field\n");

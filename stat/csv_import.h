@@ -9,12 +9,13 @@
 
 #include <cstddef>
 
+#include "columns.h"
 #include "csv_line.h"
 
 namespace tarnwick {
 
-inline constexpr int kPlayerFields = 63;
-inline constexpr int kTeamFields = 38;
+inline constexpr int kPlayerFields = static_cast<int>(kPlayerColumns.size());
+inline constexpr int kTeamFields = static_cast<int>(kTeamColumns.size());
 inline constexpr size_t kTeamWordMax = 15;
 
 // 1 when the file was read to its end, 0 when it cannot be opened or

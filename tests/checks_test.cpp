@@ -5,8 +5,10 @@
 #include <string>
 
 #include "checks.h"
+#include "console_capture.h"
+#include "files.h"
+#include "lines.h"
 #include "player_database.h"
-#include "test_support.h"
 
 namespace tarnwick {
 namespace {

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "console.h"
-#include "test_support.h"
+#include "console_capture.h"
+#include "files.h"
+#include "lines.h"
 
 namespace tarnwick {
 namespace {

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "csv_import.h"
 #include "csv_line.h"
 #include "file_io.h"
+#include "files.h"
+#include "lines.h"
 #include "player_database.h"
-#include "test_support.h"
 
 namespace tarnwick {
 namespace {

@@ -2,9 +2,13 @@
 // players: every check message in order, the total, and the repaired bytes.
 #include <gtest/gtest.h>
 
-#include "e2e_support.h"
+#include "files.h"
+#include "formats.h"
+#include "league.h"
+#include "lines.h"
+#include "tools.h"
 
-namespace tarnwick::e2e {
+namespace tarnwick::test {
 namespace {
 
 std::string SlotMismatch(const std::string& team, int slot, int64_t id) {
@@ -60,8 +64,7 @@ TEST(e2eChecks, RosterFaultsAreReportedSlotBySlot) {
     const RunResult run = RunExporter(dir.path());
 
     const std::string expected =
-        kBanner + "Loading player.csv ....\nLoading team.csv ....\n" +
-        TeamCountReport({{0, 1}, {1, 1}}) +
+        LoadedHead() + TeamCountReport({{0, 1}, {1, 1}}) +
         // roster references, not counted
         NoPlayerRecord("LAA", 5, 999) + NoPlayerRecord("HOU", 12, -4) +
         // slot rules and listings, team by team, slot by slot
@@ -204,8 +207,8 @@ TEST(e2eChecks, ValidationReportsAndRepairs) {
         return "ValidatePlayer() " + what + " " + Label(id) + " \n";
     };
     const std::string expected =
-        kBanner + "Loading player.csv ....\nLoading team.csv ....\n" + TeamCountReport({{0, 1}}) +
-        warning(skin, 10) + Validation("Error: Batting rating range check", 10) +
+        LoadedHead() + TeamCountReport({{0, 1}}) + warning(skin, 10) +
+        Validation("Error: Batting rating range check", 10) +
         Validation("Error: Power rating range check", 10) +
         Validation("Error: Fielding rating range check", 10) +
         Validation("Error: Speed rating range check", 10) +
@@ -226,7 +229,7 @@ TEST(e2eChecks, ValidationReportsAndRepairs) {
     EXPECT_EQ(run.exit_code, 0);
 
     const std::string players = ReadFile(dir / "tarnwickplyr.dat");
-    ASSERT_EQ(players.size(), 37u * kRecordSize);
+    ASSERT_EQ(players.size(), 37u * kPlayerRecordBytes);
     auto record = [](int id) { return DefaultRecord(id, 0, SlotCode(id - 1)); };
     auto repaired_skin = [](Bytes r) {
         return r.Put8(106, 128).Put8(107, 128).Put8(108, 128).Put8(109, 255);
@@ -274,4 +277,4 @@ TEST(e2eChecks, ValidationReportsAndRepairs) {
 }
 
 }  // namespace
-}  // namespace tarnwick::e2e
+}  // namespace tarnwick::test

@@ -2,9 +2,13 @@
 // bytes, read back from the player data file at their fixed offsets.
 #include <gtest/gtest.h>
 
-#include "e2e_support.h"
+#include "files.h"
+#include "formats.h"
+#include "league.h"
+#include "lines.h"
+#include "tools.h"
 
-namespace tarnwick::e2e {
+namespace tarnwick::test {
 namespace {
 
 // One line that sets every converted column of a pitcher.
@@ -45,7 +49,7 @@ Columns FullPitcherColumns() {
 }
 
 Bytes FullPitcherRecord() {
-    Bytes r(kRecordSize);
+    Bytes r(kPlayerRecordBytes);
     r.Put32(0, 901).PutText(4, 20, "Quill").PutText(24, 12, "Ada").Put8(36, -3);
     r.PutText(37, 9, "Quilly").PutText(46, 18, "The Arm").PutFloat(64, 0.6f);
     r.Put8(71, 0).Put8(72, 0).Put8(76, 44).Put8(77, 7).Put16(78, 500);
@@ -162,7 +166,7 @@ TEST(e2eConversion, PlayerColumnsLandAtTheirOffsets) {
     EXPECT_EQ(run.exit_code, 0);
 
     const std::string players = ReadFile(dir / "tarnwickplyr.dat");
-    ASSERT_EQ(players.size(), 17u * kRecordSize);
+    ASSERT_EQ(players.size(), 17u * kPlayerRecordBytes);
     EXPECT_EQ(Hex(RecordAt(players, 0)), Hex(FullPitcherRecord().str()));
     EXPECT_EQ(Hex(RecordAt(players, 1)), Hex(DefaultRecord(902, 0, -1)
                                                  .PutText(4, 20, "Reed")
@@ -175,7 +179,7 @@ TEST(e2eConversion, PlayerColumnsLandAtTheirOffsets) {
                                                  .Put16(150, 1)
                                                  .str()));
     // Validation repaired the ratings and the skin colour of the bare record.
-    Bytes bare_record(kRecordSize);
+    Bytes bare_record(kPlayerRecordBytes);
     bare_record.Put32(0, 903).PutFloat(64, 0.6f).Put8(71, -1).Put8(72, -1).Put16(78, 500);
     for (size_t k = 88; k <= 92; ++k) {
         bare_record.Put8(k, 75);
@@ -198,4 +202,4 @@ TEST(e2eConversion, PlayerColumnsLandAtTheirOffsets) {
 }
 
 }  // namespace
-}  // namespace tarnwick::e2e
+}  // namespace tarnwick::test

@@ -2,9 +2,13 @@
 // text-mode line rules, checking the console and the data files exactly.
 #include <gtest/gtest.h>
 
-#include "e2e_support.h"
+#include "files.h"
+#include "formats.h"
+#include "league.h"
+#include "lines.h"
+#include "tools.h"
 
-namespace tarnwick::e2e {
+namespace tarnwick::test {
 namespace {
 
 std::string Mismatch(int found, int expected) {
@@ -293,10 +297,10 @@ TEST(e2eLoader, TeamLinesAreCountedAndTheLastOneWins) {
     const RunResult run = RunExporter(dir.path());
 
     const std::string expected =
-        kBanner + "Loading player.csv ....\nLoading team.csv ....\n" + NoTeamRecordMatch("Abbr") +
-        NoTeamRecordMatch("laa") + NoTeamRecordMatch("LAA ") + Mismatch(37, 38) + Mismatch(1, 38) +
-        NoTeamRecordMatch("") + TeamCountReport({{0, 2}, {1, 1}}) + EmptyRosterWarnings("HOU", 24) +
-        Summary(0) + SaveReport(50, {"LAA", "HOU"});
+        LoadedHead() + NoTeamRecordMatch("Abbr") + NoTeamRecordMatch("laa") +
+        NoTeamRecordMatch("LAA ") + Mismatch(37, 38) + Mismatch(1, 38) + NoTeamRecordMatch("") +
+        TeamCountReport({{0, 2}, {1, 1}}) + EmptyRosterWarnings("HOU", 24) + Summary(0) +
+        SaveReport(50, {"LAA", "HOU"});
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.exit_code, 0);
 
@@ -358,4 +362,4 @@ TEST(e2eLoader, TextModeLineRules) {
 }
 
 }  // namespace
-}  // namespace tarnwick::e2e
+}  // namespace tarnwick::test

@@ -4,9 +4,13 @@
 
 #include <map>
 
-#include "e2e_support.h"
+#include "files.h"
+#include "formats.h"
+#include "league.h"
+#include "lines.h"
+#include "tools.h"
 
-namespace tarnwick::e2e {
+namespace tarnwick::test {
 namespace {
 
 // Splits a sample line whose fields are all quoted and hold no commas.
@@ -54,8 +58,8 @@ int TeamIndexOf(const std::string& word) {
 TEST(e2eRun, SampleLeagueExportsCleanly) {
     ScratchFolder dir;
     ASSERT_TRUE(dir.ok());
-    const std::string player_csv = ReadFile(TARNWICK_EXAMPLES_DIR "/player.csv");
-    const std::string team_csv = ReadFile(TARNWICK_EXAMPLES_DIR "/team.csv");
+    const std::string player_csv = SamplePlayers();
+    const std::string team_csv = SampleTeams();
     ASSERT_FALSE(player_csv.empty());
     ASSERT_FALSE(team_csv.empty());
     ASSERT_TRUE(WriteFile(dir / "player.csv", player_csv));
@@ -67,8 +71,8 @@ TEST(e2eRun, SampleLeagueExportsCleanly) {
     std::string free_agents;
     int exported = 0;
     for (const Columns& row : SampleLines(player_csv)) {
-        ASSERT_EQ(row.size(), 63u);
-        if (std::atoi(row[61].c_str()) == 0) {
+        EXPECT_EQ(row.size(), 63u);
+        if (row.size() != 63 || std::atoi(row[61].c_str()) == 0) {
             continue;
         }
         const int t = TeamIndexOf(row[5]);
@@ -95,7 +99,7 @@ TEST(e2eRun, SampleLeagueExportsCleanly) {
 
     // The player file: 750 records in team order, each team's in file order.
     const std::string players = ReadFile(dir / "tarnwickplyr.dat");
-    ASSERT_EQ(players.size(), 750u * kRecordSize);
+    ASSERT_EQ(players.size(), 750u * kPlayerRecordBytes);
     size_t index = 0;
     int previous_team = 0;
     for (size_t t = 0; t < 30; ++t) {
@@ -111,11 +115,17 @@ TEST(e2eRun, SampleLeagueExportsCleanly) {
     // Each team file: texts, attributes and the roster of its team.csv line.
     std::vector<std::string> expected_names = {"player.csv", "team.csv", "tarnwickplyr.dat"};
     for (const Columns& row : SampleLines(team_csv)) {
-        ASSERT_EQ(row.size(), 38u);
+        EXPECT_EQ(row.size(), 38u);
+        if (row.size() != 38) {
+            continue;
+        }
         const std::string name = row[0] + ".DAT";
         expected_names.push_back(name);
         const std::string file = ReadFile(dir / name);
-        ASSERT_EQ(file.size(), static_cast<size_t>(kTeamFileSize)) << name;
+        EXPECT_EQ(file.size(), kTeamFileBytes) << name;
+        if (file.size() != kTeamFileBytes) {
+            continue;
+        }
         EXPECT_EQ(file.substr(0, 32), Bytes(32).PutText(0, 32, row[0]).str()) << name;
         EXPECT_EQ(file.substr(32, 32), Bytes(32).PutText(0, 32, row[1]).str()) << name;
         EXPECT_EQ(file.substr(64, 32), Bytes(32).PutText(0, 32, row[2]).str()) << name;
@@ -169,8 +179,7 @@ TEST(e2eRun, EmptyInputsWriteAnEmptyPlayerFileAndNoTeamFiles) {
 
     const RunResult run = RunExporter(dir.path());
 
-    EXPECT_EQ(run.out, kBanner + "Loading player.csv ....\nLoading team.csv ....\n" +
-                           TeamCountReport({}) + Summary(0) + SaveReport(0, {}));
+    EXPECT_EQ(run.out, LoadedHead() + TeamCountReport({}) + Summary(0) + SaveReport(0, {}));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(IsRegularFile(dir / "tarnwickplyr.dat"));
     EXPECT_EQ(ReadFile(dir / "tarnwickplyr.dat"), "");
@@ -188,7 +197,7 @@ TEST(e2eRun, CommandLineArgumentsChangeNothing) {
         ASSERT_TRUE(WriteFile(dir / "player.csv", league.players));
         ASSERT_TRUE(WriteFile(dir / "team.csv", league.teams));
 
-        const RunResult run = RunExporter(dir.path(), {args, 0});
+        const RunResult run = RunExporter(dir.path(), args);
 
         const std::string what = args.empty() ? "no arguments" : args.front();
         EXPECT_EQ(run.out, MiniLeagueSuccess()) << what;
@@ -209,4 +218,4 @@ TEST(e2eRun, CommandLineArgumentsChangeNothing) {
 }
 
 }  // namespace
-}  // namespace tarnwick::e2e
+}  // namespace tarnwick::test

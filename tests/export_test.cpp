@@ -7,15 +7,17 @@
 #include <cstring>
 #include <string>
 
+#include "console_capture.h"
 #include "export.h"
+#include "files.h"
+#include "lines.h"
 #include "player_database.h"
-#include "test_support.h"
 
 namespace tarnwick {
 namespace {
 
 using test::ConsoleCapture;
-using test::FileExists;
+using test::Exists;
 using test::ReadFile;
 using test::ScratchDir;
 
@@ -116,7 +118,7 @@ TEST_F(ExportTest, TeamFileBytesAtTheirOffsets) {
     std::strcpy(database.teams[0].abbreviation, "LAA");
     EXPECT_EQ(SaveTeamFiles(), 1);
     EXPECT_EQ(console_.Take(), "Writing  LAA.DAT \nWriting  NYY.DAT \n");
-    EXPECT_FALSE(FileExists("HOU.DAT"));
+    EXPECT_FALSE(Exists("HOU.DAT"));
     std::string bytes = ReadFile("NYY.DAT");
     ASSERT_EQ(bytes.size(), 4381u);
     EXPECT_EQ(bytes.substr(0, 32), std::string("NYY") + std::string(29, '\0'));
@@ -139,8 +141,8 @@ TEST_F(ExportTest, UnopenableTeamFileStopsTheRest) {
     ASSERT_EQ(mkdir("HOU.DAT", 0755), 0);
     EXPECT_EQ(SaveTeamFiles(), 0);
     EXPECT_EQ(console_.Take(), "Writing  LAA.DAT \n** Error opening HOU.DAT\n");
-    EXPECT_TRUE(FileExists("LAA.DAT"));
-    EXPECT_FALSE(FileExists("OAK.DAT"));
+    EXPECT_TRUE(Exists("LAA.DAT"));
+    EXPECT_FALSE(Exists("OAK.DAT"));
 }
 
 TEST_F(ExportTest, FullDeviceIsAWriteError) {

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "file_io.h"
-#include "test_support.h"
+#include "files.h"
+#include "lines.h"
 
 namespace tarnwick {
 namespace {
 
-using test::FileExists;
+using test::Exists;
 using test::ReadFile;
 using test::ScratchDir;
 using test::WriteFile;
@@ -81,7 +83,7 @@ TEST(TextInput, LinesCrossingTheBufferAreWhole) {
     std::vector<std::string> lines = ReadLines(bytes);
     ASSERT_EQ(lines.size(), bytes.size() / 8 * 2);
     for (size_t i = 0; i < lines.size(); ++i) {
-        ASSERT_EQ(lines[i], i % 2 ? "de\n" : "abc\n") << "line " << i;
+        EXPECT_EQ(lines[i], i % 2 ? "de\n" : "abc\n") << "line " << i;
     }
 }
 

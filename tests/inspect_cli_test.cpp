@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "data_files.h"
-#include "inspect_support.h"
+#include "files.h"
 #include "player_database.h"
+#include "tools.h"
 
-namespace tarnwick::inspect::test {
+namespace tarnwick::inspect {
 namespace {
+
+using namespace ::tarnwick::test;
 
 // splitmix64: the same leagues on every host.
 struct Random {
@@ -220,9 +223,9 @@ std::vector<std::string> DataFiles(const std::string& folder) {
 
 // Prints the export in from back to input files in to, exports them there
 // and expects the very same data files.
-void ExpectExactRoundTrip(const TempDir& from, const TempDir& to) {
-    RunResult players = Inspect({"players", "tarnwickplyr.dat"}, from.path());
-    ASSERT_EQ(players.status, 0) << players.err;
+void ExpectExactRoundTrip(const ScratchFolder& from, const ScratchFolder& to) {
+    RunResult players = RunInspector({"players", "tarnwickplyr.dat"}, from.path());
+    ASSERT_EQ(players.exit_code, 0) << players.err;
     EXPECT_EQ(players.err, "");
     std::vector<std::string> team_args = {"team"};
     for (const std::string& name : DataFiles(from.path())) {
@@ -230,13 +233,13 @@ void ExpectExactRoundTrip(const TempDir& from, const TempDir& to) {
             team_args.push_back(name);
         }
     }
-    RunResult teams = Inspect(team_args, from.path());
-    ASSERT_EQ(teams.status, 0) << teams.err;
+    RunResult teams = RunInspector(team_args, from.path());
+    ASSERT_EQ(teams.exit_code, 0) << teams.err;
     EXPECT_EQ(teams.err, "");
     WriteFile(to / "player.csv", players.out);
     WriteFile(to / "team.csv", teams.out);
-    RunResult again = Export(to.path());
-    ASSERT_EQ(again.status, 0) << again.out;
+    RunResult again = RunExporter(to.path());
+    ASSERT_EQ(again.exit_code, 0) << again.out;
 
     std::vector<std::string> names = DataFiles(from.path());
     ASSERT_EQ(DataFiles(to.path()), names);
@@ -246,11 +249,11 @@ void ExpectExactRoundTrip(const TempDir& from, const TempDir& to) {
 }
 
 TEST(InspectRoundTrip, SampleLeague) {
-    TempDir first;
-    TempDir second;
-    WriteFile(first / "player.csv", ReadFile(TARNWICK_EXAMPLES_DIR "/player.csv"));
-    WriteFile(first / "team.csv", ReadFile(TARNWICK_EXAMPLES_DIR "/team.csv"));
-    ASSERT_EQ(Export(first.path()).status, 0);
+    ScratchFolder first;
+    ScratchFolder second;
+    WriteFile(first / "player.csv", SamplePlayers());
+    WriteFile(first / "team.csv", SampleTeams());
+    ASSERT_EQ(RunExporter(first.path()).exit_code, 0);
     ExpectExactRoundTrip(first, second);
     // The sample league is written the way the inspector prints, so its
     // player lines come back as they were.
@@ -269,11 +272,11 @@ TEST(InspectRoundTrip, GeneratedLeagues) {
     for (uint64_t seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         League league = GenerateLeague(seed);
-        TempDir first;
-        TempDir second;
+        ScratchFolder first;
+        ScratchFolder second;
         WriteFile(first / "player.csv", league.players);
         WriteFile(first / "team.csv", league.teams);
-        ASSERT_EQ(Export(first.path()).status, 0);
+        ASSERT_EQ(RunExporter(first.path()).exit_code, 0);
         ExpectExactRoundTrip(first, second);
 
         std::string bytes = ReadFile(first / "tarnwickplyr.dat");
@@ -331,7 +334,7 @@ class InspectFiles : public ::testing::Test {
                       SmallPlayer({{0, "Birch"}, {1, "Bo"}, {4, "2"}, {5, "LAA"}}) +
                       SmallPlayer({{0, "Croft"}, {1, "Cy"}, {4, "3"}, {5, "HOU"}}));
         WriteFile(dir_ / "team.csv", SmallTeam("LAA", {1, 2}) + SmallTeam("HOU", {3}));
-        ASSERT_EQ(Export(dir_.path()).status, 0);
+        ASSERT_EQ(RunExporter(dir_.path()).exit_code, 0);
     }
 
     // The export's file with bytes replaced from offset on.
@@ -341,7 +344,7 @@ class InspectFiles : public ::testing::Test {
         WriteFile(dir_ / name, file);
     }
 
-    TempDir dir_;
+    ScratchFolder dir_;
 };
 
 TEST_F(InspectFiles, BadFilesAreReportedWithoutOutput) {
@@ -392,8 +395,8 @@ TEST_F(InspectFiles, BadFilesAreReportedWithoutOutput) {
         if (c.spoil) {
             c.spoil(*this);
         }
-        RunResult result = Inspect(c.args, dir_.path());
-        EXPECT_EQ(result.status, 1);
+        RunResult result = RunInspector(c.args, dir_.path());
+        EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.out, "");
         if (c.message != nullptr) {
             EXPECT_EQ(result.err, std::string("tarnwick-inspect: ") + c.message);
@@ -407,16 +410,16 @@ TEST_F(InspectFiles, BadFilesAreReportedWithoutOutput) {
 }
 
 TEST_F(InspectFiles, UnreproducibleFieldsAreNamedAndTheLinesStillPrinted) {
-    RunResult clean = Inspect({"players", "tarnwickplyr.dat"}, dir_.path());
-    ASSERT_EQ(clean.status, 0);
+    RunResult clean = RunInspector({"players", "tarnwickplyr.dat"}, dir_.path());
+    ASSERT_EQ(clean.exit_code, 0);
     // batting_stats[2] of record 1, stamina 601 in record 3, a reserved byte
     // of a team file.
     Patch("tarnwickplyr.dat", 148, std::string("\x07\x00", 2));
     Patch("tarnwickplyr.dat", 400 + 78, std::string("\x59\x02", 2));
     Patch("LAA.DAT", 4000, "\x01");
 
-    RunResult players = Inspect({"players", "tarnwickplyr.dat"}, dir_.path());
-    EXPECT_EQ(players.status, 1);
+    RunResult players = RunInspector({"players", "tarnwickplyr.dat"}, dir_.path());
+    EXPECT_EQ(players.exit_code, 1);
     EXPECT_EQ(players.out, clean.out);
     EXPECT_EQ(players.err,
               "tarnwick-inspect: tarnwickplyr.dat: record 1 (ID 1, Ann Ashford): batting_stats[2] "
@@ -425,8 +428,8 @@ TEST_F(InspectFiles, UnreproducibleFieldsAreNamedAndTheLinesStillPrinted) {
               "column 62 stores ten times a whole number, which is even (printed 60, which stores "
               "600)\n");
 
-    RunResult teams = Inspect({"team", "LAA.DAT", "HOU.DAT"}, dir_.path());
-    EXPECT_EQ(teams.status, 1);
+    RunResult teams = RunInspector({"team", "LAA.DAT", "HOU.DAT"}, dir_.path());
+    EXPECT_EQ(teams.exit_code, 1);
     // The team lines come back exactly as they were written.
     EXPECT_EQ(teams.out, SmallTeam("LAA", {1, 2}) + SmallTeam("HOU", {3}));
     EXPECT_EQ(teams.err,
@@ -438,8 +441,8 @@ TEST_F(InspectFiles, PlayerRecordsOutOfTeamOrderOrBeyondTheTeamSize) {
     // Records 1 and 3 swapped: the HOU player now stands before two of LAA.
     std::string file = ReadFile(dir_ / "tarnwickplyr.dat");
     WriteFile(dir_ / "tarnwickplyr.dat", file.substr(400, 200) + file.substr(0, 400));
-    RunResult result = Inspect({"players", "tarnwickplyr.dat"}, dir_.path());
-    EXPECT_EQ(result.status, 1);
+    RunResult result = RunInspector({"players", "tarnwickplyr.dat"}, dir_.path());
+    EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err,
               "tarnwick-inspect: tarnwickplyr.dat: record 2 (ID 1, Ann Ashford): team LAA comes "
               "after team HOU; the exporter writes the players in team order\n"
@@ -451,29 +454,29 @@ TEST_F(InspectFiles, PlayerRecordsOutOfTeamOrderOrBeyondTheTeamSize) {
         many += file.substr(0, 200);
     }
     WriteFile(dir_ / "tarnwickplyr.dat", many);
-    result = Inspect({"players", "tarnwickplyr.dat"}, dir_.path());
-    EXPECT_EQ(result.status, 1);
+    result = RunInspector({"players", "tarnwickplyr.dat"}, dir_.path());
+    EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err,
               "tarnwick-inspect: tarnwickplyr.dat: record 26 (ID 1, Ann Ashford): team LAA "
               "already has 25 players; the exporter drops this one\n");
 }
 
 TEST_F(InspectFiles, DiffNamesEachChangedField) {
-    TempDir changed;
+    ScratchFolder changed;
     WriteFile(changed / "player.csv",
               SmallPlayer({{0, "Ashford"}, {1, "Ann"}, {4, "1"}, {5, "LAA"}, {23, "80"}}) +
                   SmallPlayer({{0, "Croft"}, {1, "Cy"}, {4, "3"}, {5, "HOU"}, {53, "6.1"}}) +
                   SmallPlayer({{0, "Dunmore"}, {1, "Di"}, {4, "4"}, {5, "HOU"}}));
     WriteFile(changed / "team.csv", SmallTeam("LAA", {1, 4}));
-    ASSERT_EQ(Export(changed.path()).status, 0);
+    ASSERT_EQ(RunExporter(changed.path()).exit_code, 0);
 
-    RunResult same = Inspect({"diff", dir_.path(), dir_.path()}, dir_.path());
-    EXPECT_EQ(same.status, 0);
+    RunResult same = RunInspector({"diff", dir_.path(), dir_.path()}, dir_.path());
+    EXPECT_EQ(same.exit_code, 0);
     EXPECT_EQ(same.out, "");
     EXPECT_EQ(same.err, "");
 
-    RunResult result = Inspect({"diff", dir_.path(), changed.path()}, dir_.path());
-    EXPECT_EQ(result.status, 1);
+    RunResult result = RunInspector({"diff", dir_.path(), changed.path()}, dir_.path());
+    EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
               "player 1 (Ann Ashford): batting: 70 -> 80\n"
@@ -488,8 +491,8 @@ TEST_F(InspectFiles, DiffNamesEachChangedField) {
 TEST_F(InspectFiles, ShowPrintsEveryFieldByName) {
     WriteFile(dir_ / "one.dat", ReadFile(dir_ / "tarnwickplyr.dat").substr(400, 200));
     Patch("one.dat", 111 + 2, "\x05");
-    RunResult result = Inspect({"show", "one.dat"}, dir_.path());
-    EXPECT_EQ(result.status, 0);
+    RunResult result = RunInspector({"show", "one.dat"}, dir_.path());
+    EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
               "one.dat: player record 1 of 1, file offset 0\n"
@@ -559,8 +562,8 @@ TEST_F(InspectFiles, ShowPrintsEveryFieldByName) {
               "   196  pitching_stats[6]  49      0\n"
               "   198  pitching_stats[7]  54      0\n");
 
-    RunResult team = Inspect({"show", "HOU.DAT"}, dir_.path());
-    EXPECT_EQ(team.status, 0);
+    RunResult team = RunInspector({"show", "HOU.DAT"}, dir_.path());
+    EXPECT_EQ(team.exit_code, 0);
     EXPECT_EQ(team.out.rfind("HOU.DAT: team data file\n"
                              "offset  field              column  value\n"
                              "     0  abbreviation       0       \"HOU\"\n"
@@ -588,26 +591,26 @@ TEST(InspectUsage, ErrorsExitWithTwo) {
         {{"diff", "old", "new", "newer"}, "diff takes two export folders"},
         {{"players", "-x", "a.dat"}, "unknown option '-x'"},
     };
-    TempDir dir;
+    ScratchFolder dir;
     for (const Case& c : cases) {
-        RunResult result = Inspect(c.args, dir.path());
-        EXPECT_EQ(result.status, 2) << c.message;
+        RunResult result = RunInspector(c.args, dir.path());
+        EXPECT_EQ(result.exit_code, 2) << c.message;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, std::string("tarnwick-inspect: ") + c.message +
                                   "\nTry 'tarnwick-inspect --help' for more information.\n");
     }
-    RunResult dashed = Inspect({"players", "--", "-x"}, dir.path());
-    EXPECT_EQ(dashed.status, 1);
+    RunResult dashed = RunInspector({"players", "--", "-x"}, dir.path());
+    EXPECT_EQ(dashed.exit_code, 1);
     EXPECT_EQ(dashed.err, "tarnwick-inspect: -x: cannot open: No such file or directory\n");
 
-    RunResult help = Inspect({"team", "--help"}, dir.path());
-    EXPECT_EQ(help.status, 0);
+    RunResult help = RunInspector({"team", "--help"}, dir.path());
+    EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.out.rfind("Usage: tarnwick-inspect COMMAND ARGUMENT...\n", 0), 0u);
     EXPECT_EQ(help.err, "");
-    RunResult version = Inspect({"--version"}, dir.path());
-    EXPECT_EQ(version.status, 0);
+    RunResult version = RunInspector({"--version"}, dir.path());
+    EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out, "tarnwick-inspect " TARNWICK_VERSION "\n");
 }
 
 }  // namespace
-}  // namespace tarnwick::inspect::test
+}  // namespace tarnwick::inspect

@@ -16,9 +16,10 @@
 #include "data_files.h"
 #include "export.h"
 #include "fields.h"
-#include "inspect_support.h"
+#include "files.h"
 #include "player_database.h"
 #include "round_trip.h"
+#include "tools.h"
 
 namespace tarnwick::inspect {
 namespace {
@@ -134,7 +135,7 @@ class RoundTripTest : public ::testing::Test {
         }
     }
 
-    test::TempDir dir_;
+    test::ScratchFolder dir_;
 };
 
 constexpr int kLeagueCapacity = kTeamCount * kTeamPlayerCapacity;
@@ -295,8 +296,10 @@ TEST(RoundTripIssues, EachUnreproducibleFieldIsNamed) {
         PlayerRecord r = clean;
         c.change(r);
         std::vector<std::string> issues = PlayerIssues(r);
-        ASSERT_EQ(issues.size(), 1u) << c.what;
-        EXPECT_EQ(issues[0].rfind(c.issue, 0), 0u) << c.what << ": " << issues[0];
+        EXPECT_EQ(issues.size(), 1u) << c.what;
+        if (issues.size() == 1) {
+            EXPECT_EQ(issues[0].rfind(c.issue, 0), 0u) << c.what << ": " << issues[0];
+        }
     }
 }
 

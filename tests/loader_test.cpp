@@ -6,9 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "console_capture.h"
 #include "csv_import.h"
+#include "files.h"
+#include "lines.h"
 #include "player_database.h"
-#include "test_support.h"
 
 namespace tarnwick {
 namespace {
@@ -171,8 +173,10 @@ TEST_F(LoaderTest, EachColumnConvertsIntoItsField) {
     for (const ColumnCase& c : cases) {
         ResetDatabase();
         LoadPlayerText(StoredLine(c.columns));
-        ASSERT_EQ(database.team_player_count[0], 1) << c.name;
-        EXPECT_EQ(c.field(database.team_players[0][0]), c.expected) << c.name;
+        EXPECT_EQ(database.team_player_count[0], 1) << c.name;
+        if (database.team_player_count[0] == 1) {
+            EXPECT_EQ(c.field(database.team_players[0][0]), c.expected) << c.name;
+        }
     }
 }
 

@@ -4,12 +4,14 @@
 // the same small peak memory as a run on a small league.
 #include <gtest/gtest.h>
 
+#include "files.h"
 #include "hostile_support.h"
+#include "league.h"
+#include "lines.h"
 #include "output_checks.h"
-#include "scratch.h"
-#include "tool_runner.h"
+#include "tools.h"
 
-namespace tarnwick::reliability {
+namespace tarnwick::test {
 namespace {
 
 TEST(BigInput, SingleLineOfHundredMegabytes) {
@@ -54,9 +56,9 @@ TEST(BigInput, MillionEmptyLines) {
 TEST(BigInput, HundredThousandPlayersOfOneTeam) {
     ScratchFolder dir;
     ASSERT_TRUE(WriteLines(dir / "player.csv", 100000, [](uint64_t i) {
-        return QuoteLine(DefaultPlayer(static_cast<int32_t>(i + 1), "LAA"));
+        return QuotedLine(DefaultPlayer(static_cast<int32_t>(i + 1), "LAA"));
     }));
-    ASSERT_TRUE(WriteFile(dir / "team.csv", QuoteLine(DefaultTeam("LAA"))));
+    ASSERT_TRUE(WriteFile(dir / "team.csv", QuotedLine(DefaultTeam("LAA"))));
     RunOptions options = InFolder(dir.path());
     const std::string overflow = "Error: Team size overflow : LAA     Players : 25 \n";
     options.count_lines = {overflow};
@@ -67,9 +69,9 @@ TEST(BigInput, HundredThousandPlayersOfOneTeam) {
     std::string player_file = ReadFile(dir / "tarnwickplyr.dat");
     ASSERT_EQ(player_file.size(), 25 * kPlayerRecordBytes);
     for (uint32_t p = 0; p < 25; ++p) {
-        EXPECT_EQ(LittleEndian32(player_file, p * kPlayerRecordBytes), p + 1);
+        EXPECT_EQ(U32At(player_file, p * kPlayerRecordBytes), p + 1);
     }
 }
 
 }  // namespace
-}  // namespace tarnwick::reliability
+}  // namespace tarnwick::test

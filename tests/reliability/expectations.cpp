@@ -3,10 +3,12 @@
 
 #include <algorithm>
 
-#include "scratch.h"
-#include "tool_runner.h"
+#include "files.h"
+#include "league.h"
+#include "lines.h"
+#include "tools.h"
 
-namespace tarnwick::reliability {
+namespace tarnwick::test {
 
 Reference CleanExport(const std::string& players, const std::string& teams) {
     ScratchFolder dir;
@@ -77,4 +79,4 @@ FileSet PreviousFiles() {
     return previous;
 }
 
-}  // namespace tarnwick::reliability
+}  // namespace tarnwick::test

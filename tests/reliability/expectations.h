@@ -2,14 +2,14 @@
 // clean run of the same league up to the failure, then one error line; the
 // data files written before the failing one complete and new, the rest as
 // they were.
-#ifndef TARNWICK_RELIABILITY_EXPECTATIONS_H
-#define TARNWICK_RELIABILITY_EXPECTATIONS_H
+#ifndef TARNWICK_TEST_RELIABILITY_EXPECTATIONS_H
+#define TARNWICK_TEST_RELIABILITY_EXPECTATIONS_H
 
 #include <map>
 #include <string>
 #include <vector>
 
-namespace tarnwick::reliability {
+namespace tarnwick::test {
 
 using FileSet = std::map<std::string, std::string>;  // data file name -> bytes
 
@@ -46,6 +46,6 @@ std::vector<std::string> ListingWith(const FileSet& files);
 // Previous data files for every name, bytes that no export writes.
 FileSet PreviousFiles();
 
-}  // namespace tarnwick::reliability
+}  // namespace tarnwick::test
 
 #endif

@@ -11,11 +11,13 @@
 #include <functional>
 
 #include "expectations.h"
+#include "files.h"
+#include "league.h"
+#include "lines.h"
 #include "output_checks.h"
-#include "scratch.h"
-#include "tool_runner.h"
+#include "tools.h"
 
-namespace tarnwick::reliability {
+namespace tarnwick::test {
 namespace {
 
 void WriteSample(const ScratchFolder& dir) {
@@ -79,10 +81,10 @@ TEST(FileSystemFaults, FullDeviceFailsTheFileLinkedToIt) {
 TEST(FileSystemFaults, FileSizeLimitKeepsThePreviousFiles) {
     // The sample's player file is 150,000 bytes; a small league's is 600,
     // so there the first team file (4,381 bytes) is the one that fails.
-    std::string small_players = QuoteLine(DefaultPlayer(1, "LAA")) +
-                                QuoteLine(DefaultPlayer(2, "LAA")) +
-                                QuoteLine(DefaultPlayer(3, "HOU"));
-    std::string small_teams = QuoteLine(DefaultTeam("LAA")) + QuoteLine(DefaultTeam("HOU"));
+    std::string small_players = QuotedLine(DefaultPlayer(1, "LAA")) +
+                                QuotedLine(DefaultPlayer(2, "LAA")) +
+                                QuotedLine(DefaultPlayer(3, "HOU"));
+    std::string small_teams = QuotedLine(DefaultTeam("LAA")) + QuotedLine(DefaultTeam("HOU"));
     struct Case {
         const char* name;
         std::string players;
@@ -96,7 +98,7 @@ TEST(FileSystemFaults, FileSizeLimitKeepsThePreviousFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reference clean = CleanExport(c.players, c.teams);
-        ASSERT_EQ(clean.exit_code, 0);
+        EXPECT_EQ(clean.exit_code, 0);
         ScratchFolder dir;
         ASSERT_TRUE(WriteFile(dir / "player.csv", c.players));
         ASSERT_TRUE(WriteFile(dir / "team.csv", c.teams));
@@ -289,4 +291,4 @@ TEST(OutputFaults, OutputThatMayNotBeWrittenStopsTheRun) {
 }
 
 }  // namespace
-}  // namespace tarnwick::reliability
+}  // namespace tarnwick::test

@@ -11,12 +11,14 @@
 #include <random>
 
 #include "expectations.h"
+#include "files.h"
 #include "hostile_support.h"
+#include "league.h"
+#include "lines.h"
 #include "output_checks.h"
-#include "scratch.h"
-#include "tool_runner.h"
+#include "tools.h"
 
-namespace tarnwick::reliability {
+namespace tarnwick::test {
 namespace {
 
 std::string RandomBytes(uint32_t seed, size_t size, std::string_view alphabet = {}) {
@@ -214,13 +216,13 @@ TEST(HostileInput, HighBytesPassThroughUnchanged) {
             fields[c] = texts[c];
         }
         names.push_back(texts);
-        player_lines[p] = JoinQuotedLine(fields);
+        player_lines[p] = QuotedLine(fields);
     }
     // A free agent whose team word is 15 high bytes, 0x85 and 0xA0 among them.
     std::vector<std::string> agent = SplitQuotedLine(player_lines.back());
     agent[5] = take(0, 15);
     agent[61] = "1";
-    std::string agent_line = JoinQuotedLine(agent);
+    std::string agent_line = QuotedLine(agent);
     // Two teams get high bytes in both texts.
     std::vector<std::string> team_texts;
     for (size_t t = 0; t < 2; ++t) {
@@ -230,7 +232,7 @@ TEST(HostileInput, HighBytesPassThroughUnchanged) {
             at += 31;
             team_texts.push_back(fields[c]);
         }
-        team_lines[t] = JoinQuotedLine(fields);
+        team_lines[t] = QuotedLine(fields);
     }
 
     ScratchFolder dir;
@@ -286,29 +288,29 @@ TEST(HostileInput, NumbersOfThousandsOfDigits) {
             continue;  // the team word
         }
         for (const std::string* digits : {&nines, &long_digits}) {
-            PlayerFields fields = DefaultPlayer(id, kTeams[static_cast<size_t>(id) % 30]);
+            Columns fields = DefaultPlayer(id, kTeams[static_cast<size_t>(id) % 30]);
             ++id;
             fields[static_cast<size_t>(column)] = *digits;
-            players += QuoteLine(fields);
+            players += QuotedLine(fields);
         }
     }
     // Exact results where the digits fit: the ID wraps to -1, the factor
     // (column 14) is out of range and becomes 0.6, the innings (column 53)
     // overflow single precision and store 0.
-    PlayerFields wrapped_id = DefaultPlayer(0, "NYY");
+    Columns wrapped_id = DefaultPlayer(0, "NYY");
     wrapped_id[4] = nines;
-    PlayerFields huge_factor = DefaultPlayer(9001, "NYY");
+    Columns huge_factor = DefaultPlayer(9001, "NYY");
     huge_factor[14] = nines;
-    PlayerFields huge_innings = DefaultPlayer(9002, "NYY");
+    Columns huge_innings = DefaultPlayer(9002, "NYY");
     huge_innings[53] = nines + ".5";
-    players += QuoteLine(wrapped_id) + QuoteLine(huge_factor) + QuoteLine(huge_innings);
+    players += QuotedLine(wrapped_id) + QuotedLine(huge_factor) + QuotedLine(huge_innings);
 
     std::string teams;
     for (int column = 4; column < 38; ++column) {
         for (const std::string* digits : {&nines, &long_digits}) {
-            TeamFields fields = DefaultTeam(kTeams[static_cast<size_t>(column) % 30]);
+            Columns fields = DefaultTeam(kTeams[static_cast<size_t>(column) % 30]);
             fields[static_cast<size_t>(column)] = *digits;
-            teams += QuoteLine(fields);
+            teams += QuotedLine(fields);
         }
     }
     ScratchFolder dir;
@@ -321,7 +323,7 @@ TEST(HostileInput, NumbersOfThousandsOfDigits) {
     auto record_of = [&player_file](uint32_t wanted) {
         for (size_t at = 0; at + kPlayerRecordBytes <= player_file.size();
              at += kPlayerRecordBytes) {
-            if (LittleEndian32(player_file, at) == wanted) {
+            if (U32At(player_file, at) == wanted) {
                 return player_file.substr(at, kPlayerRecordBytes);
             }
         }
@@ -331,7 +333,7 @@ TEST(HostileInput, NumbersOfThousandsOfDigits) {
     std::string factor = record_of(9001);
     ASSERT_EQ(factor.size(), kPlayerRecordBytes);
     float stored;
-    uint32_t bits = LittleEndian32(factor, 64);
+    uint32_t bits = U32At(factor, 64);
     std::memcpy(&stored, &bits, sizeof stored);
     EXPECT_EQ(stored, 0.6f);
     std::string innings = record_of(9002);
@@ -342,9 +344,9 @@ TEST(HostileInput, NumbersOfThousandsOfDigits) {
 TEST(HostileInput, FiveThousandUnmatchedPlayers) {
     ScratchFolder dir;
     ASSERT_TRUE(WriteLines(dir / "player.csv", 5000, [](uint64_t i) {
-        PlayerFields fields = DefaultPlayer(static_cast<int32_t>(i + 1), "ZZZ");
+        Columns fields = DefaultPlayer(static_cast<int32_t>(i + 1), "ZZZ");
         fields[1] = "P" + std::to_string(i);
-        return QuoteLine(fields);
+        return QuotedLine(fields);
     }));
     ASSERT_TRUE(WriteFile(dir / "team.csv", SampleTeams()));
     RunResult run = RunExporter(InFolder(dir.path()));
@@ -375,9 +377,9 @@ TEST(HostileInput, TenThousandLinesForOneTeam) {
     ScratchFolder dir;
     ASSERT_TRUE(WriteFile(dir / "player.csv", ""));
     ASSERT_TRUE(WriteLines(dir / "team.csv", 10000, [](uint64_t i) {
-        TeamFields fields = DefaultTeam("LAA");
+        Columns fields = DefaultTeam("LAA");
         fields[1] = "Line " + std::to_string(i);
-        return QuoteLine(fields);
+        return QuotedLine(fields);
     }));
     RunResult run = RunExporter(InFolder(dir.path()));
     ExpectSoundRun(dir, run);
@@ -420,9 +422,9 @@ TEST(HostileInput, FieldsOfOneCharacter) {
 }
 
 }  // namespace
-}  // namespace tarnwick::reliability
+}  // namespace tarnwick::test
 
-namespace tarnwick::reliability {
+namespace tarnwick::test {
 namespace {
 
 // The checks above (and the whole-run fuzzer) are only as good as the
@@ -473,4 +475,4 @@ TEST(OutputChecks, NoticeDamagedDataFiles) {
 }
 
 }  // namespace
-}  // namespace tarnwick::reliability
+}  // namespace tarnwick::test

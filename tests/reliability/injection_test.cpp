@@ -16,11 +16,13 @@
 #include <sstream>
 
 #include "expectations.h"
+#include "files.h"
+#include "league.h"
+#include "lines.h"
 #include "output_checks.h"
-#include "scratch.h"
-#include "tool_runner.h"
+#include "tools.h"
 
-namespace tarnwick::reliability {
+namespace tarnwick::test {
 namespace {
 
 struct Operation {
@@ -203,34 +205,39 @@ TEST(FaultInjection, ShimSeesEveryOperationOfAnExport) {
     EXPECT_EQ(seen, expected);
 }
 
-TEST(FaultInjection, EveryOperationOfAFirstExportFailsCleanly) {
-    ASSERT_EQ(CleanSampleExport().exit_code, 0);
-    LoopSummary summary = RunInjectionLoop({}, "error");
-    std::cout << Describe(summary) << "\n";
-    RecordProperty("faults_injected", static_cast<int>(summary.faults));
+// One loop per kind of fault, over a first export (no data files before)
+// or a re-export (previous data files in place).
+struct LoopCase {
+    const char* name;  // the test's name
+    bool re_export;    // previous data files in the folder
+    const char* kind;  // the shim's fault kind
+};
+
+void PrintTo(const LoopCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST(FaultInjection, EveryOperationOfAReExportFailsCleanly) {
-    ASSERT_EQ(CleanSampleExport().exit_code, 0);
-    LoopSummary summary = RunInjectionLoop(PreviousFiles(), "error");
-    std::cout << Describe(summary) << "\n";
-    RecordProperty("faults_injected", static_cast<int>(summary.faults));
-}
+class InjectionLoop : public ::testing::TestWithParam<LoopCase> {};
 
-TEST(FaultInjection, InterruptedCallsAreRetriedOrStopCleanly) {
+TEST_P(InjectionLoop, EveryOperationFailsCleanlyOrIsCarriedOn) {
     ASSERT_EQ(CleanSampleExport().exit_code, 0);
-    LoopSummary summary = RunInjectionLoop(PreviousFiles(), "eintr");
-    std::cout << Describe(summary) << "\n";
-    RecordProperty("faults_injected", static_cast<int>(summary.faults));
-}
-
-TEST(FaultInjection, ShortReadsAndWritesAreCarriedOn) {
-    ASSERT_EQ(CleanSampleExport().exit_code, 0);
-    LoopSummary summary = RunInjectionLoop(PreviousFiles(), "short");
+    const LoopCase& c = GetParam();
+    LoopSummary summary = RunInjectionLoop(c.re_export ? PreviousFiles() : FileSet{}, c.kind);
     std::cout << Describe(summary) << "\n";
     RecordProperty("faults_injected", static_cast<int>(summary.faults));
     EXPECT_GT(summary.faults, 0);
 }
 
+// An error fails the run cleanly; an interrupted call is tried again or
+// stops the run cleanly; a short read or write is carried on.
+INSTANTIATE_TEST_SUITE_P(FaultInjection, InjectionLoop,
+                         ::testing::Values(LoopCase{"ErrorInAFirstExport", false, "error"},
+                                           LoopCase{"ErrorInAReExport", true, "error"},
+                                           LoopCase{"InterruptedCall", true, "eintr"},
+                                           LoopCase{"ShortReadOrWrite", true, "short"}),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
-}  // namespace tarnwick::reliability
+}  // namespace tarnwick::test

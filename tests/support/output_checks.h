@@ -3,27 +3,15 @@
 // hostile-input tests and the whole-run fuzzer, which check each run
 // against it.  The offsets here are the file formats' own, written down
 // independently of the exporter's record headers.
-#ifndef TARNWICK_RELIABILITY_OUTPUT_CHECKS_H
-#define TARNWICK_RELIABILITY_OUTPUT_CHECKS_H
+#ifndef TARNWICK_TEST_SUPPORT_OUTPUT_CHECKS_H
+#define TARNWICK_TEST_SUPPORT_OUTPUT_CHECKS_H
 
-#include <array>
 #include <string>
 #include <string_view>
 
-namespace tarnwick::reliability {
+#include "formats.h"
 
-inline constexpr std::array<const char*, 30> kTeams = {
-    "LAA", "HOU", "OAK", "TOR", "ATL", "MIL", "STL", "CHC", "TBD", "ARI",
-    "LAD", "SFG", "CLE", "SEA", "FLA", "NYM", "WSH", "BAL", "SDP", "PHI",
-    "PIT", "TEX", "CIN", "BOS", "COL", "KCR", "DET", "MIN", "CHW", "NYY"};
-
-inline constexpr size_t kPlayerRecordBytes = 200;
-inline constexpr size_t kTeamFileBytes = 4381;
-inline constexpr size_t kMaxTeamPlayers = 25;
-
-inline constexpr std::string_view kBanner =
-    "Tarnwick Player Database Exporter\n"
-    "---------------------------------\n";
+namespace tarnwick::test {
 
 // Checks the bytes of a player data file; an empty string when they hold,
 // else what broke.
@@ -43,6 +31,6 @@ std::string CheckConsole(std::string_view output, int status);
 // output is null the console is not compared with the files.
 std::string CheckExportFolder(const std::string& dir, const std::string_view* output, int status);
 
-}  // namespace tarnwick::reliability
+}  // namespace tarnwick::test
 
 #endif

@@ -1,17 +1,16 @@
 // The shape of an export's console output and data files.
 #include "output_checks.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
-namespace tarnwick::reliability {
+#include "files.h"
+
+namespace tarnwick::test {
 
 namespace {
 
@@ -49,19 +48,15 @@ bool IsZero(std::string_view bytes, Span span) {
     return bytes.substr(span.offset, span.size).find_first_not_of('\0') == std::string_view::npos;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+// The bytes of a file, or of what a link names; false when that is not a
+// regular file or cannot be opened.
+bool ReadWhole(const std::string& path, std::string* bytes) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || !std::ifstream(path).is_open()) {
         return false;
     }
-    bytes->clear();
-    char chunk[1 << 15];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0) {
-        bytes->append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
-    return n == 0;
+    *bytes = ReadFile(path);
+    return true;
 }
 
 int TeamIndexOfFileName(const std::string& name) {
@@ -164,29 +159,30 @@ std::string CheckConsole(std::string_view output, int status) {
 }
 
 std::string CheckExportFolder(const std::string& dir, const std::string_view* output, int status) {
-    DIR* folder = opendir(dir.c_str());
-    if (folder == nullptr) {
+    std::error_code error;
+    std::filesystem::directory_iterator folder(dir, error);
+    if (error) {
         return "cannot list " + dir;
     }
     std::vector<int> teams;
     bool player_file = false;
     size_t player_records = 0;
     std::string problem;
-    while (struct dirent* entry = readdir(folder)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == ".." || name == "player.csv" || name == "team.csv") {
+    for (; folder != std::filesystem::directory_iterator(); folder.increment(error)) {
+        std::string name = folder->path().filename().string();
+        if (name == "player.csv" || name == "team.csv") {
             continue;
         }
         std::string bytes;
         if (name == "tarnwickplyr.dat") {
             player_file = true;
-            problem = ReadWholeFile(dir + "/" + name, &bytes) ? CheckPlayerFile(bytes)
-                                                              : "cannot read " + name;
+            problem = ReadWhole(dir + "/" + name, &bytes) ? CheckPlayerFile(bytes)
+                                                          : "cannot read " + name;
             player_records = bytes.size() / kPlayerRecordBytes;
         } else if (int t = TeamIndexOfFileName(name); t >= 0) {
             teams.push_back(t);
-            problem = ReadWholeFile(dir + "/" + name, &bytes) ? CheckTeamFile(bytes, t)
-                                                              : "cannot read " + name;
+            problem = ReadWhole(dir + "/" + name, &bytes) ? CheckTeamFile(bytes, t)
+                                                          : "cannot read " + name;
         } else {
             problem = "unexpected file left in the folder: " + name;
         }
@@ -194,7 +190,6 @@ std::string CheckExportFolder(const std::string& dir, const std::string_view* ou
             break;
         }
     }
-    closedir(folder);
     if (!problem.empty()) {
         return problem;
     }
@@ -238,4 +233,4 @@ std::string CheckExportFolder(const std::string& dir, const std::string_view* ou
     return "";
 }
 
-}  // namespace tarnwick::reliability
+}  // namespace tarnwick::test

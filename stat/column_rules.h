@@ -1,0 +1,104 @@
+// The rules by which a column's converted value becomes the stored value,
+// each beside its inverse: the column text that stores a given value again.
+//
+// The loader applies the rules; the inspector applies the inverses to print
+// a record as the input line that gives it back, and the rules once more to
+// tell which stored values no line gives back.  The rules the loader runs
+// for every line are inline.
+#ifndef TARNWICK_COLUMN_RULES_H
+#define TARNWICK_COLUMN_RULES_H
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "player_record.h"
+
+namespace tarnwick {
+
+// The low 8 or 16 bits of a value, as the record's narrow fields keep it.
+inline int8_t Low8(int32_t value) {
+    return static_cast<int8_t>(value);
+}
+inline int16_t Low16(int32_t value) {
+    return static_cast<int16_t>(value);
+}
+
+// A 4-bit value into the low or the high half of a byte, the other half kept.
+inline void SetLowNibble(uint8_t* byte, int32_t value) {
+    *byte = static_cast<uint8_t>((*byte & 0xF0) | (value & 0x0F));
+}
+inline void SetHighNibble(uint8_t* byte, int32_t value) {
+    *byte = static_cast<uint8_t>((*byte & 0x0F) | ((value & 0x0F) << 4));
+}
+// The value of the low or the high half; either prints as the column text.
+inline int LowNibble(uint8_t byte) {
+    return byte & 0x0F;
+}
+inline int HighNibble(uint8_t byte) {
+    return byte >> 4;
+}
+
+// Position: the column holds the code plus one, so 1 is a pitcher (code 0)
+// and an empty column gives kUnsetPosition.
+inline constexpr int8_t kUnsetPosition = -1;
+inline int8_t StorePosition(int32_t value) {
+    return Low8(static_cast<int32_t>(static_cast<uint32_t>(value) - 1u));
+}
+// The column value for a stored code other than kUnsetPosition, which
+// prints as an empty column.
+inline int32_t PositionValue(int8_t stored) {
+    return stored + 1;
+}
+
+// Factor: a value outside 0.5 to 1.5 is stored as 0.6.
+inline float StoreFactor(float value) {
+    return value < 0.5f || value > 1.5f ? 0.6f : value;
+}
+// The shortest column text that reads back to exactly this factor.
+void WriteFactorText(float factor, char* out, size_t capacity);
+
+// Innings pitched: stored as thirds of an inning, rounded (times 3 plus
+// one half, truncated toward zero); a value beyond 32 bits stores 0.
+inline int16_t StoreThirds(float value) {
+    double thirds = std::trunc(static_cast<double>(value) * 3.0 + 0.5);
+    if (!std::isfinite(thirds) || thirds < -2147483648.0 || thirds > 2147483647.0) {
+        return 0;
+    }
+    return Low16(static_cast<int32_t>(thirds));
+}
+// The column text for stored thirds; false if there is none.
+bool WriteThirdsText(int16_t stored, char* out, size_t capacity);
+
+// Stamina: ten times the value, kept in 16 bits; a tenfold below 400 is
+// replaced by 500 (StaminaDefaults), with a warning for a pitcher.
+inline int32_t StaminaTenfold(int32_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) * 10u);
+}
+inline bool StaminaDefaults(int32_t value) {
+    return StaminaTenfold(value) < 400;
+}
+inline int16_t StoreStamina(int32_t value) {
+    return StaminaDefaults(value) ? int16_t{500} : Low16(StaminaTenfold(value));
+}
+// The column value for a stored stamina; false when none stores it (an
+// odd value), in which case *value is the one that stores the even value
+// just below.
+bool FindStaminaValue(int16_t stored, int32_t* value);
+
+// The derived batting statistic, stored in batting_stats[2]: the first of
+// these elements less the three others, in 16 bits.  No column holds it, so
+// a record whose element 2 differs is one that no line gives back.
+inline constexpr std::array<int, 4> kDerivedStatSources = {1, 3, 4, 5};
+inline int16_t DerivedBattingStat(const PlayerRecord& r) {
+    uint32_t value = static_cast<uint32_t>(r.batting_stats[kDerivedStatSources[0]]);
+    for (size_t k = 1; k < kDerivedStatSources.size(); ++k) {
+        value -= static_cast<uint32_t>(r.batting_stats[kDerivedStatSources[k]]);
+    }
+    return Low16(static_cast<int32_t>(value));
+}
+
+}  // namespace tarnwick
+
+#endif

@@ -1,0 +1,210 @@
+// End-to-end runs where a data file cannot be written, staged the POSIX
+// way: a full device, the null device, a fifo whose reader leaves, a closed
+// standard output, symbolic links, a file size limit and a read-only
+// folder.  The console up to the failure, exit code 255, and what the
+// folder holds afterwards.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <filesystem>
+
+#include "files.h"
+#include "formats.h"
+#include "league.h"
+#include "lines.h"
+#include "tools.h"
+
+namespace tarnwick::test {
+namespace {
+
+// A run in dir where no file may grow past limit bytes.
+RunOptions WithFileSizeLimit(const std::string& dir, int64_t limit) {
+    RunOptions options;
+    options.dir = dir;
+    options.file_size_limit = limit;
+    return options;
+}
+
+TEST(e2eFailures, PlayerFileOnAFullDeviceIsAWriteError) {
+    ScratchFolder dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
+    ASSERT_EQ(symlink("/dev/full", (dir / "tarnwickplyr.dat").c_str()), 0);
+    ASSERT_TRUE(WriteFile(dir / "LAA.DAT", "older team"));
+
+    const RunResult run = RunExporter(dir.path());
+
+    EXPECT_EQ(run.out, MiniLeagueHead() + "Saving  tarnwickplyr.dat ....\n" +
+                           "** Error writing tarnwickplyr.dat\n");
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_TRUE(IsSymlink(dir / "tarnwickplyr.dat"));
+    EXPECT_EQ(ReadLink(dir / "tarnwickplyr.dat"), "/dev/full");
+    EXPECT_EQ(ReadFile(dir / "LAA.DAT"), "older team");
+    EXPECT_EQ(ListFolder(dir.path()),
+              Sorted({"player.csv", "team.csv", "tarnwickplyr.dat", "LAA.DAT"}));
+}
+
+TEST(e2eFailures, PlayerFileOnTheNullDeviceIsWrittenInPlace) {
+    ScratchFolder dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
+    ASSERT_EQ(symlink("/dev/null", (dir / "tarnwickplyr.dat").c_str()), 0);
+
+    const RunResult run = RunExporter(dir.path());
+
+    EXPECT_EQ(run.out, MiniLeagueSuccess());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(IsSymlink(dir / "tarnwickplyr.dat"));
+    EXPECT_EQ(ReadLink(dir / "tarnwickplyr.dat"), "/dev/null");
+    EXPECT_EQ(ListFolder(dir.path()), Sorted({"player.csv", "team.csv", "tarnwickplyr.dat",
+                                              "LAA.DAT", "HOU.DAT", "OAK.DAT"}));
+}
+
+TEST(e2eFailures, FifoWhoseReaderLeavesIsAWriteError) {
+    ScratchFolder dir;
+    ASSERT_TRUE(dir.ok());
+    // The sample league's 150000 bytes are more than a pipe holds.
+    ASSERT_TRUE(WriteFile(dir / "player.csv", SamplePlayers()));
+    ASSERT_TRUE(WriteFile(dir / "team.csv", SampleTeams()));
+    const std::string fifo = dir / "tarnwickplyr.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // A reader that takes a few bytes and goes away, as `head -c 10` would.
+    const pid_t reader = fork();
+    if (reader == 0) {
+        int fd = open(fifo.c_str(), O_RDONLY);
+        char bytes[10];
+        if (fd >= 0 && read(fd, bytes, sizeof bytes) > 0) {
+            close(fd);
+        }
+        _exit(0);
+    }
+    ASSERT_GT(reader, 0);
+
+    const RunResult run = RunExporter(dir.path());
+    waitpid(reader, nullptr, 0);
+
+    const std::string tail =
+        "Consistency check ok\nSaving  tarnwickplyr.dat ....\n** Error writing tarnwickplyr.dat\n";
+    ASSERT_GE(run.out.size(), tail.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+    EXPECT_EQ(run.exit_code, 255);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(ListFolder(dir.path()), Sorted({"player.csv", "team.csv", "tarnwickplyr.dat"}));
+}
+
+TEST(e2eFailures, ClosedStandardOutputNeverReachesADataFile) {
+    ScratchFolder dir;
+    ASSERT_TRUE(dir.ok());
+    // Enough messages that the console is flushed while the player file is
+    // open; with standard output closed, that file could otherwise be given
+    // descriptor 1.
+    std::string lines;
+    for (int i = 0; i < 1249; ++i) {
+        lines += "x\n";
+    }
+    ASSERT_TRUE(WriteFile(dir / "player.csv", lines));
+    ASSERT_TRUE(WriteFile(dir / "team.csv", "\"Z\"\n"));
+
+    RunOptions options;
+    options.dir = dir.path();
+    options.close_stdout = true;
+    const RunResult run = RunExporter(options);
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(ReadFile(dir / "tarnwickplyr.dat"), "");
+    EXPECT_EQ(ListFolder(dir.path()), Sorted({"player.csv", "team.csv", "tarnwickplyr.dat"}));
+}
+
+TEST(e2eFailures, SymlinkedOutputsStayLinksAndTheirTargetsAreReplaced) {
+    ScratchFolder dir;
+    ScratchFolder elsewhere;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "store"));
+    ASSERT_TRUE(WriteFile(dir / "store/players.bin", "older players"));
+    ASSERT_EQ(symlink("store/players.bin", (dir / "tarnwickplyr.dat").c_str()), 0);
+    ASSERT_TRUE(WriteFile(elsewhere / "laa.bin", "older LAA"));
+    ASSERT_EQ(symlink((elsewhere / "laa.bin").c_str(), (dir / "LAA.DAT").c_str()), 0);
+
+    const RunResult run = RunExporter(dir.path());
+
+    EXPECT_EQ(run.out, MiniLeagueSuccess());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(IsSymlink(dir / "tarnwickplyr.dat"));
+    EXPECT_EQ(ReadLink(dir / "tarnwickplyr.dat"), "store/players.bin");
+    EXPECT_EQ(Hex(ReadFile(dir / "store/players.bin")), Hex(MiniLeaguePlayerFile()));
+    EXPECT_TRUE(IsSymlink(dir / "LAA.DAT"));
+    EXPECT_EQ(ReadLink(dir / "LAA.DAT"), elsewhere / "laa.bin");
+    EXPECT_EQ(Hex(ReadFile(elsewhere / "laa.bin")), Hex(DefaultTeamFile("LAA", RosterIds(1))));
+    EXPECT_EQ(ListFolder(dir.path()), Sorted({"player.csv", "team.csv", "tarnwickplyr.dat",
+                                              "LAA.DAT", "HOU.DAT", "OAK.DAT", "store"}));
+    EXPECT_EQ(ListFolder(dir / "store"), std::vector<std::string>{"players.bin"});
+    EXPECT_EQ(ListFolder(elsewhere.path()), std::vector<std::string>{"laa.bin"});
+}
+
+// A file size limit makes a write fail part-way through a data file.
+TEST(e2eFailures, FailedWriteKeepsThePreviousFile) {
+    {
+        ScratchFolder dir;
+        ASSERT_TRUE(dir.ok());
+        ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));  // a 15000-byte player file
+        ASSERT_TRUE(WriteFile(dir / "tarnwickplyr.dat", "older players"));
+
+        const RunResult run = RunExporter(WithFileSizeLimit(dir.path(), 1000));
+
+        EXPECT_EQ(run.out, MiniLeagueHead() + "Saving  tarnwickplyr.dat ....\n" +
+                               "** Error writing tarnwickplyr.dat\n");
+        EXPECT_EQ(run.exit_code, 255);
+        EXPECT_EQ(ReadFile(dir / "tarnwickplyr.dat"), "older players");
+        EXPECT_EQ(ListFolder(dir.path()), Sorted({"player.csv", "team.csv", "tarnwickplyr.dat"}));
+    }
+    {
+        ScratchFolder dir;
+        ASSERT_TRUE(dir.ok());
+        // No players: the player file is empty and fits, the 4381-byte team file does not.
+        ASSERT_TRUE(WriteFile(dir / "player.csv", ""));
+        ASSERT_TRUE(WriteFile(dir / "team.csv", QuotedLine(TeamColumns("LAA", Roster{}))));
+        ASSERT_TRUE(WriteFile(dir / "tarnwickplyr.dat", "older players"));
+        ASSERT_TRUE(WriteFile(dir / "LAA.DAT", "older LAA"));
+
+        const RunResult run = RunExporter(WithFileSizeLimit(dir.path(), 1000));
+
+        EXPECT_EQ(run.out, LoadedHead() + TeamCountReport({{0, 1}}) + EmptyRosterWarnings("LAA") +
+                               Summary(0) + SavingLines(0) + "Writing  LAA.DAT \n" +
+                               "** Error writing LAA.DAT\n");
+        EXPECT_EQ(run.exit_code, 255);
+        EXPECT_TRUE(IsRegularFile(dir / "tarnwickplyr.dat"));
+        EXPECT_EQ(ReadFile(dir / "tarnwickplyr.dat"), "");
+        EXPECT_EQ(ReadFile(dir / "LAA.DAT"), "older LAA");
+        EXPECT_EQ(ListFolder(dir.path()),
+                  Sorted({"player.csv", "team.csv", "tarnwickplyr.dat", "LAA.DAT"}));
+    }
+}
+
+TEST(e2eFailures, ReadOnlyFolderIsAnOpenError) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "running as root, which may write into a read-only folder";
+    }
+    ScratchFolder dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
+    ASSERT_TRUE(WriteFile(dir / "tarnwickplyr.dat", "older players"));
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+
+    const RunResult run = RunExporter(dir.path());
+
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_EQ(run.out, MiniLeagueHead() + "** Error opening tarnwickplyr.dat\n");
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_EQ(ReadFile(dir / "tarnwickplyr.dat"), "older players");
+    EXPECT_EQ(ListFolder(dir.path()), Sorted({"player.csv", "team.csv", "tarnwickplyr.dat"}));
+}
+
+}  // namespace
+}  // namespace tarnwick::test

@@ -1,0 +1,60 @@
+// The few things the tests do that differ between POSIX systems and
+// Windows: running a program with its output captured, and a scratch file
+// descriptor the exporter's console can be pointed at.  platform_posix.cpp
+// and platform_windows.cpp implement them side by side; everything else in
+// the test-support library is portable C++.
+#ifndef TARNWICK_TEST_SUPPORT_PLATFORM_H
+#define TARNWICK_TEST_SUPPORT_PLATFORM_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::test {
+
+// The user id a run switches to when asked to run unprivileged (POSIX).
+inline constexpr int kUnprivilegedId = 65534;  // the usual "nobody"
+
+struct ProcessSpec {
+    std::string program;            // path of the executable
+    std::vector<std::string> args;  // arguments after the program's name
+    std::string dir;                // working folder; empty keeps the test's own
+    std::vector<std::string> env;   // NAME=VALUE added to or replacing the inherited ones
+    bool close_stdout = false;      // start the program with standard output closed
+    int64_t file_size_limit = -1;   // POSIX: RLIMIT_FSIZE in bytes with SIGXFSZ ignored
+    bool unprivileged = false;      // POSIX: when root, run as kUnprivilegedId
+    std::string memory_probe;       // POSIX: run under this probe, which reports on fd 3
+};
+
+struct ProcessOutcome {
+    int exit_code = -1;    // -1 when the program did not exit normally
+    int signal = 0;        // the signal that ended it, if any
+    long peak_rss_kb = 0;  // peak resident memory, when it could be measured
+    std::string failure;   // why the program could not be started, if it could not
+};
+
+// Receives standard output as it arrives, in pieces of any size.
+using OutputSink = std::function<void(std::string_view)>;
+
+// Runs the program, stdin empty, standard output fed to out as it arrives
+// and standard error appended to *err, and waits for it to end.
+ProcessOutcome RunProcess(const ProcessSpec& spec, const OutputSink& out, std::string* err);
+
+// True when a child can run the program as kUnprivilegedId; false with the
+// reason otherwise (always false where there are no user ids to switch).
+bool CanRunUnprivileged(const std::string& program, std::string* reason);
+
+// A descriptor of a fresh temporary file, open for reading and writing,
+// that goes away when closed.
+int OpenScratchDescriptor();
+// Everything written to the descriptor so far; empties the file.
+std::string TakeDescriptorContents(int fd);
+void CloseDescriptor(int fd);
+// The descriptor of the process's standard output.
+int StandardOutputDescriptor();
+
+}  // namespace tarnwick::test
+
+#endif
