@@ -275,30 +275,33 @@ constexpr FieldLayout DescribeField(std::string_view name, int element, int reco
     field.record_offset = record_offset;
     field.width = width;
     field.kind = K::kReserved;
-    const Column* high = nullptr;
-    const Column* low = nullptr;
-    const Column* only = nullptr;
-    for (const Column& column : columns) {
+    // Indexes rather than pointers: g++ does not fold a pointer into a
+    // constexpr table compared with null when built with the sanitizers.
+    int high = -1;
+    int low = -1;
+    int only = -1;
+    for (size_t i = 0; i < N; ++i) {
+        const Column& column = columns[i];
         if (!IsStoredColumn(column) || column.offset >= record_offset + width ||
             record_offset >= column.offset + column.width) {
             continue;
         }
         if (column.kind == ColumnKind::kNibbleHigh) {
-            high = &column;
+            high = static_cast<int>(i);
         } else if (column.kind == ColumnKind::kNibbleLow) {
-            low = &column;
+            low = static_cast<int>(i);
         } else {
-            only = &column;
+            only = static_cast<int>(i);
         }
     }
-    if (high != nullptr && low != nullptr) {
+    if (high >= 0 && low >= 0) {
         field.kind = K::kNibbles;
-        AppendNumber(field.column, high->number);
+        AppendNumber(field.column, columns[static_cast<size_t>(high)].number);
         AppendName(field.column, "/");
-        AppendNumber(field.column, low->number);
-    } else if (only != nullptr) {
-        field.kind = FieldKindOf(only->kind);
-        AppendNumber(field.column, only->number);
+        AppendNumber(field.column, columns[static_cast<size_t>(low)].number);
+    } else if (only >= 0) {
+        field.kind = FieldKindOf(columns[static_cast<size_t>(only)].kind);
+        AppendNumber(field.column, columns[static_cast<size_t>(only)].number);
     } else if (derives && record_offset == kDerivedStatOffset) {
         field.kind = K::kInt16;
         NameDerivedColumns(field, columns);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check.h"
 #include "commands.h"
 #include "messages.h"
 
@@ -20,13 +21,16 @@ constexpr int kUsageError = 2;
 void PrintHelp() {
     std::printf(
         "Usage: %s COMMAND ARGUMENT...\n"
-        "Reads the game data files written by tarnwick-export.\n"
+        "Reads the game data files written by tarnwick-export, and checks a league's\n"
+        "input files with the exporter's own code.\n"
         "\n"
         "Commands:\n"
         "  players FILE      print a player data file (tarnwickplyr.dat) as player.csv lines\n"
         "  team FILE...      print team data files (XXX.DAT) as team.csv lines\n"
         "  show FILE...      print data files as tables of named fields\n"
         "  diff OLD NEW      compare the data files of two export folders\n"
+        "  check [DIR]       the exporter's messages for a league folder (default: the\n"
+        "                    current one), each at its input line; writes nothing\n"
         "\n"
         "Options:\n"
         "  -h, --help        print this help and exit\n"
@@ -37,8 +41,19 @@ void PrintHelp() {
         "the same bytes; anything in a file that they cannot reproduce is named on\n"
         "standard error.  Messages go to standard error.\n"
         "\n"
+        "check prints on standard output every message tarnwick-export would print for\n"
+        "the folder, in the same order, without the banner and the progress lines.  A\n"
+        "message about one input line starts with FILE:LINE: (LINE is the physical\n"
+        "line, from 1; every part of a line longer than 4094 characters has its\n"
+        "number), one about a file as a whole (a team without a line) with FILE: .  A\n"
+        "message of the checks is at the line of the team or player it names, the one\n"
+        "whose values are kept (a team with too many pitchers and no line in team.csv:\n"
+        "at its twelfth pitcher).  Errors opening or reading a file, and the summary,\n"
+        "which comes last, stand alone.  Lines that begin with two spaces are hints.\n"
+        "\n"
         "Exit status: 0 on success; 1 when a file is bad, a value cannot be\n"
-        "reproduced, or the two exports differ; 2 on a usage error.\n",
+        "reproduced, or the two exports differ; 2 on a usage error.  check: 0 when\n"
+        "the only message is \"Consistency check ok\", 1 otherwise.\n",
         kToolName);
 }
 
@@ -109,6 +124,12 @@ int main(int argc, char** argv) {
             return UsageError("diff takes two export folders");
         }
         return tarnwick::inspect::RunDiff(files[0], files[1]);
+    }
+    if (std::strcmp(command, "check") == 0) {
+        if (file_count > 1) {
+            return UsageError("check takes at most one league folder");
+        }
+        return tarnwick::inspect::RunCheck(file_count == 1 ? files[0] : nullptr);
     }
     return UsageError("unknown command '%s'", command);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console.h"
+#include "message_origin.h"
 #include "player_database.h"
 
 namespace tarnwick {
@@ -53,6 +54,15 @@ bool InRange(int8_t value, int lowest, int highest) {
     return value >= lowest && value <= highest;
 }
 
+// The messages that follow are about team t's line of team.csv, or about a
+// player's line of player.csv.
+void AboutTeam(int t) {
+    message_origin = {InputFile::kTeams, database.team_lines[t], false};
+}
+void AboutPlayer(int64_t line) {
+    message_origin = {InputFile::kPlayers, line, false};
+}
+
 }  // namespace
 
 bool SlotAllowsPosition(int slot, int8_t position) {
@@ -65,6 +75,7 @@ void LinkRosters() {
             continue;
         }
         const TeamRecord& team = database.teams[t];
+        AboutTeam(t);
         for (int s = 0; s < kRosterSlots; ++s) {
             if (team.roster[s] != 0 && FindPlayer(team.roster[s]) == nullptr) {
                 Print("Error: No Player record for Team %s  Roster %d  ID %d\n", team.abbreviation,
@@ -82,6 +93,7 @@ int CheckTeamPlayers() {
             continue;
         }
         const TeamRecord& team = database.teams[t];
+        AboutTeam(t);
         for (int s = 0; s < kRosterSlots; ++s) {
             int32_t id = team.roster[s];
             if (id == 0) {
@@ -122,6 +134,7 @@ int CheckDuplicateID() {
         for (int i = 0; i < database.team_player_count[t]; ++i) {
             const PlayerRecord& record = database.team_players[t][i];
             if (FindPlayer(record.id) != &record) {
+                AboutPlayer(database.team_player_lines[t][i]);
                 Print("CheckDuplicateID() Error: Duplicate Player ID %d found \n", record.id);
                 ++errors;
             }
@@ -130,6 +143,7 @@ int CheckDuplicateID() {
     for (int i = 0; i < database.unassigned_count; ++i) {
         const PlayerRecord& record = database.unassigned_players[i];
         if (FindPlayer(record.id) != &record) {
+            AboutPlayer(database.unassigned_lines[i]);
             Print("Error: Duplicate Player ID %d found \n", record.id);
             ++errors;
         }
@@ -187,6 +201,23 @@ bool CheckPitcher(const PlayerRecord& r, const char* label, int* problems) {
     return true;
 }
 
+// A team with too many pitchers: about its team line, or, for a team that
+// has none, about the line of the pitcher one too many.
+void AboutPitchers(int t) {
+    if (IsTeamLoaded(t)) {
+        AboutTeam(t);
+        return;
+    }
+    int pitchers = 0;
+    for (int i = 0; i < database.team_player_count[t]; ++i) {
+        pitchers += database.team_players[t][i].position == 0;
+        if (pitchers > kMaxPitchers) {
+            AboutPlayer(database.team_player_lines[t][i]);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 int ValidatePlayer(PlayerRecord& r) {
@@ -234,12 +265,14 @@ int ValidatePlayers() {
             pitchers += database.team_players[t][i].position == 0;
         }
         if (pitchers > kMaxPitchers) {
+            AboutPitchers(t);
             Print("ValidatePlayers() Error: Team %s has %d Pitchers\n",
                   database.teams[t].abbreviation, pitchers);
             ++total;
             continue;
         }
         for (int i = 0; i < count; ++i) {
+            AboutPlayer(database.team_player_lines[t][i]);
             total += ValidatePlayer(database.team_players[t][i]);
         }
     }

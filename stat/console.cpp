@@ -21,6 +21,7 @@ constexpr size_t kLongestMessage = 8192;
 char buffer[kBufferSize];
 size_t used = 0;
 int descriptor = STDOUT_FILENO;
+MessageSink sink = nullptr;
 
 void WriteAll(const char* data, size_t size) {
     while (size > 0) {
@@ -46,6 +47,11 @@ void FlushConsole() {
 void SetConsoleDescriptor(int fd) {
     FlushConsole();
     descriptor = fd;
+}
+
+void SetMessageSink(MessageSink message_sink) {
+    FlushConsole();
+    sink = message_sink;
 }
 
 namespace {
@@ -162,6 +168,7 @@ void Print(const char* format, ...) {
     if (kBufferSize - used < kLongestMessage) {
         FlushConsole();
     }
+    const size_t start = used;
     const FormatShape& shape = ShapeOf(format);
     va_list args;
     va_start(args, format);
@@ -174,6 +181,11 @@ void Print(const char* format, ...) {
         }
     }
     va_end(args);
+    if (sink != nullptr) {
+        // Formatted in place, handed over, and taken back out.
+        sink(std::string_view(buffer + start, used - start));
+        used = start;
+    }
 }
 
 }  // namespace tarnwick

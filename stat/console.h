@@ -8,6 +8,7 @@
 #define TARNWICK_CONSOLE_H
 
 #include <cstddef>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -19,6 +20,12 @@ void FlushConsole();
 
 // Where the output goes (standard output unless changed); flushes first.
 void SetConsoleDescriptor(int fd);
+
+// A tool that runs the exporter's code for its messages alone installs a
+// sink: every message, formatted and with its line end, then goes to it
+// instead of the output.  Null, as in the exporter, restores the output.
+using MessageSink = void (*)(std::string_view message);
+void SetMessageSink(MessageSink sink);
 
 }  // namespace tarnwick
 

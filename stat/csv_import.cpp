@@ -12,6 +12,7 @@
 #include "columns.h"
 #include "console.h"
 #include "file_io.h"
+#include "message_origin.h"
 #include "player_database.h"
 
 namespace tarnwick {
@@ -22,6 +23,9 @@ namespace {
 // a time.
 TextInput input;
 LineFields line_fields;
+// The physical line the next line read starts on: every line handed out
+// that ends in a line feed ends one, a part cut off a longer line does not.
+int64_t next_line_number = 1;
 
 // What one player.csv line builds besides its record.
 struct PlayerLine {
@@ -143,7 +147,7 @@ void PlacePlayer(PlayerLine& line) {
     if (t < 0) {
         Print("Error: No Team match for %s %s  team: %s\n", r.first_name, r.last_name,
               line.team_word);
-        if (!AppendUnassignedPlayer(r)) {
+        if (!AppendUnassignedPlayer(r, message_origin.line)) {
             Print("Error: Unassigned list full, player dropped: %s %s  team: %s\n", r.first_name,
                   r.last_name, line.team_word);
         }
@@ -155,7 +159,7 @@ void PlacePlayer(PlayerLine& line) {
         return;
     }
     r.team_index = static_cast<int8_t>(t);
-    AppendTeamPlayer(t, r);
+    AppendTeamPlayer(t, r, message_origin.line);
 }
 
 // The texts of the columns that a record which is not stored still needs:
@@ -335,7 +339,7 @@ void LoadTeamLine(const LineFields& fields, int32_t* line_counts) {
         return;
     }
     ++line_counts[t];
-    StoreTeam(t, record);
+    StoreTeam(t, record, message_origin.line);
 }
 
 // The next line of the input, split into fields.  Lines are usually found
@@ -343,18 +347,21 @@ void LoadTeamLine(const LineFields& fields, int32_t* line_counts) {
 // rest: lines at the end of the bytes held, very long lines, buffers that
 // hold a NUL.
 ReadStatus ReadSplitLine() {
+    message_origin.line = next_line_number;
     if (!input.holds_nul) {
         size_t avail;
         char* text = UnreadInput(input, &avail);
         size_t took = SplitNextLine(text, avail, &line_fields);
         if (took > 0) {
             TakeInput(input, took);
+            ++next_line_number;  // the line took its line feed
             return ReadStatus::kLine;
         }
     }
     std::string_view line;
     ReadStatus status = ReadTextLine(input, &line);
     if (status == ReadStatus::kLine) {
+        next_line_number += line.back() == '\n';
         // The line lies in the input buffer, which may be read past it.
         SplitLine(line, &line_fields, kReadSlack, input.holds_nul);
     }
@@ -362,18 +369,23 @@ ReadStatus ReadSplitLine() {
 }
 
 // Feeds every line of the file to load_line; false after a read error.
+// The messages of a line are about that line of file.
 template <typename LoadLine>
-int ReadLines(const char* path, LoadLine load_line) {
+int ReadLines(const char* path, InputFile file, LoadLine load_line) {
+    ClearMessageOrigin();
     if (!OpenTextInput(input, path)) {
         Print("** Error opening %s\n", path);
         return 0;
     }
     Print("Loading %s ....\n", path);
+    message_origin = {file, 0, true};
+    next_line_number = 1;
     ReadStatus status;
     while ((status = ReadSplitLine()) == ReadStatus::kLine) {
         load_line(line_fields);
     }
     CloseTextInput(input);
+    ClearMessageOrigin();
     if (status == ReadStatus::kError) {
         Print("** Error reading %s\n", path);
         return 0;
@@ -384,20 +396,29 @@ int ReadLines(const char* path, LoadLine load_line) {
 }  // namespace
 
 int LoadPlayers(const char* path) {
-    return ReadLines(path, LoadPlayerLine);
+    return ReadLines(path, InputFile::kPlayers, LoadPlayerLine);
 }
 
 int LoadTeams(const char* path) {
     int32_t line_counts[kTeamCount] = {};
-    if (!ReadLines(path, [&](const LineFields& line) { LoadTeamLine(line, line_counts); })) {
+    if (!ReadLines(path, InputFile::kTeams,
+                   [&](const LineFields& line) { LoadTeamLine(line, line_counts); })) {
         return 0;
     }
     for (int t = 0; t < kTeamCount; ++t) {
         if (line_counts[t] != 1) {
+            // About the line kept of several, or about the file that lacks one.
+            message_origin = {InputFile::kTeams, line_counts[t] > 1 ? database.team_lines[t] : 0,
+                              false};
             Print("Error:  %d team records for %s\n", line_counts[t], TeamAbbreviations[t].data());
         }
     }
+    ClearMessageOrigin();
     return 1;
+}
+
+std::string_view LoadingLineText() {
+    return std::string_view(line_fields.text, line_fields.size);
 }
 
 }  // namespace tarnwick

@@ -8,6 +8,7 @@
 #define TARNWICK_CSV_IMPORT_H
 
 #include <cstddef>
+#include <string_view>
 
 #include "columns.h"
 #include "csv_line.h"
@@ -22,6 +23,12 @@ inline constexpr size_t kTeamWordMax = 15;
 // reading it fails.
 int LoadPlayers(const char* path);
 int LoadTeams(const char* path);
+
+// The text of the line being converted, as it was split: up to its first
+// NUL and at most kLineMax characters, with its line end when it has one.
+// Meant for a message sink (console.h) while the message's origin is the
+// line being loaded (message_origin.h); at other times it is stale.
+std::string_view LoadingLineText();
 
 }  // namespace tarnwick
 

@@ -8,6 +8,7 @@
 #include "console.h"
 #include "csv_import.h"
 #include "export.h"
+#include "message_origin.h"
 #include "player_database.h"
 
 namespace tarnwick {
@@ -19,22 +20,26 @@ int CheckDatabase() {
     return total;
 }
 
+void PrintConsistencySummary(int total) {
+    ClearMessageOrigin();
+    if (total > 0) {
+        Print("***Warning*** %d Database consistency errors\n", total);
+    } else {
+        Print("Consistency check ok\n");
+    }
+}
+
 namespace {
 
 int RunPhases() {
     Print("Tarnwick Player Database Exporter\n");
     Print("---------------------------------\n");
     ResetDatabase();
-    if (!LoadPlayers("player.csv") || !LoadTeams("team.csv")) {
+    if (!LoadPlayers(kPlayerFileName) || !LoadTeams(kTeamFileName)) {
         return -1;
     }
     LinkRosters();
-    int total = CheckDatabase();
-    if (total > 0) {
-        Print("***Warning*** %d Database consistency errors\n", total);
-    } else {
-        Print("Consistency check ok\n");
-    }
+    PrintConsistencySummary(CheckDatabase());
     if (!SavePlayerFile("tarnwickplyr.dat") || !SaveTeamFiles()) {
         return -1;
     }

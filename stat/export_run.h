@@ -4,8 +4,15 @@
 
 namespace tarnwick {
 
+// The two input files, read from the current folder.
+inline constexpr const char* kPlayerFileName = "player.csv";
+inline constexpr const char* kTeamFileName = "team.csv";
+
 // Sum of the counted consistency checks, run in their fixed order.
 int CheckDatabase();
+
+// The line that sums up the checks, from CheckDatabase's total.
+void PrintConsistencySummary(int total);
 
 // One whole export in the current folder; 0 on success, -1 when a file
 // cannot be opened, read or written.  Flushes the console before it returns.

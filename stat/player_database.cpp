@@ -86,25 +86,28 @@ PlayerRecord* FindPlayer(int32_t id) {
     return nullptr;
 }
 
-bool AppendTeamPlayer(int t, const PlayerRecord& record) {
+bool AppendTeamPlayer(int t, const PlayerRecord& record, int64_t line) {
     int32_t& count = database.team_player_count[t];
     if (count >= kTeamPlayerCapacity) {
         return false;
     }
+    database.team_player_lines[t][count] = line;
     database.team_players[t][count++] = record;
     return true;
 }
 
-bool AppendUnassignedPlayer(const PlayerRecord& record) {
+bool AppendUnassignedPlayer(const PlayerRecord& record, int64_t line) {
     if (database.unassigned_count >= kUnassignedCapacity) {
         return false;
     }
+    database.unassigned_lines[database.unassigned_count] = line;
     database.unassigned_players[database.unassigned_count++] = record;
     return true;
 }
 
-void StoreTeam(int t, const TeamRecord& record) {
+void StoreTeam(int t, const TeamRecord& record, int64_t line) {
     database.teams[t] = record;
+    database.team_lines[t] = line;
 }
 
 }  // namespace tarnwick

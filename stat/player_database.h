@@ -41,6 +41,12 @@ struct PlayerDatabase {
     PlayerRecord unassigned_players[kUnassignedCapacity];        // team matched nothing
     int32_t unassigned_count;                                    // 0 to 1000
     TeamRecord teams[kTeamCount];                                // empty abbreviation: not loaded
+    // The input line each stored record came from, parallel to the lists
+    // above, so that a message about a record can say where it is; 0 when
+    // the record came from no line.
+    int64_t team_player_lines[kTeamCount][kTeamPlayerCapacity];  // player.csv line
+    int64_t unassigned_lines[kUnassignedCapacity];               // player.csv line
+    int64_t team_lines[kTeamCount];  // team.csv line whose values the slot holds
 };
 
 extern PlayerDatabase database;
@@ -55,13 +61,13 @@ int FindTeamIndex(std::string_view text);
 // list; null when there is none.
 PlayerRecord* FindPlayer(int32_t id);
 
-// Appends a copy of the record to team t's list, or to the unassigned list;
-// false when the list is full.
-bool AppendTeamPlayer(int t, const PlayerRecord& record);
-bool AppendUnassignedPlayer(const PlayerRecord& record);
+// Appends a copy of the record, from this input line, to team t's list, or
+// to the unassigned list; false when the list is full.
+bool AppendTeamPlayer(int t, const PlayerRecord& record, int64_t line = 0);
+bool AppendUnassignedPlayer(const PlayerRecord& record, int64_t line = 0);
 
-// Replaces whatever slot t held.
-void StoreTeam(int t, const TeamRecord& record);
+// Replaces whatever slot t held, and the line it came from.
+void StoreTeam(int t, const TeamRecord& record, int64_t line = 0);
 
 inline bool IsTeamLoaded(int t) {
     return database.teams[t].abbreviation[0] != '\0';

@@ -1,0 +1,540 @@
+// The check command: the exporter's loaders and checks behind a message sink.
+//
+// Every message reaches the sink while the code that prints it has set its
+// origin (message_origin.h): the input file and the physical line it is
+// about.  The sink prints it behind "FILE:LINE: ", or behind "FILE: " when it
+// is about a file as a whole, and follows it with hints; progress lines are
+// left out.  Hints come from the message (a team abbreviation that matches
+// none, an ID taken before) and from the shape of the line it is about
+// (fields without quotes, a comma inside quotes, a space before a quote, a
+// header row, an empty line, a line longer than one read).  The line being
+// loaded is looked at where it lies in the input buffer; the lines of the
+// stored records that the checks' messages are about are read once more,
+// the first time one is needed.  Shape hints come once for each run of
+// messages about one line.
+#include "check.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "checks.h"
+#include "columns.h"
+#include "console.h"
+#include "csv_import.h"
+#include "csv_line.h"
+#include "export_run.h"
+#include "file_io.h"
+#include "message_origin.h"
+#include "messages.h"
+#include "player_database.h"
+
+namespace tarnwick::inspect {
+
+namespace {
+
+// How the messages this command reads begin.  Progress lines are not
+// diagnostics; the others are the messages that a hint follows.
+constexpr std::string_view kProgress = "Loading ";
+constexpr std::string_view kNoTeamMatch = "Error: No Team match for ";
+constexpr std::string_view kPlayerTeamWord = "  team: ";
+constexpr std::string_view kNoTeamRecordMatch = "Error: No Team match for team record: ";
+constexpr std::string_view kTeamRecordCount = "Error:  ";
+constexpr std::string_view kDuplicateIds[] = {"CheckDuplicateID() Error: Duplicate Player ID ",
+                                              "Error: Duplicate Player ID "};
+constexpr std::string_view kRosterIds[] = {"ID ", "id "};
+constexpr std::string_view kHintIndent = "  ";
+
+void Put(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void PutNumber(int64_t value) {
+    char digits[24];
+    std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    Put(std::string_view(digits, static_cast<size_t>(end.ptr - digits)));
+}
+
+std::string_view FileName(InputFile file) {
+    return file == InputFile::kPlayers ? kPlayerFileName : kTeamFileName;
+}
+
+std::span<const Column> ColumnsOf(InputFile file) {
+    if (file == InputFile::kPlayers) {
+        return kPlayerColumns;
+    }
+    return kTeamColumns;
+}
+
+// "column 4 (player_id)"; a column past the file's last has no name.
+void PutColumn(InputFile file, int column) {
+    Put("column ");
+    PutNumber(column);
+    std::span<const Column> columns = ColumnsOf(file);
+    if (column < static_cast<int>(columns.size())) {
+        Put(" (");
+        Put(columns[static_cast<size_t>(column)].name);
+        Put(")");
+    }
+}
+
+void PutLocation(InputFile file, int64_t line) {
+    Put(FileName(file));
+    if (line > 0) {
+        Put(":");
+        PutNumber(line);
+    }
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a line shows of the common ways to spoil the strict form.  Columns
+// are counted as a spreadsheet counts them, with a comma inside quotes
+// belonging to its field.
+struct LineShape {
+    bool empty;           // nothing but the line end
+    bool header;          // starts with the file's first two column names
+    bool cut;             // longer than one read, so its rest is read as a line of its own
+    bool lone_cr;         // a CR before a quote: lines ended by CR alone, which ends none
+    bool trailing_comma;  // a comma right before the line end makes one more field
+    int unquoted;         // first column without double quotes; -1 for none
+    int comma_inside;     // first column with a comma inside its quotes; -1 for none
+    int space_before;     // first column with a space before its opening quote; -1 for none
+};
+
+bool HasFault(const LineShape& shape) {
+    return shape.empty || shape.header || shape.cut || shape.lone_cr || shape.trailing_comma ||
+           shape.unquoted >= 0 || shape.comma_inside >= 0 || shape.space_before >= 0;
+}
+
+void Note(int* first, int column) {
+    if (*first < 0) {
+        *first = column;
+    }
+}
+
+// text: a line as read, with its line end when it has one.
+LineShape FindLineShape(std::string_view text, InputFile file) {
+    LineShape shape = {false, false, false, false, false, -1, -1, -1};
+    if (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    } else {
+        shape.cut = text.size() >= kLineMax;
+    }
+    if (text.empty()) {
+        shape.empty = !shape.cut;
+        return shape;
+    }
+    shape.lone_cr = text.find("\r\"") != std::string_view::npos;
+    std::string_view leading[2];
+    int column = 0;
+    size_t at = 0;
+    for (;; ++column) {
+        if (text[at] == ' ') {
+            size_t quote = text.find_first_not_of(' ', at);
+            if (quote != std::string_view::npos && text[quote] == '"') {
+                Note(&shape.space_before, column);
+                at = quote;
+            }
+        }
+        std::string_view value;
+        if (text[at] == '"') {
+            // To the closing quote; "" inside quotes stands for one quote.
+            size_t close = at + 1;
+            bool comma = false;
+            for (; close < text.size(); ++close) {
+                if (text[close] == '"') {
+                    if (close + 1 < text.size() && text[close + 1] == '"') {
+                        ++close;
+                        continue;
+                    }
+                    break;
+                }
+                comma = comma || text[close] == ',';
+            }
+            value = text.substr(at + 1, close - at - 1);
+            if (comma) {
+                Note(&shape.comma_inside, column);
+            }
+            at = std::min(close + 1, text.size());
+            at = std::min(text.find(',', at), text.size());
+        } else {
+            size_t end = std::min(text.find(',', at), text.size());
+            value = text.substr(at, end - at);
+            Note(&shape.unquoted, column);
+            at = end;
+        }
+        if (column < 2) {
+            leading[column] = value;
+        }
+        if (at == text.size()) {
+            break;
+        }
+        if (++at == text.size()) {
+            shape.trailing_comma = !shape.cut;
+            break;
+        }
+    }
+    std::span<const Column> columns = ColumnsOf(file);
+    shape.header = column >= 1 && EqualIgnoringCase(leading[0], columns[0].name) &&
+                   EqualIgnoringCase(leading[1], columns[1].name);
+    return shape;
+}
+
+void PrintShapeHints(const LineShape& shape, InputFile file) {
+    const char* record = file == InputFile::kPlayers ? "a player" : "a team";
+    if (shape.empty) {
+        Put(kHintIndent);
+        Put("an empty line is read as ");
+        Put(record);
+        Put("; remove it\n");
+        return;
+    }
+    if (shape.header) {
+        Put(kHintIndent);
+        Put("a header row is read as ");
+        Put(record);
+        Put("; remove it (`tarnwick-inspect normalize` drops it)\n");
+        return;
+    }
+    if (shape.lone_cr) {
+        Put(kHintIndent);
+        Put("the line holds a CR without a line feed, which ends no line; "
+            "`tarnwick-inspect normalize` rewrites CR line ends\n");
+    } else if (shape.cut) {
+        Put(kHintIndent);
+        Put("the line is longer than ");
+        PutNumber(static_cast<int64_t>(kLineMax));
+        Put(" characters; the rest of it is read as a line of its own\n");
+    }
+    if (shape.unquoted >= 0) {
+        Put(kHintIndent);
+        Put("fields must be in double quotes, and ");
+        PutColumn(file, shape.unquoted);
+        Put(" is not; `tarnwick-inspect normalize` rewrites a spreadsheet's CSV\n");
+    }
+    if (shape.comma_inside >= 0) {
+        Put(kHintIndent);
+        Put("a comma splits a field even inside double quotes, and ");
+        PutColumn(file, shape.comma_inside);
+        Put(" holds one; take it out\n");
+    }
+    if (shape.space_before >= 0) {
+        Put(kHintIndent);
+        Put("a space before the opening quote of ");
+        PutColumn(file, shape.space_before);
+        Put(" stays in the field; no space may follow a comma\n");
+    }
+    if (shape.trailing_comma) {
+        Put(kHintIndent);
+        Put("the comma at the end of the line makes one more field; take it out\n");
+    }
+}
+
+// The shapes of the lines that stored records came from, sorted by line.
+struct KnownShape {
+    int64_t line;     // physical line
+    LineShape shape;  // what it shows
+};
+constexpr int kStoredRecords = kTeamCount * kTeamPlayerCapacity + kUnassignedCapacity;
+struct StoredShapes {
+    bool read;                           // filled, or found unreadable
+    int count;                           // entries known
+    KnownShape entries[kStoredRecords];  // the first count hold shapes
+};
+StoredShapes stored_player_shapes;
+StoredShapes stored_team_shapes;
+TextInput reread;  // the input read once more for those lines
+
+void Want(StoredShapes& shapes, int64_t line) {
+    if (line > 0) {
+        shapes.entries[shapes.count++].line = line;
+    }
+}
+
+// Reads the file once more and keeps the shape of every line a stored record
+// came from: lines are counted as the loaders count them, and a line longer
+// than one read is looked at in its first part.
+void ReadStoredShapes(InputFile file, StoredShapes& shapes) {
+    shapes.read = true;
+    shapes.count = 0;
+    if (file == InputFile::kPlayers) {
+        for (int t = 0; t < kTeamCount; ++t) {
+            for (int i = 0; i < database.team_player_count[t]; ++i) {
+                Want(shapes, database.team_player_lines[t][i]);
+            }
+        }
+        for (int i = 0; i < database.unassigned_count; ++i) {
+            Want(shapes, database.unassigned_lines[i]);
+        }
+    } else {
+        for (int t = 0; t < kTeamCount; ++t) {
+            if (IsTeamLoaded(t)) {
+                Want(shapes, database.team_lines[t]);
+            }
+        }
+    }
+    KnownShape* first = shapes.entries;
+    auto by_line = [](const KnownShape& a, const KnownShape& b) { return a.line < b.line; };
+    auto same_line = [](const KnownShape& a, const KnownShape& b) { return a.line == b.line; };
+    std::sort(first, first + shapes.count, by_line);
+    int wanted = static_cast<int>(std::unique(first, first + shapes.count, same_line) - first);
+    shapes.count = 0;
+    if (wanted == 0 || !OpenTextInput(reread, FileName(file).data())) {
+        return;
+    }
+    int64_t line = 1;
+    bool line_start = true;
+    std::string_view part;
+    while (shapes.count < wanted && ReadTextLine(reread, &part) == ReadStatus::kLine) {
+        if (line_start && first[shapes.count].line == line) {
+            first[shapes.count++].shape = FindLineShape(LineText(part), file);
+        }
+        line_start = part.back() == '\n';
+        line += line_start;
+    }
+    CloseTextInput(reread);
+}
+
+const LineShape* FindStoredShape(InputFile file, int64_t line) {
+    StoredShapes& shapes = file == InputFile::kPlayers ? stored_player_shapes : stored_team_shapes;
+    if (!shapes.read) {
+        ReadStoredShapes(file, shapes);
+    }
+    const KnownShape* begin = shapes.entries;
+    const KnownShape* end = begin + shapes.count;
+    const KnownShape* found = std::lower_bound(
+        begin, end, line, [](const KnownShape& k, int64_t l) { return k.line < l; });
+    return found != end && found->line == line ? &found->shape : nullptr;
+}
+
+// The player.csv line of a stored player record; 0 when it is not known.
+int64_t LineOfPlayer(const PlayerRecord* record) {
+    if (record == nullptr) {
+        return 0;
+    }
+    for (int t = 0; t < kTeamCount; ++t) {
+        const PlayerRecord* list = database.team_players[t];
+        if (record >= list && record < list + database.team_player_count[t]) {
+            return database.team_player_lines[t][record - list];
+        }
+    }
+    const PlayerRecord* list = database.unassigned_players;
+    if (record >= list && record < list + database.unassigned_count) {
+        return database.unassigned_lines[record - list];
+    }
+    return 0;
+}
+
+// The message without its line end.
+std::string_view Body(std::string_view message) {
+    while (!message.empty() && (message.back() == '\n')) {
+        message.remove_suffix(1);
+    }
+    return message;
+}
+
+void HintTeamWord(std::string_view word, InputFile file) {
+    char capitals[3];
+    if (word.size() == 3) {
+        for (size_t i = 0; i < 3; ++i) {
+            char c = word[i];
+            capitals[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        }
+    }
+    Put(kHintIndent);
+    if (word.size() == 3 && FindTeamIndex(std::string_view(capitals, 3)) >= 0) {
+        Put("team abbreviations are written in capitals: ");
+        Put(std::string_view(capitals, 3));
+        Put("\n");
+        return;
+    }
+    if (word.empty()) {
+        Put("the team abbreviation is empty");
+    } else {
+        Put(word);
+        Put(" is none of the 30 team abbreviations");
+    }
+    if (file == InputFile::kPlayers) {
+        Put(", so the player goes into no data file\n");
+        return;
+    }
+    Put(", so the line is left out; they are");
+    for (std::string_view abbreviation : TeamAbbreviations) {
+        Put(" ");
+        Put(abbreviation);
+    }
+    Put("\n");
+}
+
+int32_t ReadId(std::string_view digits) {
+    int32_t id = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    return id;
+}
+
+// A message of the roster checks that names the ID of a stored player: where
+// that player is, since the fault may be on either side.
+void HintRosterPlayer(std::string_view body) {
+    for (std::string_view marker : kRosterIds) {
+        size_t at = body.rfind(marker);
+        if (at == std::string_view::npos) {
+            continue;
+        }
+        const PlayerRecord* player = FindPlayer(ReadId(body.substr(at + marker.size())));
+        int64_t line = LineOfPlayer(player);
+        if (line > 0) {
+            Put(kHintIndent);
+            Put("player ");
+            PutNumber(player->id);
+            Put(", ");
+            Put(player->first_name);
+            Put(" ");
+            Put(player->last_name);
+            Put(", is at ");
+            PutLocation(InputFile::kPlayers, line);
+            Put("\n");
+        }
+        return;
+    }
+}
+
+// Hints that follow from the message itself.
+void PrintMessageHints(const MessageOrigin& origin, std::string_view body, bool line_explained) {
+    if (origin.file == InputFile::kTeams && body.starts_with(kNoTeamRecordMatch)) {
+        if (!line_explained) {
+            HintTeamWord(body.substr(kNoTeamRecordMatch.size()), origin.file);
+        }
+        return;
+    }
+    if (origin.file == InputFile::kPlayers && body.starts_with(kNoTeamMatch)) {
+        size_t word = body.rfind(kPlayerTeamWord);
+        if (!line_explained && word != std::string_view::npos) {
+            HintTeamWord(body.substr(word + kPlayerTeamWord.size()), origin.file);
+        }
+        return;
+    }
+    if (origin.file == InputFile::kTeams && body.starts_with(kTeamRecordCount) && origin.line > 0) {
+        Put(kHintIndent);
+        Put("only the last line for a team is exported, and this is it\n");
+        return;
+    }
+    if (origin.file == InputFile::kTeams && !origin.loading) {
+        HintRosterPlayer(body);
+        return;
+    }
+    for (std::string_view duplicate : kDuplicateIds) {
+        if (!body.starts_with(duplicate)) {
+            continue;
+        }
+        int32_t id = ReadId(body.substr(duplicate.size()));
+        int64_t line = LineOfPlayer(FindPlayer(id));
+        if (line > 0) {
+            Put(kHintIndent);
+            Put("the first player with ID ");
+            PutNumber(id);
+            Put(" is at ");
+            PutLocation(InputFile::kPlayers, line);
+            Put("\n");
+        }
+        return;
+    }
+}
+
+// What the sink has seen so far.
+// The origin of the message before is kept so that shape hints come once
+// for each run of messages about a line.
+struct SinkState {
+    int diagnostics;  // messages printed, hints not counted
+    InputFile file;   // the file of the message before
+    int64_t line;     // its line
+    bool loading;     // whether it came while that line was loaded
+};
+SinkState sink_state = {0, InputFile::kNone, 0, false};
+
+void TakeMessage(std::string_view message) {
+    if (message.starts_with(kProgress)) {
+        return;
+    }
+    const MessageOrigin origin = message_origin;
+    ++sink_state.diagnostics;
+    if (origin.file != InputFile::kNone) {
+        PutLocation(origin.file, origin.line);
+        Put(": ");
+    }
+    Put(message);
+    if (!message.ends_with('\n')) {
+        Put("\n");
+    }
+    if (origin.file == InputFile::kNone) {
+        sink_state.file = InputFile::kNone;
+        return;
+    }
+    bool new_run = origin.file != sink_state.file || origin.line != sink_state.line ||
+                   origin.loading != sink_state.loading;
+    sink_state.file = origin.file;
+    sink_state.line = origin.line;
+    sink_state.loading = origin.loading;
+    bool line_explained = false;
+    if (origin.line > 0) {
+        LineShape shape;
+        const LineShape* known = &shape;
+        if (origin.loading) {
+            shape = FindLineShape(LoadingLineText(), origin.file);
+        } else {
+            known = FindStoredShape(origin.file, origin.line);
+        }
+        if (known != nullptr) {
+            line_explained = HasFault(*known);
+            if (new_run) {
+                PrintShapeHints(*known, origin.file);
+            }
+        }
+    }
+    PrintMessageHints(origin, Body(message), line_explained);
+}
+
+}  // namespace
+
+int RunCheck(const char* folder) {
+    if (folder != nullptr && chdir(folder) != 0) {
+        Report("%s: cannot enter: %s", folder, std::strerror(errno));
+        return 1;
+    }
+    static char output_buffer[1 << 16];
+    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+    SetMessageSink(TakeMessage);
+    ResetDatabase();
+    bool loaded = LoadPlayers(kPlayerFileName) && LoadTeams(kTeamFileName);
+    int total = 0;
+    if (loaded) {
+        LinkRosters();
+        total = CheckDatabase();
+        PrintConsistencySummary(total);
+    }
+    SetMessageSink(nullptr);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Report("error writing standard output");
+        return 1;
+    }
+    return loaded && total == 0 && sink_state.diagnostics == 1 ? 0 : 1;
+}
+
+}  // namespace tarnwick::inspect
