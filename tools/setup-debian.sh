@@ -14,11 +14,12 @@ set -euo pipefail
 BASE_PACKAGES=(cmake make g++ libgtest-dev)
 # What the other workflows and scripts need: clang with its sanitizer and
 # libFuzzer runtime (test-clang, test-asan, fuzz/run.sh), Google Benchmark and
-# python3 (bench/run.sh, the generators), the mingw-w64 cross-compiler and wine
-# (the Windows build and its tests), headless LibreOffice Calc (the spreadsheet
-# tests), and dpkg-shlibdeps and file for the Debian package.
+# python3 (bench/run.sh, the generators, the Windows comparison), the mingw-w64
+# cross-compiler, GoogleTest's sources and wine (the Windows build and its
+# tests), headless LibreOffice Calc (the spreadsheet tests), and dpkg-shlibdeps
+# and file for the Debian package.
 EXTRA_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev python3
-                g++-mingw-w64-x86-64 wine wine64 libreoffice-calc-nogui
+                g++-mingw-w64-x86-64 googletest wine wine64 libreoffice-calc-nogui
                 dpkg-dev file)
 
 PrintUsage() {
