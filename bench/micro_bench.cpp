@@ -18,6 +18,7 @@
 
 #include "console.h"
 #include "csv_import.h"
+#include "csv_line.h"
 #include "export.h"
 #include "player_database.h"
 
@@ -166,6 +167,29 @@ void BM_SplitLine(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kPlayerLine.size()));
 }
 BENCHMARK(BM_SplitLine);
+
+// The one-pass split of the same line with each kernel of the split, its
+// fields then walked; a kernel this processor lacks is reported skipped.
+void BM_SplitLineKernel(benchmark::State& state) {
+    const auto kernel = static_cast<tarnwick::SplitKernel>(state.range(0));
+    const tarnwick::SplitKernel previous = tarnwick::SelectedSplitKernel();
+    if (!tarnwick::SelectSplitKernel(kernel)) {
+        state.SkipWithError("this processor does not run the kernel");
+        return;
+    }
+    state.SetLabel(std::string(tarnwick::SplitKernelName(kernel)));
+    static tarnwick::LineFields fields;
+    for (auto _ : state) {
+        tarnwick::SplitLine(kPlayerLine, &fields);
+        tarnwick::FieldWalk walk = {&fields, 0};
+        for (int k = 0; k < fields.count; ++k) {
+            benchmark::DoNotOptimize(tarnwick::SeekField(&walk, k));
+        }
+    }
+    tarnwick::SelectSplitKernel(previous);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kPlayerLine.size()));
+}
+BENCHMARK(BM_SplitLineKernel)->DenseRange(0, tarnwick::kSplitKernelCount - 1);
 
 void BM_SplitAndConvertLine(benchmark::State& state) {
     char text[32];

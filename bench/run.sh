@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The import benchmark: builds the Release binaries, generates the inputs
 # and times the exporter on each of them, side by side with `wc -l` on the
-# same file and with the fgets/strtok/sscanf baseline, then runs the
-# micro-benchmarks.
+# same file and with the fgets/strtok/sscanf baseline, times
+# `tarnwick-inspect normalize` beside the exporter on the 100 MB input, then
+# runs the micro-benchmarks.
 #
 # Usage: bench/run.sh [--large] [--runs N] [--no-micro]
 #   --large     also time a 1 GB input (about 1 GB of disk while it runs;
@@ -37,9 +38,11 @@ export LC_ALL=C
 echo "== Building the Release binaries in $BUILD"
 (cd "$ROOT" && cmake --preset release >/dev/null)
 cmake --build "$BUILD" -j"$(nproc)" \
-    --target tarnwick-export tarnwick-baseline tarnwick-measure tarnwick-micro-bench >/dev/null
+    --target tarnwick-export tarnwick-inspect tarnwick-baseline tarnwick-measure \
+    tarnwick-micro-bench >/dev/null
 
 EXPORTER=$BUILD/stat/tarnwick-export
+INSPECT=$BUILD/inspect/tarnwick-inspect
 BASELINE=$BUILD/bench/tarnwick-baseline
 MEASURE=$BUILD/bench/tarnwick-measure
 INPUTS=$BUILD/bench-inputs
@@ -107,7 +110,27 @@ for ((round = 1; round <= RUNS; ++round)); do
         measure_once "$dir" "$out" "$name wc" wc -l player.csv
         [ "$round" = 1 ] && out=$dir/baseline.txt
         measure_once "$dir" "$out" "$name baseline" "$BASELINE" player.csv
+        if [ "$name" = dropped-100mb ]; then
+            # normalize writes the same 100 MB again, replaced durably (fsync,
+            # rename) as the exporter replaces its files; to /dev/null it is
+            # the reading and the checking alone.
+            [ "$round" = 1 ] && out=/dev/null
+            measure_once "$dir" "$out" "normalize file" "$INSPECT" normalize player.csv normalized.csv
+            [ "$round" = 1 ] && out=/dev/null
+            measure_once "$dir" "$out" "normalize null" "$INSPECT" normalize player.csv /dev/null
+        fi
     done
+done
+if ! cmp -s "$INPUTS/dropped-100mb/player.csv" "$INPUTS/dropped-100mb/normalized.csv"; then
+    echo "normalize changed dropped-100mb, which is in the strict form already" >&2
+    exit 1
+fi
+rm -f "$INPUTS/dropped-100mb/normalized.csv"
+for key in "normalize file" "normalize null"; do
+    if [ "${STATUS[$key]}" != 0 ]; then
+        echo "$key: exit status ${STATUS[$key]} on dropped-100mb" >&2
+        exit 1
+    fi
 done
 for name in "${names[@]}"; do
     dir=$INPUTS/$name
@@ -147,6 +170,10 @@ out=$INPUTS/$g/stdout.txt
 awk -v eg="${TIME[$g]}" -v sg="${SIZE[$g]}" -v ed="${TIME[$d]}" -v sd="${SIZE[$d]}" \
     -v ob="$(stat -c %s "$out")" -v ol="$(wc -l <"$out")" 'BEGIN {
     printf "  diagnostics-100mb: %.2f x the time per MB of dropped-100mb (at most 2); it prints %d lines, %.1f MB\n", (eg / sg) / (ed / sd), ol, ob / 1e6 }'
+n_file=$(median "${SAMPLES[normalize file]}") n_null=$(median "${SAMPLES[normalize null]}")
+awk -v e="${TIME[$d]}" -v f="$n_file" -v z="$n_null" -v kf="${PEAK[normalize file]}" \
+    -v s="${SIZE[$d]}" 'BEGIN {
+    printf "  normalize on dropped-100mb: reading and checking (to /dev/null) %.3f s, %.2f x the exporter'"'"'s %.3f s (at most 1), %.0f MB/s; writing the 100 MB to a file and making it durable (fsync, rename) %.3f s, %.2f x; peak %.2f MiB\n", z, z / e, e, s / 1e6 / z, f, f / e, kf / 1024 }'
 big=dropped-100mb
 [ "$LARGE" = 1 ] && big=dropped-1gb
 awk -v a="${RSS[sample]}" -v b="${RSS[$big]}" -v n="$big" 'BEGIN {

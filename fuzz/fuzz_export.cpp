@@ -7,7 +7,9 @@
 // (-1 exactly when team.csv is missing), every line of output is complete,
 // the player data file is whole 200-byte records in team order with zero
 // reserved bytes, every team file is 4381 bytes with zero reserved bytes,
-// each announced, and nothing else is left in the folder.
+// each announced, and nothing else is left in the folder.  Before the run
+// the two loaders load the same files on their own, and their console and
+// store are compared with the reference loader's, byte for byte.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,8 +24,11 @@
 #include <string_view>
 
 #include "console.h"
+#include "csv_import.h"
 #include "export_run.h"
 #include "output_checks.h"
+#include "player_database.h"
+#include "reference_loader.h"
 
 namespace {
 
@@ -78,6 +83,28 @@ std::string TakeConsole() {
     return text;
 }
 
+// The loaders and the reference loader on the files in the current folder.
+void CompareWithReferenceLoader(std::string_view players, std::string_view teams, bool has_teams) {
+    tarnwick::test::ReferenceLeague expected = tarnwick::test::EmptyReferenceLeague();
+    tarnwick::test::ReferenceLoadPlayers("player.csv", players, &expected);
+    tarnwick::ResetDatabase();
+    int loaded = tarnwick::LoadPlayers("player.csv");
+    if (has_teams) {
+        tarnwick::test::ReferenceLoadTeams("team.csv", teams, &expected);
+        loaded += tarnwick::LoadTeams("team.csv");
+    }
+    tarnwick::FlushConsole();
+    if (loaded != (has_teams ? 2 : 1)) {
+        Fail("a load failed");
+    }
+    tarnwick::test::ReferenceLeague got = tarnwick::test::LeagueInStore(tarnwick::database);
+    got.console = TakeConsole();
+    std::string problem = tarnwick::test::DescribeDifference(expected, got);
+    if (!problem.empty()) {
+        Fail("the loaders and the reference loader differ: " + problem);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -109,9 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t marker = bytes.find(kMarker);
     bool has_teams = marker != std::string_view::npos;
     WriteInput("player.csv", bytes.substr(0, marker));
+    std::string_view teams = has_teams ? bytes.substr(marker + kMarker.size()) : "";
     if (has_teams) {
-        WriteInput("team.csv", bytes.substr(marker + kMarker.size()));
+        WriteInput("team.csv", teams);
     }
+    CompareWithReferenceLoader(bytes.substr(0, marker), teams, has_teams);
 
     int status = tarnwick::RunExport();
     std::string output = TakeConsole();

@@ -3,9 +3,11 @@
 // The input is a file: it is read with the text reader, and each line it
 // hands out is split into fields, and each field's text goes through the
 // integer, real, word and text conversions.  Every step is compared with a
-// model of its rule written here from the rule itself (the text-mode
-// reading, the strtok split, the C library's strtoull and strtof on the
-// same text), so a wrong result stops the run as surely as a crash.
+// model of its rule written from the rule itself (the text-mode reading and
+// the conversions are the test-support library's reference rules; the
+// strtok split is checked here), so a wrong result stops the run as surely
+// as a crash.  The split's fast forms run once with each kernel this
+// processor has, each checked against the plain split.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,11 +22,11 @@
 
 #include "console.h"
 #include "csv_import.h"
+#include "csv_line.h"
 #include "file_io.h"
+#include "reference_rules.h"
 
 namespace {
-
-using tarnwick::kLineMax;
 
 int input_fd = -1;  // the input bytes as a file
 char input_path[64];
@@ -43,131 +45,9 @@ tarnwick::TextInput input;
         }                               \
     } while (0)
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Text mode: nothing from the first Ctrl-Z on, CR LF read as LF, then
-// lines of at most kLineMax characters, each ending after its LF if it has
-// one within that many.
-std::vector<std::string> ModelLines(std::string_view data) {
-    data = data.substr(0, data.find('\x1a'));
-    std::string folded;
-    for (size_t i = 0; i < data.size(); ++i) {
-        if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') {
-            continue;
-        }
-        folded += data[i];
-    }
-    std::vector<std::string> lines;
-    for (size_t pos = 0; pos < folded.size();) {
-        std::string_view piece = std::string_view(folded).substr(pos, kLineMax);
-        size_t lf = piece.find('\n');
-        size_t n = lf == std::string_view::npos ? piece.size() : lf + 1;
-        lines.emplace_back(piece.substr(0, n));
-        pos += n;
-    }
-    return lines;
-}
-
-// The digits after white space and an optional sign, or an empty view.
-std::string_view NumberDigits(std::string_view text, bool* negative) {
-    size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) {
-        ++i;
-    }
-    *negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        *negative = text[i] == '-';
-        ++i;
-    }
-    size_t start = i;
-    while (i < text.size() && IsDigit(text[i])) {
-        ++i;
-    }
-    return text.substr(start, i - start);
-}
-
-uint64_t ParseDigits(std::string_view digits) {
-    char copy[24];
-    std::copy(digits.begin(), digits.end(), copy);
-    copy[digits.size()] = '\0';
-    return std::strtoull(copy, nullptr, 10);
-}
-
-// The value modulo 2^32.  Since 10^32 is a multiple of 2^32 only the last
-// 32 digits count; those are read as two numbers the library parses.
-int32_t ModelInteger(std::string_view text) {
-    bool negative;
-    std::string_view digits = NumberDigits(text, &negative);
-    if (digits.size() > 32) {
-        digits = digits.substr(digits.size() - 32);
-    }
-    uint64_t value;
-    if (digits.size() > 18) {
-        uint64_t high = ParseDigits(digits.substr(0, digits.size() - 18));
-        uint64_t low = ParseDigits(digits.substr(digits.size() - 18));
-        value = high * 1000000000000000000ull + low;
-    } else {
-        value = digits.empty() ? 0 : ParseDigits(digits);
-    }
-    uint32_t bits = static_cast<uint32_t>(value);
-    return static_cast<int32_t>(negative ? 0u - bits : bits);
-}
-
-// The longest prefix of the form
-//   [+|-] (digits ["." [digits]] | "." digits) [(e|E) [+|-] digits]
-// after white space, converted by strtof; 0.0 when nothing matches.  strtof
-// alone would read more (hexadecimal, infinity, NaN), so the match is cut
-// out first and strtof only rounds it.
-float ModelReal(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) {
-        ++i;
-    }
-    size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    auto digits_at = [&](size_t at) {
-        size_t end = at;
-        while (end < text.size() && IsDigit(text[end])) {
-            ++end;
-        }
-        return end - at;
-    };
-    size_t whole = digits_at(i);
-    i += whole;
-    size_t fraction = i < text.size() && text[i] == '.' ? digits_at(i + 1) : 0;
-    if (whole == 0 && fraction == 0) {
-        return 0.0f;
-    }
-    if (i < text.size() && text[i] == '.') {
-        i += 1 + fraction;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            ++j;
-        }
-        if (size_t exponent = digits_at(j); exponent > 0) {
-            i = j + exponent;
-        }
-    }
-    static char copy[kLineMax + 2];
-    std::copy(text.begin() + static_cast<std::ptrdiff_t>(start),
-              text.begin() + static_cast<std::ptrdiff_t>(i), copy);
-    copy[i - start] = '\0';
-    return std::strtof(copy, nullptr);
-}
-
 void CheckInteger(std::string_view text) {
     int32_t got = tarnwick::ConvertInteger(text);
-    int32_t expected = ModelInteger(text);
+    int32_t expected = tarnwick::test::ReferenceInteger(text);
     if (got != expected) {
         std::fprintf(stderr, "ConvertInteger(\"%.*s\") = %d, expected %d\n",
                      static_cast<int>(text.size()), text.data(), got, expected);
@@ -178,7 +58,7 @@ void CheckInteger(std::string_view text) {
 void CheckReal(std::string_view text) {
     float got = tarnwick::ConvertReal(text);
     CHECK(got == got);  // never NaN
-    float expected = ModelReal(text);
+    float expected = tarnwick::test::ReferenceReal(text);
     {
         uint32_t a, b;
         std::memcpy(&a, &got, sizeof a);
@@ -198,13 +78,13 @@ void CheckWord(std::string_view text) {
     size_t start = static_cast<size_t>(word.data() - text.data());
     CHECK(start + word.size() <= text.size());
     for (size_t i = 0; i < start; ++i) {
-        CHECK(IsSpace(text[i]));
+        CHECK(tarnwick::test::IsReferenceSpace(text[i]));
     }
     for (char c : word) {
-        CHECK(!IsSpace(c));
+        CHECK(!tarnwick::test::IsReferenceSpace(c));
     }
     size_t end = start + word.size();
-    CHECK(end == text.size() || IsSpace(text[end]));
+    CHECK(end == text.size() || tarnwick::test::IsReferenceSpace(text[end]));
     CHECK(!word.empty() || end == text.size());
 }
 
@@ -236,8 +116,9 @@ void CheckText(std::string_view text, int column, std::string* expected_console)
 }
 
 // The one-pass split the loaders use gives the fields of the plain split,
-// looked up one by one, in a walk that skips some, and in a walk over all.
-void CheckSplit(std::string_view line, const std::vector<std::string_view>& expected) {
+// looked up one by one, in a walk that skips some, and in a walk over all,
+// with the kernel selected now.
+void CheckSplitWithKernel(std::string_view line, const std::vector<std::string_view>& expected) {
     static tarnwick::LineFields split;
     tarnwick::SplitLine(line, &split);
     CHECK(split.count == static_cast<int>(expected.size()));
@@ -261,6 +142,15 @@ void CheckSplit(std::string_view line, const std::vector<std::string_view>& expe
     for (int k = 0; k < n; ++k) {
         CHECK(leading[k].data() == expected[static_cast<size_t>(k)].data());
         CHECK(leading[k].size() == expected[static_cast<size_t>(k)].size());
+    }
+}
+
+// The same with every kernel this processor runs, the fastest left selected.
+void CheckSplit(std::string_view line, const std::vector<std::string_view>& expected) {
+    const tarnwick::SupportedKernels supported = tarnwick::SupportedSplitKernels();
+    for (int i = 0; i < supported.count; ++i) {
+        CHECK(tarnwick::SelectSplitKernel(supported.kernels[static_cast<size_t>(i)]));
+        CheckSplitWithKernel(line, expected);
     }
 }
 
@@ -333,10 +223,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 // The loaders' reader, which finds and splits a line in one pass where it
-// can, gives the lines of the text-mode reader, split the same way.
+// can, gives the lines of the text-mode reader, split the way the plain
+// split does, with the kernel selected now.
 void CheckOnePassLines(const std::vector<std::string>& expected) {
     static tarnwick::LineFields fast;
-    static tarnwick::LineFields plain;
     CHECK(tarnwick::OpenTextInput(input, input_path));
     size_t n = 0;
     for (;;) {
@@ -355,14 +245,16 @@ void CheckOnePassLines(const std::vector<std::string>& expected) {
             tarnwick::SplitLine(line, &fast, tarnwick::kReadSlack, input.holds_nul);
         }
         CHECK(n < expected.size());
-        tarnwick::SplitLine(expected[n++], &plain);
-        CHECK(fast.count == plain.count);
-        CHECK(std::string_view(fast.text, fast.size) == std::string_view(plain.text, plain.size));
+        std::string_view rest = tarnwick::LineText(expected[n++]);
+        CHECK(std::string_view(fast.text, fast.size) == rest);
         tarnwick::FieldWalk fast_walk = {&fast, 0};
-        tarnwick::FieldWalk plain_walk = {&plain, 0};
-        for (int k = 0; k < fast.count; ++k) {
-            CHECK(tarnwick::SeekField(&fast_walk, k) == tarnwick::SeekField(&plain_walk, k));
+        std::string_view field;
+        int count = 0;
+        while (tarnwick::NextField(&rest, &field)) {
+            CHECK(count < fast.count);
+            CHECK(tarnwick::SeekField(&fast_walk, count++) == field);
         }
+        CHECK(count == fast.count);
     }
     tarnwick::CloseTextInput(input);
     CHECK(n == expected.size());
@@ -373,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(ftruncate(input_fd, 0) == 0);
     CHECK(pwrite(input_fd, data, size, 0) == static_cast<ssize_t>(size));
 
-    std::vector<std::string> expected = ModelLines(bytes);
+    std::vector<std::string> expected = tarnwick::test::ReferenceLines(bytes);
     CHECK(tarnwick::OpenTextInput(input, input_path));
     std::string console;
     std::string_view line;
@@ -389,6 +281,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(status == tarnwick::ReadStatus::kEnd);
     CHECK(n == expected.size());
     CHECK(ReadConsole() == console);
-    CheckOnePassLines(expected);
+    const tarnwick::SupportedKernels supported = tarnwick::SupportedSplitKernels();
+    for (int i = 0; i < supported.count; ++i) {
+        CHECK(tarnwick::SelectSplitKernel(supported.kernels[static_cast<size_t>(i)]));
+        CheckOnePassLines(expected);
+    }
     return 0;
 }

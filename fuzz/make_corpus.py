@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Write the seed corpus of the two fuzz targets into fuzz/corpus/.
+"""Write the seed corpus of the fuzz targets into fuzz/corpus/.
 
 Seeds are small: pieces of the sample league of examples/ and hand-made
 lines that each show one line rule or conversion case.  An export seed is
-player.csv, the marker line "=team.csv=", then team.csv. Running this again
-rewrites the same files.
+player.csv, the marker line "=team.csv=", then team.csv. A normalize seed
+is one byte that picks the delimiter and the cut (0 finds the delimiter),
+then a CSV file in a spreadsheet's style. Running this again rewrites the
+same files.
 """
 
 import os
@@ -113,6 +115,33 @@ def main():
     write(export, "long-texts", player({0: b"A" * 40, 1: b"B" * 40, 2: b"C" * 40, 3: b"D" * 40})
           + MARKER + team(b"LAA") .replace(b"Ardenmoor", b"E" * 50))
     write(export, "ctrl-z", laa[:1000] + b"\x1a" + laa[1000:2000] + MARKER + teams[0])
+
+    # The sample league as a spreadsheet writes it back: numbers bare, empty
+    # fields as nothing, texts quoted only where needed, or with semicolons
+    # and decimal commas.
+    def sheet(line, delimiter=b",", decimal=b"."):
+        fields = [f[1:-1] for f in line.rstrip(b"\n").split(b",")]
+        if decimal != b"." and len(fields) == 63:
+            fields[14] = fields[14].replace(b".", decimal)
+            fields[53] = fields[53].replace(b".", decimal)
+        return delimiter.join(fields) + b"\r\n"
+
+    normalize = os.path.join(HERE, "corpus", "normalize")
+    header = b",".join([b"TEAM", b"Text_A", b"text_b", b"unused_3"] +
+                       [b"attribute_%d" % k for k in range(1, 10)] +
+                       [b'"slot_%d"' % k for k in range(25)])
+    write(normalize, "sheet-players", b"\x00" + b"".join(sheet(l) for l in players[:3]))
+    write(normalize, "sheet-teams", b"\x00" + b"".join(sheet(l) for l in teams[:2]))
+    write(normalize, "semicolon-decimal-comma",
+          b"\x00\xef\xbb\xbf" + b"".join(sheet(l, b";", b",") for l in players[3:5]))
+    write(normalize, "tab-given", b"\x03" + b"".join(sheet(l, b"\t") for l in teams[2:4]))
+    write(normalize, "strict", b"\x40" + b"".join(players[5:7]))
+    write(normalize, "header-row", b"\x00" + header + b"\n" + sheet(teams[7]))
+    write(normalize, "quotes-and-breaks", b"\x80" + sheet(teams[4]).replace(
+        b"Eskhollow", b'"Esk ""hollow"""', 1) + sheet(teams[5]).replace(
+        b"Fernby", b'"Fern\r\nby"', 1) + b'"open,' + sheet(teams[6]))
+    write(normalize, "cr-line-ends", b"\x00" + b"".join(sheet(l) for l in teams[:3]).replace(
+        b"\r\n", b"\r"))
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@
 #include "fields.h"
 #include "file_io.h"
 #include "messages.h"
+#include "normalize.h"
 #include "player_database.h"
 #include "round_trip.h"
 
@@ -75,9 +76,17 @@ void ReportIssues(const IssueList& issues, const char* where) {
 
 PlayerFileReader reader;
 
+// The header row: the column names, quoted like the lines after it.
+template <size_t N>
+void WriteHeader(const std::array<Column, N>& columns) {
+    char line[kHeaderLineCapacity];
+    size_t length = FormatHeaderLine(columns.data(), static_cast<int>(N), line, sizeof line);
+    WriteOut(line, length);
+}
+
 }  // namespace
 
-int RunPlayers(const char* path) {
+int RunPlayers(const char* path, bool header) {
     if (!OpenPlayerFile(reader, path)) {
         return 1;
     }
@@ -104,6 +113,9 @@ int RunPlayers(const char* path) {
         return 1;
     }
 
+    if (header) {
+        WriteHeader(kPlayerColumns);
+    }
     int seen[kTeamCount] = {};
     int last_team = -1;
     bool clean = true;
@@ -152,13 +164,16 @@ int RunPlayers(const char* path) {
     return Finish(clean && !failed);
 }
 
-int RunTeams(const char* const* paths, int count) {
+int RunTeams(const char* const* paths, int count, bool header) {
     bool good = true;
     for (int i = 0; i < count; ++i) {
         good = CheckTeamFile(paths[i]) && good;
     }
     if (!good) {
         return 1;
+    }
+    if (header) {
+        WriteHeader(kTeamColumns);
     }
     int printed_from[kTeamCount];
     for (int& from : printed_from) {

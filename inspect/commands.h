@@ -9,11 +9,12 @@
 
 namespace tarnwick::inspect {
 
-// The player data file as player.csv lines.
-int RunPlayers(const char* path);
+// The player data file as player.csv lines; header: the column names first.
+int RunPlayers(const char* path, bool header);
 
-// Team data files as team.csv lines, one per file, in the order given.
-int RunTeams(const char* const* paths, int count);
+// Team data files as team.csv lines, one per file, in the order given;
+// header: the column names first.
+int RunTeams(const char* const* paths, int count, bool header);
 
 // Data files as tables of named fields; the size tells the two kinds apart.
 int RunShow(const char* const* paths, int count);

@@ -6,6 +6,7 @@
 #include "check.h"
 #include "commands.h"
 #include "messages.h"
+#include "normalize.h"
 
 #ifndef TARNWICK_VERSION
 #define TARNWICK_VERSION "unknown"
@@ -31,8 +32,12 @@ void PrintHelp() {
         "  diff OLD NEW      compare the data files of two export folders\n"
         "  check [DIR]       the exporter's messages for a league folder (default: the\n"
         "                    current one), each at its input line; writes nothing\n"
+        "  normalize IN OUT  rewrite a spreadsheet's CSV (IN) in the exporter's strict form\n"
         "\n"
         "Options:\n"
+        "  --header          players, team: print the column names as the first line\n"
+        "  --delimiter C     normalize: the field delimiter of IN (a character, or comma,\n"
+        "                    semicolon, tab); found from IN's first line by default\n"
         "  -h, --help        print this help and exit\n"
         "  --version         print the version and exit\n"
         "  --                end of options; later arguments are file names\n"
@@ -57,6 +62,22 @@ void PrintHelp() {
         kToolName);
 }
 
+// The character of a --delimiter value, or 0 when it names none: one byte
+// that is not a quote or a line end, or a name.
+char ParseDelimiter(const char* text) {
+    if (std::strcmp(text, "comma") == 0) {
+        return ',';
+    }
+    if (std::strcmp(text, "semicolon") == 0) {
+        return ';';
+    }
+    if (std::strcmp(text, "tab") == 0 || std::strcmp(text, "\\t") == 0) {
+        return '\t';
+    }
+    bool one_byte = text[0] != '\0' && text[1] == '\0';
+    return one_byte && text[0] != '"' && text[0] != '\n' && text[0] != '\r' ? text[0] : '\0';
+}
+
 int UsageError(const char* format, const char* argument = "") {
     char text[512];
     std::snprintf(text, sizeof text, format, argument);
@@ -73,6 +94,8 @@ int main(int argc, char** argv) {
     const char* operands[4096];
     int count = 0;
     bool options_ended = false;
+    bool header = false;
+    char delimiter = '\0';
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!options_ended && std::strcmp(arg, "--") == 0) {
@@ -86,6 +109,25 @@ int main(int argc, char** argv) {
         if (!options_ended && std::strcmp(arg, "--version") == 0) {
             std::printf("%s %s\n", kToolName, TARNWICK_VERSION);
             return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (!options_ended && std::strcmp(arg, "--header") == 0) {
+            header = true;
+            continue;
+        }
+        if (!options_ended &&
+            (std::strcmp(arg, "--delimiter") == 0 || std::strncmp(arg, "--delimiter=", 12) == 0)) {
+            const char* value = arg[11] == '=' ? arg + 12 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (value == nullptr) {
+                return UsageError("--delimiter needs a character");
+            }
+            delimiter = ParseDelimiter(value);
+            if (delimiter == '\0') {
+                return UsageError(
+                    "'%s' is not a delimiter: give one character or comma, "
+                    "semicolon, tab",
+                    value);
+            }
+            continue;
         }
         if (!options_ended && arg[0] == '-' && arg[1] != '\0') {
             return UsageError("unknown option '%s'", arg);
@@ -101,17 +143,30 @@ int main(int argc, char** argv) {
     const char* command = operands[0];
     const char* const* files = operands + 1;
     int file_count = count - 1;
+    bool lists = std::strcmp(command, "players") == 0 || std::strcmp(command, "team") == 0;
+    if (header && !lists) {
+        return UsageError("--header goes with players and team only");
+    }
+    if (delimiter != '\0' && std::strcmp(command, "normalize") != 0) {
+        return UsageError("--delimiter goes with normalize only");
+    }
     if (std::strcmp(command, "players") == 0) {
         if (file_count != 1) {
             return UsageError("players takes one player data file");
         }
-        return tarnwick::inspect::RunPlayers(files[0]);
+        return tarnwick::inspect::RunPlayers(files[0], header);
     }
     if (std::strcmp(command, "team") == 0) {
         if (file_count < 1) {
             return UsageError("team takes one or more team data files");
         }
-        return tarnwick::inspect::RunTeams(files, file_count);
+        return tarnwick::inspect::RunTeams(files, file_count, header);
+    }
+    if (std::strcmp(command, "normalize") == 0) {
+        if (file_count != 2) {
+            return UsageError("normalize takes an input and an output file");
+        }
+        return tarnwick::inspect::RunNormalize(files[0], files[1], delimiter);
     }
     if (std::strcmp(command, "show") == 0) {
         if (file_count < 1) {

@@ -63,14 +63,32 @@ bool NextField(std::string_view* rest, std::string_view* field) {
 
 namespace {
 
+// How a block is scanned: a byte at a time, or 16 or 32 bytes per compare.
+enum class ScanWith { kBytes, kSse2, kAvx2 };
+
 // Masks of the commas and, when asked for, of the bytes equal to second
-// (a NUL or a line feed) among 64 bytes.
+// (a NUL or a line feed) among 64 bytes, one byte at a time.
 template <bool kSecond>
-[[gnu::always_inline]] inline void ScanBlock(const char* p, char second, uint64_t* commas,
-                                             uint64_t* seconds) {
+[[gnu::always_inline]] inline void ScanBlockBytes(const char* p, char second, uint64_t* commas,
+                                                  uint64_t* seconds) {
     *commas = 0;
     *seconds = 0;
+    for (int b = 0; b < 64; ++b) {
+        *commas |= static_cast<uint64_t>(p[b] == ',') << b;
+        if constexpr (kSecond) {
+            *seconds |= static_cast<uint64_t>(p[b] == second) << b;
+        }
+    }
+}
+
 #if defined(__SSE2__)
+constexpr ScanWith kBuiltScan = ScanWith::kSse2;
+// The same masks in four 16-byte steps.
+template <bool kSecond>
+[[gnu::always_inline]] inline void ScanBlockSse2(const char* p, char second, uint64_t* commas,
+                                                 uint64_t* seconds) {
+    *commas = 0;
+    *seconds = 0;
     const __m128i comma = _mm_set1_epi8(',');
     const __m128i other = _mm_set1_epi8(second);
     for (int q = 0; q < 4; ++q) {
@@ -84,15 +102,10 @@ template <bool kSecond>
                         << (16 * q);
         }
     }
-#else
-    for (int b = 0; b < 64; ++b) {
-        *commas |= static_cast<uint64_t>(p[b] == ',') << b;
-        if constexpr (kSecond) {
-            *seconds |= static_cast<uint64_t>(p[b] == second) << b;
-        }
-    }
-#endif
 }
+#else
+constexpr ScanWith kBuiltScan = ScanWith::kBytes;
+#endif
 
 #if defined(__x86_64__) && !defined(__AVX2__)
 #define TARNWICK_AVX2_COPY 1
@@ -118,17 +131,23 @@ template <bool kSecond>
 }
 #endif
 
-// One block scanned with the instructions the caller was built for.
-template <bool kSecond, bool kAvx2>
+// One block scanned the way kScan says, which the caller was built to run.
+template <bool kSecond, ScanWith kScan>
 [[gnu::always_inline]] inline void ScanAnyBlock(const char* p, char second, uint64_t* commas,
                                                 uint64_t* seconds) {
 #if defined(TARNWICK_AVX2_COPY)
-    if constexpr (kAvx2) {
+    if constexpr (kScan == ScanWith::kAvx2) {
         ScanBlockAvx2<kSecond>(p, second, commas, seconds);
         return;
     }
 #endif
-    ScanBlock<kSecond>(p, second, commas, seconds);
+#if defined(__SSE2__)
+    if constexpr (kScan != ScanWith::kBytes) {
+        ScanBlockSse2<kSecond>(p, second, commas, seconds);
+        return;
+    }
+#endif
+    ScanBlockBytes<kSecond>(p, second, commas, seconds);
 }
 
 // The number of set bits, for targets without a population count.
@@ -170,9 +189,10 @@ template <bool kPopcount>
     }
 }
 
-// The split itself.  kNuls: whether the text may hold a NUL; kPopcount and
-// kAvx2: whether the caller runs where the processor has them.
-template <bool kNuls, bool kPopcount, bool kAvx2 = false>
+// The split itself.  kNuls: whether the text may hold a NUL; kPopcount:
+// whether the caller runs where the processor has it; kScan: how blocks are
+// scanned.
+template <bool kNuls, bool kPopcount, ScanWith kScan>
 [[gnu::always_inline]] inline void SplitBlocks(std::string_view line, LineFields* fields,
                                                size_t slack) {
     size_t size = std::min(line.size(), kLineMax);
@@ -188,7 +208,7 @@ template <bool kNuls, bool kPopcount, bool kAvx2 = false>
             std::memcpy(tail, block, left);
             block = tail;
         }
-        ScanAnyBlock<kNuls, kAvx2>(block, '\0', &commas, &nuls);
+        ScanAnyBlock<kNuls, kScan>(block, '\0', &commas, &nuls);
         uint64_t text = LowBits(left);
         if constexpr (kNuls) {
             nuls &= text;
@@ -209,14 +229,14 @@ template <bool kNuls, bool kPopcount, bool kAvx2 = false>
 // the limit bytes at text, which may be read 63 bytes past limit.  Returns
 // the LF's position, or npos when there is none; the fields then hold
 // nothing of use.
-template <bool kPopcount, bool kAvx2>
+template <bool kPopcount, ScanWith kScan>
 [[gnu::always_inline]] inline size_t SplitBlocksToLineEnd(const char* text, size_t limit,
                                                           LineFields* fields) {
     fields->text = text;
     SplitState state;
     for (size_t at = 0; at < limit; at += 64) {
         uint64_t commas, line_feeds;
-        ScanAnyBlock<true, kAvx2>(text + at, '\n', &commas, &line_feeds);
+        ScanAnyBlock<true, kScan>(text + at, '\n', &commas, &line_feeds);
         line_feeds &= LowBits(limit - at);
         // The line takes this block through its line feed, if it has one.
         uint64_t line = line_feeds != 0
@@ -240,15 +260,15 @@ template <bool kPopcount, bool kAvx2>
 [[gnu::target("popcnt")]] void SplitWithPopcount(std::string_view line, LineFields* fields,
                                                  size_t slack, bool may_hold_nul) {
     if (may_hold_nul) {
-        SplitBlocks<true, true>(line, fields, slack);
+        SplitBlocks<true, true, kBuiltScan>(line, fields, slack);
     } else {
-        SplitBlocks<false, true>(line, fields, slack);
+        SplitBlocks<false, true, kBuiltScan>(line, fields, slack);
     }
 }
 
 [[gnu::target("popcnt")]] size_t SplitToLineEndWithPopcount(const char* text, size_t limit,
                                                             LineFields* fields) {
-    return SplitBlocksToLineEnd<true, false>(text, limit, fields);
+    return SplitBlocksToLineEnd<true, kBuiltScan>(text, limit, fields);
 }
 
 const bool has_popcount = __builtin_cpu_supports("popcnt");
@@ -259,15 +279,15 @@ const bool has_popcount = __builtin_cpu_supports("popcnt");
 [[gnu::target("avx2,popcnt")]] void SplitWithAvx2(std::string_view line, LineFields* fields,
                                                   size_t slack, bool may_hold_nul) {
     if (may_hold_nul) {
-        SplitBlocks<true, true, true>(line, fields, slack);
+        SplitBlocks<true, true, ScanWith::kAvx2>(line, fields, slack);
     } else {
-        SplitBlocks<false, true, true>(line, fields, slack);
+        SplitBlocks<false, true, ScanWith::kAvx2>(line, fields, slack);
     }
 }
 
 [[gnu::target("avx2,popcnt")]] size_t SplitToLineEndWithAvx2(const char* text, size_t limit,
                                                              LineFields* fields) {
-    return SplitBlocksToLineEnd<true, true>(text, limit, fields);
+    return SplitBlocksToLineEnd<true, ScanWith::kAvx2>(text, limit, fields);
 }
 
 const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
@@ -279,15 +299,88 @@ constexpr bool kPopcountBuilt = true;
 constexpr bool kPopcountBuilt = false;
 #endif
 
+bool RunsKernel(SplitKernel kernel) {
+    switch (kernel) {
+        case SplitKernel::kScalar:
+            return true;
+        case SplitKernel::kSse2:
+            return kBuiltScan == ScanWith::kSse2;
+        case SplitKernel::kAvx2:
+#if defined(TARNWICK_AVX2_COPY)
+            return has_avx2;
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+SplitKernel FastestKernel() {
+    return RunsKernel(SplitKernel::kAvx2)   ? SplitKernel::kAvx2
+           : RunsKernel(SplitKernel::kSse2) ? SplitKernel::kSse2
+                                            : SplitKernel::kScalar;
+}
+
+// The kernel SplitLine and SplitNextLine run; after has_avx2, which it reads.
+SplitKernel selected_kernel = FastestKernel();
+
+// The byte-at-a-time split: the plain form of the block scans, with the
+// population count the build assumes.
+void SplitWithBytes(std::string_view line, LineFields* fields, size_t slack, bool may_hold_nul) {
+    if (may_hold_nul) {
+        SplitBlocks<true, kPopcountBuilt, ScanWith::kBytes>(line, fields, slack);
+    } else {
+        SplitBlocks<false, kPopcountBuilt, ScanWith::kBytes>(line, fields, slack);
+    }
+}
+
 }  // namespace
+
+std::string_view SplitKernelName(SplitKernel kernel) {
+    switch (kernel) {
+        case SplitKernel::kScalar:
+            return "scalar";
+        case SplitKernel::kSse2:
+            return "sse2";
+        case SplitKernel::kAvx2:
+            return "avx2";
+    }
+    return "unknown";
+}
+
+SupportedKernels SupportedSplitKernels() {
+    SupportedKernels supported{};
+    for (SplitKernel kernel : {SplitKernel::kScalar, SplitKernel::kSse2, SplitKernel::kAvx2}) {
+        if (RunsKernel(kernel)) {
+            supported.kernels[static_cast<size_t>(supported.count++)] = kernel;
+        }
+    }
+    return supported;
+}
+
+bool SelectSplitKernel(SplitKernel kernel) {
+    if (!RunsKernel(kernel)) {
+        return false;
+    }
+    selected_kernel = kernel;
+    return true;
+}
+
+SplitKernel SelectedSplitKernel() {
+    return selected_kernel;
+}
 
 void SplitLine(std::string_view line, LineFields* fields, size_t slack, bool may_hold_nul) {
 #if defined(TARNWICK_AVX2_COPY)
-    if (has_avx2) {
+    if (selected_kernel == SplitKernel::kAvx2) {
         SplitWithAvx2(line, fields, slack, may_hold_nul);
         return;
     }
 #endif
+    if (selected_kernel == SplitKernel::kScalar) {
+        SplitWithBytes(line, fields, slack, may_hold_nul);
+        return;
+    }
 #if defined(TARNWICK_POPCOUNT_COPY)
     if (has_popcount) {
         SplitWithPopcount(line, fields, slack, may_hold_nul);
@@ -295,9 +388,9 @@ void SplitLine(std::string_view line, LineFields* fields, size_t slack, bool may
     }
 #endif
     if (may_hold_nul) {
-        SplitBlocks<true, kPopcountBuilt>(line, fields, slack);
+        SplitBlocks<true, kPopcountBuilt, kBuiltScan>(line, fields, slack);
     } else {
-        SplitBlocks<false, kPopcountBuilt>(line, fields, slack);
+        SplitBlocks<false, kPopcountBuilt, kBuiltScan>(line, fields, slack);
     }
 }
 
@@ -306,16 +399,19 @@ namespace {
 // The LF's position, from the fastest copy of the split the processor runs.
 size_t SplitToLineEnd(const char* text, size_t limit, LineFields* fields) {
 #if defined(TARNWICK_AVX2_COPY)
-    if (has_avx2) {
+    if (selected_kernel == SplitKernel::kAvx2) {
         return SplitToLineEndWithAvx2(text, limit, fields);
     }
 #endif
+    if (selected_kernel == SplitKernel::kScalar) {
+        return SplitBlocksToLineEnd<kPopcountBuilt, ScanWith::kBytes>(text, limit, fields);
+    }
 #if defined(TARNWICK_POPCOUNT_COPY)
     if (has_popcount) {
         return SplitToLineEndWithPopcount(text, limit, fields);
     }
 #endif
-    return SplitBlocksToLineEnd<kPopcountBuilt, false>(text, limit, fields);
+    return SplitBlocksToLineEnd<kPopcountBuilt, kBuiltScan>(text, limit, fields);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "files.h"
 #include "lines.h"
 #include "player_database.h"
+#include "split_kernels.h"
 
 namespace tarnwick {
 namespace {
@@ -59,10 +60,44 @@ TEST(LineRules, SplitsLikeTheTokeniserAndDropsFirstAndLastCharacter) {
     }
 }
 
+// Each kernel of the split this processor runs, against the plain split.
+class SplitKernelTest : public ::testing::TestWithParam<SplitKernel> {
+   protected:
+    void SetUp() override {
+        if (!kernel_.ok()) {
+            GTEST_SKIP() << "this processor does not run the " << SplitKernelName(GetParam())
+                         << " kernel";
+        }
+    }
+
+   private:
+    test::SplitKernelScope kernel_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(LineRules, SplitKernelTest, ::testing::ValuesIn(test::kAllSplitKernels),
+                         [](const ::testing::TestParamInfo<SplitKernel>& info) {
+                             return test::KernelTestName(info.param);
+                         });
+
+TEST(LineRules, TheFastestKernelIsTheDefaultAndOnlySupportedOnesAreSelected) {
+    const SupportedKernels supported = SupportedSplitKernels();
+    ASSERT_GE(supported.count, 1);
+    EXPECT_EQ(supported.kernels[0], SplitKernel::kScalar);
+    EXPECT_EQ(SelectedSplitKernel(), supported.kernels[static_cast<size_t>(supported.count - 1)]);
+    for (SplitKernel kernel : test::kAllSplitKernels) {
+        const bool listed =
+            std::find(supported.kernels.begin(), supported.kernels.begin() + supported.count,
+                      kernel) != supported.kernels.begin() + supported.count;
+        test::SplitKernelScope scope(kernel);
+        EXPECT_EQ(scope.ok(), listed) << SplitKernelName(kernel);
+        EXPECT_EQ(SelectedSplitKernel() == kernel, listed) << SplitKernelName(kernel);
+    }
+}
+
 // The one-pass split must agree with the field-by-field reference, across
 // the 64-byte blocks it scans, up to the longest line one read takes, in
 // every form the loaders use.
-TEST(LineRules, OnePassSplitAgreesWithFieldByField) {
+TEST_P(SplitKernelTest, OnePassSplitAgreesWithFieldByField) {
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u; };
     const char alphabet[] = {',', ',', ',', '"', 'a', '1', '\n', '\r', '\0', ' '};
@@ -112,10 +147,11 @@ TEST(LineRules, OnePassSplitAgreesWithFieldByField) {
     }
 }
 
-// The fields of every line of a file, as "size:field|field|...", read
-// either by the text-mode reader and the split, or, where it can, by the
-// one-pass split that finds the line end itself.
-std::vector<std::string> SplitFileLines(TextInput& input, const std::string& bytes, bool one_pass) {
+// The fields of every line of a file, as "size:field|field|...", read by
+// the text-mode reader and split by the plain split, or read and split as
+// the loaders do: in one pass where the one-pass split finds the line end,
+// else by the reader and the split with the kernel selected now.
+std::vector<std::string> SplitFileLines(TextInput& input, const std::string& bytes, bool fast) {
     test::WriteFile("lines.csv", bytes);
     std::vector<std::string> lines;
     EXPECT_TRUE(OpenTextInput(input, "lines.csv"));
@@ -123,20 +159,30 @@ std::vector<std::string> SplitFileLines(TextInput& input, const std::string& byt
     for (;;) {
         size_t avail;
         char* text = UnreadInput(input, &avail);
-        size_t took = one_pass && !input.holds_nul ? SplitNextLine(text, avail, &fields) : 0;
+        size_t took = fast && !input.holds_nul ? SplitNextLine(text, avail, &fields) : 0;
+        std::string_view line;
         if (took > 0) {
             TakeInput(input, took);
-        } else {
-            std::string_view line;
-            if (ReadTextLine(input, &line) != ReadStatus::kLine) {
-                break;
-            }
-            SplitLine(line, &fields, kReadSlack, input.holds_nul);
+        } else if (ReadTextLine(input, &line) != ReadStatus::kLine) {
+            break;
         }
-        std::string described = std::to_string(fields.size) + ":";
-        FieldWalk walk = {&fields, 0};
-        for (int k = 0; k < fields.count; ++k) {
-            described += std::string(SeekField(&walk, k)) + "|";
+        std::string described;
+        if (fast) {
+            if (took == 0) {
+                SplitLine(line, &fields, kReadSlack, input.holds_nul);
+            }
+            described = std::to_string(fields.size) + ":";
+            FieldWalk walk = {&fields, 0};
+            for (int k = 0; k < fields.count; ++k) {
+                described += std::string(SeekField(&walk, k)) + "|";
+            }
+        } else {
+            std::string_view rest = LineText(line);
+            described = std::to_string(rest.size()) + ":";
+            std::string_view field;
+            while (NextField(&rest, &field)) {
+                described += std::string(field) + "|";
+            }
         }
         lines.push_back(described);
     }
@@ -146,18 +192,21 @@ std::vector<std::string> SplitFileLines(TextInput& input, const std::string& byt
 
 // Across buffer refills, CR LF ends on block edges, lines of about the
 // longest length one read takes, NULs and a final line without its end.
-TEST(LineRules, OnePassLineSplitAgreesWithReaderAndSplit) {
+TEST_P(SplitKernelTest, OnePassLineSplitAgreesWithReaderAndSplit) {
     test::ScratchDir dir;
     static TextInput input;
     uint32_t seed = 99;
     auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    const char alphabet[] = {',', ',', '"', 'a', '1', '\n', '\r', ' '};
+    // In odd rounds no line feed inside a line, so that lines run across
+    // several blocks and their ends and commas fall on every byte of one.
+    const char alphabet[] = {',', ',', '"', 'a', '1', '\r', ' ', '\n'};
     for (int round = 0; round < 12; ++round) {
+        const size_t letters = round % 2 == 0 ? sizeof alphabet : sizeof alphabet - 1;
         std::string bytes;
         while (bytes.size() < 300000) {
             size_t length = next() % 16 == 0 ? kLineMax - 3 + next() % 6 : next() % 200;
             for (size_t i = 0; i < length; ++i) {
-                bytes += alphabet[(next() >> 8) % sizeof alphabet];
+                bytes += alphabet[(next() >> 8) % letters];
             }
             bytes += next() % 3 == 0 ? "\r\n" : "\n";
         }

@@ -18,25 +18,14 @@
 #include "fields.h"
 #include "files.h"
 #include "player_database.h"
+#include "random.h"
 #include "round_trip.h"
 #include "tools.h"
 
 namespace tarnwick::inspect {
 namespace {
 
-// splitmix64: the same sequence on every host.
-struct Random {
-    uint64_t state;
-    uint64_t Next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Between(int lowest, int highest) {
-        return lowest + static_cast<int>(Next() % static_cast<uint64_t>(highest - lowest + 1));
-    }
-};
+using test::Random;
 
 void FillText(Random& random, char* field, size_t width) {
     size_t length = static_cast<size_t>(random.Between(0, static_cast<int>(width) - 1));

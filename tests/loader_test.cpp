@@ -47,15 +47,11 @@ std::string StoredLine(std::initializer_list<std::pair<int, std::string>> extra)
     std::initializer_list<std::pair<int, std::string>> base = {{4, "7"}, {5, "LAA"}, {61, "1"}};
     std::vector<std::pair<int, std::string>> all(base);
     all.insert(all.end(), extra.begin(), extra.end());
-    std::string line;
-    std::vector<std::string> columns(63);
+    test::Columns columns(63);
     for (const auto& [column, text] : all) {
         columns[static_cast<size_t>(column)] = text;
     }
-    for (size_t i = 0; i < columns.size(); ++i) {
-        line += (i == 0 ? "\"" : ",\"") + columns[i] + "\"";
-    }
-    return line + "\n";
+    return test::QuotedLine(columns);
 }
 
 TEST_F(LoaderTest, MostlyEmptyLineStoresDefaults) {

@@ -9,17 +9,18 @@
 # needs; .ci/run installs through this script too.
 set -euo pipefail
 
-# What the build, the test suite (`cmake --workflow --preset test`) and the
-# sample run need.
-BASE_PACKAGES=(cmake make g++ libgtest-dev)
+# What the build, the sample run and every test of the test suite
+# (`cmake --workflow --preset test`) need: python3 makes the benchmark inputs
+# that some tests read, headless LibreOffice Calc takes the sample league
+# through a spreadsheet and back.
+BASE_PACKAGES=(cmake make g++ libgtest-dev python3 libreoffice-calc-nogui)
 # What the other workflows and scripts need: clang with its sanitizer and
-# libFuzzer runtime (test-clang, test-asan, fuzz/run.sh), Google Benchmark and
-# python3 (bench/run.sh, the generators, the Windows comparison), the mingw-w64
-# cross-compiler, GoogleTest's sources and wine (the Windows build and its
-# tests), headless LibreOffice Calc (the spreadsheet tests), and dpkg-shlibdeps
-# and file for the Debian package.
-EXTRA_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev python3
-                g++-mingw-w64-x86-64 googletest wine wine64 libreoffice-calc-nogui
+# libFuzzer runtime (test-clang, test-asan, fuzz/run.sh), Google Benchmark
+# (bench/run.sh), the mingw-w64 cross-compiler, GoogleTest's sources and wine
+# (the Windows build and its tests), and dpkg-shlibdeps and file for the
+# Debian package.
+EXTRA_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev
+                g++-mingw-w64-x86-64 googletest wine wine64
                 dpkg-dev file)
 
 PrintUsage() {
@@ -30,8 +31,8 @@ Installs what this Debian 12 machine lacks to build and test the tools, then
 exports the sample league (cmake --workflow --preset sample).
 
   --all           also install what the other workflows need: clang and its
-                  sanitizer runtime, Google Benchmark, python3, the mingw-w64
-                  cross-compiler and wine, LibreOffice Calc, the packaging tools
+                  sanitizer runtime, Google Benchmark, the mingw-w64
+                  cross-compiler and wine, the packaging tools
   --install-only  install the packages and stop
   --help          show this text
 EOF

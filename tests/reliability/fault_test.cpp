@@ -216,15 +216,7 @@ TEST(InputFaults, EmptyInputsExportAnEmptyLeague) {
     WriteFiles(dir, previous);
     RunResult run = RunExporter(InFolder(dir.path()));
     EXPECT_EQ(run.exit_code, 0);
-    std::string expected(kBanner);
-    expected += "Loading player.csv ....\nLoading team.csv ....\n";
-    for (const char* team : kTeams) {
-        expected += std::string("Error:  0 team records for ") + team + "\n";
-    }
-    expected +=
-        "Consistency check ok\nSaving  tarnwickplyr.dat ....\n"
-        "Wrote out 0 players  (200 bytes each) \nSucess!\n";
-    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.out, LoadedHead() + TeamCountReport({}) + Summary(0) + SaveReport(0, {}));
     EXPECT_EQ(run.err, "");
     // No team is loaded, so no team file is written and the old ones stay.
     FileSet after = previous;

@@ -409,16 +409,8 @@ TEST(HostileInput, FieldsOfOneCharacter) {
     RunResult run = RunExporter(InFolder(dir.path()));
     ExpectSoundRun(dir, run);
     // The player is not exported (its flag reads 0); the team names nothing.
-    std::string expected(kBanner);
-    expected += "Loading player.csv ....\nLoading team.csv ....\n";
-    expected += "Error: No Team match for team record: \n";
-    for (const char* team : kTeams) {
-        expected += std::string("Error:  0 team records for ") + team + "\n";
-    }
-    expected +=
-        "Consistency check ok\nSaving  tarnwickplyr.dat ....\n"
-        "Wrote out 0 players  (200 bytes each) \nSucess!\n";
-    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.out, LoadedHead() + "Error: No Team match for team record: \n" +
+                           TeamCountReport({}) + Summary(0) + SaveReport(0, {}));
 }
 
 }  // namespace

@@ -65,6 +65,11 @@ Bytes& Bytes::PutFloat(size_t offset, float value) {
     return Put32(offset, bits);
 }
 
+Bytes& Bytes::PutBytes(size_t offset, std::string_view bytes) {
+    bytes_.replace(offset, bytes.size(), bytes);
+    return *this;
+}
+
 Bytes& Bytes::PutText(size_t offset, size_t width, std::string_view text) {
     for (size_t k = 0; k < width; ++k) {
         bytes_[offset + k] = k < text.size() ? text[k] : '\0';

@@ -26,6 +26,8 @@ class Bytes {
     Bytes& Put16(size_t offset, int value);
     Bytes& Put32(size_t offset, int64_t value);
     Bytes& PutFloat(size_t offset, float value);
+    // Bytes as they are.
+    Bytes& PutBytes(size_t offset, std::string_view bytes);
     // Text, NUL-terminated and zero-filled to its width.
     Bytes& PutText(size_t offset, size_t width, std::string_view text);
     const std::string& str() const { return bytes_; }

@@ -1,0 +1,164 @@
+// End-to-end runs of `tarnwick-inspect normalize` and of the header rows of
+// `players` and `team`, each in a fresh temporary folder: OUT replaced only
+// when complete (also when it is IN), problems located on standard error
+// with nothing written, failures to read or write, and usage errors.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "tools.h"
+
+namespace tarnwick::inspect {
+namespace {
+
+using namespace ::tarnwick::test;
+
+// A team.csv row in a spreadsheet's style: bare fields, the texts given.
+std::string SheetTeamRow(const std::string& team, const std::string& text, char delimiter = ',') {
+    std::string row = team + delimiter + text;
+    for (int k = 2; k < 38; ++k) {
+        row += delimiter + std::to_string(k);
+    }
+    return row + "\r\n";
+}
+
+std::string StrictTeamRow(const std::string& team, const std::string& text) {
+    std::string row = "\"" + team + "\",\"" + text + "\"";
+    for (int k = 2; k < 38; ++k) {
+        row += ",\"" + std::to_string(k) + "\"";
+    }
+    return row + "\n";
+}
+
+TEST(InspectNormalizeTest, RewritesInPlaceAndLeavesNothingElse) {
+    ScratchFolder dir;
+    WriteFile(dir / "team.csv", "\xEF\xBB\xBF" + SheetTeamRow("LAA", "Arden \"\"x\"\"") +
+                                    SheetTeamRow("HOU", "Brackwater"));
+    RunResult run = RunInspector({"normalize", "team.csv", "team.csv"}, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(dir / "team.csv"),
+              StrictTeamRow("LAA", "Arden \"\"x\"\"") + StrictTeamRow("HOU", "Brackwater"));
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"team.csv"});
+}
+
+TEST(InspectNormalizeTest, ProblemsAreLocatedAndNothingIsWritten) {
+    ScratchFolder dir;
+    const std::string input = SheetTeamRow("LAA", "ok") + SheetTeamRow("HOU", "\"a,b\"") +
+                              SheetTeamRow("OAK", "\"two\nlines\"") + "TOR,short\r\n";
+    WriteFile(dir / "in.csv", input);
+    WriteFile(dir / "out.csv", "previous");
+    RunResult run = RunInspector({"normalize", "in.csv", "out.csv"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "in.csv:2: a comma in the field, which the strict form cannot carry (text_a)\n"
+              "in.csv:3: a line break in the field, which the strict form cannot carry "
+              "(text_a)\n"
+              "in.csv:5: 2 fields, not 38: the record ends before this column (text_b)\n"
+              "tarnwick-inspect: in.csv: 3 problems; out.csv is not written\n");
+    EXPECT_EQ(ReadFile(dir / "out.csv"), "previous");
+    EXPECT_EQ(ReadFile(dir / "in.csv"), input);
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"in.csv", "out.csv"}));
+}
+
+TEST(InspectNormalizeTest, DelimiterFoundOrGiven) {
+    ScratchFolder dir;
+    WriteFile(dir / "semi.csv", SheetTeamRow("LAA", "x y", ';'));
+    WriteFile(dir / "pipe.csv", SheetTeamRow("LAA", "x;y", '|'));
+    RunResult found = RunInspector({"normalize", "semi.csv", "a.csv"}, dir.path());
+    EXPECT_EQ(found.exit_code, 0) << found.err;
+    EXPECT_EQ(ReadFile(dir / "a.csv"), StrictTeamRow("LAA", "x y"));
+
+    RunResult unknown = RunInspector({"normalize", "pipe.csv", "b.csv"}, dir.path());
+    EXPECT_EQ(unknown.exit_code, 1);
+    EXPECT_EQ(unknown.err,
+              "pipe.csv:1: 1 fields with a comma as the delimiter, 2 with a semicolon, 1 with a "
+              "tab; a player.csv record has 63 and a team.csv record 38 (column 0)\n");
+    RunResult given =
+        RunInspector({"normalize", "--delimiter", "|", "pipe.csv", "b.csv"}, dir.path());
+    EXPECT_EQ(given.exit_code, 0) << given.err;
+    EXPECT_EQ(ReadFile(dir / "b.csv"), StrictTeamRow("LAA", "x;y"));
+}
+
+TEST(InspectNormalizeTest, FilesThatCannotBeReadOrWritten) {
+    ScratchFolder dir;
+    WriteFile(dir / "team.csv", SheetTeamRow("LAA", "x"));
+    RunResult missing = RunInspector({"normalize", "nothing.csv", "out.csv"}, dir.path());
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.err,
+              "tarnwick-inspect: nothing.csv: cannot open: No such file or directory\n");
+    RunResult folder = RunInspector({"normalize", ".", "out.csv"}, dir.path());
+    EXPECT_EQ(folder.exit_code, 1);
+    EXPECT_NE(folder.err.find("tarnwick-inspect: .: cannot read: "), std::string::npos);
+    RunResult no_dir = RunInspector({"normalize", "team.csv", "no/out.csv"}, dir.path());
+    EXPECT_EQ(no_dir.exit_code, 1);
+    EXPECT_EQ(no_dir.err,
+              "tarnwick-inspect: no/out.csv: cannot create: No such file or directory\n");
+    if (access("/dev/full", W_OK) == 0) {
+        RunResult full = RunInspector({"normalize", "team.csv", "/dev/full"}, dir.path());
+        EXPECT_EQ(full.exit_code, 1);
+        EXPECT_EQ(full.err, "tarnwick-inspect: /dev/full: cannot write: No space left on device\n");
+    }
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"team.csv"});
+}
+
+TEST(InspectNormalizeTest, UsageErrors) {
+    ScratchFolder dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {"normalize", "in.csv"},
+        {"normalize", "a", "b", "c"},
+        {"normalize", "--delimiter"},
+        {"normalize", "--delimiter", "ab", "in.csv", "out.csv"},
+        {"normalize", "--delimiter=\"", "in.csv", "out.csv"},
+        {"normalize", "--header", "in.csv", "out.csv"},
+        {"players", "--delimiter", ";", "tarnwickplyr.dat"},
+    };
+    for (const auto& args : cases) {
+        RunResult run = RunInspector(args, dir.path());
+        EXPECT_EQ(run.exit_code, 2) << args[1];
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Try 'tarnwick-inspect --help'"), std::string::npos);
+    }
+}
+
+TEST(InspectNormalizeTest, HeaderRowsComeFirstAndChangeNothingElse) {
+    ScratchFolder dir;
+    WriteFile(dir / "player.csv", ReadFile(std::string(ExamplesDir()) + "/player.csv"));
+    WriteFile(dir / "team.csv", ReadFile(std::string(ExamplesDir()) + "/team.csv"));
+    ASSERT_EQ(RunExporter(dir.path()).exit_code, 0);
+    RunResult plain = RunInspector({"players", "tarnwickplyr.dat"}, dir.path());
+    RunResult headed = RunInspector({"players", "tarnwickplyr.dat", "--header"}, dir.path());
+    ASSERT_EQ(headed.exit_code, 0);
+    size_t end = headed.out.find('\n') + 1;
+    EXPECT_EQ(headed.out.substr(end), plain.out);
+    std::string header = headed.out.substr(0, end);
+    EXPECT_EQ(header.rfind("\"last_name\",\"first_name\",\"specific_name\",\"extra_name\","
+                           "\"player_id\",\"team\",\"attribute_a\",",
+                           0),
+              0u);
+    EXPECT_NE(header.find(",\"factor\",\"nibble_1\","), std::string::npos);
+    EXPECT_NE(header.find(",\"pitching_stat_6\",\"innings_pitched\",\"pitching_stat_7\","),
+              std::string::npos);
+
+    RunResult teams = RunInspector({"team", "--header", "LAA.DAT", "HOU.DAT"}, dir.path());
+    ASSERT_EQ(teams.exit_code, 0);
+    EXPECT_EQ(teams.out.rfind("\"team\",\"text_a\",\"text_b\",\"unused_3\",\"attribute_1\",", 0),
+              0u);
+    EXPECT_EQ(std::count(teams.out.begin(), teams.out.end(), '\n'), 3);
+
+    // The header row is what normalize leaves out again.
+    WriteFile(dir / "headed.csv", headed.out);
+    RunResult normalized = RunInspector({"normalize", "headed.csv", "back.csv"}, dir.path());
+    EXPECT_EQ(normalized.exit_code, 0) << normalized.err;
+    EXPECT_EQ(ReadFile(dir / "back.csv"), plain.out);
+}
+
+}  // namespace
+}  // namespace tarnwick::inspect
