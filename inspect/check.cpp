@@ -14,8 +14,6 @@
 // messages about one line.
 #include "check.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -33,6 +31,7 @@
 #include "file_io.h"
 #include "message_origin.h"
 #include "messages.h"
+#include "platform.h"
 #include "player_database.h"
 
 namespace tarnwick::inspect {
@@ -514,7 +513,7 @@ void TakeMessage(std::string_view message) {
 }  // namespace
 
 int RunCheck(const char* folder) {
-    if (folder != nullptr && chdir(folder) != 0) {
+    if (folder != nullptr && !ChangeFolder(folder)) {
         Report("%s: cannot enter: %s", folder, std::strerror(errno));
         return 1;
     }

@@ -1,8 +1,6 @@
 // The players, team, show and diff commands.
 #include "commands.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "file_io.h"
 #include "messages.h"
 #include "normalize.h"
+#include "platform.h"
 #include "player_database.h"
 #include "round_trip.h"
 
@@ -296,17 +295,17 @@ PlayerTable new_players;
 
 void JoinPath(const char* dir, const char* name, char* out) {
     size_t length = std::strlen(dir);
-    bool has_slash = length > 0 && dir[length - 1] == '/';
+    bool has_slash = length > 0 && IsPathSeparator(dir[length - 1]);
     std::snprintf(out, kPathMax, "%s%s%s", dir, has_slash ? "" : "/", name);
 }
 
 bool CheckFolder(const char* dir) {
-    struct stat info;
-    if (stat(dir, &info) != 0) {
+    FileKind kind;
+    if (!DescribePath(dir, &kind)) {
         Report("%s: cannot open: %s", dir, std::strerror(errno));
         return false;
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (kind != FileKind::kFolder) {
         Report("%s: not a folder", dir);
         return false;
     }
@@ -340,8 +339,7 @@ bool LoadPlayerTable(const char* path, PlayerTable* table) {
 // True when the file is there; a missing file is not an error, since a team
 // without a team.csv line gets no file.
 bool TeamFileExists(const char* path) {
-    struct stat info;
-    return lstat(path, &info) == 0 || errno != ENOENT;
+    return PathExists(path);
 }
 
 // Prints one line per field that differs; the number of lines.

@@ -1,15 +1,12 @@
 // Opening, checking and decoding the player and team data files.
 #include "data_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "fields.h"
 #include "messages.h"
+#include "platform.h"
 
 namespace tarnwick::inspect {
 
@@ -51,37 +48,33 @@ void DecodeField(const FieldLayout& field, const uint8_t* file, void* record) {
     }
 }
 
-// Opens path as a regular file; on failure reports why and returns -1.
-int OpenDataFile(const char* path, int64_t* size) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+// Opens path as a regular file; on failure reports why and returns kNoFile.
+NativeFile OpenDataFile(const char* path, int64_t* size) {
+    NativeFile file = OpenForReading(path);
+    if (file == kNoFile) {
         Report("%s: cannot open: %s", path, std::strerror(errno));
-        return -1;
+        return kNoFile;
     }
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
+    FileKind kind;
+    if (!DescribeOpenFile(file, &kind, size)) {
         Report("%s: cannot read: %s", path, std::strerror(errno));
-        close(fd);
-        return -1;
+        CloseFile(file);
+        return kNoFile;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (kind != FileKind::kRegular) {
         Report("%s: not a data file: %s", path,
-               S_ISDIR(info.st_mode) ? "it is a folder" : "not a regular file");
-        close(fd);
-        return -1;
+               kind == FileKind::kFolder ? "it is a folder" : "not a regular file");
+        CloseFile(file);
+        return kNoFile;
     }
-    *size = static_cast<int64_t>(info.st_size);
-    return fd;
+    return file;
 }
 
 // Reads up to size bytes; the number read, or -1 after reporting an error.
-ssize_t ReadFully(int fd, const char* path, uint8_t* out, size_t size) {
+ptrdiff_t ReadFully(NativeFile file, const char* path, uint8_t* out, size_t size) {
     size_t done = 0;
     while (done < size) {
-        ssize_t n = read(fd, out + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        ptrdiff_t n = ReadSome(file, out + done, size - done);
         if (n < 0) {
             Report("%s: read error: %s", path, std::strerror(errno));
             return -1;
@@ -91,7 +84,7 @@ ssize_t ReadFully(int fd, const char* path, uint8_t* out, size_t size) {
         }
         done += static_cast<size_t>(n);
     }
-    return static_cast<ssize_t>(done);
+    return static_cast<ptrdiff_t>(done);
 }
 
 }  // namespace
@@ -145,23 +138,23 @@ const FieldLayout* FindUnterminatedTeamText(const uint8_t bytes[kTeamFileSize]) 
 }
 
 bool OpenPlayerFile(PlayerFileReader& reader, const char* path) {
-    reader.fd = -1;
+    reader.file = kNoFile;
     reader.path = path;
     reader.next = 0;
     reader.held = 0;
     reader.used = 0;
-    int fd = OpenDataFile(path, &reader.size);
-    if (fd < 0) {
+    NativeFile file = OpenDataFile(path, &reader.size);
+    if (file == kNoFile) {
         return false;
     }
     if (reader.size % kPlayerRecordSize != 0) {
         Report("%s: %lld bytes is not a whole number of %d-byte player records%s", path,
                static_cast<long long>(reader.size), kPlayerRecordSize,
                reader.size == kTeamFileSize ? " (it has the size of a team data file)" : "");
-        close(fd);
+        CloseFile(file);
         return false;
     }
-    reader.fd = fd;
+    reader.file = file;
     reader.records = reader.size / kPlayerRecordSize;
     return true;
 }
@@ -172,7 +165,7 @@ bool ReadPlayerBytes(PlayerFileReader& reader, const uint8_t** bytes, bool* fail
         return false;
     }
     if (reader.used == reader.held) {
-        ssize_t n = ReadFully(reader.fd, reader.path, reader.block, sizeof reader.block);
+        ptrdiff_t n = ReadFully(reader.file, reader.path, reader.block, sizeof reader.block);
         if (n < 0) {
             *failed = true;
             return false;
@@ -195,7 +188,7 @@ bool ReadPlayerBytes(PlayerFileReader& reader, const uint8_t** bytes, bool* fail
 }
 
 bool RewindPlayerFile(PlayerFileReader& reader) {
-    if (lseek(reader.fd, 0, SEEK_SET) != 0) {
+    if (!RewindFile(reader.file)) {
         Report("%s: cannot read it again: %s", reader.path, std::strerror(errno));
         return false;
     }
@@ -206,26 +199,26 @@ bool RewindPlayerFile(PlayerFileReader& reader) {
 }
 
 void ClosePlayerFile(PlayerFileReader& reader) {
-    if (reader.fd >= 0) {
-        close(reader.fd);
-        reader.fd = -1;
+    if (reader.file != kNoFile) {
+        CloseFile(reader.file);
+        reader.file = kNoFile;
     }
 }
 
 bool ReadTeamFile(const char* path, uint8_t bytes[kTeamFileSize]) {
     int64_t size = 0;
-    int fd = OpenDataFile(path, &size);
-    if (fd < 0) {
+    NativeFile file = OpenDataFile(path, &size);
+    if (file == kNoFile) {
         return false;
     }
     if (size != kTeamFileSize) {
         Report("%s: %lld bytes; a team data file has %d", path, static_cast<long long>(size),
                kTeamFileSize);
-        close(fd);
+        CloseFile(file);
         return false;
     }
-    ssize_t n = ReadFully(fd, path, bytes, kTeamFileSize);
-    close(fd);
+    ptrdiff_t n = ReadFully(file, path, bytes, kTeamFileSize);
+    CloseFile(file);
     if (n < 0) {
         return false;
     }
@@ -238,11 +231,11 @@ bool ReadTeamFile(const char* path, uint8_t bytes[kTeamFileSize]) {
 
 DataFileKind ProbeDataFile(const char* path) {
     int64_t size = 0;
-    int fd = OpenDataFile(path, &size);
-    if (fd < 0) {
+    NativeFile file = OpenDataFile(path, &size);
+    if (file == kNoFile) {
         return DataFileKind::kBad;
     }
-    close(fd);
+    CloseFile(file);
     if (size == kTeamFileSize) {
         return DataFileKind::kTeam;
     }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform.h"
 #include "player_record.h"
 #include "team_record.h"
 
@@ -34,7 +35,7 @@ const FieldLayout* FindUnterminatedTeamText(const uint8_t bytes[kTeamFileSize]);
 
 // A player data file read a block of records at a time.
 struct PlayerFileReader {
-    int fd;            // -1 when closed
+    NativeFile file;   // kNoFile when closed
     const char* path;  // for messages
     int64_t size;      // in bytes
     int64_t records;   // size / 200

@@ -11,6 +11,7 @@
 #include "column_rules.h"
 #include "columns.h"
 #include "data_files.h"
+#include "platform.h"
 #include "player_database.h"
 
 namespace tarnwick::inspect {
@@ -21,7 +22,7 @@ using K = FieldKind;
 
 // Appends formatted text, keeping out NUL-terminated and never overrunning.
 void Append(char* out, size_t capacity, size_t* used, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+    TARNWICK_PRINTF(4, 5);
 
 void Append(char* out, size_t capacity, size_t* used, const char* format, ...) {
     if (*used + 1 >= capacity) {

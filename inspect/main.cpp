@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "messages.h"
 #include "normalize.h"
+#include "platform.h"
 
 #ifndef TARNWICK_VERSION
 #define TARNWICK_VERSION "unknown"
@@ -89,6 +90,7 @@ int UsageError(const char* format, const char* argument = "") {
 }  // namespace
 
 int main(int argc, char** argv) {
+    argv = tarnwick::Utf8Arguments(&argc, argv);
     // Options may stand anywhere before "--"; everything else is the command
     // and its operands, in order.
     const char* operands[4096];

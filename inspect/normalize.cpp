@@ -2,9 +2,6 @@
 // in the exporter's strict form.
 #include "normalize.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +9,7 @@
 
 #include "file_io.h"
 #include "messages.h"
+#include "platform.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -782,12 +780,9 @@ void ReportLocated(void* context, long long line, const char* what, std::string_
 
 // Reads until the buffer holds size bytes or the file ends; false on a
 // read error.
-bool FillBuffer(int fd, char* buffer, size_t* used, size_t size, bool* at_end) {
+bool FillBuffer(NativeFile file, char* buffer, size_t* used, size_t size, bool* at_end) {
     while (*used < size) {
-        ssize_t got = read(fd, buffer + *used, size - *used);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        ptrdiff_t got = ReadSome(file, buffer + *used, size - *used);
         if (got < 0) {
             return false;
         }
@@ -800,13 +795,6 @@ bool FillBuffer(int fd, char* buffer, size_t* used, size_t size, bool* at_end) {
     return true;
 }
 
-// The input is read as bytes: no line end is translated on the way in.
-#if defined(O_BINARY)
-constexpr int kInputFlags = O_RDONLY | O_BINARY;
-#else
-constexpr int kInputFlags = O_RDONLY | O_CLOEXEC;
-#endif
-
 char input[kNormalizeWindow];
 Normalizer normalizer;
 FileOutput output;
@@ -818,19 +806,17 @@ const char* DelimiterName(char c) {
 }  // namespace
 
 int RunNormalize(const char* in_path, const char* out_path, char forced) {
-    int fd;
-    do {
-        fd = open(in_path, kInputFlags);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    // The input is read as bytes: no line end is translated on the way in.
+    NativeFile in_file = OpenForReading(in_path);
+    if (in_file == kNoFile) {
         Report("%s: cannot open: %s", in_path, std::strerror(errno));
         return 1;
     }
     size_t used = 0;
     bool at_end = false;
-    if (!FillBuffer(fd, input, &used, sizeof input, &at_end)) {
+    if (!FillBuffer(in_file, input, &used, sizeof input, &at_end)) {
         Report("%s: cannot read: %s", in_path, std::strerror(errno));
-        close(fd);
+        CloseFile(in_file);
         return 1;
     }
     size_t start = ByteOrderMarkLength(input, used);
@@ -850,12 +836,12 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
                          in_path, layout.first_line, layout.counts[0], layout.counts[1],
                          layout.counts[2]);
         }
-        close(fd);
+        CloseFile(in_file);
         return 1;
     }
     if (!OpenOutputFile(output.file, out_path)) {
         Report("%s: cannot create: %s", out_path, std::strerror(errno));
-        close(fd);
+        CloseFile(in_file);
         return 1;
     }
     output.error = 0;
@@ -870,14 +856,14 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
         std::memmove(input, input + pos, used - pos);
         used -= pos;
         pos = 0;
-        if (!FillBuffer(fd, input, &used, sizeof input, &at_end)) {
+        if (!FillBuffer(in_file, input, &used, sizeof input, &at_end)) {
             Report("%s: cannot read: %s", in_path, std::strerror(errno));
-            close(fd);
+            CloseFile(in_file);
             AbandonOutputFile(output.file);
             return 1;
         }
     }
-    close(fd);
+    CloseFile(in_file);
     bool clean = FinishNormalizer(normalizer);
     if (normalizer.write_failed) {
         Report("%s: cannot write: %s", out_path, std::strerror(output.error));
@@ -890,7 +876,8 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
                normalizer.problems == 1 ? "" : "s", out_path);
         return 1;
     }
-    if (!CommitOutputFile(output.file)) {
+    const char* unsynced = nullptr;
+    if (!CommitOutputFile(output.file) || !SyncOutputFolders(&unsynced)) {
         Report("%s: cannot write: %s", out_path, std::strerror(errno));
         return 1;
     }

@@ -1,9 +1,6 @@
 // Records back to input lines, and the checks that the lines store them again.
 #include "round_trip.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -16,6 +13,7 @@
 #include "csv_import.h"
 #include "export.h"
 #include "fields.h"
+#include "platform.h"
 #include "player_database.h"
 
 namespace tarnwick::inspect {
@@ -189,10 +187,10 @@ void CheckReserved(const char* name, const uint8_t* bytes, size_t width, IssueLi
 bool SilenceExporterConsole() {
     static int state = 0;  // 0 not tried, 1 silenced, -1 impossible
     if (state == 0) {
-        int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        state = fd < 0 ? -1 : 1;
-        if (fd >= 0) {
-            SetConsoleDescriptor(fd);
+        NativeFile null_device = OpenNullDevice();
+        state = null_device == kNoFile ? -1 : 1;
+        if (null_device != kNoFile) {
+            SetConsoleDescriptor(null_device);
         }
     }
     return state == 1;

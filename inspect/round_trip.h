@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "column_rules.h"
+#include "platform.h"
 #include "player_record.h"
 #include "team_record.h"
 
@@ -30,7 +31,7 @@ struct IssueList {
     char text[kIssueCapacity][kIssueLength];
 };
 
-void AddIssue(IssueList* list, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AddIssue(IssueList* list, const char* format, ...) TARNWICK_PRINTF(2, 3);
 
 // The player.csv line and the team.csv line for a record, every column
 // quoted and an LF at the end; the length written.

@@ -1,10 +1,8 @@
-// Buffered standard output: a fixed buffer drained by write(2).
+// Buffered standard output: a fixed buffer drained through the platform
+// layer.
 #include "console.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -20,33 +18,20 @@ constexpr size_t kLongestMessage = 8192;
 
 char buffer[kBufferSize];
 size_t used = 0;
-int descriptor = STDOUT_FILENO;
+NativeFile destination = StandardOutput();
 MessageSink sink = nullptr;
-
-void WriteAll(const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(descriptor, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;  // nowhere left to report a console failure
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
 
 }  // namespace
 
 void FlushConsole() {
-    WriteAll(buffer, used);
+    // A failure is not looked at: there is nowhere left to report it.
+    WriteConsoleBytes(destination, buffer, used);
     used = 0;
 }
 
-void SetConsoleDescriptor(int fd) {
+void SetConsoleDescriptor(NativeFile file) {
     FlushConsole();
-    descriptor = fd;
+    destination = file;
 }
 
 void SetMessageSink(MessageSink message_sink) {

@@ -10,16 +10,18 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform.h"
+
 namespace tarnwick {
 
 // Formats like printf and appends to the output buffer.
-void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Print(const char* format, ...) TARNWICK_PRINTF(1, 2);
 
 // Writes out whatever the buffer holds.
 void FlushConsole();
 
 // Where the output goes (standard output unless changed); flushes first.
-void SetConsoleDescriptor(int fd);
+void SetConsoleDescriptor(NativeFile file);
 
 // A tool that runs the exporter's code for its messages alone installs a
 // sink: every message, formatted and with its line end, then goes to it

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "console.h"
-#include "file_io.h"
+#include "platform.h"
 #include "player_database.h"
 
 namespace tarnwick {
@@ -130,6 +130,17 @@ int SaveTeamFiles() {
         if (!WriteDataFile(name, announce, write_body)) {
             return 0;
         }
+    }
+    return 1;
+}
+
+int SyncDataFiles(bool report) {
+    const char* failed = nullptr;
+    if (!SyncOutputFolders(&failed)) {
+        if (report) {
+            Print("** Error writing %s\n", failed);
+        }
+        return 0;
     }
     return 1;
 }

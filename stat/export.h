@@ -22,6 +22,12 @@ int SavePlayerFile(const char* path);
 // One file per loaded team.  1 when all are written, 0 at the first failure.
 int SaveTeamFiles();
 
+// Makes the data files put in place so far durable, so that a power cut
+// cannot bring back the files they replaced.  1 when done; 0 when that
+// failed, which is reported as a failure to write the last file put in place
+// in the folder concerned when report is set.
+int SyncDataFiles(bool report);
+
 }  // namespace tarnwick
 
 #endif

@@ -2,8 +2,6 @@
 // The first file failure ends the run with -1 and no further output.
 #include "export_run.h"
 
-#include <csignal>
-
 #include "checks.h"
 #include "console.h"
 #include "csv_import.h"
@@ -40,7 +38,10 @@ int RunPhases() {
     }
     LinkRosters();
     PrintConsistencySummary(CheckDatabase());
-    if (!SavePlayerFile("tarnwickplyr.dat") || !SaveTeamFiles()) {
+    bool written = SavePlayerFile("tarnwickplyr.dat") && SaveTeamFiles();
+    // The files put in place before a failure stay, so they are made durable
+    // too; a run that has failed reports nothing more.
+    if (!SyncDataFiles(written) || !written) {
         return -1;
     }
     Print("Sucess!\n");
@@ -50,10 +51,6 @@ int RunPhases() {
 }  // namespace
 
 int RunExport() {
-    // A reader that goes away (a pipe on standard output, a FIFO as a data
-    // file) must show as a failed write, not kill the run half-way with a
-    // temporary file left behind.
-    std::signal(SIGPIPE, SIG_IGN);
     int status = RunPhases();
     FlushConsole();
     return status;

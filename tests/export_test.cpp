@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "console_capture.h"
@@ -138,13 +139,15 @@ TEST_F(ExportTest, UnopenableTeamFileStopsTheRest) {
     for (int t : {0, 1, 2}) {
         std::memcpy(database.teams[t].abbreviation, TeamAbbreviations[t].data(), 3);
     }
-    ASSERT_EQ(mkdir("HOU.DAT", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("HOU.DAT"));
     EXPECT_EQ(SaveTeamFiles(), 0);
     EXPECT_EQ(console_.Take(), "Writing  LAA.DAT \n** Error opening HOU.DAT\n");
     EXPECT_TRUE(Exists("LAA.DAT"));
     EXPECT_FALSE(Exists("OAK.DAT"));
 }
 
+#ifndef _WIN32
+// /dev/full and symbolic links are POSIX's.
 TEST_F(ExportTest, FullDeviceIsAWriteError) {
     if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "no /dev/full here";
@@ -155,6 +158,7 @@ TEST_F(ExportTest, FullDeviceIsAWriteError) {
     EXPECT_EQ(console_.Take(),
               "Saving  tarnwickplyr.dat ....\n** Error writing tarnwickplyr.dat\n");
 }
+#endif
 
 }  // namespace
 }  // namespace tarnwick

@@ -1,13 +1,16 @@
 // Text-mode line reading and safe replacement of output files.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "console_capture.h"
 #include "file_io.h"
@@ -89,7 +92,7 @@ TEST(TextInput, LinesCrossingTheBufferAreWhole) {
 
 TEST(TextInput, DirectoryOpensButFailsToRead) {
     ScratchDir dir;
-    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("sub"));
     ASSERT_TRUE(OpenTextInput(input, "sub"));
     std::string_view line;
     EXPECT_EQ(ReadTextLine(input, &line), ReadStatus::kError);
@@ -100,14 +103,9 @@ TEST(TextInput, DirectoryOpensButFailsToRead) {
 // Names in the current folder, hidden ones included.
 std::vector<std::string> ListFolder() {
     std::vector<std::string> names;
-    DIR* dir = opendir(".");
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        names.push_back(entry.path().filename().string());
     }
-    closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -128,13 +126,12 @@ bool WriteWhole(const char* path, const std::string& bytes) {
 TEST(OutputFile, ReplacesByRenameAndLeavesNoTemporaryFile) {
     ScratchDir dir;
     ASSERT_TRUE(WriteWhole("out.dat", "first"));
-    ASSERT_EQ(chmod("out.dat", 0640), 0);
     ASSERT_TRUE(WriteWhole("out.dat", "second"));
     EXPECT_EQ(ReadFile("out.dat"), "second");
-    struct stat st;
-    ASSERT_EQ(stat("out.dat", &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file keeps its mode
     EXPECT_EQ(ListFolder(), std::vector<std::string>{"out.dat"});
+    const char* failed = nullptr;
+    EXPECT_TRUE(SyncOutputFolders(&failed));
+    EXPECT_EQ(failed, nullptr);
 }
 
 TEST(OutputFile, AbandonedWriteKeepsThePreviousFile) {
@@ -147,9 +144,30 @@ TEST(OutputFile, AbandonedWriteKeepsThePreviousFile) {
     EXPECT_EQ(ListFolder(), std::vector<std::string>{"out.dat"});
 }
 
+TEST(OutputFile, UnwritableTargetsFailToOpen) {
+    ScratchDir dir;
+    ASSERT_TRUE(std::filesystem::create_directory("folder.dat"));
+    EXPECT_FALSE(OpenOutputFile(output, "folder.dat"));
+    EXPECT_FALSE(OpenOutputFile(output, "missing/out.dat"));
+    EXPECT_EQ(ListFolder(), std::vector<std::string>{"folder.dat"});
+}
+
+// Modes, symbolic links and devices as POSIX has them.
+#ifndef _WIN32
+
+TEST(OutputFile, TheReplacedFileKeepsItsMode) {
+    ScratchDir dir;
+    ASSERT_TRUE(WriteWhole("out.dat", "first"));
+    ASSERT_EQ(chmod("out.dat", 0640), 0);
+    ASSERT_TRUE(WriteWhole("out.dat", "second"));
+    struct stat st;
+    ASSERT_EQ(stat("out.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST(OutputFile, FollowsLinksToTheFileTheyName) {
     ScratchDir dir;
-    ASSERT_EQ(mkdir("real", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("real"));
     ASSERT_EQ(symlink("real/target.dat", "link.dat"), 0);  // dangling at first
     ASSERT_TRUE(WriteWhole("link.dat", "one"));
     ASSERT_TRUE(WriteWhole("link.dat", "two"));
@@ -169,21 +187,19 @@ TEST(OutputFile, DevicesAreWrittenInPlace) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-TEST(OutputFile, UnwritableTargetsFailToOpen) {
-    ScratchDir dir;
-    ASSERT_EQ(mkdir("folder.dat", 0755), 0);
-    EXPECT_FALSE(OpenOutputFile(output, "folder.dat"));
-    EXPECT_FALSE(OpenOutputFile(output, "missing/out.dat"));
-    if (geteuid() != 0) {
-        WriteFile("readonly.dat", "keep");
-        ASSERT_EQ(chmod("readonly.dat", 0444), 0);
-        EXPECT_FALSE(OpenOutputFile(output, "readonly.dat"));
-        EXPECT_EQ(ReadFile("readonly.dat"), "keep");
+TEST(OutputFile, ReadOnlyTargetsFailToOpen) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may write a read-only file";
     }
-    EXPECT_EQ(ListFolder(), geteuid() != 0
-                                ? (std::vector<std::string>{"folder.dat", "readonly.dat"})
-                                : std::vector<std::string>{"folder.dat"});
+    ScratchDir dir;
+    WriteFile("readonly.dat", "keep");
+    ASSERT_EQ(chmod("readonly.dat", 0444), 0);
+    EXPECT_FALSE(OpenOutputFile(output, "readonly.dat"));
+    EXPECT_EQ(ReadFile("readonly.dat"), "keep");
+    EXPECT_EQ(ListFolder(), std::vector<std::string>{"readonly.dat"});
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace tarnwick

@@ -1,9 +1,6 @@
 // The inspector's record printing against the exporter's own loader: every
 // record the exporter can build prints as a line that loads back to the same
 // 200 bytes, and every record it cannot build is named as an issue.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +14,7 @@
 #include "export.h"
 #include "fields.h"
 #include "files.h"
+#include "platform.h"
 #include "player_database.h"
 #include "random.h"
 #include "round_trip.h"
@@ -94,7 +92,7 @@ class RoundTripTest : public ::testing::Test {
    protected:
     static void SetUpTestSuite() {
         // The loader reports on the exporter's console; none of it matters here.
-        SetConsoleDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC));
+        SetConsoleDescriptor(OpenNullDevice());
     }
 
     // Prints the records (25 per team, in team order), loads the lines with

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -332,7 +333,7 @@ TEST_F(LoaderTest, OneCharacterFieldsConvertAsEmpty) {
 }
 
 TEST_F(LoaderTest, ReadErrorFailsTheLoad) {
-    ASSERT_EQ(mkdir("player.csv", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("player.csv"));
     EXPECT_EQ(LoadPlayers("player.csv"), 0);
     EXPECT_EQ(console_.Take(), "Loading player.csv ....\n** Error reading player.csv\n");
 }

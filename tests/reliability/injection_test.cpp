@@ -27,7 +27,8 @@ namespace {
 
 struct Operation {
     long number = 0;
-    std::string name;  // open, read, write, fsync, close, rename, mkstemp, fchmod
+    std::string name;  // open, read, write, fsync, close, rename, mkstemp, fchmod, and
+                       // open-folder, fsync-folder, close-folder of the folder flush
     std::string file;  // the input or data file it belongs to
     bool faulted = false;
 };
@@ -45,6 +46,11 @@ std::vector<Operation> ReadLog(const std::string& path) {
         log.push_back(op);
     }
     return log;
+}
+
+// The folder is flushed once every data file is in place.
+bool IsFolderFlush(const std::string& operation) {
+    return operation.size() > 7 && operation.compare(operation.size() - 7, 7, "-folder") == 0;
 }
 
 // What a failed operation is reported as.
@@ -96,7 +102,9 @@ void ExpectCleanStop(const RunResult& run, const ScratchFolder& dir, const Opera
     if (!IsInput(op.file)) {
         EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, op.file, FailureWord(op.name)));
     }
-    FileSet expected = FilesStoppedAt(op.file, previous, clean.files);
+    // A failed folder flush comes after every file was put in place.
+    FileSet expected =
+        IsFolderFlush(op.name) ? clean.files : FilesStoppedAt(op.file, previous, clean.files);
     EXPECT_EQ(DataFilesIn(dir.path()), expected);
     EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
 }
@@ -114,7 +122,8 @@ bool IsHarmless(const std::string& kind, const Operation& op) {
     // An interrupted open, read or write is tried again; an interrupted
     // close has released the descriptor, as on Linux, and counts as done.
     return kind == "eintr" &&
-           (op.name == "open" || op.name == "read" || op.name == "write" || op.name == "close");
+           (op.name == "open" || op.name == "read" || op.name == "write" || op.name == "close" ||
+            op.name == "open-folder" || op.name == "close-folder");
 }
 
 // Runs the loop with these previous data files and this kind of fault;
@@ -202,7 +211,40 @@ TEST(FaultInjection, ShimSeesEveryOperationOfAnExport) {
             expected.push_back(std::string(op) + " " + file);
         }
     }
+    // One flush of the folder, once all are in place.
+    for (const char* op : {"open-folder", "fsync-folder", "close-folder"}) {
+        expected.push_back(std::string(op) + " " + DataFileNames().back());
+    }
     EXPECT_EQ(seen, expected);
+}
+
+// A run that fails part-way leaves the files put in place before the
+// failure; their renames are made durable all the same.
+TEST(FaultInjection, FilesInPlaceBeforeAFailureAreFlushed) {
+    ScratchFolder dir;
+    ScratchFolder logs;
+    PrepareFolder(dir, {});
+    RunExporter(InFolder(dir.path(), FaultShimEnvironment(0, logs / "clean.log")));
+    std::vector<Operation> clean = ReadLog(logs / "clean.log");
+    auto open_team = std::find_if(clean.begin(), clean.end(), [](const Operation& op) {
+        return op.name == "mkstemp" && op.file == "LAA.DAT";
+    });
+    ASSERT_NE(open_team, clean.end());
+
+    PrepareFolder(dir, {});
+    RunResult run = RunExporter(
+        InFolder(dir.path(), FaultShimEnvironment(open_team->number, logs / "failed.log")));
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_EQ(run.last_line, "** Error opening LAA.DAT\n");
+    std::vector<std::string> after;
+    for (const Operation& op : ReadLog(logs / "failed.log")) {
+        if (op.number > open_team->number) {
+            after.push_back(op.name + " " + op.file);
+        }
+    }
+    EXPECT_EQ(after, (std::vector<std::string>{"open-folder tarnwickplyr.dat",
+                                               "fsync-folder tarnwickplyr.dat",
+                                               "close-folder tarnwickplyr.dat"}));
 }
 
 // One loop per kind of fault, over a first export (no data files before)

@@ -2,22 +2,22 @@
 #include "console_capture.h"
 
 #include "console.h"
-#include "platform.h"
+#include "test_platform.h"
 
 namespace tarnwick::test {
 
 ConsoleCapture::ConsoleCapture() : fd_(OpenScratchDescriptor()) {
-    SetConsoleDescriptor(fd_);
+    SetConsoleDescriptor(ConsoleFileOf(fd_));
 }
 
 ConsoleCapture::~ConsoleCapture() {
-    SetConsoleDescriptor(StandardOutputDescriptor());
+    SetConsoleDescriptor(ConsoleFileOf(StandardOutputDescriptor()));
     CloseDescriptor(fd_);
 }
 
 std::string ConsoleCapture::Take() {
     FlushConsole();
-    return TakeDescriptorContents(fd_);
+    return FromConsoleForm(TakeDescriptorContents(fd_));
 }
 
 }  // namespace tarnwick::test

@@ -7,7 +7,10 @@
 // internal call that no preloaded open sees, so mkstemp is counted itself.
 // Only files named player.csv, team.csv, tarnwickplyr.dat or XXX.DAT, and
 // the hidden temporary files beside them, are counted; standard output and
-// every other file pass through untouched.
+// every other file pass through untouched.  A folder opened once a data file
+// has been renamed is the folder flushed to make the rename durable: its
+// open, fsync and close count as open-folder, fsync-folder and close-folder
+// of the last data file renamed.
 //
 // Environment:
 //   TARNWICK_FAULT_AT    the number of the operation to fault (1 is the
@@ -45,6 +48,8 @@ constexpr int kMaxTracked = 1024;
 constexpr size_t kNameMax = 32;
 
 char tracked[kMaxTracked][kNameMax];  // data file of each descriptor, "" when none
+bool tracked_folder[kMaxTracked];     // the descriptor is a folder flushed for that file
+char last_renamed[kNameMax];          // the last data file renamed, "" before any
 long operations = 0;
 
 template <typename F>
@@ -101,16 +106,26 @@ const char* FileOfDescriptor(int fd) {
     return tracked[fd];
 }
 
-void Track(int fd, const char* name) {
+void Track(int fd, const char* name, bool folder = false) {
     if (fd >= 0 && fd < kMaxTracked) {
         std::strcpy(tracked[fd], name);
+        tracked_folder[fd] = folder;
     }
 }
 
 void Untrack(int fd) {
     if (fd >= 0 && fd < kMaxTracked) {
         tracked[fd][0] = '\0';
+        tracked_folder[fd] = false;
     }
+}
+
+// The operation's name for this descriptor: "fsync" or "fsync-folder".
+const char* OperationOn(int fd, const char* operation) {
+    static char name[32];
+    bool folder = fd >= 0 && fd < kMaxTracked && tracked_folder[fd];
+    std::snprintf(name, sizeof name, "%s%s", operation, folder ? "-folder" : "");
+    return name;
 }
 
 void Log(long number, const char* operation, const char* file, bool fail) {
@@ -170,8 +185,16 @@ size_t ShortSize(size_t size) {
 }
 
 template <typename Open>
-int OpenCounted(const char* operation, const char* path, Open open_file) {
+int OpenCounted(const char* operation, const char* path, Open open_file, int flags = 0) {
     char name[kNameMax];
+    if ((flags & O_DIRECTORY) != 0 && last_renamed[0] != '\0') {
+        if (CountAndDecide("open-folder", last_renamed)) {
+            return Failed();
+        }
+        int fd = open_file();
+        Track(fd, last_renamed, true);
+        return fd;
+    }
     if (!DataFileOf(path, name)) {
         int fd = open_file();
         Untrack(fd);
@@ -199,7 +222,8 @@ int open(const char* path, int flags, ...) {
     mode_t mode = ModeArgument(flags, args);
     va_end(args);
     REAL(open);
-    return OpenCounted("open", path, [&] { return real_open(path, flags, mode); });
+    return OpenCounted(
+        "open", path, [&] { return real_open(path, flags, mode); }, flags);
 }
 
 int open64(const char* path, int flags, ...) {
@@ -208,7 +232,8 @@ int open64(const char* path, int flags, ...) {
     mode_t mode = ModeArgument(flags, args);
     va_end(args);
     REAL(open64);
-    return OpenCounted("open", path, [&] { return real_open64(path, flags, mode); });
+    return OpenCounted(
+        "open", path, [&] { return real_open64(path, flags, mode); }, flags);
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
@@ -217,7 +242,8 @@ int openat(int dirfd, const char* path, int flags, ...) {
     mode_t mode = ModeArgument(flags, args);
     va_end(args);
     REAL(openat);
-    return OpenCounted("open", path, [&] { return real_openat(dirfd, path, flags, mode); });
+    return OpenCounted(
+        "open", path, [&] { return real_openat(dirfd, path, flags, mode); }, flags);
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
@@ -226,17 +252,20 @@ int openat64(int dirfd, const char* path, int flags, ...) {
     mode_t mode = ModeArgument(flags, args);
     va_end(args);
     REAL(openat64);
-    return OpenCounted("open", path, [&] { return real_openat64(dirfd, path, flags, mode); });
+    return OpenCounted(
+        "open", path, [&] { return real_openat64(dirfd, path, flags, mode); }, flags);
 }
 
 int __open_2(const char* path, int flags) {
     REAL(__open_2);
-    return OpenCounted("open", path, [&] { return real___open_2(path, flags); });
+    return OpenCounted(
+        "open", path, [&] { return real___open_2(path, flags); }, flags);
 }
 
 int __open64_2(const char* path, int flags) {
     REAL(__open64_2);
-    return OpenCounted("open", path, [&] { return real___open64_2(path, flags); });
+    return OpenCounted(
+        "open", path, [&] { return real___open64_2(path, flags); }, flags);
 }
 
 int mkstemp(char* templ) {
@@ -290,7 +319,7 @@ ssize_t write(int fd, const void* buffer, size_t size) {
 int fsync(int fd) {
     REAL(fsync);
     const char* file = FileOfDescriptor(fd);
-    if (file != nullptr && CountAndDecide("fsync", file)) {
+    if (file != nullptr && CountAndDecide(OperationOn(fd, "fsync"), file)) {
         return Failed();
     }
     return real_fsync(fd);
@@ -299,7 +328,7 @@ int fsync(int fd) {
 int fdatasync(int fd) {
     REAL(fdatasync);
     const char* file = FileOfDescriptor(fd);
-    if (file != nullptr && CountAndDecide("fsync", file)) {
+    if (file != nullptr && CountAndDecide(OperationOn(fd, "fsync"), file)) {
         return Failed();
     }
     return real_fdatasync(fd);
@@ -320,7 +349,7 @@ int close(int fd) {
     if (file == nullptr) {
         return real_close(fd);
     }
-    bool fail = CountAndDecide("close", file);
+    bool fail = CountAndDecide(OperationOn(fd, "close"), file);
     Untrack(fd);
     int result = real_close(fd);
     return fail ? Failed() : result;
@@ -329,19 +358,33 @@ int close(int fd) {
 int rename(const char* from, const char* to) {
     REAL(rename);
     char name[kNameMax];
-    if (DataFileOf(to, name) && CountAndDecide("rename", name)) {
+    if (!DataFileOf(to, name)) {
+        return real_rename(from, to);
+    }
+    if (CountAndDecide("rename", name)) {
         return Failed();
     }
-    return real_rename(from, to);
+    int result = real_rename(from, to);
+    if (result == 0) {
+        std::strcpy(last_renamed, name);
+    }
+    return result;
 }
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
     REAL(renameat);
     char name[kNameMax];
-    if (DataFileOf(to, name) && CountAndDecide("rename", name)) {
+    if (!DataFileOf(to, name)) {
+        return real_renameat(from_dir, from, to_dir, to);
+    }
+    if (CountAndDecide("rename", name)) {
         return Failed();
     }
-    return real_renameat(from_dir, from, to_dir, to);
+    int result = real_renameat(from_dir, from, to_dir, to);
+    if (result == 0) {
+        std::strcpy(last_renamed, name);
+    }
+    return result;
 }
 
 }  // extern "C"

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform.h"
+#include "test_platform.h"
 
 extern char** environ;
 
@@ -266,6 +266,10 @@ void CloseDescriptor(int fd) {
 
 int StandardOutputDescriptor() {
     return STDOUT_FILENO;
+}
+
+intptr_t ConsoleFileOf(int fd) {
+    return fd;
 }
 
 }  // namespace tarnwick::test

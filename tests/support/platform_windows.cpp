@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform.h"
+#include "test_platform.h"
 
 namespace tarnwick::test {
 
@@ -224,6 +224,10 @@ void CloseDescriptor(int fd) {
 
 int StandardOutputDescriptor() {
     return _fileno(stdout);
+}
+
+intptr_t ConsoleFileOf(int fd) {
+    return _get_osfhandle(fd);
 }
 
 }  // namespace tarnwick::test

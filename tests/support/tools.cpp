@@ -113,9 +113,18 @@ RunResult RunTool(const std::string& program, const RunOptions& options) {
 #endif
     RunResult result;
     OutputReader reader(options, &result);
+    // Both streams are taken in the form a POSIX build writes them; an LF
+    // without its CR from a Windows build is a fault of its own.
+    ConsoleFormReader form;
+    std::string err;
     ProcessOutcome outcome = RunProcess(
-        spec, [&reader](std::string_view piece) { reader.Take(piece); }, &result.err);
+        spec, [&](std::string_view piece) { reader.Take(form.Take(piece)); }, &err);
+    reader.Take(form.Finish());
     reader.Finish();
+    result.err = FromConsoleForm(err);
+    if (form.saw_bare_lf()) {
+        result.err += "standard output: an LF without the CR of the console's line end\n";
+    }
     result.exit_code = outcome.exit_code;
     result.signal = outcome.signal;
     result.peak_rss_kb = outcome.peak_rss_kb;
@@ -161,6 +170,42 @@ std::vector<std::string> FaultShimEnvironment(long fault_at, const std::string& 
     (void)kind;
     return {};
 #endif
+}
+
+std::string ConsoleFormReader::Take(std::string_view piece) {
+    if (!kConsoleWritesCrLf) {
+        return std::string(piece);
+    }
+    std::string posix;
+    posix.reserve(piece.size() + 1);
+    for (char c : piece) {
+        if (pending_cr_) {
+            pending_cr_ = false;
+            if (c == '\n') {
+                posix += '\n';  // a CR LF is an LF
+                continue;
+            }
+            posix += '\r';
+        }
+        if (c == '\r') {
+            pending_cr_ = true;
+        } else {
+            bare_lf_ = bare_lf_ || c == '\n';
+            posix += c;
+        }
+    }
+    return posix;
+}
+
+std::string ConsoleFormReader::Finish() {
+    std::string rest = pending_cr_ ? "\r" : "";
+    pending_cr_ = false;
+    return rest;
+}
+
+std::string FromConsoleForm(std::string_view text) {
+    ConsoleFormReader form;
+    return form.Take(text) + form.Finish();
 }
 
 bool CanRunUnprivileged(std::string* reason) {

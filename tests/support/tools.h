@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "test_platform.h"
 
 namespace tarnwick::test {
 

@@ -3,8 +3,8 @@
 // descriptor the exporter's console can be pointed at.  platform_posix.cpp
 // and platform_windows.cpp implement them side by side; everything else in
 // the test-support library is portable C++.
-#ifndef TARNWICK_TEST_SUPPORT_PLATFORM_H
-#define TARNWICK_TEST_SUPPORT_PLATFORM_H
+#ifndef TARNWICK_TEST_SUPPORT_TEST_PLATFORM_H
+#define TARNWICK_TEST_SUPPORT_TEST_PLATFORM_H
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +54,39 @@ std::string TakeDescriptorContents(int fd);
 void CloseDescriptor(int fd);
 // The descriptor of the process's standard output.
 int StandardOutputDescriptor();
+// The descriptor as the exporter's console takes it (SetConsoleDescriptor):
+// itself on POSIX, its handle on Windows.
+intptr_t ConsoleFileOf(int fd);
+
+// Whether the tools' console writes each LF as CR LF, as a Windows console
+// program does.
+#ifdef _WIN32
+inline constexpr bool kConsoleWritesCrLf = true;
+#else
+inline constexpr bool kConsoleWritesCrLf = false;
+#endif
+
+// Console text turned into the form a POSIX build writes, piece by piece:
+// where the console writes each LF as CR LF, that is turned back here;
+// elsewhere the text is left alone.
+class ConsoleFormReader {
+   public:
+    // The text of the next piece that is settled; a CR at its end waits for
+    // the next piece.
+    std::string Take(std::string_view piece);
+    // Whatever is still waiting, at the end of the text.
+    std::string Finish();
+    // True once an LF came with no CR before it, which a Windows program's
+    // console never writes.
+    bool saw_bare_lf() const { return bare_lf_; }
+
+   private:
+    bool pending_cr_ = false;  // the last piece ended in a CR
+    bool bare_lf_ = false;
+};
+
+// The same for a whole text.
+std::string FromConsoleForm(std::string_view text);
 
 }  // namespace tarnwick::test
 

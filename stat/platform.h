@@ -1,0 +1,147 @@
+// The one place that knows the operating system: files, the console's
+// bytes and the process's start.  platform_posix.cpp and platform_windows.cpp
+// implement it; the build picks one.  Paths are bytes in UTF-8 on Windows
+// (converted to the wide API there) and whatever the file system takes on
+// POSIX.  A failed call leaves its reason in errno on both, with the same
+// numbers, so a message reads alike on both.
+//
+// Files are read as raw bytes: the text-mode rules (CR LF, Ctrl-Z) are the
+// reader's, in file_io.cpp, for both systems.  The console is written in the
+// system's text form: as it is on POSIX, every LF as CR LF on Windows.
+//
+// OutputFile writes a data file so that a failure never leaves it
+// truncated: a regular file (or a missing one) is written to a temporary
+// file in the same folder, flushed to disk and moved onto its name in one
+// step once complete; on POSIX a symbolic link is followed, so the file it
+// points to is the one replaced; an existing file that is not a regular file
+// (a device, a FIFO) is written in place.  A file that cannot be opened for
+// writing (read-only, a folder, held open without sharing by another
+// program) fails to open and is left alone.  Every write, flush and close is
+// checked.  A move is durable once the folder's record of it is on disk too:
+// on Windows each move is written through; on POSIX the folders that files
+// were moved into are flushed together by SyncOutputFolders, once per run
+// (a folder flush costs about as much as a file's, and a run moves its 31
+// files into one folder).
+#ifndef TARNWICK_PLATFORM_H
+#define TARNWICK_PLATFORM_H
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+// Marks a printf-like function for the compiler's format checks, by the rules
+// of the printf the program is linked with (on Windows the C99 one that
+// mingw-w64 supplies, not the system's).
+#if defined(__MINGW_PRINTF_FORMAT)
+#define TARNWICK_PRINTF(format_index, first_argument) \
+    __attribute__((format(__MINGW_PRINTF_FORMAT, format_index, first_argument)))
+#else
+#define TARNWICK_PRINTF(format_index, first_argument) \
+    __attribute__((format(printf, format_index, first_argument)))
+#endif
+
+namespace tarnwick {
+
+inline constexpr size_t kPathMax = 4096;
+
+// A POSIX descriptor or a Windows handle.
+using NativeFile = intptr_t;
+inline constexpr NativeFile kNoFile = -1;
+
+// True for a character that separates a path's folders.
+bool IsPathSeparator(char c);
+
+// Process start: a standard stream left closed by whoever started the tool
+// is pointed at the null device, so that no data file is opened in its
+// place; a reader of standard output that goes away shows as a failed
+// write, not as the end of the process.
+void PrepareStandardStreams();
+
+// The program's arguments as UTF-8 (on Windows from the wide command line,
+// so that any file name comes through); argv itself where it already is.
+char** Utf8Arguments(int* argc, char** argv);
+
+NativeFile StandardOutput();
+
+// The null device for writing, or kNoFile.
+NativeFile OpenNullDevice();
+
+// Writes all the bytes in the console's text form; false when they could
+// not all be written.
+bool WriteConsoleBytes(NativeFile file, const char* data, size_t size);
+
+// Opens a file (or a folder, which then fails to read) for reading its raw
+// bytes; kNoFile when it cannot be opened.
+NativeFile OpenForReading(const char* path);
+
+// Reads up to size bytes: the number read, 0 at the end, -1 on an error.
+// An interrupted read is tried again.
+ptrdiff_t ReadSome(NativeFile file, void* buffer, size_t size);
+
+// Back to the first byte; false on failure.
+bool RewindFile(NativeFile file);
+
+// Closes a file that was only read; nothing is lost if that fails.
+void CloseFile(NativeFile file);
+
+enum class FileKind { kRegular, kFolder, kOther };
+
+// What an open file is, and its size in bytes; false on failure.
+bool DescribeOpenFile(NativeFile file, FileKind* kind, int64_t* size);
+
+// Makes path the current folder; false when that fails.
+bool ChangeFolder(const char* path);
+
+// What a path names, links followed; false when nothing can be found there.
+bool DescribePath(const char* path, FileKind* kind);
+
+// True when anything is at path, even a link to nothing; false with errno
+// ENOENT when nothing is, or another errno when that cannot be told.
+bool PathExists(const char* path);
+
+struct OutputFile {
+    NativeFile file;        // kNoFile when closed
+    bool in_place;          // an existing non-regular file, written directly
+    char name[kPathMax];    // the path as given, for messages
+    char target[kPathMax];  // the file finally replaced, links followed
+    char temp[kPathMax];    // the temporary file while it is written; "" when none
+};
+
+// False when the file cannot be opened for writing; nothing is left behind.
+bool OpenOutputFile(OutputFile& file, const char* path);
+
+// Where each system's OpenOutputFile starts: nothing open, the path kept for
+// messages; false (ENAMETOOLONG) when it is too long to keep.
+inline bool StartOutputFile(OutputFile& file, const char* path) {
+    file.file = kNoFile;
+    file.in_place = false;
+    file.temp[0] = '\0';
+    if (std::strlen(path) >= kPathMax) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::strcpy(file.name, path);
+    return true;
+}
+
+// False when the bytes could not all be written.
+bool WriteOutputFile(OutputFile& file, const void* data, size_t size);
+
+// Flushes, closes and puts the file in place; false on any failure.  When the
+// move has not happened the previous file is untouched; the temporary file is
+// gone either way.
+bool CommitOutputFile(OutputFile& file);
+
+// Closes and removes the temporary file after a failure.
+void AbandonOutputFile(OutputFile& file);
+
+// Makes durable every move that CommitOutputFile has made since the last
+// call.  False when a folder could not be flushed, with *failed the path (as
+// given to OpenOutputFile) of the last file moved into it.
+bool SyncOutputFolders(const char** failed);
+
+}  // namespace tarnwick
+
+#endif
