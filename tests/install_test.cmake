@@ -1,0 +1,65 @@
+# Installs the build tree into a fresh folder and checks what a package gets:
+# exactly the two tools, the README and the sample league, and tools that run
+# from there on the installed sample.
+#
+# Run with cmake -P and these definitions: BUILD_DIR (the build tree),
+# WORK_DIR (a scratch folder, emptied first), BINDIR and DOCDIR (the install
+# folders, relative to the prefix), EXE_SUFFIX, VERSION (the project's) and
+# EMULATOR (what runs the target's programs here, empty for none).
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+
+# The whole file list, so that anything installed by mistake shows too.
+set(expected
+  ${BINDIR}/tarnwick-export${EXE_SUFFIX}
+  ${BINDIR}/tarnwick-inspect${EXE_SUFFIX}
+  ${DOCDIR}/README.md
+  ${DOCDIR}/examples/generate_league.py
+  ${DOCDIR}/examples/player.csv
+  ${DOCDIR}/examples/team.csv)
+list(TRANSFORM expected REPLACE "^\\./" "")
+list(SORT expected)
+file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
+list(SORT installed)
+if(NOT installed STREQUAL expected)
+  message(FATAL_ERROR "installed files:\n  ${installed}\nexpected:\n  ${expected}")
+endif()
+
+set(export ${prefix}/${BINDIR}/tarnwick-export${EXE_SUFFIX})
+set(inspect ${prefix}/${BINDIR}/tarnwick-inspect${EXE_SUFFIX})
+
+execute_process(COMMAND ${EMULATOR} ${inspect} --version
+                RESULT_VARIABLE status OUTPUT_VARIABLE out)
+string(REPLACE "\r\n" "\n" out "${out}")
+if(NOT status EQUAL 0 OR NOT out STREQUAL "tarnwick-inspect ${VERSION}\n")
+  message(FATAL_ERROR "tarnwick-inspect --version: status ${status}, printed '${out}'")
+endif()
+
+# The sample league from the installed documentation, exported by the
+# installed exporter in a folder of its own and read back.
+set(league ${WORK_DIR}/league)
+file(MAKE_DIRECTORY ${league})
+file(COPY ${prefix}/${DOCDIR}/examples/player.csv ${prefix}/${DOCDIR}/examples/team.csv
+     DESTINATION ${league})
+execute_process(COMMAND ${EMULATOR} ${export} WORKING_DIRECTORY ${league}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out)
+if(NOT status EQUAL 0 OR NOT out MATCHES "Sucess!\r?\n$")
+  message(FATAL_ERROR "tarnwick-export on the sample: status ${status}, printed:\n${out}")
+endif()
+file(GLOB team_files RELATIVE ${league} ${league}/*.DAT)
+list(LENGTH team_files team_count)
+file(SIZE ${league}/tarnwickplyr.dat player_file_size)
+if(NOT team_count EQUAL 30 OR NOT player_file_size EQUAL 150000)
+  message(FATAL_ERROR "sample export: ${team_count} team files, player file ${player_file_size} bytes")
+endif()
+execute_process(COMMAND ${EMULATOR} ${inspect} players tarnwickplyr.dat
+                WORKING_DIRECTORY ${league} RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "tarnwick-inspect players on the sample export: status ${status}")
+endif()

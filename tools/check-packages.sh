@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Checks the packages that `cmake --workflow --preset package` leaves in
+# build/packages/: each holds exactly what `cmake --install` puts into a
+# prefix from its build folder (the tools, the README, the sample league),
+# and the Debian package names itself, its version, maintainer, description
+# and the libraries it needs. Prints what differs and exits with 1 if
+# anything does.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+version=$(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb=build/packages/tarnwick-export_${version}-1_amd64.deb
+zip=build/packages/tarnwick-export-${version}-win64.zip
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+
+# Installs BUILD_DIR into PREFIX under ROOT and lists the files under ROOT,
+# one a line, as a package names them.
+ListInstalled() {
+  local build_dir=$1 root=$2 prefix=$3
+  cmake --install "$build_dir" --prefix "$root/$prefix" >/dev/null
+  (cd "$root" && find . -type f | sed 's|^\./||' | sort)
+}
+
+# Compares two file lists; LABEL names the package.
+CompareLists() {
+  local label=$1 expected=$2 actual=$3
+  if ! diff -u "$expected" "$actual" >"$scratch/diff"; then
+    echo "$label: not what cmake --install installs:" >&2
+    cat "$scratch/diff" >&2
+    failed=1
+  fi
+}
+
+if [ -f "$deb" ]; then
+  ListInstalled build/package "$scratch/deb-root" usr >"$scratch/deb-expected"
+  dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort >"$scratch/deb-actual"
+  CompareLists "$deb" "$scratch/deb-expected" "$scratch/deb-actual"
+  for field in Package Version Maintainer Description Depends; do
+    value=$(dpkg-deb -f "$deb" "$field")
+    if [ -z "$value" ]; then
+      echo "$deb: no $field" >&2
+      failed=1
+    fi
+  done
+  [ "$(dpkg-deb -f "$deb" Package)" = tarnwick-export ] || { echo "$deb: wrong Package" >&2; failed=1; }
+  [ "$(dpkg-deb -f "$deb" Version)" = "${version}-1" ] || { echo "$deb: wrong Version" >&2; failed=1; }
+  dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "$deb: Depends lacks libc6" >&2; failed=1; }
+else
+  echo "$deb: missing" >&2
+  failed=1
+fi
+
+if [ -f "$zip" ]; then
+  top=tarnwick-export-${version}-win64
+  ListInstalled build/package-windows "$scratch/zip-root" "$top" >"$scratch/zip-expected"
+  cmake -E tar tf "$zip" | grep -v '/$' | sort >"$scratch/zip-actual"
+  CompareLists "$zip" "$scratch/zip-expected" "$scratch/zip-actual"
+  for exe in tarnwick-export.exe tarnwick-inspect.exe; do
+    grep -qx "$top/$exe" "$scratch/zip-actual" || { echo "$zip: no $exe" >&2; failed=1; }
+  done
+else
+  echo "$zip: missing" >&2
+  failed=1
+fi
+
+if [ "$failed" -eq 0 ]; then
+  echo "Packages ok: $deb, $zip"
+fi
+exit "$failed"

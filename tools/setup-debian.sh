@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for this repository: installs through apt-get
+# the packages it lacks (as root, or through sudo for a normal user), then
+# builds the exporter and exports the sample league into
+# build/default/sample-run/. Run it from anywhere as the user who will build;
+# it asks for root only to install.
+#
+# The package lists below are the one place that says what the repository
+# needs; .ci/run installs through this script too.
+set -euo pipefail
+
+# What the build, the sample run and every test of the test suite
+# (`cmake --workflow --preset test`) need: python3 makes the benchmark inputs
+# that some tests read, headless LibreOffice Calc takes the sample league
+# through a spreadsheet and back.
+BASE_PACKAGES=(cmake make g++ libgtest-dev python3 libreoffice-calc-nogui)
+# What the other workflows and scripts need: clang with its sanitizer and
+# libFuzzer runtime (test-clang, test-asan, fuzz/run.sh), Google Benchmark
+# (bench/run.sh), the mingw-w64 cross-compiler, GoogleTest's sources and wine
+# (the Windows build and its tests), and dpkg-shlibdeps and file for the
+# Debian package.
+EXTRA_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev
+                g++-mingw-w64-x86-64 googletest wine wine64
+                dpkg-dev file)
+
+PrintUsage() {
+  cat <<'EOF'
+usage: tools/setup-debian.sh [--all] [--install-only]
+
+Installs what this Debian 12 machine lacks to build and test the tools, then
+exports the sample league (cmake --workflow --preset sample).
+
+  --all           also install what the other workflows need: clang and its
+                  sanitizer runtime, Google Benchmark, the mingw-w64
+                  cross-compiler and wine, the packaging tools
+  --install-only  install the packages and stop
+  --help          show this text
+EOF
+}
+
+all=0
+install_only=0
+for arg in "$@"; do
+  case "$arg" in
+    --all) all=1 ;;
+    --install-only) install_only=1 ;;
+    --help) PrintUsage; exit 0 ;;
+    *) echo "setup-debian.sh: unknown option '$arg'" >&2; PrintUsage >&2; exit 2 ;;
+  esac
+done
+
+if [ -r /etc/os-release ]; then
+  . /etc/os-release
+  if [ "${ID:-}" != debian ] || [ "${VERSION_ID:-}" != 12 ]; then
+    echo "setup-debian.sh: written for Debian 12, this is ${PRETTY_NAME:-unknown}; going on" >&2
+  fi
+fi
+
+packages=("${BASE_PACKAGES[@]}")
+if [ "$all" -eq 1 ]; then
+  packages+=("${EXTRA_PACKAGES[@]}")
+fi
+
+missing=()
+for pkg in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null || true)
+  [ "${status:0:2}" = ii ] || missing+=("$pkg")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+  else
+    echo "setup-debian.sh: installing ${missing[*]} needs root: run this as root, or install sudo" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+else
+  echo "All needed packages are installed."
+fi
+
+if [ "$install_only" -eq 1 ]; then
+  exit 0
+fi
+
+cd "$(dirname "$0")/.."
+cmake --workflow --preset sample
