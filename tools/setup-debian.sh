@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for this repository: installs through apt-get
 # the packages it lacks (as root, or through sudo for a normal user), then
-# builds the exporter and exports the sample league into
+# builds both tools and exports the sample league into
 # build/default/sample-run/. Run it from anywhere as the user who will build;
 # it asks for root only to install.
 #
