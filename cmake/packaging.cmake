@@ -33,7 +33,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   ""
   "tarnwick-inspect reads those data files back: as CSV lines that export"
   "to the same bytes, as tables of named fields, or as the differences"
-  "between two exports.")
+  "between two exports. It also checks a league's CSV files with the"
+  "exporter's own code, each message at its line, and rewrites a"
+  "spreadsheet's CSV in the exporter's strict form.")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
