@@ -140,6 +140,9 @@ def main():
     write(normalize, "quotes-and-breaks", b"\x80" + sheet(teams[4]).replace(
         b"Eskhollow", b'"Esk ""hollow"""', 1) + sheet(teams[5]).replace(
         b"Fernby", b'"Fern\r\nby"', 1) + b'"open,' + sheet(teams[6]))
+    # A strict-looking line whose last field is one quote.
+    write(normalize, "lone-quote-last",
+          b"\x40" + players[5] + players[6][:players[6].rindex(b",") + 1] + b'"\n')
     write(normalize, "cr-line-ends", b"\x00" + b"".join(sheet(l) for l in teams[:3]).replace(
         b"\r\n", b"\r"))
 

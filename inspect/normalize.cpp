@@ -483,7 +483,10 @@ template <bool kAvx2>
     if (shape.length > 0) {
         last_quote = data[shape.length - 1] == '"';
     }
-    shape.strict = ok && first_quote && last_quote && shape.length >= 2;
+    // A first or last field of one quote is a field of one character, which
+    // the exporter reads as empty: not the strict form of any field.
+    shape.strict = ok && first_quote && last_quote && shape.length >= 2 && data[1] != ',' &&
+                   data[shape.length - 2] != ',';
     shape.bad = bad != 0;
     shape.fields = commas + 1;
     return shape;
