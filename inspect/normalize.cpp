@@ -612,7 +612,9 @@ size_t FeedNormalizer(Normalizer& n, const char* data, size_t size, bool at_end)
                 FlushRun(n);
                 return pos;  // the rest of the line comes with the next call
             }
-            if (shape.strict) {
+            // A line longer than the window is not seen whole, so the strict
+            // form cannot be told from its first part.
+            if (shape.strict && (shape.ended || at_end)) {
                 TakeStrictLine(n, data + pos, shape,
                                shape.ended && data[pos + shape.length] == '\n');
                 pos += shape.length;
