@@ -816,14 +816,22 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
     }
     size_t used = 0;
     bool at_end = false;
-    if (!FillBuffer(in_file, input, &used, sizeof input, &at_end)) {
+    bool read = FillBuffer(in_file, input, &used, sizeof input, &at_end);
+    // The byte order mark is dropped and the window filled again, so that
+    // the first record is looked at in a whole window, as every other is.
+    if (read) {
+        size_t mark = ByteOrderMarkLength(input, used);
+        std::memmove(input, input + mark, used - mark);
+        used -= mark;
+        read = at_end || FillBuffer(in_file, input, &used, sizeof input, &at_end);
+    }
+    if (!read) {
         Report("%s: cannot read: %s", in_path, std::strerror(errno));
         CloseFile(in_file);
         return 1;
     }
-    size_t start = ByteOrderMarkLength(input, used);
     NormalizeLayout layout;
-    if (!FindLayout(input + start, used - start, at_end, forced, &layout)) {
+    if (!FindLayout(input, used, at_end, forced, &layout)) {
         std::fflush(stdout);
         if (forced != 0) {
             std::fprintf(stderr,
@@ -849,7 +857,7 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
     output.error = 0;
     StartNormalizer(normalizer, layout, WriteToFile, &output, ReportLocated,
                     const_cast<char*>(in_path));
-    size_t pos = start;
+    size_t pos = 0;
     for (;;) {
         pos += FeedNormalizer(normalizer, input + pos, used - pos, at_end);
         if (at_end) {
