@@ -340,10 +340,10 @@ size_t ReadGeneral(Normalizer& n, const char* data, size_t size) {
 // Where the quotes, commas, line ends and bytes no field may hold lie among
 // 64 bytes, a bit per byte.
 struct BlockMasks {
-    uint64_t quotes;
-    uint64_t commas;
-    uint64_t ends;  // CR or LF
-    uint64_t bad;   // NUL or Ctrl-Z
+    uint64_t quotes;  // a bit at each double quote
+    uint64_t commas;  // a bit at each comma
+    uint64_t ends;    // CR or LF
+    uint64_t bad;     // NUL or Ctrl-Z
 };
 
 [[gnu::always_inline]] inline void ScanBlock(const char* p, BlockMasks* m) {
@@ -658,8 +658,8 @@ namespace {
 
 // Output of the probe: the first record's strict form, as far as it fits.
 struct ProbeOutput {
-    size_t used;
-    char bytes[kHeaderLineCapacity];
+    size_t used;                      // bytes kept
+    char bytes[kHeaderLineCapacity];  // the record's start, enough to tell a header row
 };
 
 bool AppendProbe(void* context, const char* data, size_t size) {
@@ -688,9 +688,9 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 // The first record that is not empty, read with one delimiter: its field
 // count and whether it is the header row of its file.
 struct Probe {
-    int fields;
-    bool header;
-    long long line;
+    int fields;      // its field count; 0 when there is no record
+    bool header;     // it is the header row of the file with that many fields
+    long long line;  // the line where it starts
 };
 
 Probe ProbeFirstRecord(const char* data, size_t size, bool at_end, char delimiter) {
@@ -761,8 +761,8 @@ bool FindLayout(const char* data, size_t size, bool at_end, char forced, Normali
 namespace {
 
 struct FileOutput {
-    OutputFile file;
-    int error;  // errno of the first failed write
+    OutputFile file;  // OUT, written beside its name until complete
+    int error;        // errno of the first failed write
 };
 
 bool WriteToFile(void* context, const char* data, size_t size) {
