@@ -112,10 +112,10 @@ namespace {
 // A member of a record: its name, place and size, and how many elements it
 // has (1 for a plain member).
 struct RecordMember {
-    std::string_view name;
-    size_t offset;
-    size_t size;
-    int elements;
+    std::string_view name;  // as the tables print it
+    size_t offset;          // bytes from the record's start
+    size_t size;            // bytes of all its elements
+    int elements;           // 1 for a plain member
 };
 
 #define TARNWICK_MEMBER(record, member, elements)                           \

@@ -345,10 +345,10 @@ size_t ReadGeneral(Normalizer& n, const char* data, size_t size) {
 // Where the quotes, commas, line ends and bytes no field may hold lie among
 // 64 bytes, a bit per byte.
 struct BlockMasks {
-    uint64_t quotes;
-    uint64_t commas;
-    uint64_t ends;  // CR or LF
-    uint64_t bad;   // NUL or Ctrl-Z
+    uint64_t quotes;  // a bit at each double quote
+    uint64_t commas;  // a bit at each comma
+    uint64_t ends;    // CR or LF
+    uint64_t bad;     // NUL or Ctrl-Z
 };
 
 [[gnu::always_inline]] inline void ScanBlock(const char* p, BlockMasks* m) {
@@ -620,7 +620,9 @@ size_t FeedNormalizer(Normalizer& n, const char* data, size_t size, bool at_end)
                 FlushRun(n);
                 return pos;  // the rest of the line comes with the next call
             }
-            if (shape.strict) {
+            // A line longer than the window is not seen whole, so the strict
+            // form cannot be told from its first part.
+            if (shape.strict && (shape.ended || at_end)) {
                 TakeStrictLine(n, data + pos, shape,
                                shape.ended && data[pos + shape.length] == '\n');
                 pos += shape.length;
@@ -664,8 +666,8 @@ namespace {
 
 // Output of the probe: the first record's strict form, as far as it fits.
 struct ProbeOutput {
-    size_t used;
-    char bytes[kHeaderLineCapacity];
+    size_t used;                      // bytes kept
+    char bytes[kHeaderLineCapacity];  // the record's start, enough to tell a header row
 };
 
 bool AppendProbe(void* context, const char* data, size_t size) {
@@ -694,9 +696,9 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 // The first record that is not empty, read with one delimiter: its field
 // count and whether it is the header row of its file.
 struct Probe {
-    int fields;
-    bool header;
-    long long line;
+    int fields;      // its field count; 0 when there is no record
+    bool header;     // it is the header row of the file with that many fields
+    long long line;  // the line where it starts
 };
 
 Probe ProbeFirstRecord(const char* data, size_t size, bool at_end, char delimiter) {
@@ -767,8 +769,8 @@ bool FindLayout(const char* data, size_t size, bool at_end, char forced, Normali
 namespace {
 
 struct FileOutput {
-    OutputFile file;
-    int error;  // errno of the first failed write
+    OutputFile file;  // OUT, written beside its name until complete
+    int error;        // errno of the first failed write
 };
 
 bool WriteToFile(void* context, const char* data, size_t size) {
@@ -822,14 +824,22 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
     }
     size_t used = 0;
     bool at_end = false;
-    if (!FillBuffer(in_file, input, &used, sizeof input, &at_end)) {
+    bool read = FillBuffer(in_file, input, &used, sizeof input, &at_end);
+    // The byte order mark is dropped and the window filled again, so that
+    // the first record is looked at in a whole window, as every other is.
+    if (read) {
+        size_t mark = ByteOrderMarkLength(input, used);
+        std::memmove(input, input + mark, used - mark);
+        used -= mark;
+        read = at_end || FillBuffer(in_file, input, &used, sizeof input, &at_end);
+    }
+    if (!read) {
         Report("%s: cannot read: %s", in_path, std::strerror(errno));
         CloseFile(in_file);
         return 1;
     }
-    size_t start = ByteOrderMarkLength(input, used);
     NormalizeLayout layout;
-    if (!FindLayout(input + start, used - start, at_end, forced, &layout)) {
+    if (!FindLayout(input, used, at_end, forced, &layout)) {
         std::fflush(stdout);
         if (forced != 0) {
             std::fprintf(stderr,
@@ -856,7 +866,7 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
     output.error = 0;
     StartNormalizer(normalizer, layout, WriteToFile, &output, ReportLocated,
                     const_cast<char*>(in_path));
-    size_t pos = start;
+    size_t pos = 0;
     for (;;) {
         pos += FeedNormalizer(normalizer, input + pos, used - pos, at_end);
         if (at_end) {

@@ -66,17 +66,17 @@ enum class ReaderState : uint8_t {
 
 struct Normalizer {
     // Settings.
-    char delimiter;          // the field separator of the input
-    int expected;            // fields per record; 0 while the first record is probed
-    const Column* columns;   // the file's columns, expected of them; nullptr while probing
-    bool probing;            // stop after the first record that is not empty
-    NormalizeWriteFn write;  // where the output goes
-    void* write_context;
+    char delimiter;            // the field separator of the input
+    int expected;              // fields per record; 0 while the first record is probed
+    const Column* columns;     // the file's columns, expected of them; nullptr while probing
+    bool probing;              // stop after the first record that is not empty
+    NormalizeWriteFn write;    // where the output goes
+    void* write_context;       // handed to write
     NormalizeReportFn report;  // where problems go; nullptr to count them only
-    void* report_context;
+    void* report_context;      // handed to report
 
     // Reading.
-    ReaderState state;
+    ReaderState state;           // where the reader is in the field being read
     bool after_cr;               // the last line ended in CR: an LF right after it belongs to it
     bool prev_cr;                // the byte before was a CR inside quotes, for counting lines
     bool drop_next;              // the next record that is not empty is the header row
@@ -93,11 +93,11 @@ struct Normalizer {
     long long problems;          // problems found so far
 
     // Writing.
-    bool write_failed;  // some output could not be written
-    const char* run;    // input bytes that go out as they are, not yet written
-    size_t run_size;    // how many; they lie in the data of the current call
-    size_t out_used;
-    char out[kNormalizeOutputSize];
+    bool write_failed;               // some output could not be written
+    const char* run;                 // input bytes that go out as they are, not yet written
+    size_t run_size;                 // how many; they lie in the data of the current call
+    size_t out_used;                 // bytes of out waiting to be written
+    char out[kNormalizeOutputSize];  // the output gathered for one write
 };
 
 // Readies n for a file of this layout.

@@ -48,6 +48,21 @@ TEST(InspectNormalizeTest, RewritesInPlaceAndLeavesNothingElse) {
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"team.csv"});
 }
 
+TEST(InspectNormalizeTest, AFirstRecordLongerThanTheWindowIsNotTakenForNoRecord) {
+    // Its fields are counted in the window alone, with or without a byte
+    // order mark before it, so the file cannot be told and is refused.
+    ScratchFolder dir;
+    std::string input = "\xEF\xBB\xBF" + SheetTeamRow("LAA", std::string(1 << 20, 'x')) +
+                        SheetTeamRow("HOU", "ok") + "OAK,short\r\n";
+    WriteFile(dir / "in.csv", input);
+    RunResult run = RunInspector({"normalize", "in.csv", "out.csv"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err,
+              "in.csv:1: 2 fields with a comma as the delimiter, 1 with a semicolon, 1 with a "
+              "tab; a player.csv record has 63 and a team.csv record 38 (column 0)\n");
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"in.csv"});
+}
+
 TEST(InspectNormalizeTest, ProblemsAreLocatedAndNothingIsWritten) {
     ScratchFolder dir;
     const std::string input = SheetTeamRow("LAA", "ok") + SheetTeamRow("HOU", "\"a,b\"") +

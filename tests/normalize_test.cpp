@@ -3,6 +3,7 @@
 // case is read whole and again one byte per call, which must agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ void Collect(void* context, long long line, const char* what, std::string_view c
 
 // Reads input as the command does: the byte order mark dropped, the layout
 // found, then the bytes fed chunk bytes at a time (0: all at once), keeping
-// back what a call leaves.
+// back what a call leaves, and never more than a window held at once.
 Result Normalize(const std::string& raw, size_t chunk = 0, char forced = 0) {
     Result result;
     std::string input = raw.substr(ByteOrderMarkLength(raw.data(), raw.size()));
@@ -58,8 +59,10 @@ Result Normalize(const std::string& raw, size_t chunk = 0, char forced = 0) {
         FeedNormalizer(n, input.data(), input.size(), true);
     } else {
         std::string held;
-        for (size_t i = 0; i < input.size(); i += chunk) {
-            held += input.substr(i, chunk);
+        for (size_t i = 0; i < input.size();) {
+            size_t take = std::min({chunk, kNormalizeWindow - held.size(), input.size() - i});
+            held.append(input, i, take);
+            i += take;
             held.erase(0, FeedNormalizer(n, held.data(), held.size(), false));
         }
         FeedNormalizer(n, held.data(), held.size(), true);
@@ -293,6 +296,26 @@ TEST(NormalizeTest, LinesLongerThanTheWindowAreReadByTheGeneralRules) {
     EXPECT_TRUE(whole.clean);
     EXPECT_EQ(whole.out, StrictTeam({"LAA"}) + StrictTeam({"HOU", long_text}));
     EXPECT_EQ(Normalize(input, 4096), whole);
+}
+
+TEST(NormalizeTest, ALineLongerThanTheWindowIsOneRecordEvenWhereTheWindowEndsAtAQuote) {
+    // The window's bytes are a whole team.csv row in the strict form, and the
+    // line goes on with one field more.
+    std::string row = StrictTeam({"HOU", "x"});
+    row.pop_back();
+    size_t text_end = row.find("\"x\"") + 2;
+    std::string window = row.substr(0, text_end) + std::string(kNormalizeWindow - row.size(), 'x') +
+                         row.substr(text_end);
+    ASSERT_EQ(window.size(), kNormalizeWindow);
+    std::string input = TeamRow({"LAA"}) + "\n" + window + ",\"0\"\n";
+    Result whole = Normalize(input);
+    EXPECT_FALSE(whole.clean);
+    EXPECT_EQ(whole.problems,
+              std::vector<std::string>{
+                  "2: 39 fields, not 38: the record goes on past this column (slot_24)"});
+    // Output may have gone out before the end of the record showed its fault;
+    // the command then drops it.
+    EXPECT_EQ(Normalize(input, 4096).problems, whole.problems);
 }
 
 TEST(NormalizeTest, HeaderLinesHoldEveryNameInOrder) {
