@@ -83,6 +83,101 @@ void WriteHeader(const std::array<Column, N>& columns) {
     WriteOut(line, length);
 }
 
+// A file of an export folder: dir, a separator and name, in out (kPathMax).
+void JoinPath(const char* dir, const char* name, char* out) {
+    size_t length = std::strlen(dir);
+    bool has_slash = length > 0 && IsPathSeparator(dir[length - 1]);
+    std::snprintf(out, kPathMax, "%s%s%s", dir, has_slash ? "" : "/", name);
+}
+
+// The team data file of team t in an export folder, in path (kPathMax), and
+// whether it is there; a missing one is not an error, since a team without a
+// team.csv line gets no file.
+bool FindTeamFile(const char* dir, int t, char* path) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%s.DAT", TeamAbbreviations[t].data());
+    JoinPath(dir, name, path);
+    return PathExists(path);
+}
+
+bool IsFolder(const char* path) {
+    FileKind kind;
+    return DescribePath(path, &kind) && kind == FileKind::kFolder;
+}
+
+// The files a command's arguments stand for: a file as given; an export
+// folder for the team data files in it, in team order, after its player data
+// file when with_players.  The joined paths are kept in text.
+constexpr int kListCapacity = 4096;
+constexpr size_t kListTextCapacity = size_t{1} << 20;
+
+struct FileList {
+    int count;
+    const char* paths[kListCapacity];
+    size_t used;
+    char text[kListTextCapacity];
+};
+
+FileList file_list;
+
+// Adds path to the list, copied when it is a folder's file (joined); false
+// when the list is full.
+bool ListFile(const char* path, bool joined) {
+    size_t size = std::strlen(path) + 1;
+    if (file_list.count == kListCapacity || (joined && kListTextCapacity - file_list.used < size)) {
+        Report("more data files than the %d that one command takes", kListCapacity);
+        return false;
+    }
+    if (joined) {
+        char* kept = file_list.text + file_list.used;
+        std::memcpy(kept, path, size);
+        file_list.used += size;
+        path = kept;
+    }
+    file_list.paths[file_list.count++] = path;
+    return true;
+}
+
+// Fills file_list from the arguments; false, with a message, when a folder
+// holds none of the files it stands for or the list cannot hold them all.
+bool ListDataFiles(const char* const* args, int count, bool with_players) {
+    file_list.count = 0;
+    file_list.used = 0;
+    bool good = true;
+    static char path[kPathMax];
+    for (int i = 0; i < count; ++i) {
+        if (!IsFolder(args[i])) {
+            if (!ListFile(args[i], false)) {
+                return false;
+            }
+            continue;
+        }
+        int found = 0;
+        JoinPath(args[i], kPlayerFileName, path);
+        if (with_players && PathExists(path)) {
+            if (!ListFile(path, true)) {
+                return false;
+            }
+            ++found;
+        }
+        for (int t = 0; t < kTeamCount; ++t) {
+            if (FindTeamFile(args[i], t, path)) {
+                if (!ListFile(path, true)) {
+                    return false;
+                }
+                ++found;
+            }
+        }
+        if (found == 0) {
+            Report(with_players ? "%s: no data file in this folder"
+                                : "%s: no team data file in this folder",
+                   args[i]);
+            good = false;
+        }
+    }
+    return good;
+}
+
 }  // namespace
 
 int RunPlayers(const char* path, bool header) {
@@ -163,7 +258,12 @@ int RunPlayers(const char* path, bool header) {
     return Finish(clean && !failed);
 }
 
-int RunTeams(const char* const* paths, int count, bool header) {
+int RunTeams(const char* const* args, int arg_count, bool header) {
+    if (!ListDataFiles(args, arg_count, false)) {
+        return 1;
+    }
+    const char* const* paths = file_list.paths;
+    int count = file_list.count;
     bool good = true;
     for (int i = 0; i < count; ++i) {
         good = CheckTeamFile(paths[i]) && good;
@@ -259,7 +359,12 @@ bool ShowTeamFile(const char* path, bool* first_block) {
 
 }  // namespace
 
-int RunShow(const char* const* paths, int count) {
+int RunShow(const char* const* args, int arg_count) {
+    if (!ListDataFiles(args, arg_count, true)) {
+        return 1;
+    }
+    const char* const* paths = file_list.paths;
+    int count = file_list.count;
     bool good = true;
     for (int i = 0; i < count; ++i) {
         DataFileKind kind = ProbeDataFile(paths[i]);
@@ -292,12 +397,6 @@ struct PlayerTable {
 
 PlayerTable old_players;
 PlayerTable new_players;
-
-void JoinPath(const char* dir, const char* name, char* out) {
-    size_t length = std::strlen(dir);
-    bool has_slash = length > 0 && IsPathSeparator(dir[length - 1]);
-    std::snprintf(out, kPathMax, "%s%s%s", dir, has_slash ? "" : "/", name);
-}
 
 bool CheckFolder(const char* dir) {
     FileKind kind;
@@ -334,12 +433,6 @@ bool LoadPlayerTable(const char* path, PlayerTable* table) {
     }
     ClosePlayerFile(reader);
     return good && !failed;
-}
-
-// True when the file is there; a missing file is not an error, since a team
-// without a team.csv line gets no file.
-bool TeamFileExists(const char* path) {
-    return PathExists(path);
 }
 
 // Prints one line per field that differs; the number of lines.
@@ -458,13 +551,9 @@ int RunDiff(const char* old_dir, const char* new_dir) {
     good = LoadPlayerTable(new_path, &new_players) && good;
     bool old_has[kTeamCount];
     bool new_has[kTeamCount];
-    char name[8];
     for (int t = 0; t < kTeamCount; ++t) {
-        std::snprintf(name, sizeof name, "%s.DAT", TeamAbbreviations[t].data());
-        JoinPath(old_dir, name, old_path);
-        JoinPath(new_dir, name, new_path);
-        old_has[t] = TeamFileExists(old_path);
-        new_has[t] = TeamFileExists(new_path);
+        old_has[t] = FindTeamFile(old_dir, t, old_path);
+        new_has[t] = FindTeamFile(new_dir, t, new_path);
         if (old_has[t]) {
             good = CheckTeamFile(old_path) && good;
         }
@@ -481,19 +570,18 @@ int RunDiff(const char* old_dir, const char* new_dir) {
     static uint8_t new_team[kTeamFileSize];
     char label[16];
     for (int t = 0; t < kTeamCount; ++t) {
-        std::snprintf(name, sizeof name, "%s.DAT", TeamAbbreviations[t].data());
         std::snprintf(label, sizeof label, "team %s", TeamAbbreviations[t].data());
         if (old_has[t] != new_has[t]) {
-            std::printf("%s: %s (no %s in %s)\n", label, old_has[t] ? "removed" : "added", name,
-                        old_has[t] ? new_dir : old_dir);
+            std::printf("%s: %s (no %s.DAT in %s)\n", label, old_has[t] ? "removed" : "added",
+                        TeamAbbreviations[t].data(), old_has[t] ? new_dir : old_dir);
             ++differences;
             continue;
         }
         if (!old_has[t]) {
             continue;
         }
-        JoinPath(old_dir, name, old_path);
-        JoinPath(new_dir, name, new_path);
+        FindTeamFile(old_dir, t, old_path);
+        FindTeamFile(new_dir, t, new_path);
         if (!ReadTeamFile(old_path, old_team) || !ReadTeamFile(new_path, new_team)) {
             return Finish(false);
         }

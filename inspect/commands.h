@@ -12,12 +12,17 @@ namespace tarnwick::inspect {
 // The player data file as player.csv lines; header: the column names first.
 int RunPlayers(const char* path, bool header);
 
+// An argument that names a folder stands for the export's files in it (their
+// names as the exporter writes them): for team, the team data files there in
+// team order; for show, the player data file, if there is one, and then
+// those.  A folder with none of them is an error.
+
 // Team data files as team.csv lines, one per file, in the order given;
 // header: the column names first.
-int RunTeams(const char* const* paths, int count, bool header);
+int RunTeams(const char* const* args, int count, bool header);
 
 // Data files as tables of named fields; the size tells the two kinds apart.
-int RunShow(const char* const* paths, int count);
+int RunShow(const char* const* args, int count);
 
 // Compares the data files of two export folders, old and new.
 int RunDiff(const char* old_dir, const char* new_dir);

@@ -184,7 +184,13 @@ TEST_F(InspectFiles, BadFilesAreReportedWithoutOutput) {
          {"team", "LAA.DAT", "NYY.DAT"},
          nullptr,
          "NYY.DAT: cannot open: No such file or directory\n"},
-        {"a folder", {"team", "."}, nullptr, ".: not a data file: it is a folder\n"},
+        {"a folder", {"players", "."}, nullptr, ".: not a data file: it is a folder\n"},
+        {"a folder with a bad team file",
+         {"team", "."},
+         [](InspectFiles& t) {
+             WriteFile(t.dir_ / "HOU.DAT", ReadFile(t.dir_ / "HOU.DAT").substr(0, 4380));
+         },
+         "./HOU.DAT: 4380 bytes; a team data file has 4381\n"},
         {"player text without NUL",
          {"players", "tarnwickplyr.dat"},
          [twelve](InspectFiles& t) { t.Patch("tarnwickplyr.dat", 200 + 24, twelve); },
@@ -383,6 +389,140 @@ TEST_F(InspectFiles, ShowPrintsEveryFieldByName) {
                              0),
               0u);
     EXPECT_NE(team.out.find("  4281  roster[0]          13      3\n"), std::string::npos);
+}
+
+// An export of five teams, whose team order (LAA HOU ATL BOS NYY) is neither
+// the order of their names nor that of team.csv, beside files that are not
+// the export's.
+class InspectFolders : public ::testing::Test {
+   public:
+    void SetUp() override {
+        const char* teams[] = {"NYY", "BOS", "ATL", "HOU", "LAA"};
+        std::string players;
+        std::string lines;
+        for (int i = 0; i < 5; ++i) {
+            std::string id = std::to_string(i + 1);
+            players += SmallPlayer({{0, "Last" + id}, {1, "First"}, {4, id}, {5, teams[i]}});
+            lines += SmallTeam(teams[i], {i + 1});
+        }
+        WriteFile(export_ / "player.csv", players);
+        WriteFile(export_ / "team.csv", lines);
+        ASSERT_EQ(RunExporter(export_.path()).exit_code, 0);
+        WriteFile(export_ / "XYZ.DAT", ReadFile(export_ / "LAA.DAT"));
+        WriteFile(export_ / "notes.txt", "not data\n");
+    }
+
+    // The arguments with each of these names joined to the folder.
+    static std::vector<std::string> Named(std::vector<std::string> args, const std::string& folder,
+                                          const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            args.push_back(folder + "/" + name);
+        }
+        return args;
+    }
+
+    ScratchFolder export_;
+    ScratchFolder elsewhere_;
+};
+
+TEST_F(InspectFolders, AFolderGivesTheBytesOfItsFilesNamedInTeamOrder) {
+    const std::vector<std::string> teams = {"LAA.DAT", "HOU.DAT", "ATL.DAT", "BOS.DAT", "NYY.DAT"};
+    std::vector<std::string> all = {"tarnwickplyr.dat"};
+    all.insert(all.end(), teams.begin(), teams.end());
+    const std::string& path = export_.path();
+    struct Case {
+        const char* what;
+        std::vector<std::string> folder_args;
+        std::vector<std::string> named_args;
+        bool in_export;  // run in the export folder, else elsewhere
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"team, the current folder",
+         {"team", "--header", "."},
+         Named({"team", "--header"}, ".", teams),
+         true,
+         0},
+        {"team, a path", {"team", path}, Named({"team"}, path, teams), false, 0},
+        {"team, a path ending in a separator",
+         {"team", path + "/"},
+         Named({"team"}, path, teams),
+         false,
+         0},
+        {"team, a folder beside a file",
+         {"team", "HOU.DAT", "."},
+         Named({"team", "HOU.DAT"}, ".", teams),
+         true,
+         1},
+        {"team, a folder twice",
+         {"team", ".", "."},
+         Named(Named({"team"}, ".", teams), ".", teams),
+         true,
+         1},
+        {"show, the current folder", {"show", "."}, Named({"show"}, ".", all), true, 0},
+        {"show, a path", {"show", path}, Named({"show"}, path, all), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& cwd = c.in_export ? path : elsewhere_.path();
+        RunResult folder = RunInspector(c.folder_args, cwd);
+        RunResult named = RunInspector(c.named_args, cwd);
+        EXPECT_EQ(folder.exit_code, c.exit_code);
+        EXPECT_EQ(folder.exit_code, named.exit_code);
+        EXPECT_EQ(folder.out, named.out);
+        EXPECT_EQ(folder.err, named.err);
+        EXPECT_NE(folder.out, "");
+    }
+    // The team lines read back to the same team files.
+    RunResult teams_csv = RunInspector({"team", "."}, path);
+    EXPECT_EQ(teams_csv.out, SmallTeam("LAA", {5}) + SmallTeam("HOU", {4}) + SmallTeam("ATL", {3}) +
+                                 SmallTeam("BOS", {2}) + SmallTeam("NYY", {1}));
+}
+
+TEST_F(InspectFolders, AFolderWithoutTheFilesItStandsForIsAnError) {
+    ScratchFolder empty;
+    ScratchFolder players_only;
+    WriteFile(players_only / "tarnwickplyr.dat", ReadFile(export_ / "tarnwickplyr.dat"));
+    WriteFile(players_only / "XYZ.DAT", ReadFile(export_ / "LAA.DAT"));
+#ifndef _WIN32
+    // Names in another case are not the exporter's (on Windows they would
+    // be the same file).
+    WriteFile(players_only / "laa.dat", ReadFile(export_ / "LAA.DAT"));
+    WriteFile(players_only / "Hou.DAT", ReadFile(export_ / "HOU.DAT"));
+#endif
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"team, an empty folder",
+         {"team", empty.path()},
+         empty.path() + ": no team data file in this folder\n"},
+        {"team, a folder with only the player file",
+         {"team", "--header", players_only.path()},
+         players_only.path() + ": no team data file in this folder\n"},
+        {"team, an empty folder after a file",
+         {"team", export_ / "LAA.DAT", empty.path()},
+         empty.path() + ": no team data file in this folder\n"},
+        {"show, an empty folder",
+         {"show", export_.path(), empty.path()},
+         empty.path() + ": no data file in this folder\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult result = RunInspector(c.args, elsewhere_.path());
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "tarnwick-inspect: " + c.message);
+    }
+    // show takes the player file alone.
+    RunResult shown = RunInspector({"show", players_only.path()}, elsewhere_.path());
+    RunResult named = RunInspector({"show", players_only / "tarnwickplyr.dat"}, elsewhere_.path());
+    EXPECT_EQ(shown.exit_code, 0);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.out, named.out);
+    EXPECT_NE(shown.out, "");
 }
 
 TEST(InspectUsage, ErrorsExitWithTwo) {
