@@ -1,13 +1,16 @@
 // The buffered console: message formatting and flushing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <string>
+#include <thread>
 
 #include "console.h"
 #include "console_capture.h"
 #include "files.h"
 #include "lines.h"
+#include "tools.h"
 
 namespace tarnwick {
 namespace {
@@ -54,6 +57,45 @@ TEST(Console, ManyMessagesArriveWholeAndInOrder) {
         expected += "Error: Mismatch in number of fields " + std::to_string(i) + " vs. 63\n";
     }
     EXPECT_EQ(console.Take(), expected);
+}
+
+// One capture of a numbered line; true when it gives back just that line.
+bool CaptureGivesBackItsOwn(const char* who, int i) {
+    test::ConsoleCapture console;
+    Print("%s %d\n", who, i);
+    return console.Take() == std::string(who) + " " + std::to_string(i) + "\n";
+}
+
+TEST(ConsoleCapture, EachCaptureHoldsOnlyItsOwnText) {
+    int wrong = 0;
+    for (int i = 0; i < 2000; ++i) {
+        wrong += CaptureGivesBackItsOwn("alone", i) ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Test programs run side by side, each making the files of its captures in
+// the same temporary folder: none may be handed a file another one uses, nor
+// fail to get one.
+TEST(ConsoleCapture, ProgramsSideBySideHaveFilesOfTheirOwn) {
+    std::atomic<bool> done{false};
+    test::RunResult other;
+    std::thread beside([&] {
+        test::RunOptions options;
+        options.args = {"--gtest_filter=ConsoleCapture.EachCaptureHoldsOnlyItsOwnText"};
+        other = test::RunTool(TARNWICK_UNIT_TESTS_PATH, options);
+        done = true;
+    });
+    // Captures go on for as long as the other program runs.
+    int made = 0;
+    int wrong = 0;
+    for (; made < 1000 || (!done && made < 1000000); ++made) {
+        wrong += CaptureGivesBackItsOwn("beside", made) ? 0 : 1;
+    }
+    beside.join();
+    EXPECT_EQ(wrong, 0) << "of " << made << " captures";
+    EXPECT_EQ(other.exit_code, 0) << other.out << other.err;
+    EXPECT_NE(other.out.find("[  PASSED  ] 1 test."), std::string::npos) << other.out;
 }
 
 }  // namespace

@@ -190,15 +190,40 @@ bool CanRunUnprivileged(const std::string&, std::string* reason) {
     return false;
 }
 
+// The file is made in one step, under a name no other process can be
+// using: the process id and a count.  The C runtime's tmpfile picks a free
+// name and opens it in a second step, so test programs started side by
+// side can pick the same one, and then all but one fail to open it.
 int OpenScratchDescriptor() {
-    FILE* file = std::tmpfile();
-    if (file == nullptr) {
-        std::abort();
+    static unsigned count = 0;
+    wchar_t dir[MAX_PATH + 1];
+    DWORD dir_size = GetTempPathW(MAX_PATH + 1, dir);
+    DWORD error = GetLastError();
+    for (int attempt = 0; dir_size > 0 && dir_size <= MAX_PATH && attempt < 1000; ++attempt) {
+        // A name left by an earlier process of the same id is passed over.
+        std::wstring name = std::wstring(dir, dir_size) + L"tarnwick-console-" +
+                            std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(++count) + L".tmp";
+        HANDLE file =
+            CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
+            if (fd != -1) {
+                return fd;
+            }
+            error = GetLastError();
+            CloseHandle(file);
+            break;
+        }
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            break;
+        }
     }
-    int fd = _dup(_fileno(file));
-    std::fclose(file);
-    _setmode(fd, _O_BINARY);
-    return fd;
+    std::fprintf(stderr, "cannot make a scratch file for the console: error %lu\n",
+                 static_cast<unsigned long>(error));
+    std::abort();
 }
 
 std::string TakeDescriptorContents(int fd) {
