@@ -40,6 +40,7 @@ TEST(e2eFailures, MissingTeamFileStopsAfterThePlayers) {
     EXPECT_EQ(run.out, kBanner + "Loading player.csv ....\n" +
                            "Error: No Team match for Ren Vale30  team: XYZ\n" +
                            "** Error opening team.csv\n");
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_code, 255);
     EXPECT_EQ(ReadFile(dir / "tarnwickplyr.dat"), "older players");
     EXPECT_EQ(ReadFile(dir / "LAA.DAT"), "older team");

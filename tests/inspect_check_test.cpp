@@ -84,7 +84,9 @@ RunResult CheckLeague(const LeagueLines& league) {
 std::string ExporterMessages(const LeagueLines& league) {
     ScratchFolder dir;
     WriteLeagueLines(dir.path(), league);
-    std::istringstream out(RunExporter(dir.path()).out);
+    const RunResult run = RunExporter(dir.path());
+    EXPECT_EQ(run.err, "");
+    std::istringstream out(run.out);
     std::string kept;
     for (std::string line; std::getline(out, line);) {
         static const char* const kProgress[] = {"Tarnwick Player Database Exporter",
@@ -379,6 +381,7 @@ TEST(InspectCheck, SameMessagesAsTheExporter) {
         }
         RunResult result = CheckLeague(league);
         EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err, "");
         EXPECT_EQ(WithoutLocations(result.out), ExporterMessages(league));
         EXPECT_NE(result.out.rfind("  ", 0), 0u) << "a hint before any message";
     }
