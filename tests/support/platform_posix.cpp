@@ -64,9 +64,9 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
 
 // In the child, after fork: descriptors, folder, limits and user as asked,
 // then the program.
-[[noreturn]] void StartChild(const ProcessSpec& spec, char** argv, char** envp, int out_fd,
+[[noreturn]] void StartChild(const ProcessRequest& request, char** argv, char** envp, int out_fd,
                              int err_fd, int report) {
-    if (spec.close_stdout) {
+    if (request.close_stdout) {
         close(STDOUT_FILENO);
     } else if (dup2(out_fd, STDOUT_FILENO) < 0) {
         FailChild("dup2");
@@ -82,13 +82,13 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     if (report >= 0 && (report == 3 ? fcntl(3, F_SETFD, 0) != 0 : dup2(report, 3) < 0)) {
         FailChild("report descriptor");
     }
-    if (!spec.dir.empty() && chdir(spec.dir.c_str()) != 0) {
+    if (!request.dir.empty() && chdir(request.dir.c_str()) != 0) {
         FailChild("chdir");
     }
-    if (spec.file_size_limit >= 0) {
+    if (request.file_size_limit >= 0) {
         struct rlimit limit;
-        limit.rlim_cur = static_cast<rlim_t>(spec.file_size_limit);
-        limit.rlim_max = static_cast<rlim_t>(spec.file_size_limit);
+        limit.rlim_cur = static_cast<rlim_t>(request.file_size_limit);
+        limit.rlim_max = static_cast<rlim_t>(request.file_size_limit);
         // An oversized write must fail with EFBIG instead of killing the
         // process; an ignored disposition survives exec.
         signal(SIGXFSZ, SIG_IGN);
@@ -96,7 +96,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
             FailChild("setrlimit");
         }
     }
-    if (spec.unprivileged && geteuid() == 0 && !DropPrivileges()) {
+    if (request.unprivileged && geteuid() == 0 && !DropPrivileges()) {
         FailChild("setuid");
     }
     execve(argv[0], argv, envp);
@@ -105,20 +105,20 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
 
 }  // namespace
 
-ProcessOutcome RunProcess(const ProcessSpec& spec, const OutputSink& out, std::string* err) {
+ProcessOutcome RunProcess(const ProcessRequest& request, const OutputSink& out, std::string* err) {
     ProcessOutcome outcome;
-    std::vector<std::string> env = ChildEnvironment(spec.env);
+    std::vector<std::string> env = ChildEnvironment(request.env);
     std::vector<char*> envp;
     for (std::string& e : env) {
         envp.push_back(e.data());
     }
     envp.push_back(nullptr);
     std::vector<std::string> words;
-    if (!spec.memory_probe.empty()) {
-        words.push_back(spec.memory_probe);
+    if (!request.memory_probe.empty()) {
+        words.push_back(request.memory_probe);
     }
-    words.push_back(spec.program);
-    words.insert(words.end(), spec.args.begin(), spec.args.end());
+    words.push_back(request.program);
+    words.insert(words.end(), request.args.begin(), request.args.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
@@ -126,7 +126,7 @@ ProcessOutcome RunProcess(const ProcessSpec& spec, const OutputSink& out, std::s
     argv.push_back(nullptr);
 
     int report = -1;
-    if (!spec.memory_probe.empty()) {
+    if (!request.memory_probe.empty()) {
         report = memfd_create("rss-report", MFD_CLOEXEC);
         if (report < 0) {
             outcome.failure = "memfd_create failed";
@@ -147,7 +147,7 @@ ProcessOutcome RunProcess(const ProcessSpec& spec, const OutputSink& out, std::s
     }
     pid_t pid = fork();
     if (pid == 0) {
-        StartChild(spec, argv.data(), envp.data(), out_pipe[1], err_pipe[1], report);
+        StartChild(request, argv.data(), envp.data(), out_pipe[1], err_pipe[1], report);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);

@@ -106,7 +106,7 @@ void CloseIfOpen(HANDLE* handle) {
 
 }  // namespace
 
-ProcessOutcome RunProcess(const ProcessSpec& spec, const OutputSink& out, std::string* err) {
+ProcessOutcome RunProcess(const ProcessRequest& request, const OutputSink& out, std::string* err) {
     ProcessOutcome outcome;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out_read = nullptr;
@@ -127,19 +127,19 @@ ProcessOutcome RunProcess(const ProcessSpec& spec, const OutputSink& out, std::s
                                  OPEN_EXISTING, 0, nullptr);
 
     std::wstring command_line;
-    AppendQuoted(&command_line, Wide(spec.program));
-    for (const std::string& arg : spec.args) {
+    AppendQuoted(&command_line, Wide(request.program));
+    for (const std::string& arg : request.args) {
         AppendQuoted(&command_line, Wide(arg));
     }
-    std::wstring env = EnvironmentBlock(spec.env);
-    std::wstring program = Wide(spec.program);
-    std::wstring dir = Wide(spec.dir);
+    std::wstring env = EnvironmentBlock(request.env);
+    std::wstring program = Wide(request.program);
+    std::wstring dir = Wide(request.dir);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = null_in;
-    startup.hStdOutput = spec.close_stdout ? nullptr : out_write;
+    startup.hStdOutput = request.close_stdout ? nullptr : out_write;
     startup.hStdError = err_write;
     PROCESS_INFORMATION process{};
     BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,

@@ -17,7 +17,7 @@ namespace tarnwick::test {
 // The user id a run switches to when asked to run unprivileged (POSIX).
 inline constexpr int kUnprivilegedId = 65534;  // the usual "nobody"
 
-struct ProcessSpec {
+struct ProcessRequest {
     std::string program;            // path of the executable
     std::vector<std::string> args;  // arguments after the program's name
     std::string dir;                // working folder; empty keeps the test's own
@@ -40,7 +40,7 @@ using OutputSink = std::function<void(std::string_view)>;
 
 // Runs the program, stdin empty, standard output fed to out as it arrives
 // and standard error appended to *err, and waits for it to end.
-ProcessOutcome RunProcess(const ProcessSpec& spec, const OutputSink& out, std::string* err);
+ProcessOutcome RunProcess(const ProcessRequest& request, const OutputSink& out, std::string* err);
 
 // True when a child can run the program as kUnprivilegedId; false with the
 // reason otherwise (always false where there are no user ids to switch).

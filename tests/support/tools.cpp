@@ -96,19 +96,19 @@ std::string SampleTeams() {
 }
 
 RunResult RunTool(const std::string& program, const RunOptions& options) {
-    ProcessSpec spec;
-    spec.program = program;
-    spec.args = options.args;
-    spec.dir = options.dir;
-    spec.env = options.env;
-    spec.close_stdout = options.close_stdout;
-    spec.file_size_limit = options.file_size_limit;
-    spec.unprivileged = options.unprivileged;
+    ProcessRequest request;
+    request.program = program;
+    request.args = options.args;
+    request.dir = options.dir;
+    request.env = options.env;
+    request.close_stdout = options.close_stdout;
+    request.file_size_limit = options.file_size_limit;
+    request.unprivileged = options.unprivileged;
 #ifdef TARNWICK_RSS_PROBE_PATH
     if (options.measure_peak_memory) {
         // A child forked from the test carries the test's own peak; a child
         // of the small probe carries only the probe's.
-        spec.memory_probe = TARNWICK_RSS_PROBE_PATH;
+        request.memory_probe = TARNWICK_RSS_PROBE_PATH;
     }
 #endif
     RunResult result;
@@ -118,7 +118,7 @@ RunResult RunTool(const std::string& program, const RunOptions& options) {
     ConsoleFormReader form;
     std::string err;
     ProcessOutcome outcome = RunProcess(
-        spec, [&](std::string_view piece) { reader.Take(form.Take(piece)); }, &err);
+        request, [&](std::string_view piece) { reader.Take(form.Take(piece)); }, &err);
     reader.Take(form.Finish());
     reader.Finish();
     result.err = FromConsoleForm(err);

@@ -39,10 +39,10 @@ TEAM_MARKER = b"=team.csv=\n"
 
 
 def load_generator():
-    spec = importlib.util.spec_from_file_location(
+    found = importlib.util.spec_from_file_location(
         "generate_league", os.path.join(EXAMPLES, "generate_league.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
