@@ -24,6 +24,7 @@
 #include "csv_import.h"
 #include "csv_line.h"
 #include "file_io.h"
+#include "fuzz_check.h"
 #include "reference_rules.h"
 
 namespace {
@@ -32,18 +33,6 @@ int input_fd = -1;  // the input bytes as a file
 char input_path[64];
 int console_fd = -1;  // where the conversions' warnings go
 tarnwick::TextInput input;
-
-[[noreturn]] void Fail(const char* what, int line) {
-    std::fprintf(stderr, "fuzz_lines: check failed at line %d: %s\n", line, what);
-    std::abort();
-}
-
-#define CHECK(condition)                \
-    do {                                \
-        if (!(condition)) {             \
-            Fail(#condition, __LINE__); \
-        }                               \
-    } while (0)
 
 void CheckInteger(std::string_view text) {
     int32_t got = tarnwick::ConvertInteger(text);

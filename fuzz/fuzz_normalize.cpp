@@ -17,24 +17,13 @@
 #include <vector>
 
 #include "csv_line.h"
+#include "fuzz_check.h"
 #include "normalize.h"
 
 namespace {
 
 using tarnwick::inspect::NormalizeLayout;
 using tarnwick::inspect::Normalizer;
-
-[[noreturn]] void Fail(const char* what, int line) {
-    std::fprintf(stderr, "fuzz_normalize: check failed at line %d: %s\n", line, what);
-    std::abort();
-}
-
-#define CHECK(condition)                \
-    do {                                \
-        if (!(condition)) {             \
-            Fail(#condition, __LINE__); \
-        }                               \
-    } while (0)
 
 struct Outcome {
     bool clean;
