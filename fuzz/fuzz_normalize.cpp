@@ -104,7 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!FindLayout(input, forced, &layout)) {
         return 0;
     }
+    // Every kernel of the line scan reads the input as the plain one does.
+    tarnwick::inspect::SelectNormalizeKernel(tarnwick::SplitKernel::kScalar);
     Outcome whole = Normalize(input, layout, input.size());
+    tarnwick::SupportedKernels supported = tarnwick::SupportedSplitKernels();
+    for (int k = 0; k < supported.count; ++k) {
+        if (tarnwick::inspect::SelectNormalizeKernel(supported.kernels[static_cast<size_t>(k)])) {
+            Outcome other = Normalize(input, layout, input.size());
+            CHECK(other.clean == whole.clean && other.out == whole.out &&
+                  other.problems == whole.problems);
+        }
+    }
     Outcome pieces = Normalize(input, layout, cut);
     CHECK(whole.clean == pieces.clean);
     CHECK(whole.out == pieces.out);

@@ -351,8 +351,22 @@ struct BlockMasks {
     uint64_t bad;     // NUL or Ctrl-Z
 };
 
-[[gnu::always_inline]] inline void ScanBlock(const char* p, BlockMasks* m) {
+// The plain form of the block scan, a byte at a time; the SSE2 and AVX2
+// scans below must give the same masks.
+[[gnu::always_inline]] inline void ScanBlockPlain(const char* p, BlockMasks* m) {
+    m->quotes = m->commas = m->ends = m->bad = 0;
+    for (int b = 0; b < 64; ++b) {
+        uint64_t bit = uint64_t{1} << b;
+        char c = p[b];
+        m->quotes |= c == '"' ? bit : 0;
+        m->commas |= c == ',' ? bit : 0;
+        m->ends |= IsLineEnd(c) ? bit : 0;
+        m->bad |= c == '\0' || c == kCtrlZ ? bit : 0;
+    }
+}
+
 #if defined(__SSE2__)
+[[gnu::always_inline]] inline void ScanBlockSse2(const char* p, BlockMasks* m) {
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i comma = _mm_set1_epi8(',');
     const __m128i lf = _mm_set1_epi8('\n');
@@ -370,18 +384,8 @@ struct BlockMasks {
         m->ends |= bits(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)));
         m->bad |= bits(_mm_or_si128(_mm_cmpeq_epi8(b, nul), _mm_cmpeq_epi8(b, ctrl_z)));
     }
-#else
-    m->quotes = m->commas = m->ends = m->bad = 0;
-    for (int b = 0; b < 64; ++b) {
-        uint64_t bit = uint64_t{1} << b;
-        char c = p[b];
-        m->quotes |= c == '"' ? bit : 0;
-        m->commas |= c == ',' ? bit : 0;
-        m->ends |= IsLineEnd(c) ? bit : 0;
-        m->bad |= c == '\0' || c == kCtrlZ ? bit : 0;
-    }
-#endif
 }
+#endif
 
 #if defined(__x86_64__) && !defined(__AVX2__)
 #define TARNWICK_NORMALIZE_AVX2 1
@@ -421,7 +425,7 @@ struct LineShape {
     int fields;     // commas plus one, when strict
 };
 
-template <bool kAvx2>
+template <SplitKernel kKernel>
 [[gnu::always_inline]] inline LineShape ScanLineWith(const char* data, size_t size) {
     LineShape shape = {false, size, false, false, 0};
     uint64_t prev_quotes = 0;
@@ -440,14 +444,18 @@ template <bool kAvx2>
             p = tail;
         }
         BlockMasks m;
-#if defined(TARNWICK_NORMALIZE_AVX2)
-        if constexpr (kAvx2) {
-            ScanBlockAvx2(p, &m);
-        } else {
-            ScanBlock(p, &m);
+        if constexpr (kKernel == SplitKernel::kScalar) {
+            ScanBlockPlain(p, &m);
         }
-#else
-        ScanBlock(p, &m);
+#if defined(__SSE2__)
+        if constexpr (kKernel == SplitKernel::kSse2) {
+            ScanBlockSse2(p, &m);
+        }
+#endif
+#if defined(TARNWICK_NORMALIZE_AVX2)
+        if constexpr (kKernel == SplitKernel::kAvx2) {
+            ScanBlockAvx2(p, &m);
+        }
 #endif
         uint64_t valid = left < 64 ? (uint64_t{1} << left) - 1 : ~uint64_t{0};
         if ((m.ends & valid) != 0) {
@@ -494,18 +502,49 @@ template <bool kAvx2>
 
 #if defined(TARNWICK_NORMALIZE_AVX2)
 [[gnu::target("avx2,popcnt")]] LineShape ScanLineAvx2(const char* data, size_t size) {
-    return ScanLineWith<true>(data, size);
+    return ScanLineWith<SplitKernel::kAvx2>(data, size);
 }
 const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 #endif
 
-LineShape ScanLine(const char* data, size_t size) {
-#if defined(TARNWICK_NORMALIZE_AVX2)
-    if (has_avx2) {
-        return ScanLineAvx2(data, size);
-    }
+bool RunsOnThisProcessor(SplitKernel kernel) {
+    switch (kernel) {
+        case SplitKernel::kScalar:
+            return true;
+        case SplitKernel::kSse2:
+#if defined(__SSE2__)
+            return true;
+#else
+            return false;
 #endif
-    return ScanLineWith<false>(data, size);
+        case SplitKernel::kAvx2:
+#if defined(TARNWICK_NORMALIZE_AVX2)
+            return has_avx2;
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+// The fastest kernel this processor runs, unless the tests chose another.
+SplitKernel scan_kernel = RunsOnThisProcessor(SplitKernel::kAvx2)   ? SplitKernel::kAvx2
+                          : RunsOnThisProcessor(SplitKernel::kSse2) ? SplitKernel::kSse2
+                                                                    : SplitKernel::kScalar;
+
+LineShape ScanLine(const char* data, size_t size) {
+    switch (scan_kernel) {
+#if defined(TARNWICK_NORMALIZE_AVX2)
+        case SplitKernel::kAvx2:
+            return ScanLineAvx2(data, size);
+#endif
+#if defined(__SSE2__)
+        case SplitKernel::kSse2:
+            return ScanLineWith<SplitKernel::kSse2>(data, size);
+#endif
+        default:
+            return ScanLineWith<SplitKernel::kScalar>(data, size);
+    }
 }
 
 // A strict line holding a NUL or Ctrl-Z byte: the fields that hold one.
@@ -551,6 +590,18 @@ void TakeStrictLine(Normalizer& n, const char* line, const LineShape& shape, boo
 }
 
 }  // namespace
+
+bool SelectNormalizeKernel(SplitKernel kernel) {
+    if (!RunsOnThisProcessor(kernel)) {
+        return false;
+    }
+    scan_kernel = kernel;
+    return true;
+}
+
+SplitKernel SelectedNormalizeKernel() {
+    return scan_kernel;
+}
 
 size_t FormatHeaderLine(const Column* columns, int count, char* out, size_t capacity) {
     size_t used = 0;

@@ -46,7 +46,7 @@ void Collect(void* context, long long line, const char* what, std::string_view c
 // Reads input as the command does: the byte order mark dropped, the layout
 // found, then the bytes fed chunk bytes at a time (0: all at once), keeping
 // back what a call leaves, and never more than a window held at once.
-Result Normalize(const std::string& raw, size_t chunk = 0, char forced = 0) {
+Result NormalizeWithSelectedKernel(const std::string& raw, size_t chunk, char forced) {
     Result result;
     std::string input = raw.substr(ByteOrderMarkLength(raw.data(), raw.size()));
     result.found = FindLayout(input.data(), input.size(), true, forced, &result.layout);
@@ -69,6 +69,25 @@ Result Normalize(const std::string& raw, size_t chunk = 0, char forced = 0) {
     }
     result.clean = FinishNormalizer(n);
     return result;
+}
+
+// The same with every kernel of the line scan this processor runs: each
+// must read the input as the plain one does, whose result is returned.
+Result Normalize(const std::string& raw, size_t chunk = 0, char forced = 0) {
+    const SplitKernel chosen = SelectedNormalizeKernel();
+    EXPECT_TRUE(SelectNormalizeKernel(SplitKernel::kScalar));
+    Result plain = NormalizeWithSelectedKernel(raw, chunk, forced);
+    SupportedKernels supported = SupportedSplitKernels();
+    for (int k = 0; k < supported.count; ++k) {
+        SplitKernel kernel = supported.kernels[static_cast<size_t>(k)];
+        if (kernel == SplitKernel::kScalar || !SelectNormalizeKernel(kernel)) {
+            continue;
+        }
+        EXPECT_EQ(NormalizeWithSelectedKernel(raw, chunk, forced), plain)
+            << "kernel " << SplitKernelName(kernel);
+    }
+    SelectNormalizeKernel(chosen);
+    return plain;
 }
 
 // A team.csv row of 38 fields: the given ones first, the rest "0", joined
