@@ -32,19 +32,25 @@ void PutFloat(uint8_t* out, float value) {
     PutInt32(out, bits);
 }
 
-OutputFile output;
+// The data files of the run, opened and written one after the other and put
+// in place together once all are written.
+constexpr int kDataFileCapacity = 1 + kTeamCount;
+OutputFile outputs[kDataFileCapacity];
+int output_count = 0;
 
-// Opens, writes and commits one data file, with the messages of a failure.
+// Opens, writes and finishes one data file, with the messages of a failure.
 // announce prints the progress line once the file is open; write_body
-// writes the bytes and says whether all were written.
+// writes the bytes to output and says whether all were written.
 template <typename Announce, typename WriteBody>
 int WriteDataFile(const char* path, Announce announce, WriteBody write_body) {
+    OutputFile& output = outputs[output_count];
     if (!OpenOutputFile(output, path)) {
         Print("** Error opening %s\n", path);
         return 0;
     }
+    ++output_count;
     announce();
-    if (!write_body() || !CommitOutputFile(output)) {
+    if (!write_body(output) || !FinishOutputFile(output)) {
         AbandonOutputFile(output);
         Print("** Error writing %s\n", path);
         return 0;
@@ -86,7 +92,7 @@ namespace {
 
 // The player data file goes out one team's records at a time, so that its
 // buffer stays one team long.
-bool WritePlayerRecords() {
+bool WritePlayerRecords(OutputFile& output) {
     static uint8_t team_records[kTeamPlayerCapacity * kPlayerRecordSize];
     for (int t = 0; t < kTeamCount; ++t) {
         int count = database.team_player_count[t];
@@ -126,12 +132,47 @@ int SaveTeamFiles() {
         std::snprintf(name, sizeof name, "%s.DAT", database.teams[t].abbreviation);
         EncodeTeamFile(database.teams[t], team_file);
         auto announce = [&] { Print("Writing  %s \n", name); };
-        auto write_body = [&] { return WriteOutputFile(output, team_file, kTeamFileSize); };
+        auto write_body = [&](OutputFile& output) {
+            return WriteOutputFile(output, team_file, kTeamFileSize);
+        };
         if (!WriteDataFile(name, announce, write_body)) {
             return 0;
         }
     }
     return 1;
+}
+
+int PlaceDataFiles() {
+    int failed = 0;
+    bool placed = PlaceOutputFiles(outputs, output_count, &failed);
+    output_count = 0;
+    if (!placed) {
+        Print("** Error writing %s\n", outputs[failed].name);
+        return 0;
+    }
+    return 1;
+}
+
+void AbandonDataFiles() {
+    for (int k = 0; k < output_count; ++k) {
+        AbandonOutputFile(outputs[k]);
+    }
+    output_count = 0;
+}
+
+const char* const* DataFileNames() {
+    // A team file's name is its abbreviation and ".DAT".
+    static char team_names[kTeamCount][8];
+    static const char* names[kDataFileNameCount];
+    if (names[0] == nullptr) {
+        names[0] = kPlayerDataFileName;
+        for (int t = 0; t < kTeamCount; ++t) {
+            std::snprintf(team_names[t], sizeof team_names[t], "%.3s.DAT",
+                          TeamAbbreviations[t].data());
+            names[1 + t] = team_names[t];
+        }
+    }
+    return names;
 }
 
 int SyncDataFiles(bool report) {

@@ -1,12 +1,14 @@
 // Writing the game data files: the player data file and one file per team.
 //
-// Each data file is replaced only once it is complete, so a failed run
-// leaves every file either as it was or fully written.
+// The writers write each data file beside its name and flush it; the files
+// replace the previous ones all together, once all are written, so a failed
+// run leaves the previous league whole.
 #ifndef TARNWICK_EXPORT_H
 #define TARNWICK_EXPORT_H
 
 #include <cstdint>
 
+#include "player_database.h"
 #include "player_record.h"
 #include "team_record.h"
 
@@ -16,11 +18,27 @@ namespace tarnwick {
 void EncodePlayerRecord(const PlayerRecord& record, uint8_t out[kPlayerRecordSize]);
 void EncodeTeamFile(const TeamRecord& record, uint8_t out[kTeamFileSize]);
 
+// The player data file, written into the current folder.
+inline constexpr const char* kPlayerDataFileName = "tarnwickplyr.dat";
+
 // Every team player, teams in index order.  1 when written, 0 on failure.
 int SavePlayerFile(const char* path);
 
 // One file per loaded team.  1 when all are written, 0 at the first failure.
 int SaveTeamFiles();
+
+// Puts every data file written so far in place.  1 when done; 0 when one
+// could not be, reported as a failure to write it, with the previous files
+// put back.
+int PlaceDataFiles();
+
+// Removes the data files written so far without putting them in place.
+void AbandonDataFiles();
+
+// The names of the files the writers write, for RemoveLeftoverTempFiles:
+// the player data file's and every team's.
+inline constexpr int kDataFileNameCount = 1 + kTeamCount;
+const char* const* DataFileNames();
 
 // Makes the data files put in place so far durable, so that a power cut
 // cannot bring back the files they replaced.  1 when done; 0 when that

@@ -7,6 +7,7 @@
 #include "csv_import.h"
 #include "export.h"
 #include "message_origin.h"
+#include "platform.h"
 #include "player_database.h"
 
 namespace tarnwick {
@@ -29,19 +30,37 @@ void PrintConsistencySummary(int total) {
 
 namespace {
 
+// The phases after the lock is taken; false when the run has failed.
+bool LoadCheckAndWrite() {
+    if (!LoadPlayers(kPlayerFileName) || !LoadTeams(kTeamFileName)) {
+        return false;
+    }
+    LinkRosters();
+    PrintConsistencySummary(CheckDatabase());
+    if (!SavePlayerFile(kPlayerDataFileName) || !SaveTeamFiles()) {
+        AbandonDataFiles();
+        return false;
+    }
+    bool placed = PlaceDataFiles();
+    // A failed move puts the previous files back, which is made durable as
+    // well; a run that has failed reports nothing more.
+    return SyncDataFiles(placed) && placed;
+}
+
 int RunPhases() {
     Print("Tarnwick Player Database Exporter\n");
     Print("---------------------------------\n");
     ResetDatabase();
-    if (!LoadPlayers(kPlayerFileName) || !LoadTeams(kTeamFileName)) {
-        return -1;
+    // One run at a time in a folder: a second waits here, and the lock holds
+    // from the first read of an input to the last flush of the folder.  A
+    // folder that cannot be locked is exported all the same.
+    FolderLock lock;
+    if (LockFolder(lock, ".", false)) {
+        RemoveLeftoverTempFiles(DataFileNames(), kDataFileNameCount);
     }
-    LinkRosters();
-    PrintConsistencySummary(CheckDatabase());
-    bool written = SavePlayerFile("tarnwickplyr.dat") && SaveTeamFiles();
-    // The files put in place before a failure stay, so they are made durable
-    // too; a run that has failed reports nothing more.
-    if (!SyncDataFiles(written) || !written) {
+    bool done = LoadCheckAndWrite();
+    UnlockFolder(lock);
+    if (!done) {
         return -1;
     }
     Print("Sucess!\n");

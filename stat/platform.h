@@ -10,18 +10,30 @@
 // system's text form: as it is on POSIX, every LF as CR LF on Windows.
 //
 // OutputFile writes a data file so that a failure never leaves it
-// truncated: a regular file (or a missing one) is written to a temporary
-// file in the same folder, flushed to disk and moved onto its name in one
-// step once complete; on POSIX a symbolic link is followed, so the file it
-// points to is the one replaced; an existing file that is not a regular file
-// (a device, a FIFO) is written in place.  A file that cannot be opened for
-// writing (read-only, a folder, held open without sharing by another
-// program) fails to open and is left alone.  Every write, flush and close is
-// checked.  A move is durable once the folder's record of it is on disk too:
-// on Windows each move is written through; on POSIX the folders that files
-// were moved into are flushed together by SyncOutputFolders, once per run
-// (a folder flush costs about as much as a file's, and a run moves its 31
-// files into one folder).
+// truncated, and a set of them so that a failure leaves the set as it was:
+// each regular file (or missing one) is written to a temporary file in the
+// same folder and flushed to disk (FinishOutputFile); once every file of the
+// set is finished, PlaceOutputFiles moves them onto their names, and puts
+// back the files already replaced when one move fails.  An existing file
+// that is not a regular file (a device, a FIFO another program reads) is
+// written in place; opening it never waits, so a FIFO without a reader fails
+// to open.  On POSIX a symbolic link is followed, so the file it points to is
+// the one replaced, but only a link owned by the user running the tool or by
+// the owner of the folder that holds it (the rule the kernel applies in
+// shared folders): any other link fails to open.  A replaced file keeps its
+// permission bits, never a setuid, setgid or sticky bit.  On Windows the
+// link itself is replaced.  A file that cannot be opened for writing
+// (read-only, a folder, held open without sharing by another program) fails
+// to open and is left alone.  Every write, flush and close is checked.  A
+// move is durable once the folder's record of it is on disk too: on Windows
+// each move is written through; on POSIX the folders that files were moved
+// into are flushed together by SyncOutputFolders, once per run (a folder
+// flush costs about as much as a file's, and a run moves its 31 files into
+// one folder).
+//
+// The temporary files of open OutputFiles are removed when the process is
+// interrupted (SIGINT and SIGTERM; Ctrl-C, Ctrl-Break and a closed console
+// on Windows), which then ends as the interruption would end it.
 #ifndef TARNWICK_PLATFORM_H
 #define TARNWICK_PLATFORM_H
 
@@ -101,12 +113,22 @@ bool DescribePath(const char* path, FileKind* kind);
 // ENOENT when nothing is, or another errno when that cannot be told.
 bool PathExists(const char* path);
 
+// True when the file is a terminal (a console on Windows).
+bool IsTerminal(NativeFile file);
+
+// Writes the bytes to standard error in the console's text form; a failure
+// is not looked at, since there is nowhere left to report it.
+void WriteStandardError(const char* data, size_t size);
+
 struct OutputFile {
-    NativeFile file;        // kNoFile when closed
-    bool in_place;          // an existing non-regular file, written directly
-    char name[kPathMax];    // the path as given, for messages
-    char target[kPathMax];  // the file finally replaced, links followed
-    char temp[kPathMax];    // the temporary file while it is written; "" when none
+    NativeFile file;          // kNoFile when closed
+    bool in_place;            // an existing non-regular file, written directly
+    bool finished;            // flushed and closed, waiting to be placed
+    bool existed;             // a file was at target when this one was placed
+    char name[kPathMax];      // the path as given, for messages
+    char target[kPathMax];    // the file finally replaced, links followed
+    char temp[kPathMax];      // the temporary file while it is written; "" when none
+    char previous[kPathMax];  // while a set is placed: a second name of the file replaced
 };
 
 // False when the file cannot be opened for writing; nothing is left behind.
@@ -117,7 +139,10 @@ bool OpenOutputFile(OutputFile& file, const char* path);
 inline bool StartOutputFile(OutputFile& file, const char* path) {
     file.file = kNoFile;
     file.in_place = false;
+    file.finished = false;
+    file.existed = false;
     file.temp[0] = '\0';
+    file.previous[0] = '\0';
     if (std::strlen(path) >= kPathMax) {
         errno = ENAMETOOLONG;
         return false;
@@ -129,18 +154,43 @@ inline bool StartOutputFile(OutputFile& file, const char* path) {
 // False when the bytes could not all be written.
 bool WriteOutputFile(OutputFile& file, const void* data, size_t size);
 
-// Flushes, closes and puts the file in place; false on any failure.  When the
-// move has not happened the previous file is untouched; the temporary file is
-// gone either way.
+// Flushes and closes the file, ready to be placed; false on any failure, and
+// then the temporary file is gone.  A file written in place is complete now.
+bool FinishOutputFile(OutputFile& file);
+
+// Moves finished files onto their names, in order.  False when one move
+// fails: *failed is its index, the files moved before it are put back as
+// they were (a file that was not there is removed again), and no temporary
+// file is left.  Either way every file is closed and done with.
+bool PlaceOutputFiles(OutputFile* files, int count, int* failed);
+
+// FinishOutputFile and PlaceOutputFiles for one file.
 bool CommitOutputFile(OutputFile& file);
 
 // Closes and removes the temporary file after a failure.
 void AbandonOutputFile(OutputFile& file);
 
-// Makes durable every move that CommitOutputFile has made since the last
+// Makes durable every move that PlaceOutputFiles has made since the last
 // call.  False when a folder could not be flushed, with *failed the path (as
 // given to OpenOutputFile) of the last file moved into it.
 bool SyncOutputFolders(const char** failed);
+
+// The temporary files of the data files named in the current folder that
+// earlier runs left behind when they were killed: exactly the names
+// OpenOutputFile gives them, nothing else, are removed.
+void RemoveLeftoverTempFiles(const char* const* names, int count);
+
+// A lock on a folder held by one process at a time, or shared by readers.
+struct FolderLock {
+    NativeFile handle;  // kNoFile when not held
+};
+
+// Waits until the lock on folder is held, exclusively or shared.  False
+// when the system cannot lock it (a folder that cannot be opened, a file
+// system without locks): the caller goes on without.
+bool LockFolder(FolderLock& lock, const char* folder, bool shared);
+
+void UnlockFolder(FolderLock& lock);
 
 }  // namespace tarnwick
 

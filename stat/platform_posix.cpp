@@ -1,10 +1,15 @@
 // The platform layer on POSIX: descriptors, read(2) and write(2), data files
-// replaced by rename(2) once flushed by fsync(2), and the folders they were
-// renamed into flushed by fsync(2) once all are in place.
+// replaced by rename(2) once all are flushed by fsync(2) (each replaced file
+// kept under a second hard link until all moves are made, so that a failed
+// move can be undone), the folders they were renamed into flushed by
+// fsync(2) once all are in place, and folders locked with flock(2).
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -84,6 +89,14 @@ bool WriteConsoleBytes(NativeFile file, const char* data, size_t size) {
     return WriteAll(Descriptor(file), data, size);
 }
 
+bool IsTerminal(NativeFile file) {
+    return isatty(Descriptor(file)) == 1;
+}
+
+void WriteStandardError(const char* data, size_t size) {
+    WriteAll(STDERR_FILENO, data, size);
+}
+
 NativeFile OpenForReading(const char* path) {
     int fd;
     do {
@@ -140,8 +153,40 @@ bool PathExists(const char* path) {
 
 namespace {
 
+// The length of the folder part of path, its last slash included.
+size_t FolderLength(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+}
+
+// The folder part of path as a path to open: "." for none.
+void CopyFolder(const char* path, char* out) {
+    size_t dir_len = FolderLength(path);
+    if (dir_len == 0) {
+        std::strcpy(out, ".");
+    } else {
+        std::memcpy(out, path, dir_len);
+        out[dir_len] = '\0';
+    }
+}
+
+// A link is followed when the user running the tool owns it, or the owner
+// of the folder that holds it does: in a folder others may write in, a link
+// planted by someone else would make this user's file replace any file the
+// user may write.
+bool MayFollowLink(const char* link, const struct stat& info) {
+    if (info.st_uid == geteuid()) {
+        return true;
+    }
+    char folder[kPathMax];
+    CopyFolder(link, folder);
+    struct stat folder_info;
+    return stat(folder, &folder_info) == 0 && folder_info.st_uid == info.st_uid;
+}
+
 // Follows symbolic links from path to the file they finally name, which
-// need not exist yet.  False when the chain is too long or too deep.
+// need not exist yet.  False when the chain is too long or too deep, or
+// (EACCES) leads through a link that may not be followed.
 bool ResolveLinks(const char* path, char* out) {
     if (std::strlen(path) >= kPathMax) {
         return false;
@@ -151,6 +196,10 @@ bool ResolveLinks(const char* path, char* out) {
         struct stat st;
         if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) {
             return true;
+        }
+        if (!MayFollowLink(out, st)) {
+            errno = EACCES;
+            return false;
         }
         char link[kPathMax];
         ssize_t n = readlink(out, link, sizeof link - 1);
@@ -163,8 +212,7 @@ bool ResolveLinks(const char* path, char* out) {
             continue;
         }
         // A relative link is relative to the folder that holds it.
-        char* slash = std::strrchr(out, '/');
-        size_t dir_len = slash == nullptr ? 0 : static_cast<size_t>(slash - out) + 1;
+        size_t dir_len = FolderLength(out);
         if (dir_len + static_cast<size_t>(n) >= kPathMax) {
             return false;
         }
@@ -174,18 +222,47 @@ bool ResolveLinks(const char* path, char* out) {
     return false;
 }
 
-// The length of the folder part of path, its last slash included.
-size_t FolderLength(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+// The characters mkstemp puts in place of its six X.
+bool IsTempNameCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The temporary file's name: a hidden name beside the target.
+constexpr size_t kTempSuffixLength = 6;
+
+// The temporary file's name: ".NAME.XXXXXX" beside the target.
 bool MakeTempName(const char* target, char* out) {
     size_t dir_len = FolderLength(target);
     int n = std::snprintf(out, kPathMax, "%.*s.%s.XXXXXX", static_cast<int>(dir_len), target,
                           target + dir_len);
     return n > 0 && static_cast<size_t>(n) < kPathMax;
+}
+
+// A second name of the same form for the file a move replaces, so that it
+// can be put back; false when none could be made (a file system without hard
+// links), and the move then goes ahead without one.
+bool KeepPreviousFile(const char* target, char* out) {
+    static uint32_t state = static_cast<uint32_t>(getpid()) * 2654435761u;
+    constexpr char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!MakeTempName(target, out)) {
+            return false;
+        }
+        char* suffix = out + std::strlen(out) - kTempSuffixLength;
+        for (size_t k = 0; k < kTempSuffixLength; ++k) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            suffix[k] = kCharacters[state % (sizeof kCharacters - 1)];
+        }
+        if (link(target, out) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    out[0] = '\0';
+    return false;
 }
 
 mode_t NewFileMode() {
@@ -199,12 +276,17 @@ bool CloseChecked(int fd) {
     return close(fd) == 0 || errno == EINTR;
 }
 
-// Flushes a folder, so that the renames of files into it are on disk too.
-bool SyncFolder(const char* folder) {
+int OpenFolder(const char* folder) {
     int fd;
     do {
         fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Flushes a folder, so that the renames of files into it are on disk too.
+bool SyncFolder(const char* folder) {
+    int fd = OpenFolder(folder);
     if (fd < 0) {
         return false;
     }
@@ -227,13 +309,7 @@ int pending_count = 0;
 // had to be flushed at once and that failed.
 bool NoteRename(const OutputFile& file) {
     char folder[kPathMax];
-    size_t dir_len = FolderLength(file.target);
-    if (dir_len == 0) {
-        std::strcpy(folder, ".");
-    } else {
-        std::memcpy(folder, file.target, dir_len);
-        folder[dir_len] = '\0';
-    }
+    CopyFolder(file.target, folder);
     int k = 0;
     while (k < pending_count && std::strcmp(pending[k].folder, folder) != 0) {
         ++k;
@@ -247,6 +323,94 @@ bool NoteRename(const OutputFile& file) {
     }
     std::strcpy(pending[k].last_name, file.name);
     return true;
+}
+
+// The temporary files that exist now, for the interruption handler, which
+// may run between any two instructions: it reads only whole names, since
+// SIGINT and SIGTERM are held back while a name is made, moved or removed.
+constexpr int kLiveCapacity = 64;
+char live_temps[kLiveCapacity][kPathMax];
+bool interrupt_handler_installed = false;
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM};
+
+void RemoveLiveTempsAndExit(int signal_number) {
+    for (const char* temp : live_temps) {
+        if (temp[0] != '\0') {
+            unlink(temp);
+        }
+    }
+    // Ended as the signal ends a process that does not catch it.
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+void InstallInterruptHandler() {
+    if (interrupt_handler_installed) {
+        return;
+    }
+    interrupt_handler_installed = true;
+    for (int signal_number : kInterrupts) {
+        struct sigaction previous;
+        if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+            continue;  // ignored by whoever started the tool (nohup, a background job)
+        }
+        struct sigaction action = {};
+        action.sa_handler = RemoveLiveTempsAndExit;
+        sigemptyset(&action.sa_mask);
+        for (int other : kInterrupts) {
+            sigaddset(&action.sa_mask, other);
+        }
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+// Holds SIGINT and SIGTERM back while it lives.
+struct InterruptsHeld {
+    sigset_t before;
+    InterruptsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal_number : kInterrupts) {
+            sigaddset(&held, signal_number);
+        }
+        sigprocmask(SIG_BLOCK, &held, &before);
+    }
+    ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+};
+
+// Makes the temporary file and notes its name; signals must be held.
+int CreateLiveTemp(OutputFile& file) {
+    for (char* slot : live_temps) {
+        if (slot[0] == '\0') {
+            int fd = mkstemp(file.temp);
+            if (fd >= 0) {
+                std::strcpy(slot, file.temp);
+            }
+            return fd;
+        }
+    }
+    errno = EMFILE;
+    return -1;
+}
+
+// Forgets a temporary file that is gone or moved; signals must be held.
+void ForgetLiveTemp(const char* temp) {
+    for (char* slot : live_temps) {
+        if (std::strcmp(slot, temp) == 0) {
+            slot[0] = '\0';
+            return;
+        }
+    }
+}
+
+// Removes the file's temporary file, if any; signals must be held.
+void RemoveTemp(OutputFile& file) {
+    if (file.temp[0] != '\0') {
+        unlink(file.temp);
+        ForgetLiveTemp(file.temp);
+        file.temp[0] = '\0';
+    }
 }
 
 }  // namespace
@@ -266,25 +430,41 @@ bool OpenOutputFile(OutputFile& file, const char* path) {
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
+            // Opened without waiting: a FIFO that nobody reads fails at once
+            // (ENXIO) instead of holding the run.  Writes then wait as usual.
             int fd;
             do {
-                fd = open(file.target, O_WRONLY | O_TRUNC | O_CLOEXEC);
+                fd = open(file.target, O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
             } while (fd < 0 && errno == EINTR);
+            if (fd < 0) {
+                return false;
+            }
+            int flags = fcntl(fd, F_GETFL);
+            if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+                close(fd);
+                return false;
+            }
             file.file = fd;
             file.in_place = true;
-            return fd >= 0;
+            return true;
         }
         // A file that could not be opened for writing stays a failure to
         // open, even though renaming over it would work.
         if (access(file.target, W_OK) != 0) {
             return false;
         }
-        mode = st.st_mode & 07777;
+        mode = st.st_mode & 0777;
     }
     if (!MakeTempName(file.target, file.temp)) {
+        file.temp[0] = '\0';
         return false;
     }
-    int fd = mkstemp(file.temp);
+    InstallInterruptHandler();
+    int fd;
+    {
+        InterruptsHeld held;
+        fd = CreateLiveTemp(file);
+    }
     if (fd < 0) {
         file.temp[0] = '\0';
         return false;
@@ -301,23 +481,79 @@ bool WriteOutputFile(OutputFile& file, const void* data, size_t size) {
     return WriteAll(Descriptor(file.file), static_cast<const char*>(data), size);
 }
 
-bool CommitOutputFile(OutputFile& file) {
+bool FinishOutputFile(OutputFile& file) {
     int fd = Descriptor(file.file);
-    if (file.in_place) {
-        file.file = kNoFile;
-        return CloseChecked(fd);
-    }
-    if (fsync(fd) != 0) {
+    if (!file.in_place && fsync(fd) != 0) {
         AbandonOutputFile(file);
         return false;
     }
     file.file = kNoFile;
-    if (!CloseChecked(fd) || rename(file.temp, file.target) != 0) {
+    if (!CloseChecked(fd)) {
         AbandonOutputFile(file);
         return false;
     }
-    file.temp[0] = '\0';
-    return NoteRename(file);
+    file.finished = true;
+    return true;
+}
+
+bool PlaceOutputFiles(OutputFile* files, int count, int* failed) {
+    InterruptsHeld held;
+    int placed = 0;
+    bool moved = true;
+    for (; placed < count; ++placed) {
+        OutputFile& file = files[placed];
+        if (file.in_place) {
+            continue;
+        }
+        struct stat st;
+        file.existed = lstat(file.target, &st) == 0;
+        if (file.existed) {
+            KeepPreviousFile(file.target, file.previous);
+        }
+        if (rename(file.temp, file.target) != 0) {
+            moved = false;
+            break;
+        }
+        ForgetLiveTemp(file.temp);
+        file.temp[0] = '\0';
+        NoteRename(file);
+    }
+    int error = errno;
+    if (!moved) {
+        *failed = placed;
+        // Back to the files that were there: each kept one goes back on its
+        // name, and a file that was not there before is removed.
+        for (int k = placed - 1; k >= 0; --k) {
+            OutputFile& file = files[k];
+            if (file.in_place) {
+                continue;
+            }
+            if (file.previous[0] != '\0') {
+                if (rename(file.previous, file.target) == 0) {
+                    file.previous[0] = '\0';
+                }
+            } else if (!file.existed) {
+                unlink(file.target);
+            }
+            NoteRename(file);
+        }
+    }
+    for (int k = 0; k < count; ++k) {
+        OutputFile& file = files[k];
+        RemoveTemp(file);
+        if (file.previous[0] != '\0') {
+            unlink(file.previous);
+            file.previous[0] = '\0';
+        }
+        file.finished = false;
+    }
+    errno = error;
+    return moved;
+}
+
+bool CommitOutputFile(OutputFile& file) {
+    int failed = 0;
+    return FinishOutputFile(file) && PlaceOutputFiles(&file, 1, &failed);
 }
 
 void AbandonOutputFile(OutputFile& file) {
@@ -325,10 +561,9 @@ void AbandonOutputFile(OutputFile& file) {
         close(Descriptor(file.file));
         file.file = kNoFile;
     }
-    if (file.temp[0] != '\0') {
-        unlink(file.temp);
-        file.temp[0] = '\0';
-    }
+    InterruptsHeld held;
+    RemoveTemp(file);
+    file.finished = false;
 }
 
 bool SyncOutputFolders(const char** failed) {
@@ -341,6 +576,60 @@ bool SyncOutputFolders(const char** failed) {
     }
     pending_count = 0;
     return synced;
+}
+
+void RemoveLeftoverTempFiles(const char* const* names, int count) {
+    DIR* folder = opendir(".");
+    if (folder == nullptr) {
+        return;
+    }
+    while (const struct dirent* entry = readdir(folder)) {
+        const char* entry_name = entry->d_name;
+        size_t length = std::strlen(entry_name);
+        if (entry_name[0] != '.' || length < kTempSuffixLength + 3) {
+            continue;
+        }
+        size_t name_length = length - kTempSuffixLength - 2;
+        const char* suffix = entry_name + length - kTempSuffixLength;
+        if (entry_name[name_length + 1] != '.' ||
+            !std::all_of(suffix, suffix + kTempSuffixLength, IsTempNameCharacter)) {
+            continue;
+        }
+        for (int k = 0; k < count; ++k) {
+            if (std::strlen(names[k]) == name_length &&
+                std::memcmp(entry_name + 1, names[k], name_length) == 0) {
+                unlink(entry_name);
+                break;
+            }
+        }
+    }
+    closedir(folder);
+}
+
+bool LockFolder(FolderLock& lock, const char* folder, bool shared) {
+    lock.handle = kNoFile;
+    int fd = OpenFolder(folder);
+    if (fd < 0) {
+        return false;
+    }
+    int result;
+    do {
+        result = flock(fd, shared ? LOCK_SH : LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        close(fd);
+        return false;
+    }
+    lock.handle = fd;
+    return true;
+}
+
+void UnlockFolder(FolderLock& lock) {
+    if (lock.handle != kNoFile) {
+        // Closing the only descriptor of the folder releases the lock.
+        close(Descriptor(lock.handle));
+        lock.handle = kNoFile;
+    }
 }
 
 }  // namespace tarnwick

@@ -192,6 +192,15 @@ bool WriteConsoleBytes(NativeFile file, const char* data, size_t size) {
     return WriteAll(Handle(file), text, held);
 }
 
+bool IsTerminal(NativeFile file) {
+    DWORD mode = 0;
+    return GetConsoleMode(Handle(file), &mode) != 0;
+}
+
+void WriteStandardError(const char* data, size_t size) {
+    WriteAll(GetStdHandle(STD_ERROR_HANDLE), data, size);
+}
+
 NativeFile OpenForReading(const char* path) {
     // Backup semantics let a folder open, as on POSIX; it then fails to read.
     return Native(
@@ -371,13 +380,9 @@ bool WriteOutputFile(OutputFile& file, const void* data, size_t size) {
     return WriteAll(Handle(file.file), static_cast<const char*>(data), size);
 }
 
-bool CommitOutputFile(OutputFile& file) {
+bool FinishOutputFile(OutputFile& file) {
     HANDLE handle = Handle(file.file);
-    if (file.in_place) {
-        file.file = kNoFile;
-        return CloseHandle(handle) != 0;
-    }
-    if (!FlushFileBuffers(handle)) {
+    if (!file.in_place && !FlushFileBuffers(handle)) {
         SetErrnoFromLastError();
         AbandonOutputFile(file);
         return false;
@@ -388,16 +393,38 @@ bool CommitOutputFile(OutputFile& file) {
         AbandonOutputFile(file);
         return false;
     }
-    wchar_t wide_temp[kPathMax];
-    wchar_t wide_target[kPathMax];
-    if (!WidePath(file.temp, wide_temp) || !WidePath(file.target, wide_target) ||
-        !MoveFileExW(wide_temp, wide_target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        SetErrnoFromLastError();
-        AbandonOutputFile(file);
-        return false;
-    }
-    file.temp[0] = '\0';
+    file.finished = true;
     return true;
+}
+
+bool PlaceOutputFiles(OutputFile* files, int count, int* failed) {
+    bool moved = true;
+    for (int k = 0; k < count; ++k) {
+        OutputFile& file = files[k];
+        if (file.in_place || !moved) {
+            AbandonOutputFile(file);
+            continue;
+        }
+        wchar_t wide_temp[kPathMax];
+        wchar_t wide_target[kPathMax];
+        if (!WidePath(file.temp, wide_temp) || !WidePath(file.target, wide_target) ||
+            !MoveFileExW(wide_temp, wide_target,
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            SetErrnoFromLastError();
+            AbandonOutputFile(file);
+            *failed = k;
+            moved = false;
+            continue;
+        }
+        file.temp[0] = '\0';
+        file.finished = false;
+    }
+    return moved;
+}
+
+bool CommitOutputFile(OutputFile& file) {
+    int failed = 0;
+    return FinishOutputFile(file) && PlaceOutputFiles(&file, 1, &failed);
 }
 
 void AbandonOutputFile(OutputFile& file) {
@@ -417,6 +444,17 @@ void AbandonOutputFile(OutputFile& file) {
 bool SyncOutputFolders(const char**) {
     // Each move was written through to disk when it was made.
     return true;
+}
+
+void RemoveLeftoverTempFiles(const char* const*, int) {}
+
+bool LockFolder(FolderLock& lock, const char*, bool) {
+    lock.handle = kNoFile;
+    return false;
+}
+
+void UnlockFolder(FolderLock& lock) {
+    lock.handle = kNoFile;
 }
 
 }  // namespace tarnwick
