@@ -328,7 +328,7 @@ bool NoteRename(const OutputFile& file) {
 // The temporary files that exist now, for the interruption handler, which
 // may run between any two instructions: it reads only whole names, since
 // SIGINT and SIGTERM are held back while a name is made, moved or removed.
-constexpr int kLiveCapacity = 64;
+constexpr int kLiveCapacity = 32;  // a run has 31 data files
 char live_temps[kLiveCapacity][kPathMax];
 bool interrupt_handler_installed = false;
 
