@@ -105,12 +105,14 @@ std::string MixtureOf(const FileSet& found, const FileSet& first, const FileSet&
         return "";
     }
     std::string text;
-    for (const auto& [name, bytes] : found) {
-        auto from = [&](const FileSet& set) {
-            auto it = set.find(name);
-            return it != set.end() && it->second == bytes;
+    for (const auto& file : found) {
+        auto from = [&file](const FileSet& set) {
+            auto it = set.find(file.first);
+            return it != set.end() && it->second == file.second;
         };
-        text += name + (from(first) ? ": first; " : from(second) ? ": second; " : ": neither; ");
+        text += file.first + (from(first)    ? ": first; "
+                              : from(second) ? ": second; "
+                                             : ": neither; ");
     }
     return text;
 }
@@ -414,22 +416,36 @@ TEST(e2eSafeWrites, TemporaryFilesOfKilledRunsAreRemovedByTheNextRun) {
     EXPECT_EQ(ListFolder(dir.path()), ListingWith(listed));
 }
 
-// Run A starts on one league, the inputs are swapped for another's (each
-// by one rename), and run B starts: B waits for A, so the files are one
-// league's export whole, and B's console is a plain run's.
+// Run A starts on a league that is slow to load, the inputs are swapped
+// for the sample league's (each by one rename) after a delay spread over
+// A's run, and run B starts: at some delay both would write at once.  B
+// waits for A, so the files are one league's export whole, and B's console
+// is a plain run's.
 TEST(e2eSafeWrites, TwoRunsInOneFolderNeverMixTheirFiles) {
-    const Export first = ExportOf(FullLeague());
+    League slow = FullLeague();
+    slow.players += Lines(std::vector<Columns>(20000, [] {
+        Columns left_out = PlayerColumns(99999, "LAA", 2);
+        left_out[61] = "0";  // the export flag
+        return left_out;
+    }()));
+    ScratchFolder inputs;
+    ASSERT_TRUE(WriteLeague(inputs.path(), slow));
+    ASSERT_TRUE(WriteFile(inputs / "next-player.csv", SamplePlayers()));
+    ASSERT_TRUE(WriteFile(inputs / "next-team.csv", SampleTeams()));
+    const Export first = ExportOf(slow);
     const Export second = ExportOf(SampleLeague());
     ASSERT_EQ(ListingWith(first.files), ListingWith(second.files));
-    const League swapped_in = SampleLeague();
-    for (int round = 0; round < 30; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+    const int rounds = 30;
+    for (int round = 0; round < rounds; ++round) {
+        const microseconds delay = first.took * round / (rounds - 1);
+        SCOPED_TRACE("inputs swapped after " + std::to_string(delay.count()) + " us");
         ScratchFolder dir;
-        ASSERT_TRUE(WriteLeague(dir.path(), FullLeague()));
-        ASSERT_TRUE(WriteFile(dir / "next-player.csv", swapped_in.players));
-        ASSERT_TRUE(WriteFile(dir / "next-team.csv", swapped_in.teams));
+        for (const char* name : {"player.csv", "team.csv", "next-player.csv", "next-team.csv"}) {
+            ASSERT_EQ(link((inputs / name).c_str(), (dir / name).c_str()), 0) << name;
+        }
 
         const StartedRun a = StartExporter(dir.path());
+        std::this_thread::sleep_for(delay);
         ASSERT_EQ(rename((dir / "next-player.csv").c_str(), (dir / "player.csv").c_str()), 0);
         ASSERT_EQ(rename((dir / "next-team.csv").c_str(), (dir / "team.csv").c_str()), 0);
         const StartedRun b = StartExporter(dir.path());
