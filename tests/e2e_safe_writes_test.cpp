@@ -119,8 +119,8 @@ std::string MixtureOf(const FileSet& found, const FileSet& first, const FileSet&
 
 // The files and console of a league's export in a folder of its own.
 struct Export {
-    FileSet files;
-    std::string console;
+    FileSet files;         // the data files, by name
+    std::string console;   // standard output
     microseconds took{0};  // the whole run, the process's start included
 };
 
@@ -146,15 +146,18 @@ unsigned ModeOf(const std::string& path) {
 // An exporter started in a folder and left to run, its standard output and
 // error going to one scratch file.
 struct StartedRun {
-    pid_t pid = -1;
-    int console = -1;
+    pid_t pid = -1;    // the exporter's process
+    int console = -1;  // the scratch descriptor that its output goes to
 };
 
 StartedRun StartExporter(const std::string& dir) {
     StartedRun run;
     run.console = OpenScratchDescriptor();
-    fcntl(run.console, F_SETFD, FD_CLOEXEC);  // kept from the other runs started later
+    fcntl(run.console, F_SETFD, FD_CLOEXEC);  // not handed on to runs started later
     run.pid = fork();
+    if (run.pid < 0) {
+        ADD_FAILURE() << "fork failed";
+    }
     if (run.pid == 0) {
         int null_in = open("/dev/null", O_RDONLY);
         if (chdir(dir.c_str()) == 0 && dup2(null_in, STDIN_FILENO) >= 0 &&
@@ -169,7 +172,7 @@ StartedRun StartExporter(const std::string& dir) {
 struct EndedRun {
     int status = 0;       // as waitpid gives it
     bool killed = false;  // still running at the limit, and killed then
-    std::string console;
+    std::string console;  // standard output and error together
 };
 
 // Waits for the run to end; one still running after the limit is killed.
@@ -197,9 +200,9 @@ bool ExitedWith(const EndedRun& run, int code) {
 // A link planted as one of MiniLeague's data files, pointing to a file in
 // another folder.
 struct LinkCase {
-    const char* name;
+    const char* name;     // what the case stages
     const char* linked;   // the data file that is a link
-    uid_t link_owner;     // 0, the user the tests run as, or kUnprivilegedId
+    uid_t link_owner;     // root (who runs the tests and owns the folder) or kUnprivilegedId
     bool run_as_nobody;   // the exporter runs as kUnprivilegedId, not as the folder's owner
     std::string console;  // the run's whole console
     bool followed;        // its target replaced, not the run stopped at it
