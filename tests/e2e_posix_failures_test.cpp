@@ -72,16 +72,26 @@ TEST(e2eFailures, FifoWhoseReaderLeavesIsAWriteError) {
     const std::string fifo = dir / "tarnwickplyr.dat";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     // A reader that takes a few bytes and goes away, as `head -c 10` would.
+    // It is there before the run starts, since the exporter's open does not
+    // wait for one: it opens its end for reading and writing, which never
+    // waits, and says so through a pipe.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t reader = fork();
     if (reader == 0) {
-        int fd = open(fifo.c_str(), O_RDONLY);
+        close(ready[0]);
+        int fd = open(fifo.c_str(), O_RDWR);
         char bytes[10];
-        if (fd >= 0 && read(fd, bytes, sizeof bytes) > 0) {
+        if (fd >= 0 && write(ready[1], "r", 1) == 1 && read(fd, bytes, sizeof bytes) > 0) {
             close(fd);
         }
         _exit(0);
     }
     ASSERT_GT(reader, 0);
+    close(ready[1]);
+    char mark = 0;
+    ASSERT_EQ(read(ready[0], &mark, 1), 1);
+    close(ready[0]);
 
     const RunResult run = RunExporter(dir.path());
     waitpid(reader, nullptr, 0);
