@@ -21,7 +21,43 @@ size_t used = 0;
 NativeFile destination = StandardOutput();
 MessageSink sink = nullptr;
 
+// True for a byte that EscapeControlBytes shows escaped.
+bool IsControlByte(unsigned char c, KeptControls keep) {
+    if (c >= 0x20) {
+        return c == 0x7F;
+    }
+    return keep == KeptControls::kNone || (c != '\t' && c != '\n');
+}
+
 }  // namespace
+
+size_t EscapeControlBytes(const char* text, size_t length, char* out, size_t capacity,
+                          KeptControls keep, size_t* consumed) {
+    static const char kHex[] = "0123456789ABCDEF";
+    size_t written = 0;
+    size_t i = 0;
+    for (; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!IsControlByte(c, keep)) {
+            if (written == capacity) {
+                break;
+            }
+            out[written++] = static_cast<char>(c);
+        } else {
+            if (capacity - written < kEscapedByteWidth) {
+                break;
+            }
+            out[written++] = '\\';
+            out[written++] = 'x';
+            out[written++] = kHex[c >> 4];
+            out[written++] = kHex[c & 0xF];
+        }
+    }
+    if (consumed != nullptr) {
+        *consumed = i;
+    }
+    return written;
+}
 
 void FlushConsole() {
     // A failure is not looked at: there is nowhere left to report it.

@@ -98,5 +98,54 @@ TEST(ConsoleCapture, ProgramsSideBySideHaveFilesOfTheirOwn) {
     EXPECT_NE(other.out.find("[  PASSED  ] 1 test."), std::string::npos) << other.out;
 }
 
+std::string Escaped(std::string_view text, KeptControls keep) {
+    std::string out(text.size() * kEscapedByteWidth, '\0');
+    size_t consumed = 0;
+    out.resize(
+        EscapeControlBytes(text.data(), text.size(), out.data(), out.size(), keep, &consumed));
+    EXPECT_EQ(consumed, text.size());
+    return out;
+}
+
+TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTheRest) {
+    struct Case {
+        std::string_view text;
+        std::string_view messages;  // tab and line end kept
+        std::string_view fields;    // nothing kept
+    };
+    const Case cases[] = {
+        {"Ab\x1b[2Jc\n", "Ab\\x1B[2Jc\n", "Ab\\x1B[2Jc\\x0A"},
+        {"a\tb", "a\tb", "a\\x09b"},
+        {"\r\x07\x7f\x1f", "\\x0D\\x07\\x7F\\x1F", "\\x0D\\x07\\x7F\\x1F"},
+        {std::string_view("\0x", 2), "\\x00x", "\\x00x"},
+        // Bytes from 0x80 are names' own (8-bit and UTF-8), and a backslash
+        // is a plain character.
+        {"\x80\xe9\xff \\x1B ~", "\x80\xe9\xff \\x1B ~", "\x80\xe9\xff \\x1B ~"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Escaped(c.text, KeptControls::kTabAndLineFeed), c.messages) << c.text;
+        EXPECT_EQ(Escaped(c.text, KeptControls::kNone), c.fields) << c.text;
+    }
+}
+
+TEST(EscapeControlBytes, StopsBeforeAFormThatDoesNotFit) {
+    const std::string text =
+        "ab\x1b"
+        "c";
+    for (size_t capacity = 0; capacity <= 7; ++capacity) {
+        char out[8] = {};
+        size_t consumed = 99;
+        size_t n = EscapeControlBytes(text.data(), text.size(), out, capacity,
+                                      KeptControls::kTabAndLineFeed, &consumed);
+        // Whole forms only: the escape goes once all four of its bytes fit.
+        const size_t taken[] = {0, 1, 2, 2, 2, 2, 3, 4};
+        const size_t written[] = {0, 1, 2, 2, 2, 2, 6, 7};
+        const std::string full = "ab\\x1Bc";
+        EXPECT_EQ(consumed, taken[capacity]) << capacity;
+        EXPECT_EQ(std::string(out, n), full.substr(0, written[capacity])) << capacity;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick
