@@ -3,6 +3,7 @@
 #include "console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,9 @@ char buffer[kBufferSize];
 size_t used = 0;
 NativeFile destination = StandardOutput();
 MessageSink sink = nullptr;
+
+// The errno of the destination's first failed write; 0 while none failed.
+int write_error = 0;
 
 // True for a byte that EscapeControlBytes shows escaped.
 bool IsControlByte(unsigned char c, KeptControls keep) {
@@ -60,14 +64,25 @@ size_t EscapeControlBytes(const char* text, size_t length, char* out, size_t cap
 }
 
 void FlushConsole() {
-    // A failure is not looked at: there is nowhere left to report it.
-    WriteConsoleBytes(destination, buffer, used);
+    // No standard output at all (a Windows program started without one) is
+    // the null device of POSIX: nothing written, and nothing lost.
+    if (used > 0 && write_error == 0 && destination != kNoFile) {
+        errno = 0;
+        if (!WriteConsoleBytes(destination, buffer, used)) {
+            write_error = errno != 0 ? errno : EIO;
+        }
+    }
     used = 0;
 }
 
 void SetConsoleDescriptor(NativeFile file) {
     FlushConsole();
     destination = file;
+    write_error = 0;
+}
+
+int ConsoleWriteError() {
+    return write_error;
 }
 
 void SetMessageSink(MessageSink message_sink) {

@@ -7,6 +7,10 @@
 //
 // EscapeControlBytes is how a control byte is shown to a person, by the
 // exporter on a terminal and by the inspector in what it prints.
+//
+// A write that fails is remembered, and the output after it dropped, so
+// that what did arrive is a prefix of the messages: the tool asks
+// ConsoleWriteError at its end and fails the run.
 #ifndef TARNWICK_CONSOLE_H
 #define TARNWICK_CONSOLE_H
 
@@ -24,7 +28,12 @@ void Print(const char* format, ...) TARNWICK_PRINTF(1, 2);
 void FlushConsole();
 
 // Where the output goes (standard output unless changed); flushes first.
+// The new destination starts afresh, with no failed write.
 void SetConsoleDescriptor(NativeFile file);
+
+// The errno of the first write to the destination that failed; 0 while
+// every byte has gone out.
+int ConsoleWriteError();
 
 // A tool that runs the exporter's code for its messages alone installs a
 // sink: every message, formatted and with its line end, then goes to it

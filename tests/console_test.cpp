@@ -1,7 +1,9 @@
-// The buffered console: message formatting and flushing.
+// The buffered console: message formatting, flushing, failed writes and
+// control bytes shown escaped.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <thread>
@@ -145,6 +147,37 @@ TEST(EscapeControlBytes, StopsBeforeAFormThatDoesNotFit) {
         EXPECT_EQ(consumed, taken[capacity]) << capacity;
         EXPECT_EQ(std::string(out, n), full.substr(0, written[capacity])) << capacity;
     }
+}
+
+TEST(Console, AFailedWriteIsKeptAndWhatFollowsDropped) {
+    test::ScratchFolder dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(test::WriteFile(dir / "read-only", "before"));
+    test::ConsoleCapture capture;  // puts standard output back at its end
+    // A file open only for reading refuses every write, on both systems.
+    NativeFile refusing = OpenForReading((dir / "read-only").c_str());
+    ASSERT_NE(refusing, kNoFile);
+    SetConsoleDescriptor(refusing);
+    EXPECT_EQ(ConsoleWriteError(), 0);
+    Print("lost %s\n", "first");
+    EXPECT_EQ(ConsoleWriteError(), 0);  // not written yet
+    FlushConsole();
+    const int error = ConsoleWriteError();
+    EXPECT_NE(error, 0);
+    for (int i = 0; i < 20000; ++i) {  // past the buffer, so flushed on its own
+        Print("lost %d\n", i);
+    }
+    FlushConsole();
+    EXPECT_EQ(ConsoleWriteError(), error);
+
+    // A new destination starts with no failure.
+    test::ConsoleCapture console;
+    EXPECT_EQ(ConsoleWriteError(), 0);
+    Print("kept\n");
+    EXPECT_EQ(console.Take(), "kept\n");
+    EXPECT_EQ(ConsoleWriteError(), 0);
+    CloseFile(refusing);
+    EXPECT_EQ(test::ReadFile(dir / "read-only"), "before");
 }
 
 }  // namespace
