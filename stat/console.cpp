@@ -1,5 +1,5 @@
 // Buffered standard output: a fixed buffer drained through the platform
-// layer.
+// layer, escaped on the way to a terminal.
 #include "console.h"
 
 #include <algorithm>
@@ -22,6 +22,9 @@ size_t used = 0;
 NativeFile destination = StandardOutput();
 MessageSink sink = nullptr;
 
+// Whether the destination is shown escaped: not asked yet, no or yes.
+enum class Terminal { kUnknown, kNo, kYes };
+Terminal terminal = Terminal::kUnknown;
 // The errno of the destination's first failed write; 0 while none failed.
 int write_error = 0;
 
@@ -31,6 +34,22 @@ bool IsControlByte(unsigned char c, KeptControls keep) {
         return c == 0x7F;
     }
     return keep == KeptControls::kNone || (c != '\t' && c != '\n');
+}
+
+// Writes the bytes with their control bytes escaped, a piece at a time.
+bool WriteEscaped(const char* data, size_t size) {
+    static char shown[kBufferSize];
+    while (size > 0) {
+        size_t taken = 0;
+        size_t n = EscapeControlBytes(data, size, shown, sizeof shown,
+                                      KeptControls::kTabAndLineFeed, &taken);
+        if (!WriteConsoleBytes(destination, shown, n)) {
+            return false;
+        }
+        data += taken;
+        size -= taken;
+    }
+    return true;
 }
 
 }  // namespace
@@ -67,8 +86,13 @@ void FlushConsole() {
     // No standard output at all (a Windows program started without one) is
     // the null device of POSIX: nothing written, and nothing lost.
     if (used > 0 && write_error == 0 && destination != kNoFile) {
+        if (terminal == Terminal::kUnknown) {
+            terminal = IsTerminal(destination) ? Terminal::kYes : Terminal::kNo;
+        }
         errno = 0;
-        if (!WriteConsoleBytes(destination, buffer, used)) {
+        bool written = terminal == Terminal::kYes ? WriteEscaped(buffer, used)
+                                                  : WriteConsoleBytes(destination, buffer, used);
+        if (!written) {
             write_error = errno != 0 ? errno : EIO;
         }
     }
@@ -78,6 +102,7 @@ void FlushConsole() {
 void SetConsoleDescriptor(NativeFile file) {
     FlushConsole();
     destination = file;
+    terminal = Terminal::kUnknown;
     write_error = 0;
 }
 

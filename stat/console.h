@@ -8,6 +8,11 @@
 // EscapeControlBytes is how a control byte is shown to a person, by the
 // exporter on a terminal and by the inspector in what it prints.
 //
+// When the output is a terminal, the control bytes of the messages other
+// than tab and line end are shown escaped, so that a name holding an escape
+// sequence cannot retitle or clear it; whether it is one is asked once, at
+// the first write.  To a file or a pipe every byte goes out as it is.
+//
 // A write that fails is remembered, and the output after it dropped, so
 // that what did arrive is a prefix of the messages: the tool asks
 // ConsoleWriteError at its end and fails the run.
@@ -28,7 +33,8 @@ void Print(const char* format, ...) TARNWICK_PRINTF(1, 2);
 void FlushConsole();
 
 // Where the output goes (standard output unless changed); flushes first.
-// The new destination starts afresh, with no failed write.
+// The new destination starts afresh: no failed write, and asked anew
+// whether it is a terminal.
 void SetConsoleDescriptor(NativeFile file);
 
 // The errno of the first write to the destination that failed; 0 while

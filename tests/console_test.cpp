@@ -1,10 +1,17 @@
 // The buffered console: message formatting, flushing, failed writes and
-// control bytes shown escaped.
+// control bytes escaped for a terminal.
+#ifndef _WIN32
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -179,6 +186,61 @@ TEST(Console, AFailedWriteIsKeptAndWhatFollowsDropped) {
     CloseFile(refusing);
     EXPECT_EQ(test::ReadFile(dir / "read-only"), "before");
 }
+
+#ifndef _WIN32
+// The console on a pseudo-terminal: every message escaped, whole and in
+// order, across flushes of buffers full of control bytes, which grow four
+// times when escaped.
+TEST(Console, ATerminalIsShownControlBytesEscaped) {
+    int master = -1;
+    int terminal = -1;
+    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+        GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+    }
+    termios mode{};
+    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+    cfmakeraw(&mode);  // the bytes as written, no CR added before each LF
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
+
+    // Every control byte but NUL, which ends a text, and its shown form.
+    std::string controls;
+    std::string shown;
+    for (int i = 0; i < 4000; ++i) {
+        const char c = i % 32 == 0 ? '\x7f' : static_cast<char>(i % 32);
+        controls += c;
+        if (c == '\t' || c == '\n') {
+            shown += c;
+        } else {
+            const char* hex = "0123456789ABCDEF";
+            shown += std::string("\\x") + hex[(c >> 4) & 0xF] + hex[c & 0xF];
+        }
+    }
+    std::string got;
+    std::thread reader([&] {
+        char bytes[4096];
+        for (ssize_t n; (n = read(master, bytes, sizeof bytes)) > 0;) {
+            got.append(bytes, static_cast<size_t>(n));
+        }
+    });
+    test::ConsoleCapture capture;  // puts standard output back at its end
+    SetConsoleDescriptor(terminal);
+    Print("Error: No Team match for Ren %s  team: XYZ\n", "Ab\x1b[2Jc");
+    std::string expected = "Error: No Team match for Ren Ab\\x1B[2Jc  team: XYZ\n";
+    for (int i = 0; i < 50; ++i) {
+        Print("%d %s|\n", i, controls.c_str());
+        expected += std::to_string(i) + " " + shown + "|\n";
+    }
+    Print("%s", "\xe9\r\n");
+    expected += "\xe9\\x0D\n";
+    FlushConsole();
+    EXPECT_EQ(ConsoleWriteError(), 0);
+    SetConsoleDescriptor(test::ConsoleFileOf(test::StandardOutputDescriptor()));
+    close(terminal);  // the reader then comes to the end
+    reader.join();
+    close(master);
+    EXPECT_EQ(got, expected);
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwick
