@@ -103,8 +103,7 @@ void ExpectCleanStop(const RunResult& run, const ScratchFolder& dir, const Opera
         EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, op.file, FailureWord(op.name)));
     }
     // A failed folder flush comes after every file was put in place.
-    FileSet expected =
-        IsFolderFlush(op.name) ? clean.files : FilesStoppedAt(op.file, previous, clean.files);
+    FileSet expected = IsFolderFlush(op.name) ? clean.files : previous;
     EXPECT_EQ(DataFilesIn(dir.path()), expected);
     EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
 }
