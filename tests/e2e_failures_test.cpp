@@ -1,8 +1,9 @@
 // End-to-end runs where an input or output file cannot be opened or read:
 // the console up to the failure, exit code 255, and what the folder holds
-// afterwards (earlier outputs complete, older files intact, no temporary
-// file left behind).  The failures that only POSIX systems can stage are
-// in e2e_posix_failures_test.cpp.
+// afterwards: every data file as it was before the run, since the new ones
+// are put in place only once all are written, and no temporary file left
+// behind.  The failures that only POSIX systems can stage are in
+// e2e_posix_failures_test.cpp.
 #include <gtest/gtest.h>
 #include <filesystem>
 
@@ -88,9 +89,9 @@ TEST(e2eFailures, TeamFileNamedLikeAFolderStopsTheTeamFiles) {
     EXPECT_EQ(run.out, MiniLeagueHead() + SavingLines(75) + "Writing  LAA.DAT \n" +
                            "** Error opening HOU.DAT\n");
     EXPECT_EQ(run.exit_code, 255);
-    // Files finished before the failure are complete; the ones after it untouched.
-    EXPECT_EQ(Hex(ReadFile(dir / "tarnwickplyr.dat")), Hex(MiniLeaguePlayerFile()));
-    EXPECT_EQ(Hex(ReadFile(dir / "LAA.DAT")), Hex(DefaultTeamFile("LAA", RosterIds(1))));
+    // The files written before the failure are dropped: the league stays whole.
+    EXPECT_EQ(ReadFile(dir / "tarnwickplyr.dat"), "older players");
+    EXPECT_EQ(ReadFile(dir / "LAA.DAT"), "older LAA");
     EXPECT_TRUE(IsDirectory(dir / "HOU.DAT"));
     EXPECT_EQ(ListFolder(dir / "HOU.DAT"), std::vector<std::string>{});
     EXPECT_EQ(ReadFile(dir / "OAK.DAT"), "older OAK");

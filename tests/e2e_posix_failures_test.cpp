@@ -2,7 +2,7 @@
 // way: a full device, the null device, a fifo whose reader leaves, a closed
 // standard output, symbolic links, a file size limit and a read-only
 // folder.  The console up to the failure, exit code 255, and what the
-// folder holds afterwards.
+// folder holds afterwards: every data file as it was before the run.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -177,7 +177,8 @@ TEST(e2eFailures, FailedWriteKeepsThePreviousFile) {
     {
         ScratchFolder dir;
         ASSERT_TRUE(dir.ok());
-        // No players: the player file is empty and fits, the 4381-byte team file does not.
+        // No players: the player file is empty and fits, the 4381-byte team file does not,
+        // and the player file is put in place only with the team files.
         ASSERT_TRUE(WriteFile(dir / "player.csv", ""));
         ASSERT_TRUE(WriteFile(dir / "team.csv", QuotedLine(TeamColumns("LAA", Roster{}))));
         ASSERT_TRUE(WriteFile(dir / "tarnwickplyr.dat", "older players"));
@@ -189,8 +190,7 @@ TEST(e2eFailures, FailedWriteKeepsThePreviousFile) {
                                Summary(0) + SavingLines(0) + "Writing  LAA.DAT \n" +
                                "** Error writing LAA.DAT\n");
         EXPECT_EQ(run.exit_code, 255);
-        EXPECT_TRUE(IsRegularFile(dir / "tarnwickplyr.dat"));
-        EXPECT_EQ(ReadFile(dir / "tarnwickplyr.dat"), "");
+        EXPECT_EQ(ReadFile(dir / "tarnwickplyr.dat"), "older players");
         EXPECT_EQ(ReadFile(dir / "LAA.DAT"), "older LAA");
         EXPECT_EQ(ListFolder(dir.path()),
                   Sorted({"player.csv", "team.csv", "tarnwickplyr.dat", "LAA.DAT"}));

@@ -1,4 +1,6 @@
-// The writers: file bytes at known offsets, order and messages.
+// The writers: file bytes at known offsets, order and messages.  A writer
+// leaves its files beside their names; they reach their names only when all
+// are placed together, and abandoned ones leave nothing behind.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "console_capture.h"
 #include "export.h"
@@ -19,6 +22,8 @@ namespace {
 
 using test::ConsoleCapture;
 using test::Exists;
+using test::IsRegularFile;
+using test::ListFolder;
 using test::ReadFile;
 using test::ScratchDir;
 
@@ -37,6 +42,8 @@ uint16_t Le16(const std::string& bytes, size_t at) {
 class ExportTest : public ::testing::Test {
    protected:
     void SetUp() override { ResetDatabase(); }
+    // Files a test wrote and did not place are not carried into the next.
+    void TearDown() override { AbandonDataFiles(); }
     ScratchDir dir_;
     ConsoleCapture console_;
 };
@@ -88,6 +95,10 @@ TEST_F(ExportTest, PlayerFileHoldsTeamsInIndexOrder) {
     EXPECT_EQ(SavePlayerFile("tarnwickplyr.dat"), 1);
     EXPECT_EQ(console_.Take(),
               "Saving  tarnwickplyr.dat ....\nWrote out 5 players  (200 bytes each) \n");
+    EXPECT_FALSE(Exists("tarnwickplyr.dat"));
+    EXPECT_EQ(PlaceDataFiles(), 1);
+    EXPECT_EQ(console_.Take(), "");
+    EXPECT_EQ(ListFolder("."), std::vector<std::string>{"tarnwickplyr.dat"});
     std::string bytes = ReadFile("tarnwickplyr.dat");
     ASSERT_EQ(bytes.size(), 1000u);
     const uint32_t ids[] = {1, 2, 11, 12, 13};
@@ -100,6 +111,8 @@ TEST_F(ExportTest, EmptyStoreWritesAnEmptyPlayerFile) {
     EXPECT_EQ(SavePlayerFile("tarnwickplyr.dat"), 1);
     EXPECT_EQ(console_.Take(),
               "Saving  tarnwickplyr.dat ....\nWrote out 0 players  (200 bytes each) \n");
+    EXPECT_EQ(PlaceDataFiles(), 1);
+    EXPECT_TRUE(IsRegularFile("tarnwickplyr.dat"));
     EXPECT_EQ(ReadFile("tarnwickplyr.dat"), "");
 }
 
@@ -119,7 +132,9 @@ TEST_F(ExportTest, TeamFileBytesAtTheirOffsets) {
     std::strcpy(database.teams[0].abbreviation, "LAA");
     EXPECT_EQ(SaveTeamFiles(), 1);
     EXPECT_EQ(console_.Take(), "Writing  LAA.DAT \nWriting  NYY.DAT \n");
-    EXPECT_FALSE(Exists("HOU.DAT"));
+    EXPECT_FALSE(Exists("NYY.DAT"));
+    EXPECT_EQ(PlaceDataFiles(), 1);
+    EXPECT_EQ(ListFolder("."), (std::vector<std::string>{"LAA.DAT", "NYY.DAT"}));
     std::string bytes = ReadFile("NYY.DAT");
     ASSERT_EQ(bytes.size(), 4381u);
     EXPECT_EQ(bytes.substr(0, 32), std::string("NYY") + std::string(29, '\0'));
@@ -142,8 +157,10 @@ TEST_F(ExportTest, UnopenableTeamFileStopsTheRest) {
     ASSERT_TRUE(std::filesystem::create_directory("HOU.DAT"));
     EXPECT_EQ(SaveTeamFiles(), 0);
     EXPECT_EQ(console_.Take(), "Writing  LAA.DAT \n** Error opening HOU.DAT\n");
-    EXPECT_TRUE(Exists("LAA.DAT"));
-    EXPECT_FALSE(Exists("OAK.DAT"));
+    // The team file written before the failure is dropped with the run.
+    AbandonDataFiles();
+    EXPECT_EQ(ListFolder("."), std::vector<std::string>{"HOU.DAT"});
+    EXPECT_EQ(ListFolder("HOU.DAT"), std::vector<std::string>{});
 }
 
 #ifndef _WIN32
@@ -157,6 +174,8 @@ TEST_F(ExportTest, FullDeviceIsAWriteError) {
     EXPECT_EQ(SavePlayerFile("tarnwickplyr.dat"), 0);
     EXPECT_EQ(console_.Take(),
               "Saving  tarnwickplyr.dat ....\n** Error writing tarnwickplyr.dat\n");
+    AbandonDataFiles();
+    EXPECT_EQ(ListFolder("."), std::vector<std::string>{"tarnwickplyr.dat"});
 }
 #endif
 

@@ -46,20 +46,13 @@ std::string ConsoleStoppedAt(const std::string& clean, const std::string& file,
     return clean.substr(0, end) + "** Error " + word + " " + file + "\n";
 }
 
-FileSet FilesStoppedAt(const std::string& file, const FileSet& previous, const FileSet& fresh) {
-    FileSet expected = previous;
-    if (IsInput(file)) {
-        return expected;
+std::string ConsoleFailedAfterWriting(const std::string& clean, const std::string& file) {
+    const std::string closing = "Sucess!\n";
+    if (clean.size() < closing.size() ||
+        clean.compare(clean.size() - closing.size(), closing.size(), closing) != 0) {
+        return "<the clean run does not end in " + closing + ">";
     }
-    for (const std::string& name : DataFileNames()) {
-        if (name == file) {
-            break;
-        }
-        if (fresh.count(name) != 0) {
-            expected[name] = fresh.at(name);
-        }
-    }
-    return expected;
+    return clean.substr(0, clean.size() - closing.size()) + "** Error writing " + file + "\n";
 }
 
 std::vector<std::string> ListingWith(const FileSet& files) {

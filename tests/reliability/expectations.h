@@ -1,7 +1,7 @@
 // What a run that stops at a failing file should leave: the console of a
-// clean run of the same league up to the failure, then one error line; the
-// data files written before the failing one complete and new, the rest as
-// they were.
+// clean run of the same league up to the failure, then one error line; every
+// data file as it was before the run, since the new ones are put in place
+// only once all are written.
 #ifndef TARNWICK_TEST_RELIABILITY_EXPECTATIONS_H
 #define TARNWICK_TEST_RELIABILITY_EXPECTATIONS_H
 
@@ -36,9 +36,10 @@ std::string Announcement(const std::string& file);
 std::string ConsoleStoppedAt(const std::string& clean, const std::string& file,
                              const std::string& word);
 
-// The data files after a run that stops at `file`: the previous ones, with
-// those written before `file` (in writing order) replaced by their new bytes.
-FileSet FilesStoppedAt(const std::string& file, const FileSet& previous, const FileSet& fresh);
+// The console of a run that wrote every data file and then failed to put
+// `file` in place (or to make the moves durable): the clean console without
+// its closing line, then the error line for writing `file`.
+std::string ConsoleFailedAfterWriting(const std::string& clean, const std::string& file);
 
 // The sorted folder listing that holds the two inputs and these files.
 std::vector<std::string> ListingWith(const FileSet& files);

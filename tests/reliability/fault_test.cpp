@@ -2,8 +2,9 @@
 // a data file name taken by a folder, inputs that are folders, empty,
 // unreadable or missing, and outputs the process may not write.  Each run
 // must stop with exit code 255 and one error line at the failing file (or
-// finish, where nothing failed), leave every data file either as it was or
-// complete, and leave no temporary file.
+// finish, where nothing failed), leave every data file as it was before the
+// run (the new files are put in place only once all are written, so a
+// failure replaces none of them), and leave no temporary file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,21 +61,24 @@ TEST(FileSystemFaults, FullDeviceFailsTheFileLinkedToIt) {
         SCOPED_TRACE(linked);
         ScratchFolder dir;
         WriteSample(dir);
+        FileSet previous = PreviousFiles();
+        previous.erase(linked);
+        WriteFiles(dir, previous);
         ASSERT_EQ(symlink("/dev/full", (dir / linked).c_str()), 0);
         RunResult run = RunExporter(InFolder(dir.path()));
         EXPECT_EQ(run.exit_code, 255);
         EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, linked, "writing"));
         EXPECT_EQ(run.err, "");
-        // The link stays a link; the files before it are complete.
+        // The link stays a link, and the files written before it are
+        // dropped: every other data file keeps its previous bytes.
         char target[64] = {};
         EXPECT_EQ(readlink((dir / linked).c_str(), target, sizeof target - 1), 9);
         EXPECT_STREQ(target, "/dev/full");
-        FileSet written = FilesStoppedAt(linked, {}, clean.files);
         FileSet found = DataFilesIn(dir.path());
         found.erase(linked);
-        EXPECT_EQ(found, written);
-        written[linked] = "";
-        EXPECT_EQ(ListFolder(dir.path()), ListingWith(written));
+        EXPECT_EQ(found, previous);
+        previous[linked] = "";
+        EXPECT_EQ(ListFolder(dir.path()), ListingWith(previous));
     }
 }
 
@@ -111,9 +115,8 @@ TEST(FileSystemFaults, FileSizeLimitKeepsThePreviousFiles) {
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, c.failing, "writing"));
         EXPECT_EQ(run.err, "");
-        FileSet expected = FilesStoppedAt(c.failing, previous, clean.files);
-        EXPECT_EQ(DataFilesIn(dir.path()), expected);
-        EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
+        EXPECT_EQ(DataFilesIn(dir.path()), previous);
+        EXPECT_EQ(ListFolder(dir.path()), ListingWith(previous));
     }
 }
 
@@ -132,12 +135,12 @@ TEST(FileSystemFaults, TeamFileNameTakenByAFolder) {
     EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, "BOS.DAT", "opening"));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadFile(dir / "BOS.DAT/kept"), "kept");
-    FileSet expected = FilesStoppedAt("BOS.DAT", previous, clean.files);
+    EXPECT_EQ(ListFolder(dir / "BOS.DAT"), std::vector<std::string>{"kept"});
     FileSet found = DataFilesIn(dir.path());
     found.erase("BOS.DAT");
-    EXPECT_EQ(found, expected);
-    expected["BOS.DAT"] = "";
-    EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
+    EXPECT_EQ(found, previous);
+    previous["BOS.DAT"] = "";
+    EXPECT_EQ(ListFolder(dir.path()), ListingWith(previous));
 }
 
 // An input that cannot be read: the run stops at that input, with the
@@ -276,9 +279,8 @@ TEST(OutputFaults, OutputThatMayNotBeWrittenStopsTheRun) {
         EXPECT_EQ(run.exit_code, 255);
         EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, c.failing, "opening"));
         EXPECT_EQ(run.err, "");
-        FileSet expected = FilesStoppedAt(c.failing, previous, clean.files);
-        EXPECT_EQ(DataFilesIn(dir.path()), expected);
-        EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
+        EXPECT_EQ(DataFilesIn(dir.path()), previous);
+        EXPECT_EQ(ListFolder(dir.path()), ListingWith(previous));
     }
 }
 

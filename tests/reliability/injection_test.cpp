@@ -1,15 +1,27 @@
 // The injection loop: a full export of the sample league is run again and
 // again with the fault shim preloaded, faulting its 1st, 2nd, ... Nth
-// operation on an input or data file, until a run passes untouched.  After
-// a failed operation the folder and the console must show a clean stop:
-// exit code 255, exactly one "** Error" line naming the file and what
-// failed, every data file either its previous bytes or its complete new
-// bytes (those before the failing one new, the rest as they were), nothing
-// else in the folder.  After an interrupted call that is retried, or a
-// read or write that moves fewer bytes than asked, the export must be the
-// clean one.
+// operation on an input, a data file or the folder, until a run passes
+// untouched.  An export locks the folder and removes the temporary files
+// that killed runs left there, reads the inputs, writes every data file
+// beside its name (made, written, flushed and closed), then moves them all
+// into place, each replaced file kept under a second name until all are
+// moved, and flushes the folder once.
+//
+// After a failed operation the folder and the console must show a clean
+// stop: exit code 255, exactly one "** Error" line naming the file and what
+// failed, and either the complete previous set of data files (a failure
+// before the moves, or a move that failed and had the files moved before it
+// put back) or the complete new set (a failed flush of the folder, which
+// comes after every move), file for file: nothing mixed, no temporary file
+// and no kept copy left.  After an interrupted call that is retried, a read
+// or write that moves fewer bytes than asked, or a fault the export is
+// built to go on past (the lock, the search for leftovers, telling what a
+// path is, keeping a copy of a replaced file), the export must be the clean
+// one.  A hidden file stays only where the fault was in removing it, or
+// kept the run from finding it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -27,9 +39,10 @@ namespace {
 
 struct Operation {
     long number = 0;
-    std::string name;  // open, read, write, fsync, close, rename, mkstemp, fchmod, and
-                       // open-folder, fsync-folder, close-folder of the folder flush
-    std::string file;  // the input or data file it belongs to
+    std::string name;  // open, read, write, fsync, close, mkstemp, fchmod, stat, lstat,
+                       // access, link, rename, unlink, ...; open-folder, flock-folder,
+                       // fsync-folder, close-folder, opendir, readdir, closedir on a folder
+    std::string file;  // the input or data file it belongs to; "." for the folder itself
     bool faulted = false;
 };
 
@@ -48,20 +61,78 @@ std::vector<Operation> ReadLog(const std::string& path) {
     return log;
 }
 
-// The folder is flushed once every data file is in place.
-bool IsFolderFlush(const std::string& operation) {
-    return operation.size() > 7 && operation.compare(operation.size() - 7, 7, "-folder") == 0;
+// The number of the first operation on an input: what comes before it is
+// the lock and the search for leftover temporary files.
+long FirstInputOperation(const std::vector<Operation>& log) {
+    auto first =
+        std::find_if(log.begin(), log.end(), [](const Operation& op) { return IsInput(op.file); });
+    return first == log.end() ? 0 : first->number;
+}
+
+// The folder is flushed once every data file is in place; its operations
+// are named for the last file moved.
+bool IsFolderFlush(const Operation& op) {
+    return op.file != "." && op.name.size() > 7 &&
+           op.name.compare(op.name.size() - 7, 7, "-folder") == 0;
 }
 
 // What a failed operation is reported as.
 std::string FailureWord(const std::string& operation) {
-    if (operation == "open" || operation == "mkstemp" || operation == "fchmod") {
-        return "opening";
+    for (const char* opening : {"open", "mkstemp", "fchmod", "access", "readlink", "fcntl"}) {
+        if (operation == opening) {
+            return "opening";
+        }
     }
     return operation == "read" ? "reading" : "writing";
 }
 
-// The folder before the run: the sample league, and previous data files.
+// How a run with one faulted operation must end.
+enum class Outcome {
+    kCleanExport,      // the fault is got over: the clean console, the new data files
+    kStopBeforeMoves,  // the error line at the failing file, the previous data files
+    kStopAtAMove,      // every file written, a move failed: the previous data files
+    kStopAtTheFlush,   // every file moved, the folder flush failed: the new data files
+};
+
+Outcome OutcomeOf(const std::string& kind, const Operation& op) {
+    if (!op.faulted || kind == "short") {
+        return Outcome::kCleanExport;  // a short read or write is carried on
+    }
+    if (op.file == ".") {
+        // A folder that cannot be locked or searched for leftovers is
+        // exported all the same, and a lock that fails to close is released.
+        return Outcome::kCleanExport;
+    }
+    if (op.name == "stat" || op.name == "lstat" || op.name == "link" || op.name == "unlink") {
+        // A path that cannot be told a link or a special file is taken for a
+        // plain file; a replaced file that cannot be kept is replaced without
+        // a copy to put back; a hidden file that cannot be removed stays.
+        return Outcome::kCleanExport;
+    }
+    if (op.name == "close" && IsInput(op.file)) {
+        // Closing an input that has been read to its end loses nothing; the
+        // exporter does not look at the result.
+        return Outcome::kCleanExport;
+    }
+    if (kind == "eintr" &&
+        (op.name == "open" || op.name == "read" || op.name == "write" || op.name == "close" ||
+         op.name == "open-folder" || op.name == "close-folder")) {
+        // An interrupted open, read or write is tried again; an interrupted
+        // close has released the descriptor, as on Linux, and counts as done.
+        return Outcome::kCleanExport;
+    }
+    if (op.name == "rename") {
+        return Outcome::kStopAtAMove;
+    }
+    return IsFolderFlush(op) ? Outcome::kStopAtTheFlush : Outcome::kStopBeforeMoves;
+}
+
+// A temporary file that a killed run left in a re-export's folder; every
+// run that gets past its start removes it.
+constexpr const char* kLeftover = ".LAA.DAT.q7Rx2P";
+
+// The folder before the run: the sample league, previous data files and,
+// with them, a leftover temporary file.
 void PrepareFolder(const ScratchFolder& dir, const FileSet& previous) {
     EmptyFolder(dir.path());
     WriteFile(dir / "player.csv", SamplePlayers());
@@ -69,6 +140,48 @@ void PrepareFolder(const ScratchFolder& dir, const FileSet& previous) {
     for (const auto& [name, bytes] : previous) {
         WriteFile(dir / name, bytes);
     }
+    if (!previous.empty()) {
+        WriteFile(dir / kLeftover, "left by a killed run\n");
+    }
+}
+
+// The folder after the run: the two inputs and exactly these data files,
+// and of hidden files only the leftover when the log shows that the run
+// never removed it (which only a fault in the lock or the search may
+// cause), and a kept copy of a replaced file when the fault was in removing
+// that copy.
+void ExpectFolder(const ScratchFolder& dir, const FileSet& files, const FileSet& previous,
+                  const std::vector<Operation>& log, const Operation& op) {
+    EXPECT_EQ(DataFilesIn(dir.path()), files);
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+    for (const std::string& name : ListFolder(dir.path())) {
+        (name[0] == '.' ? hidden : shown).push_back(name);
+    }
+    EXPECT_EQ(shown, ListingWith(files));
+
+    long start_end = FirstInputOperation(log);
+    bool removed = std::any_of(log.begin(), log.end(), [&](const Operation& o) {
+        return o.number < start_end && o.name == "unlink" && !o.faulted;
+    });
+    bool fault_at_start = op.faulted && op.number < start_end;
+    if (!previous.empty()) {
+        EXPECT_TRUE(removed || fault_at_start) << "the leftover was never removed";
+        auto leftover = std::find(hidden.begin(), hidden.end(), kLeftover);
+        EXPECT_EQ(leftover != hidden.end(), !removed);
+        if (leftover != hidden.end()) {
+            hidden.erase(leftover);
+        }
+    }
+    if (op.faulted && op.name == "unlink" && !fault_at_start) {
+        // The kept copy of the replaced file: its previous bytes under ".NAME.XXXXXX".
+        ASSERT_EQ(hidden.size(), 1u) << "a kept copy of " << op.file;
+        EXPECT_EQ(hidden[0].substr(0, op.file.size() + 2), "." + op.file + ".");
+        EXPECT_EQ(hidden[0].size(), op.file.size() + 8);
+        EXPECT_EQ(ReadFile(dir / hidden[0]), previous.count(op.file) ? previous.at(op.file) : "");
+        hidden.clear();
+    }
+    EXPECT_EQ(hidden, std::vector<std::string>{});
 }
 
 struct LoopSummary {
@@ -76,16 +189,7 @@ struct LoopSummary {
     std::map<std::string, long> by_operation;
 };
 
-void ExpectCleanExport(const RunResult& run, const ScratchFolder& dir) {
-    const Reference& clean = CleanSampleExport();
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, clean.output);
-    EXPECT_EQ(DataFilesIn(dir.path()), clean.files);
-    EXPECT_EQ(ListFolder(dir.path()), ListingWith(clean.files));
-}
-
-void ExpectCleanStop(const RunResult& run, const ScratchFolder& dir, const Operation& op,
-                     const FileSet& previous) {
+void ExpectCleanStop(const RunResult& run, const Operation& op, Outcome outcome) {
     const Reference& clean = CleanSampleExport();
     std::string error = "** Error " + FailureWord(op.name) + " " + op.file + "\n";
     EXPECT_EQ(run.exit_code, 255);
@@ -96,39 +200,20 @@ void ExpectCleanStop(const RunResult& run, const ScratchFolder& dir, const Opera
     EXPECT_EQ(clean.output.compare(0, before.size(), before), 0) << run.out;
     // A file is announced once it is open; a data file's error line comes
     // right after its announcement, or in its place when it could not be
-    // opened.
+    // opened; a failed move or flush comes after every file is written.
     bool opened = FailureWord(op.name) != "opening";
     EXPECT_EQ(before.find(Announcement(op.file)) != std::string::npos, opened);
-    if (!IsInput(op.file)) {
+    if (outcome != Outcome::kStopBeforeMoves) {
+        EXPECT_EQ(run.out, ConsoleFailedAfterWriting(clean.output, op.file));
+    } else if (!IsInput(op.file)) {
         EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, op.file, FailureWord(op.name)));
     }
-    // A failed folder flush comes after every file was put in place.
-    FileSet expected =
-        IsFolderFlush(op.name) ? clean.files : FilesStoppedAt(op.file, previous, clean.files);
-    EXPECT_EQ(DataFilesIn(dir.path()), expected);
-    EXPECT_EQ(ListFolder(dir.path()), ListingWith(expected));
-}
-
-// True when the exporter is to get over this fault and export as usual.
-bool IsHarmless(const std::string& kind, const Operation& op) {
-    if (kind == "short") {
-        return true;  // it writes and reads on until everything is moved
-    }
-    if (op.name == "close" && IsInput(op.file)) {
-        // Closing an input that has been read to its end loses nothing; the
-        // exporter does not look at the result.
-        return true;
-    }
-    // An interrupted open, read or write is tried again; an interrupted
-    // close has released the descriptor, as on Linux, and counts as done.
-    return kind == "eintr" &&
-           (op.name == "open" || op.name == "read" || op.name == "write" || op.name == "close" ||
-            op.name == "open-folder" || op.name == "close-folder");
 }
 
 // Runs the loop with these previous data files and this kind of fault;
 // returns what it injected.
 LoopSummary RunInjectionLoop(const FileSet& previous, const std::string& kind) {
+    const Reference& clean = CleanSampleExport();
     ScratchFolder dir;
     ScratchFolder logs;
     LoopSummary summary;
@@ -144,14 +229,12 @@ LoopSummary RunInjectionLoop(const FileSet& previous, const std::string& kind) {
         EXPECT_TRUE(run.out_ends_with_line_end);
 
         std::vector<Operation> log = ReadLog(log_path);
-        if (log.size() < static_cast<size_t>(n)) {
-            // Past the last operation: the run is the clean export.
-            ExpectCleanExport(run, dir);
-            return summary;
-        }
-        const Operation op = log[static_cast<size_t>(n - 1)];
+        const bool past_the_end = log.size() < static_cast<size_t>(n);
+        const Operation op = past_the_end ? Operation{} : log[static_cast<size_t>(n - 1)];
         SCOPED_TRACE(op.name + " " + op.file);
-        EXPECT_EQ(op.number, n);
+        if (!past_the_end) {
+            EXPECT_EQ(op.number, n);
+        }
         EXPECT_EQ(
             std::count_if(log.begin(), log.end(), [](const Operation& o) { return o.faulted; }),
             op.faulted ? 1 : 0);
@@ -159,10 +242,17 @@ LoopSummary RunInjectionLoop(const FileSet& previous, const std::string& kind) {
             ++summary.faults;
             ++summary.by_operation[op.name];
         }
-        if (!op.faulted || IsHarmless(kind, op)) {
-            ExpectCleanExport(run, dir);
+        Outcome outcome = OutcomeOf(kind, op);
+        if (outcome == Outcome::kCleanExport) {
+            EXPECT_EQ(run.exit_code, 0);
+            EXPECT_EQ(run.out, clean.output);
         } else {
-            ExpectCleanStop(run, dir, op, previous);
+            ExpectCleanStop(run, op, outcome);
+        }
+        bool new_set = outcome == Outcome::kCleanExport || outcome == Outcome::kStopAtTheFlush;
+        ExpectFolder(dir, new_set ? clean.files : previous, previous, log, op);
+        if (past_the_end) {
+            return summary;  // a run without a fault, the clean export
         }
         if (::testing::Test::HasFailure()) {
             break;  // one broken step is enough to read
@@ -180,19 +270,17 @@ std::string Describe(const LoopSummary& summary) {
     return text;
 }
 
-// The shim must see every operation of an export, or the loop proves
-// nothing: the log of an untouched run, with runs of reads and writes
-// folded, is the full sequence.
-TEST(FaultInjection, ShimSeesEveryOperationOfAnExport) {
-    ScratchFolder dir;
-    ScratchFolder logs;
-    PrepareFolder(dir, {});
-    RunResult run = RunExporter(InFolder(dir.path(), FaultShimEnvironment(0, logs / "ops.log")));
-    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_EQ(run.out, CleanSampleExport().output);
-
+// The operations of an untouched run, as "operation file", with runs of
+// reads and writes of one file folded into one and the folder's readdir
+// calls left out (they come in the folder's order) but counted.
+std::vector<std::string> FoldedOperations(const std::vector<Operation>& log, long* readdirs) {
     std::vector<std::string> seen;
-    for (const Operation& op : ReadLog(logs / "ops.log")) {
+    *readdirs = 0;
+    for (const Operation& op : log) {
+        if (op.name == "readdir") {
+            ++*readdirs;
+            continue;
+        }
         std::string entry = op.name + " " + op.file;
         bool repeat =
             (op.name == "read" || op.name == "write") && !seen.empty() && seen.back() == entry;
@@ -200,51 +288,133 @@ TEST(FaultInjection, ShimSeesEveryOperationOfAnExport) {
             seen.push_back(entry);
         }
     }
-    std::vector<std::string> expected;
-    for (const char* input : {"player.csv", "team.csv"}) {
-        for (const char* op : {"open", "read", "close"}) {
-            expected.push_back(std::string(op) + " " + input);
-        }
-    }
-    for (const std::string& file : DataFileNames()) {
-        for (const char* op : {"mkstemp", "fchmod", "write", "fsync", "close", "rename"}) {
-            expected.push_back(std::string(op) + " " + file);
-        }
-    }
-    // One flush of the folder, once all are in place.
-    for (const char* op : {"open-folder", "fsync-folder", "close-folder"}) {
-        expected.push_back(std::string(op) + " " + DataFileNames().back());
-    }
-    EXPECT_EQ(seen, expected);
+    return seen;
 }
 
-// A run that fails part-way leaves the files put in place before the
-// failure; their renames are made durable all the same.
-TEST(FaultInjection, FilesInPlaceBeforeAFailureAreFlushed) {
-    ScratchFolder dir;
-    ScratchFolder logs;
-    PrepareFolder(dir, {});
-    RunExporter(InFolder(dir.path(), FaultShimEnvironment(0, logs / "clean.log")));
-    std::vector<Operation> clean = ReadLog(logs / "clean.log");
-    auto open_team = std::find_if(clean.begin(), clean.end(), [](const Operation& op) {
-        return op.name == "mkstemp" && op.file == "LAA.DAT";
-    });
-    ASSERT_NE(open_team, clean.end());
+// The shim must see every operation of an export, or the loop proves
+// nothing: the log of an untouched run is the full sequence, for a first
+// export and for a re-export, where each file replaced is first checked
+// for write access and kept under a second name until all are moved, and
+// the kept copies are removed once they are.
+TEST(FaultInjection, ShimSeesEveryOperationOfAnExport) {
+    for (bool re_export : {false, true}) {
+        SCOPED_TRACE(re_export ? "re-export" : "first export");
+        ScratchFolder dir;
+        ScratchFolder logs;
+        PrepareFolder(dir, re_export ? PreviousFiles() : FileSet{});
+        size_t entries = ListFolder(dir.path()).size();
+        RunResult run =
+            RunExporter(InFolder(dir.path(), FaultShimEnvironment(0, logs / "ops.log")));
+        ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+        EXPECT_EQ(run.out, CleanSampleExport().output);
 
-    PrepareFolder(dir, {});
-    RunResult run = RunExporter(
-        InFolder(dir.path(), FaultShimEnvironment(open_team->number, logs / "failed.log")));
-    EXPECT_EQ(run.exit_code, 255);
-    EXPECT_EQ(run.last_line, "** Error opening LAA.DAT\n");
-    std::vector<std::string> after;
-    for (const Operation& op : ReadLog(logs / "failed.log")) {
-        if (op.number > open_team->number) {
-            after.push_back(op.name + " " + op.file);
+        long readdirs = 0;
+        std::vector<std::string> seen = FoldedOperations(ReadLog(logs / "ops.log"), &readdirs);
+        // The folder is locked and searched for leftovers: its entries, "."
+        // and ".." each come from one readdir, and one more finds the end.
+        std::vector<std::string> expected = {"open-folder .", "flock-folder .", "opendir ."};
+        if (re_export) {
+            expected.push_back("unlink LAA.DAT");  // the leftover
+        }
+        expected.push_back("closedir .");
+        EXPECT_EQ(readdirs, static_cast<long>(entries) + 3);
+        for (const char* input : {"player.csv", "team.csv"}) {
+            for (const char* op : {"open", "read", "close"}) {
+                expected.push_back(std::string(op) + " " + input);
+            }
+        }
+        for (const std::string& file : DataFileNames()) {
+            for (const char* op :
+                 {"lstat", "stat", "access", "mkstemp", "fchmod", "write", "fsync", "close"}) {
+                if (re_export || std::string(op) != "access") {
+                    expected.push_back(std::string(op) + " " + file);
+                }
+            }
+        }
+        for (const std::string& file : DataFileNames()) {
+            for (const char* op : {"lstat", "link", "rename"}) {
+                if (re_export || std::string(op) != "link") {
+                    expected.push_back(std::string(op) + " " + file);
+                }
+            }
+        }
+        if (re_export) {
+            for (const std::string& file : DataFileNames()) {
+                expected.push_back("unlink " + file);  // its kept copy
+            }
+        }
+        // One flush of the folder, once all are in place, and the lock let go.
+        for (const char* op : {"open-folder", "fsync-folder", "close-folder"}) {
+            expected.push_back(std::string(op) + " " + DataFileNames().back());
+        }
+        expected.push_back("close-folder .");
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+// The folder is flushed after a run only when the run moved files in it:
+// a failure before the moves removes the temporary files and flushes
+// nothing, while a failed move puts back the files moved before it (or
+// removes the ones that were not there) and makes that durable.
+TEST(FaultInjection, AFailedRunFlushesTheFolderOnlyAfterItsMoves) {
+    struct Case {
+        const char* name;
+        bool re_export;
+        const char* faulted;  // "operation file" of the fault
+        std::vector<std::string> after;
+    };
+    std::vector<std::string> later_temps;  // the temporary files not yet moved
+    for (const std::string& file : DataFileNames()) {
+        if (file != "tarnwickplyr.dat" && file != "LAA.DAT") {
+            later_temps.push_back("unlink " + file);
         }
     }
-    EXPECT_EQ(after, (std::vector<std::string>{"open-folder tarnwickplyr.dat",
-                                               "fsync-folder tarnwickplyr.dat",
-                                               "close-folder tarnwickplyr.dat"}));
+    auto then = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const std::vector<std::string> flush = {"open-folder tarnwickplyr.dat",
+                                            "fsync-folder tarnwickplyr.dat",
+                                            "close-folder tarnwickplyr.dat", "close-folder ."};
+    const Case cases[] = {
+        {"failure before the moves",
+         true,
+         "mkstemp LAA.DAT",
+         {"unlink tarnwickplyr.dat", "close-folder ."}},
+        {"failed move in a re-export", true, "rename LAA.DAT",
+         then(then({"rename tarnwickplyr.dat", "unlink LAA.DAT", "unlink LAA.DAT"}, later_temps),
+              flush)},
+        {"failed move in a first export", false, "rename LAA.DAT",
+         then(then({"unlink tarnwickplyr.dat", "unlink LAA.DAT"}, later_temps), flush)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        ScratchFolder logs;
+        FileSet previous = c.re_export ? PreviousFiles() : FileSet{};
+        PrepareFolder(dir, previous);
+        RunExporter(InFolder(dir.path(), FaultShimEnvironment(0, logs / "clean.log")));
+        std::vector<Operation> clean = ReadLog(logs / "clean.log");
+        auto faulted = std::find_if(clean.begin(), clean.end(), [&](const Operation& op) {
+            return op.name + " " + op.file == c.faulted;
+        });
+        ASSERT_NE(faulted, clean.end());
+
+        PrepareFolder(dir, previous);
+        RunResult run = RunExporter(
+            InFolder(dir.path(), FaultShimEnvironment(faulted->number, logs / "failed.log")));
+        EXPECT_EQ(run.exit_code, 255);
+        EXPECT_EQ(run.last_line, "** Error " + FailureWord(faulted->name) + " LAA.DAT\n");
+        EXPECT_EQ(DataFilesIn(dir.path()), previous);
+        EXPECT_EQ(ListFolder(dir.path()), ListingWith(previous));
+        std::vector<std::string> after;
+        for (const Operation& op : ReadLog(logs / "failed.log")) {
+            if (op.number > faulted->number) {
+                after.push_back(op.name + " " + op.file);
+            }
+        }
+        EXPECT_EQ(after, c.after);
+    }
 }
 
 // One loop per kind of fault, over a first export (no data files before)
@@ -270,8 +440,10 @@ TEST_P(InjectionLoop, EveryOperationFailsCleanlyOrIsCarriedOn) {
     EXPECT_GT(summary.faults, 0);
 }
 
-// An error fails the run cleanly; an interrupted call is tried again or
-// stops the run cleanly; a short read or write is carried on.
+// An error fails the run cleanly or is got over; an interrupted call is
+// tried again, stops the run cleanly or is got over; a short read or write
+// is carried on.  A re-export starts with the previous data files and a
+// leftover temporary file in the folder.
 INSTANTIATE_TEST_SUITE_P(FaultInjection, InjectionLoop,
                          ::testing::Values(LoopCase{"ErrorInAFirstExport", false, "error"},
                                            LoopCase{"ErrorInAReExport", true, "error"},
