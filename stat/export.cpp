@@ -41,11 +41,11 @@ int WriteDataFile(const char* path, Announce announce, WriteBody write_body) {
 }  // namespace
 
 void EncodePlayerRecord(const PlayerRecord& r, uint8_t out[kPlayerRecordSize]) {
-    EncodeMembers(kPlayerMembers.data(), kPlayerMembers.size(), &r, out);
+    EncodeRecord<kPlayerMembers>(&r, out);
 }
 
 void EncodeTeamFile(const TeamRecord& r, uint8_t out[kTeamFileSize]) {
-    EncodeMembers(kTeamMembers.data(), kTeamMembers.size(), &r, out);
+    EncodeRecord<kTeamMembers>(&r, out);
 }
 
 namespace {

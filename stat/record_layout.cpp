@@ -5,15 +5,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-// True for a member whose elements are more than one byte wide.
-bool IsMultiByte(const RecordMember& m) {
-    return m.kind != MemberKind::kText && m.kind != MemberKind::kReserved && ElementWidth(m) > 1;
-}
-
-}  // namespace
-
 void EncodeMembers(const RecordMember* members, size_t count, const void* record, uint8_t* out) {
     const uint8_t* from = static_cast<const uint8_t*>(record);
     for (size_t k = 0; k < count; ++k) {

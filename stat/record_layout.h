@@ -11,10 +11,13 @@
 #define TARNWICK_RECORD_LAYOUT_H
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace tarnwick {
 
@@ -147,6 +150,37 @@ constexpr int FileOffsetOf(const std::array<RecordMember, N>& members, int recor
 // The record's members into out, the data file's bytes: texts and single
 // bytes as they are, wider elements little-endian.
 void EncodeMembers(const RecordMember* members, size_t count, const void* record, uint8_t* out);
+
+// True for a member whose elements are more than one byte wide, and so
+// depend on byte order.
+constexpr bool IsMultiByte(const RecordMember& m) {
+    return m.kind != MemberKind::kText && m.kind != MemberKind::kReserved && ElementWidth(m) > 1;
+}
+
+// EncodeMembers for a table known when compiling, each member's copy with
+// its offsets and width as constants; on a little-endian host every member
+// is one copy.  The exporter writes through it; EncodeMembers is its plain
+// form, and the tests hold the two to the same bytes.
+template <const auto& Members, size_t I>
+inline void EncodeMemberAt(const uint8_t* from, uint8_t* out) {
+    constexpr RecordMember m = Members[I];
+    if constexpr (std::endian::native == std::endian::little || !IsMultiByte(m)) {
+        std::memcpy(out + m.file_offset, from + m.record_offset, static_cast<size_t>(m.width));
+    } else {
+        EncodeMembers(&Members[I], 1, from, out);
+    }
+}
+
+template <const auto& Members, size_t... I>
+inline void EncodeEachMember(const uint8_t* from, uint8_t* out, std::index_sequence<I...>) {
+    (EncodeMemberAt<Members, I>(from, out), ...);
+}
+
+template <const auto& Members>
+inline void EncodeRecord(const void* record, uint8_t* out) {
+    EncodeEachMember<Members>(static_cast<const uint8_t*>(record), out,
+                              std::make_index_sequence<Members.size()>{});
+}
 
 // The inverse: every member from the data file's bytes into the record, in
 // the host's byte order; bytes of no member are left as they are.
