@@ -16,7 +16,7 @@ namespace tarnwick::fuzz {
 
 }  // namespace tarnwick::fuzz
 
-#define CHECK(condition)                                               \
+#define FUZZ_CHECK(condition)                                          \
     do {                                                               \
         if (!(condition)) {                                            \
             tarnwick::fuzz::FailCheck(__FILE__, __LINE__, #condition); \

@@ -41,12 +41,12 @@ void CheckInteger(std::string_view text) {
         std::fprintf(stderr, "ConvertInteger(\"%.*s\") = %d, expected %d\n",
                      static_cast<int>(text.size()), text.data(), got, expected);
     }
-    CHECK(got == expected);
+    FUZZ_CHECK(got == expected);
 }
 
 void CheckReal(std::string_view text) {
     float got = tarnwick::ConvertReal(text);
-    CHECK(got == got);  // never NaN
+    FUZZ_CHECK(got == got);  // never NaN
     float expected = tarnwick::test::ReferenceReal(text);
     {
         uint32_t a, b;
@@ -57,24 +57,24 @@ void CheckReal(std::string_view text) {
                          static_cast<int>(text.size()), text.data(), static_cast<double>(got),
                          static_cast<double>(expected));
         }
-        CHECK(a == b);
+        FUZZ_CHECK(a == b);
     }
 }
 
 void CheckWord(std::string_view text) {
     std::string_view word = tarnwick::ConvertWord(text);
-    CHECK(word.data() >= text.data());
+    FUZZ_CHECK(word.data() >= text.data());
     size_t start = static_cast<size_t>(word.data() - text.data());
-    CHECK(start + word.size() <= text.size());
+    FUZZ_CHECK(start + word.size() <= text.size());
     for (size_t i = 0; i < start; ++i) {
-        CHECK(tarnwick::test::IsReferenceSpace(text[i]));
+        FUZZ_CHECK(tarnwick::test::IsReferenceSpace(text[i]));
     }
     for (char c : word) {
-        CHECK(!tarnwick::test::IsReferenceSpace(c));
+        FUZZ_CHECK(!tarnwick::test::IsReferenceSpace(c));
     }
     size_t end = start + word.size();
-    CHECK(end == text.size() || tarnwick::test::IsReferenceSpace(text[end]));
-    CHECK(!word.empty() || end == text.size());
+    FUZZ_CHECK(end == text.size() || tarnwick::test::IsReferenceSpace(text[end]));
+    FUZZ_CHECK(!word.empty() || end == text.size());
 }
 
 // The record field widths of the text columns.
@@ -86,12 +86,12 @@ void CheckText(std::string_view text, int column, std::string* expected_console)
     size_t width = kWidths[static_cast<size_t>(column) % 5];
     tarnwick::ConvertText(text, field, width, column);
     size_t kept = std::min(text.size(), width - 1);
-    CHECK(std::memcmp(field, text.data(), kept) == 0);
+    FUZZ_CHECK(std::memcmp(field, text.data(), kept) == 0);
     for (size_t i = kept; i < width; ++i) {
-        CHECK(field[i] == '\0');
+        FUZZ_CHECK(field[i] == '\0');
     }
     for (size_t i = width; i < sizeof field; ++i) {
-        CHECK(field[i] == 0x5a);
+        FUZZ_CHECK(field[i] == 0x5a);
     }
     if (kept < text.size()) {
         char message[128];
@@ -110,18 +110,18 @@ void CheckText(std::string_view text, int column, std::string* expected_console)
 void CheckSplitWithKernel(std::string_view line, const std::vector<std::string_view>& expected) {
     static tarnwick::LineFields split;
     tarnwick::SplitLine(line, &split);
-    CHECK(split.count == static_cast<int>(expected.size()));
-    CHECK(split.text == line.data());
-    CHECK(split.size == tarnwick::LineText(line).size());
+    FUZZ_CHECK(split.count == static_cast<int>(expected.size()));
+    FUZZ_CHECK(split.text == line.data());
+    FUZZ_CHECK(split.size == tarnwick::LineText(line).size());
     tarnwick::FieldWalk all = {&split, 0};
     tarnwick::FieldWalk some = {&split, 0};
     for (int k = 0; k < split.count; ++k) {
         std::string_view field = expected[static_cast<size_t>(k)];
-        CHECK(tarnwick::GetField(split, k) == field);
-        CHECK(tarnwick::GetField(split, k).data() == field.data());
-        CHECK(tarnwick::SeekField(&all, k) == field);
+        FUZZ_CHECK(tarnwick::GetField(split, k) == field);
+        FUZZ_CHECK(tarnwick::GetField(split, k).data() == field.data());
+        FUZZ_CHECK(tarnwick::SeekField(&all, k) == field);
         if (k % 3 == 0 || k * 7 % 5 == 1) {
-            CHECK(tarnwick::SeekField(&some, k) == field);
+            FUZZ_CHECK(tarnwick::SeekField(&some, k) == field);
         }
     }
     constexpr int kLeadingMax = 64;
@@ -129,8 +129,8 @@ void CheckSplitWithKernel(std::string_view line, const std::vector<std::string_v
     int n = std::min(split.count, kLeadingMax);
     tarnwick::GetLeadingFields(split, n, leading);
     for (int k = 0; k < n; ++k) {
-        CHECK(leading[k].data() == expected[static_cast<size_t>(k)].data());
-        CHECK(leading[k].size() == expected[static_cast<size_t>(k)].size());
+        FUZZ_CHECK(leading[k].data() == expected[static_cast<size_t>(k)].data());
+        FUZZ_CHECK(leading[k].size() == expected[static_cast<size_t>(k)].size());
     }
 }
 
@@ -138,7 +138,7 @@ void CheckSplitWithKernel(std::string_view line, const std::vector<std::string_v
 void CheckSplit(std::string_view line, const std::vector<std::string_view>& expected) {
     const tarnwick::SupportedKernels supported = tarnwick::SupportedSplitKernels();
     for (int i = 0; i < supported.count; ++i) {
-        CHECK(tarnwick::SelectSplitKernel(supported.kernels[static_cast<size_t>(i)]));
+        FUZZ_CHECK(tarnwick::SelectSplitKernel(supported.kernels[static_cast<size_t>(i)]));
         CheckSplitWithKernel(line, expected);
     }
 }
@@ -146,8 +146,8 @@ void CheckSplit(std::string_view line, const std::vector<std::string_view>& expe
 // The strtok split: fields are the maximal runs of non-commas.
 void CheckLine(std::string_view line, std::string* expected_console) {
     std::string_view text = tarnwick::LineText(line);
-    CHECK(text.data() == line.data());
-    CHECK(text == line.substr(0, line.find('\0')));
+    FUZZ_CHECK(text.data() == line.data());
+    FUZZ_CHECK(text == line.substr(0, line.find('\0')));
 
     std::string_view rest = text;
     std::string_view field;
@@ -156,23 +156,23 @@ void CheckLine(std::string_view line, std::string* expected_console) {
     std::vector<std::string_view> fields;
     while (tarnwick::NextField(&rest, &field)) {
         fields.push_back(field);
-        CHECK(!field.empty());
-        CHECK(field.data() >= done);
+        FUZZ_CHECK(!field.empty());
+        FUZZ_CHECK(field.data() >= done);
         for (const char* p = done; p < field.data(); ++p) {
-            CHECK(*p == ',');
+            FUZZ_CHECK(*p == ',');
         }
-        CHECK(count == 0 || field.data() > done);
-        CHECK(field.find(',') == std::string_view::npos);
+        FUZZ_CHECK(count == 0 || field.data() > done);
+        FUZZ_CHECK(field.find(',') == std::string_view::npos);
         const char* end = field.data() + field.size();
-        CHECK(end == text.data() + text.size() || *end == ',');
-        CHECK(rest.data() == end && rest.data() + rest.size() == text.data() + text.size());
+        FUZZ_CHECK(end == text.data() + text.size() || *end == ',');
+        FUZZ_CHECK(rest.data() == end && rest.data() + rest.size() == text.data() + text.size());
         done = end;
 
         std::string_view inner = tarnwick::FieldText(field);
         if (field.size() < 2) {
-            CHECK(inner.empty());
+            FUZZ_CHECK(inner.empty());
         } else {
-            CHECK(inner.data() == field.data() + 1 && inner.size() == field.size() - 2);
+            FUZZ_CHECK(inner.data() == field.data() + 1 && inner.size() == field.size() - 2);
         }
         CheckInteger(inner);
         CheckReal(inner);
@@ -181,7 +181,7 @@ void CheckLine(std::string_view line, std::string* expected_console) {
         ++count;
     }
     for (const char* p = done; p < text.data() + text.size(); ++p) {
-        CHECK(*p == ',');
+        FUZZ_CHECK(*p == ',');
     }
     CheckSplit(line, fields);
     // The conversions on the raw line too: leading white space, line ends.
@@ -194,9 +194,9 @@ std::string ReadConsole() {
     tarnwick::FlushConsole();
     off_t size = lseek(console_fd, 0, SEEK_END);
     std::string text(static_cast<size_t>(size), '\0');
-    CHECK(pread(console_fd, text.data(), text.size(), 0) == size);
-    CHECK(ftruncate(console_fd, 0) == 0);
-    CHECK(lseek(console_fd, 0, SEEK_SET) == 0);
+    FUZZ_CHECK(pread(console_fd, text.data(), text.size(), 0) == size);
+    FUZZ_CHECK(ftruncate(console_fd, 0) == 0);
+    FUZZ_CHECK(lseek(console_fd, 0, SEEK_SET) == 0);
     return text;
 }
 
@@ -205,7 +205,7 @@ std::string ReadConsole() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     input_fd = memfd_create("fuzz-input", 0);
     console_fd = memfd_create("fuzz-console", 0);
-    CHECK(input_fd >= 0 && console_fd >= 0);
+    FUZZ_CHECK(input_fd >= 0 && console_fd >= 0);
     std::snprintf(input_path, sizeof input_path, "/proc/self/fd/%d", input_fd);
     tarnwick::SetConsoleDescriptor(console_fd);
     return 0;
@@ -216,7 +216,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // split does, with the kernel selected now.
 void CheckOnePassLines(const std::vector<std::string>& expected) {
     static tarnwick::LineFields fast;
-    CHECK(tarnwick::OpenTextInput(input, input_path));
+    FUZZ_CHECK(tarnwick::OpenTextInput(input, input_path));
     size_t n = 0;
     for (;;) {
         size_t avail;
@@ -228,51 +228,51 @@ void CheckOnePassLines(const std::vector<std::string>& expected) {
             std::string_view line;
             tarnwick::ReadStatus status = tarnwick::ReadTextLine(input, &line);
             if (status != tarnwick::ReadStatus::kLine) {
-                CHECK(status == tarnwick::ReadStatus::kEnd);
+                FUZZ_CHECK(status == tarnwick::ReadStatus::kEnd);
                 break;
             }
             tarnwick::SplitLine(line, &fast, tarnwick::kReadSlack, input.holds_nul);
         }
-        CHECK(n < expected.size());
+        FUZZ_CHECK(n < expected.size());
         std::string_view rest = tarnwick::LineText(expected[n++]);
-        CHECK(std::string_view(fast.text, fast.size) == rest);
+        FUZZ_CHECK(std::string_view(fast.text, fast.size) == rest);
         tarnwick::FieldWalk fast_walk = {&fast, 0};
         std::string_view field;
         int count = 0;
         while (tarnwick::NextField(&rest, &field)) {
-            CHECK(count < fast.count);
-            CHECK(tarnwick::SeekField(&fast_walk, count++) == field);
+            FUZZ_CHECK(count < fast.count);
+            FUZZ_CHECK(tarnwick::SeekField(&fast_walk, count++) == field);
         }
-        CHECK(count == fast.count);
+        FUZZ_CHECK(count == fast.count);
     }
     tarnwick::CloseTextInput(input);
-    CHECK(n == expected.size());
+    FUZZ_CHECK(n == expected.size());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    CHECK(ftruncate(input_fd, 0) == 0);
-    CHECK(pwrite(input_fd, data, size, 0) == static_cast<ssize_t>(size));
+    FUZZ_CHECK(ftruncate(input_fd, 0) == 0);
+    FUZZ_CHECK(pwrite(input_fd, data, size, 0) == static_cast<ssize_t>(size));
 
     std::vector<std::string> expected = tarnwick::test::ReferenceLines(bytes);
-    CHECK(tarnwick::OpenTextInput(input, input_path));
+    FUZZ_CHECK(tarnwick::OpenTextInput(input, input_path));
     std::string console;
     std::string_view line;
     size_t n = 0;
     tarnwick::ReadStatus status;
     while ((status = tarnwick::ReadTextLine(input, &line)) == tarnwick::ReadStatus::kLine) {
-        CHECK(n < expected.size());
-        CHECK(line == expected[n]);
+        FUZZ_CHECK(n < expected.size());
+        FUZZ_CHECK(line == expected[n]);
         CheckLine(line, &console);
         ++n;
     }
     tarnwick::CloseTextInput(input);
-    CHECK(status == tarnwick::ReadStatus::kEnd);
-    CHECK(n == expected.size());
-    CHECK(ReadConsole() == console);
+    FUZZ_CHECK(status == tarnwick::ReadStatus::kEnd);
+    FUZZ_CHECK(n == expected.size());
+    FUZZ_CHECK(ReadConsole() == console);
     const tarnwick::SupportedKernels supported = tarnwick::SupportedSplitKernels();
     for (int i = 0; i < supported.count; ++i) {
-        CHECK(tarnwick::SelectSplitKernel(supported.kernels[static_cast<size_t>(i)]));
+        FUZZ_CHECK(tarnwick::SelectSplitKernel(supported.kernels[static_cast<size_t>(i)]));
         CheckOnePassLines(expected);
     }
     return 0;

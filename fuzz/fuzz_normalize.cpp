@@ -65,24 +65,24 @@ void CheckStrict(const std::string& out, int fields) {
     size_t start = 0;
     while (start < out.size()) {
         size_t end = out.find('\n', start);
-        CHECK(end != std::string::npos);
+        FUZZ_CHECK(end != std::string::npos);
         std::string_view line(out.data() + start, end + 1 - start);
-        CHECK(line.size() >= 3 && line.front() == '"' && line[line.size() - 2] == '"');
-        CHECK(line.find('\r') == std::string_view::npos);
-        CHECK(line.find('\0') == std::string_view::npos);
-        CHECK(line.find('\x1a') == std::string_view::npos);
+        FUZZ_CHECK(line.size() >= 3 && line.front() == '"' && line[line.size() - 2] == '"');
+        FUZZ_CHECK(line.find('\r') == std::string_view::npos);
+        FUZZ_CHECK(line.find('\0') == std::string_view::npos);
+        FUZZ_CHECK(line.find('\x1a') == std::string_view::npos);
         // The exporter reads its lines in pieces of at most kLineMax; the
         // split is checked on the lines that it reads whole.
         if (line.size() <= tarnwick::kLineMax) {
             static tarnwick::LineFields split;
             tarnwick::SplitLine(line, &split);
-            CHECK(split.count == fields);
+            FUZZ_CHECK(split.count == fields);
             for (int k = 0; k < split.count; ++k) {
                 std::string_view field = tarnwick::GetField(split, k);
                 if (k + 1 == split.count) {
                     field.remove_suffix(1);  // the line end
                 }
-                CHECK(field.size() >= 2 && field.front() == '"' && field.back() == '"');
+                FUZZ_CHECK(field.size() >= 2 && field.front() == '"' && field.back() == '"');
             }
         }
         start = end + 1;
@@ -111,21 +111,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; k < supported.count; ++k) {
         if (tarnwick::inspect::SelectNormalizeKernel(supported.kernels[static_cast<size_t>(k)])) {
             Outcome other = Normalize(input, layout, input.size());
-            CHECK(other.clean == whole.clean && other.out == whole.out &&
-                  other.problems == whole.problems);
+            FUZZ_CHECK(other.clean == whole.clean && other.out == whole.out &&
+                       other.problems == whole.problems);
         }
     }
     Outcome pieces = Normalize(input, layout, cut);
-    CHECK(whole.clean == pieces.clean);
-    CHECK(whole.out == pieces.out);
-    CHECK(whole.problems == pieces.problems);
-    CHECK(whole.clean == whole.problems.empty());
+    FUZZ_CHECK(whole.clean == pieces.clean);
+    FUZZ_CHECK(whole.out == pieces.out);
+    FUZZ_CHECK(whole.problems == pieces.problems);
+    FUZZ_CHECK(whole.clean == whole.problems.empty());
     if (!whole.clean) {
-        CHECK(whole.out.empty());
+        FUZZ_CHECK(whole.out.empty());
         return 0;
     }
     if (layout.fields == 0) {
-        CHECK(whole.out.empty());
+        FUZZ_CHECK(whole.out.empty());
         return 0;
     }
     CheckStrict(whole.out, layout.fields);
@@ -134,17 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (whole.out.empty()) {
         return 0;
     }
-    CHECK(FindLayout(whole.out, 0, &again));
-    CHECK(again.delimiter == ',' && again.fields == layout.fields);
+    FUZZ_CHECK(FindLayout(whole.out, 0, &again));
+    FUZZ_CHECK(again.delimiter == ',' && again.fields == layout.fields);
     Outcome twice = Normalize(whole.out, again, whole.out.size());
-    CHECK(twice.clean);
+    FUZZ_CHECK(twice.clean);
     // A first record that reads as the header row is left out the second
     // time: that happens only when the output begins with the header row.
     if (again.header) {
         size_t first = whole.out.find('\n') + 1;
-        CHECK(twice.out == whole.out.substr(first));
+        FUZZ_CHECK(twice.out == whole.out.substr(first));
     } else {
-        CHECK(twice.out == whole.out);
+        FUZZ_CHECK(twice.out == whole.out);
     }
     return 0;
 }

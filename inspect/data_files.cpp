@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fields.h"
 #include "messages.h"
 #include "platform.h"
 
@@ -21,31 +20,16 @@ uint32_t GetUint32(const uint8_t* bytes) {
            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
-const FieldLayout* FindUnterminated(const uint8_t* bytes, const FieldLayout* fields, int count) {
-    for (int k = 0; k < count; ++k) {
-        if (fields[k].kind == FieldKind::kText &&
-            std::memchr(bytes + fields[k].offset, 0, static_cast<size_t>(fields[k].width)) ==
-                nullptr) {
-            return &fields[k];
+template <size_t N>
+const RecordMember* FindUnterminated(const uint8_t* bytes,
+                                     const std::array<RecordMember, N>& members) {
+    for (const RecordMember& m : members) {
+        if (m.kind == MemberKind::kText &&
+            std::memchr(bytes + m.file_offset, 0, static_cast<size_t>(m.width)) == nullptr) {
+            return &m;
         }
     }
     return nullptr;
-}
-
-// One field from the file's little-endian bytes into the record, in the
-// host's byte order.
-void DecodeField(const FieldLayout& field, const uint8_t* file, void* record) {
-    uint8_t* to = static_cast<uint8_t*>(record) + field.record_offset;
-    const uint8_t* from = file + field.offset;
-    if (field.kind == FieldKind::kInt32 || field.kind == FieldKind::kFloat) {
-        uint32_t value = GetUint32(from);
-        std::memcpy(to, &value, sizeof value);
-    } else if (field.kind == FieldKind::kInt16) {
-        uint16_t value = GetUint16(from);
-        std::memcpy(to, &value, sizeof value);
-    } else {
-        std::memcpy(to, from, static_cast<size_t>(field.width));
-    }
 }
 
 // Opens path as a regular file; on failure reports why and returns kNoFile.
@@ -107,34 +91,31 @@ float GetFloat(const uint8_t* bytes) {
 
 void DecodePlayerRecord(const uint8_t b[kPlayerRecordSize], PlayerRecord* r) {
     std::memset(r, 0, sizeof *r);
-    for (int f = 0; f < kPlayerFieldCount; ++f) {
-        DecodeField(kPlayerFieldTable[f], b, r);
-    }
+    DecodeMembers(kPlayerMembers.data(), kPlayerMembers.size(), b, r);
 }
 
 void DecodeTeamFile(const uint8_t b[kTeamFileSize], TeamRecord* r) {
     std::memset(r, 0, sizeof *r);
-    for (int f = 0; f < kTeamFieldCount; ++f) {
-        DecodeField(kTeamFieldTable[f], b, r);
-    }
+    DecodeMembers(kTeamMembers.data(), kTeamMembers.size(), b, r);
 }
 
 bool CheckPlayerTexts(const PlayerFileReader& reader, const uint8_t bytes[kPlayerRecordSize]) {
-    const FieldLayout* text = FindUnterminatedPlayerText(bytes);
+    const RecordMember* text = FindUnterminatedPlayerText(bytes);
     if (text == nullptr) {
         return true;
     }
-    Report("%s: record %lld (ID %d): %s has no NUL within its %d bytes", reader.path,
-           static_cast<long long>(reader.next), GetInt32(bytes), text->name, text->width);
+    Report("%s: record %lld (ID %d): %.*s has no NUL within its %d bytes", reader.path,
+           static_cast<long long>(reader.next), GetInt32(bytes),
+           static_cast<int>(text->name.size()), text->name.data(), text->width);
     return false;
 }
 
-const FieldLayout* FindUnterminatedPlayerText(const uint8_t bytes[kPlayerRecordSize]) {
-    return FindUnterminated(bytes, kPlayerFieldTable, kPlayerFieldCount);
+const RecordMember* FindUnterminatedPlayerText(const uint8_t bytes[kPlayerRecordSize]) {
+    return FindUnterminated(bytes, kPlayerMembers);
 }
 
-const FieldLayout* FindUnterminatedTeamText(const uint8_t bytes[kTeamFileSize]) {
-    return FindUnterminated(bytes, kTeamFieldTable, kTeamFieldCount);
+const RecordMember* FindUnterminatedTeamText(const uint8_t bytes[kTeamFileSize]) {
+    return FindUnterminated(bytes, kTeamMembers);
 }
 
 bool OpenPlayerFile(PlayerFileReader& reader, const char* path) {
@@ -271,9 +252,10 @@ bool CheckTeamFile(const char* path) {
     if (!ReadTeamFile(path, bytes)) {
         return false;
     }
-    const FieldLayout* text = FindUnterminatedTeamText(bytes);
+    const RecordMember* text = FindUnterminatedTeamText(bytes);
     if (text != nullptr) {
-        Report("%s: %s has no NUL within its %d bytes", path, text->name, text->width);
+        Report("%s: %.*s has no NUL within its %d bytes", path, static_cast<int>(text->name.size()),
+               text->name.data(), text->width);
         return false;
     }
     return true;

@@ -17,21 +17,19 @@
 
 namespace tarnwick::inspect {
 
-struct FieldLayout;
-
 // Little-endian two's complement values at the start of bytes.
 int16_t GetInt16(const uint8_t* bytes);
 int32_t GetInt32(const uint8_t* bytes);
 float GetFloat(const uint8_t* bytes);
 
-// Every field of the record from its file bytes, reserved bytes included,
-// field by field as the field tables lay them out.
+// Every member of the record from its file bytes, reserved bytes included,
+// as the record's member table lays them out.
 void DecodePlayerRecord(const uint8_t bytes[kPlayerRecordSize], PlayerRecord* record);
 void DecodeTeamFile(const uint8_t bytes[kTeamFileSize], TeamRecord* record);
 
 // The first text field without a NUL within its width, or null.
-const FieldLayout* FindUnterminatedPlayerText(const uint8_t bytes[kPlayerRecordSize]);
-const FieldLayout* FindUnterminatedTeamText(const uint8_t bytes[kTeamFileSize]);
+const RecordMember* FindUnterminatedPlayerText(const uint8_t bytes[kPlayerRecordSize]);
+const RecordMember* FindUnterminatedTeamText(const uint8_t bytes[kTeamFileSize]);
 
 // A player data file read a block of records at a time.
 struct PlayerFileReader {

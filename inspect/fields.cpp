@@ -110,71 +110,8 @@ void FormatReserved(const uint8_t* bytes, int width, char* out, size_t capacity)
 
 namespace {
 
-// A member of a record: its name, place and size, and how many elements it
-// has (1 for a plain member).
-struct RecordMember {
-    std::string_view name;  // as the tables print it
-    size_t offset;          // bytes from the record's start
-    size_t size;            // bytes of all its elements
-    int elements;           // 1 for a plain member
-};
-
-#define TARNWICK_MEMBER(record, member, elements)                           \
-    RecordMember {                                                          \
-#member, offsetof(record, member), sizeof(record::member), elements \
-    }
-
-constexpr RecordMember kPlayerMembers[] = {
-    TARNWICK_MEMBER(PlayerRecord, id, 1),
-    TARNWICK_MEMBER(PlayerRecord, last_name, 1),
-    TARNWICK_MEMBER(PlayerRecord, first_name, 1),
-    TARNWICK_MEMBER(PlayerRecord, attribute_a, 1),
-    TARNWICK_MEMBER(PlayerRecord, specific_name, 1),
-    TARNWICK_MEMBER(PlayerRecord, extra_name, 1),
-    TARNWICK_MEMBER(PlayerRecord, factor, 1),
-    TARNWICK_MEMBER(PlayerRecord, reserved_68, 1),
-    TARNWICK_MEMBER(PlayerRecord, position, 1),
-    TARNWICK_MEMBER(PlayerRecord, position_copy, 1),
-    TARNWICK_MEMBER(PlayerRecord, reserved_73, 1),
-    TARNWICK_MEMBER(PlayerRecord, attribute_b, 1),
-    TARNWICK_MEMBER(PlayerRecord, attribute_c, 1),
-    TARNWICK_MEMBER(PlayerRecord, stamina, 1),
-    TARNWICK_MEMBER(PlayerRecord, pitch_kind, 4),
-    TARNWICK_MEMBER(PlayerRecord, pitch_rating, 4),
-    TARNWICK_MEMBER(PlayerRecord, batting, 1),
-    TARNWICK_MEMBER(PlayerRecord, power, 1),
-    TARNWICK_MEMBER(PlayerRecord, speed, 1),
-    TARNWICK_MEMBER(PlayerRecord, fielding, 1),
-    TARNWICK_MEMBER(PlayerRecord, arm, 1),
-    TARNWICK_MEMBER(PlayerRecord, stretch, 1),
-    TARNWICK_MEMBER(PlayerRecord, delivery, 1),
-    TARNWICK_MEMBER(PlayerRecord, windup, 1),
-    TARNWICK_MEMBER(PlayerRecord, attribute_d, 1),
-    TARNWICK_MEMBER(PlayerRecord, reserved_97, 1),
-    TARNWICK_MEMBER(PlayerRecord, nibbles, 4),
-    TARNWICK_MEMBER(PlayerRecord, skin_color, 4),
-    TARNWICK_MEMBER(PlayerRecord, team_index, 1),
-    TARNWICK_MEMBER(PlayerRecord, reserved_111, 1),
-    TARNWICK_MEMBER(PlayerRecord, batting_stats, 12),
-    TARNWICK_MEMBER(PlayerRecord, reserved_168, 1),
-    TARNWICK_MEMBER(PlayerRecord, pitching_stats, 8),
-};
-
-constexpr RecordMember kTeamMembers[] = {
-    TARNWICK_MEMBER(TeamRecord, abbreviation, 1),
-    TARNWICK_MEMBER(TeamRecord, text_a, 1),
-    TARNWICK_MEMBER(TeamRecord, text_b, 1),
-    TARNWICK_MEMBER(TeamRecord, reserved_a, 1),
-    TARNWICK_MEMBER(TeamRecord, reserved_b, 1),
-    TARNWICK_MEMBER(TeamRecord, reserved_c, 1),
-    TARNWICK_MEMBER(TeamRecord, attributes, kTeamAttributes),
-    TARNWICK_MEMBER(TeamRecord, roster, kRosterSlots),
-};
-
-#undef TARNWICK_MEMBER
-
 template <size_t M>
-constexpr int CountFields(const RecordMember (&members)[M]) {
+constexpr int CountFields(const std::array<RecordMember, M>& members) {
     int count = 0;
     for (const RecordMember& member : members) {
         count += member.elements;
@@ -311,19 +248,18 @@ constexpr FieldLayout DescribeField(std::string_view name, int element, int reco
     return field;
 }
 
-template <int Count, size_t M, size_t N, typename FileOffset>
-constexpr std::array<FieldLayout, Count> DescribeFields(const RecordMember (&members)[M],
+template <int Count, size_t M, size_t N>
+constexpr std::array<FieldLayout, Count> DescribeFields(const std::array<RecordMember, M>& members,
                                                         const std::array<Column, N>& columns,
-                                                        FileOffset file_offset, bool derives) {
+                                                        bool derives) {
     std::array<FieldLayout, Count> fields{};
     int f = 0;
     for (const RecordMember& member : members) {
-        int width = static_cast<int>(member.size) / member.elements;
+        int width = ElementWidth(member);
         for (int k = 0; k < member.elements; ++k) {
-            int at = static_cast<int>(member.offset) + k * width;
-            fields[static_cast<size_t>(f++)] =
-                DescribeField(member.name, member.elements > 1 ? k : -1, at, width, file_offset(at),
-                              columns, derives);
+            fields[static_cast<size_t>(f++)] = DescribeField(
+                member.name, member.elements > 1 ? k : -1, member.record_offset + k * width, width,
+                member.file_offset + k * width, columns, derives);
         }
     }
     return fields;
@@ -332,10 +268,10 @@ constexpr std::array<FieldLayout, Count> DescribeFields(const RecordMember (&mem
 constexpr int kPlayerFields = CountFields(kPlayerMembers);
 constexpr int kTeamFields = CountFields(kTeamMembers);
 
-constexpr std::array<FieldLayout, kPlayerFields> kPlayerFieldArray = DescribeFields<kPlayerFields>(
-    kPlayerMembers, kPlayerColumns, [](int at) { return at; }, true);
-constexpr std::array<FieldLayout, kTeamFields> kTeamFieldArray = DescribeFields<kTeamFields>(
-    kTeamMembers, kTeamColumns, [](int at) { return TeamFileOffset(at); }, false);
+constexpr std::array<FieldLayout, kPlayerFields> kPlayerFieldArray =
+    DescribeFields<kPlayerFields>(kPlayerMembers, kPlayerColumns, true);
+constexpr std::array<FieldLayout, kTeamFields> kTeamFieldArray =
+    DescribeFields<kTeamFields>(kTeamMembers, kTeamColumns, false);
 
 // The fields follow one another without a gap up to the file's end.
 template <size_t N>

@@ -217,10 +217,8 @@ constexpr const Column* FindTeamColumn(std::string_view name) {
 // Where a team record's byte lies in the team data file, whose roster
 // follows the attributes without the padding of the record.
 constexpr int TeamFileOffset(int record_offset) {
-    constexpr int kRoster = static_cast<int>(offsetof(TeamRecord, roster));
-    return record_offset >= kRoster ? record_offset - kRoster + kTeamFileRoster : record_offset;
+    return FileOffsetOf(kTeamMembers, record_offset);
 }
-static_assert(TeamFileOffset(offsetof(TeamRecord, attributes)) == kTeamFileAttributes);
 
 // The bytes a kind writes, when it fixes them.
 constexpr int KindWidth(ColumnKind kind) {
@@ -284,64 +282,64 @@ constexpr bool IsWellFormed(const std::array<Column, N>& columns, int record_siz
 static_assert(IsWellFormed(kPlayerColumns, kPlayerRecordSize));
 static_assert(IsWellFormed(kTeamColumns, static_cast<int>(sizeof(TeamRecord))));
 
-// Each column's offset held to the record member it fills.
-static_assert(kPlayerColumns[0].offset == offsetof(PlayerRecord, last_name));
-static_assert(kPlayerColumns[1].offset == offsetof(PlayerRecord, first_name));
-static_assert(kPlayerColumns[2].offset == offsetof(PlayerRecord, specific_name));
-static_assert(kPlayerColumns[3].offset == offsetof(PlayerRecord, extra_name));
-static_assert(kPlayerColumns[4].offset == offsetof(PlayerRecord, id));
-static_assert(kPlayerColumns[5].offset == offsetof(PlayerRecord, team_index));
-static_assert(kPlayerColumns[6].offset == offsetof(PlayerRecord, attribute_a));
-static_assert(kPlayerColumns[7].offset == offsetof(PlayerRecord, attribute_b));
-static_assert(kPlayerColumns[8].offset == offsetof(PlayerRecord, attribute_c));
-static_assert(kPlayerColumns[9].offset == offsetof(PlayerRecord, attribute_d));
-static_assert(kPlayerColumns[10].offset == offsetof(PlayerRecord, windup));
-static_assert(kPlayerColumns[11].offset == offsetof(PlayerRecord, delivery));
-static_assert(kPlayerColumns[12].offset == offsetof(PlayerRecord, stretch));
-static_assert(kPlayerColumns[13].offset == offsetof(PlayerRecord, position));
-static_assert(kPlayerColumns[13].offset + 1 == offsetof(PlayerRecord, position_copy));
-static_assert(kPlayerColumns[14].offset == offsetof(PlayerRecord, factor));
-static_assert(kPlayerColumns[23].offset == offsetof(PlayerRecord, batting));
-static_assert(kPlayerColumns[24].offset == offsetof(PlayerRecord, power));
-static_assert(kPlayerColumns[25].offset == offsetof(PlayerRecord, speed));
-static_assert(kPlayerColumns[26].offset == offsetof(PlayerRecord, fielding));
-static_assert(kPlayerColumns[27].offset == offsetof(PlayerRecord, arm));
-static_assert(kPlayerColumns[62].offset == offsetof(PlayerRecord, stamina));
-// The columns first to first + count - 1 fill whole elements of one array
-// member, at offset member and size bytes, of elements element bytes each.
-template <size_t N>
-constexpr bool FillArray(const std::array<Column, N>& columns, int first, int count, size_t member,
-                         size_t size, int element) {
-    for (int k = first; k < first + count; ++k) {
-        const Column& c = columns[static_cast<size_t>(k)];
-        int from = static_cast<int>(member);
-        if (c.offset < from || c.offset + c.width > from + static_cast<int>(size) ||
-            (c.offset - from) % element != 0) {
-            return false;
+// The kind of member a column's kind may fill, and the width of one of its
+// elements there.
+constexpr bool FitsMember(ColumnKind kind, MemberKind member, int element) {
+    switch (kind) {
+        case ColumnKind::kText:
+            return member == MemberKind::kText;
+        case ColumnKind::kFactor:
+            return member == MemberKind::kFloat;
+        case ColumnKind::kUint8:
+        case ColumnKind::kNibbleLow:
+        case ColumnKind::kNibbleHigh:
+            return member == MemberKind::kUnsigned;
+        case ColumnKind::kPosition:
+        case ColumnKind::kInt8:
+        case ColumnKind::kTeamWord:
+            return member == MemberKind::kSigned && element == 1;
+        case ColumnKind::kInt16:
+        case ColumnKind::kThirds:
+        case ColumnKind::kStamina:
+        case ColumnKind::kDerivingStat:
+            return member == MemberKind::kSigned && element == 2;
+        case ColumnKind::kInt32:
+            return member == MemberKind::kSigned && element == 4;
+        case ColumnKind::kExportFlag:
+        case ColumnKind::kNotStored:
+            break;
+    }
+    return false;
+}
+
+// Compile-time check of a table against its record's members: each stored
+// column fills whole elements of members of the kind it converts to (a text
+// its member whole, a position its byte and the copy after it), never a
+// reserved block or padding.
+template <size_t N, size_t M>
+constexpr bool FillsMembers(const std::array<Column, N>& columns,
+                            const std::array<RecordMember, M>& members) {
+    for (const Column& c : columns) {
+        if (!IsStoredColumn(c)) {
+            continue;
+        }
+        for (int at = c.offset; at < c.offset + c.width;) {
+            const RecordMember* m = FindMemberAt(members, at);
+            if (m == nullptr || !FitsMember(c.kind, m->kind, ElementWidth(*m)) ||
+                (at - m->record_offset) % ElementWidth(*m) != 0) {
+                return false;
+            }
+            if (c.kind == ColumnKind::kText && (at != m->record_offset || c.width != m->width)) {
+                return false;
+            }
+            at += ElementWidth(*m);
         }
     }
     return true;
 }
-static_assert(FillArray(kPlayerColumns, 15, 8, offsetof(PlayerRecord, nibbles),
-                        sizeof(PlayerRecord::nibbles), 1));
-static_assert(FillArray(kPlayerColumns, 28, 4, offsetof(PlayerRecord, pitch_kind),
-                        sizeof(PlayerRecord::pitch_kind), 1));
-static_assert(FillArray(kPlayerColumns, 32, 4, offsetof(PlayerRecord, pitch_rating),
-                        sizeof(PlayerRecord::pitch_rating), 1));
-static_assert(FillArray(kPlayerColumns, 36, 11, offsetof(PlayerRecord, batting_stats),
-                        sizeof(PlayerRecord::batting_stats), 2));
-static_assert(FillArray(kPlayerColumns, 47, 8, offsetof(PlayerRecord, pitching_stats),
-                        sizeof(PlayerRecord::pitching_stats), 2));
-static_assert(FillArray(kPlayerColumns, 56, 4, offsetof(PlayerRecord, skin_color),
-                        sizeof(PlayerRecord::skin_color), 1));
-static_assert(FillArray(kTeamColumns, 4, kTeamAttributes, offsetof(TeamRecord, attributes),
-                        sizeof(TeamRecord::attributes), 1));
-static_assert(FillArray(kTeamColumns, 13, kRosterSlots, offsetof(TeamRecord, roster),
-                        sizeof(TeamRecord::roster), 4));
-static_assert(kDerivedStatOffset >= static_cast<int>(offsetof(PlayerRecord, batting_stats)));
-static_assert(kTeamColumns[0].offset == offsetof(TeamRecord, abbreviation));
-static_assert(kTeamColumns[1].offset == offsetof(TeamRecord, text_a));
-static_assert(kTeamColumns[2].offset == offsetof(TeamRecord, text_b));
+static_assert(FillsMembers(kPlayerColumns, kPlayerMembers));
+static_assert(FillsMembers(kTeamColumns, kTeamMembers));
+static_assert(FindMemberAt(kPlayerMembers, kDerivedStatOffset)->name == "batting_stats");
 
 }  // namespace tarnwick
 

@@ -12,26 +12,6 @@ namespace tarnwick {
 
 namespace {
 
-void PutInt16(uint8_t* out, int16_t value) {
-    uint16_t bits = static_cast<uint16_t>(value);
-    out[0] = static_cast<uint8_t>(bits);
-    out[1] = static_cast<uint8_t>(bits >> 8);
-}
-
-void PutInt32(uint8_t* out, uint32_t bits) {
-    out[0] = static_cast<uint8_t>(bits);
-    out[1] = static_cast<uint8_t>(bits >> 8);
-    out[2] = static_cast<uint8_t>(bits >> 16);
-    out[3] = static_cast<uint8_t>(bits >> 24);
-}
-
-void PutFloat(uint8_t* out, float value) {
-    uint32_t bits;
-    static_assert(sizeof bits == sizeof value);
-    std::memcpy(&bits, &value, sizeof bits);
-    PutInt32(out, bits);
-}
-
 // The data files of the run, opened and written one after the other and put
 // in place together once all are written.
 constexpr int kDataFileCapacity = 1 + kTeamCount;
@@ -61,31 +41,11 @@ int WriteDataFile(const char* path, Announce announce, WriteBody write_body) {
 }  // namespace
 
 void EncodePlayerRecord(const PlayerRecord& r, uint8_t out[kPlayerRecordSize]) {
-    // Single bytes and texts go across as they are; the rest is put in
-    // little-endian order.
-    std::memcpy(out, &r, kPlayerRecordSize);
-    PutInt32(out + offsetof(PlayerRecord, id), static_cast<uint32_t>(r.id));
-    PutFloat(out + offsetof(PlayerRecord, factor), r.factor);
-    PutInt16(out + offsetof(PlayerRecord, stamina), r.stamina);
-    for (int k = 0; k < 12; ++k) {
-        PutInt16(out + offsetof(PlayerRecord, batting_stats) + 2 * k, r.batting_stats[k]);
-    }
-    for (int k = 0; k < 8; ++k) {
-        PutInt16(out + offsetof(PlayerRecord, pitching_stats) + 2 * k, r.pitching_stats[k]);
-    }
+    EncodeRecord<kPlayerMembers>(&r, out);
 }
 
 void EncodeTeamFile(const TeamRecord& r, uint8_t out[kTeamFileSize]) {
-    std::memcpy(out + kTeamFileAbbreviation, r.abbreviation, sizeof r.abbreviation);
-    std::memcpy(out + kTeamFileTextA, r.text_a, sizeof r.text_a);
-    std::memcpy(out + kTeamFileTextB, r.text_b, sizeof r.text_b);
-    std::memcpy(out + kTeamFileReservedA, r.reserved_a, sizeof r.reserved_a);
-    std::memcpy(out + kTeamFileReservedB, r.reserved_b, sizeof r.reserved_b);
-    std::memcpy(out + kTeamFileReservedC, r.reserved_c, sizeof r.reserved_c);
-    std::memcpy(out + kTeamFileAttributes, r.attributes, sizeof r.attributes);
-    for (int s = 0; s < kRosterSlots; ++s) {
-        PutInt32(out + kTeamFileRoster + 4 * s, static_cast<uint32_t>(r.roster[s]));
-    }
+    EncodeRecord<kTeamMembers>(&r, out);
 }
 
 namespace {

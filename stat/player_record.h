@@ -1,9 +1,10 @@
 // The player record: one player of the league, 200 bytes.
 //
 // The same layout is the in-memory record and the record of the player data
-// file, so every offset below is a file format and is pinned at compile time.
-// Multi-byte fields are little-endian in the file; the writer puts them byte
-// by byte, so the host's byte order does not matter.  Text fields are
+// file, so the struct's layout is a file format: its member table below
+// describes it once, and the checks after it hold the struct to it when
+// compiling.  Multi-byte fields are little-endian in the file; the writer
+// puts them byte by byte, so the host's byte order does not matter.  Text fields are
 // NUL-terminated and zero-filled.  Reserved bytes are never written and stay
 // zero because every record starts from all zeros.
 #ifndef TARNWICK_PLAYER_RECORD_H
@@ -11,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "record_layout.h"
 
 namespace tarnwick {
 
@@ -52,40 +55,47 @@ struct PlayerRecord {
     int16_t pitching_stats[8];  // season pitching statistics
 };
 
+// The player record's members in file order; the data file's record is the
+// in-memory one, byte for byte.
+inline constexpr std::array kPlayerMembers = PackMembers(std::array{
+    TARNWICK_RECORD_MEMBER(PlayerRecord, id, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, last_name, kText),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, first_name, kText),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, attribute_a, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, specific_name, kText),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, extra_name, kText),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, factor, kFloat),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, reserved_68, kReserved),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, position, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, position_copy, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, reserved_73, kReserved),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, attribute_b, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, attribute_c, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, stamina, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, pitch_kind, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, pitch_rating, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, batting, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, power, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, speed, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, fielding, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, arm, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, stretch, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, delivery, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, windup, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, attribute_d, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, reserved_97, kReserved),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, nibbles, kUnsigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, skin_color, kUnsigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, team_index, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, reserved_111, kReserved),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, batting_stats, kSigned),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, reserved_168, kReserved),
+    TARNWICK_RECORD_MEMBER(PlayerRecord, pitching_stats, kSigned),
+});
+
 static_assert(sizeof(PlayerRecord) == kPlayerRecordSize);
-static_assert(offsetof(PlayerRecord, id) == 0);
-static_assert(offsetof(PlayerRecord, last_name) == 4);
-static_assert(offsetof(PlayerRecord, first_name) == 24);
-static_assert(offsetof(PlayerRecord, attribute_a) == 36);
-static_assert(offsetof(PlayerRecord, specific_name) == 37);
-static_assert(offsetof(PlayerRecord, extra_name) == 46);
-static_assert(offsetof(PlayerRecord, factor) == 64);
-static_assert(offsetof(PlayerRecord, reserved_68) == 68);
-static_assert(offsetof(PlayerRecord, position) == 71);
-static_assert(offsetof(PlayerRecord, position_copy) == 72);
-static_assert(offsetof(PlayerRecord, reserved_73) == 73);
-static_assert(offsetof(PlayerRecord, attribute_b) == 76);
-static_assert(offsetof(PlayerRecord, attribute_c) == 77);
-static_assert(offsetof(PlayerRecord, stamina) == 78);
-static_assert(offsetof(PlayerRecord, pitch_kind) == 80);
-static_assert(offsetof(PlayerRecord, pitch_rating) == 84);
-static_assert(offsetof(PlayerRecord, batting) == 88);
-static_assert(offsetof(PlayerRecord, power) == 89);
-static_assert(offsetof(PlayerRecord, speed) == 90);
-static_assert(offsetof(PlayerRecord, fielding) == 91);
-static_assert(offsetof(PlayerRecord, arm) == 92);
-static_assert(offsetof(PlayerRecord, stretch) == 93);
-static_assert(offsetof(PlayerRecord, delivery) == 94);
-static_assert(offsetof(PlayerRecord, windup) == 95);
-static_assert(offsetof(PlayerRecord, attribute_d) == 96);
-static_assert(offsetof(PlayerRecord, reserved_97) == 97);
-static_assert(offsetof(PlayerRecord, nibbles) == 102);
-static_assert(offsetof(PlayerRecord, skin_color) == 106);
-static_assert(offsetof(PlayerRecord, team_index) == 110);
-static_assert(offsetof(PlayerRecord, reserved_111) == 111);
-static_assert(offsetof(PlayerRecord, batting_stats) == 144);
-static_assert(offsetof(PlayerRecord, reserved_168) == 168);
-static_assert(offsetof(PlayerRecord, pitching_stats) == 184);
+static_assert(IsSoundLayout(kPlayerMembers, sizeof(PlayerRecord)));
+static_assert(IsSameInFile(kPlayerMembers, sizeof(PlayerRecord)));
 static_assert(sizeof(float) == 4, "factor is an IEEE 754 single");
 
 }  // namespace tarnwick

@@ -1,13 +1,15 @@
 // The team record: one team's texts, attributes and 25-slot roster.
 //
 // In memory the roster is aligned; the team data file packs the same fields
-// into 4381 bytes with the roster unaligned, so the file offsets are kept as
-// constants of their own and the writer puts every field byte by byte.
+// with the roster unaligned.  The member table below gives both places of
+// every member, and the writer puts every field byte by byte.
 #ifndef TARNWICK_TEAM_RECORD_H
 #define TARNWICK_TEAM_RECORD_H
 
 #include <cstddef>
 #include <cstdint>
+
+#include "record_layout.h"
 
 namespace tarnwick {
 
@@ -25,28 +27,23 @@ struct TeamRecord {
     int32_t roster[kRosterSlots];        // player ID per slot, 0 for an empty slot
 };
 
-static_assert(offsetof(TeamRecord, abbreviation) == 0);
-static_assert(offsetof(TeamRecord, text_a) == 32);
-static_assert(offsetof(TeamRecord, text_b) == 64);
-static_assert(offsetof(TeamRecord, reserved_a) == 96);
-static_assert(offsetof(TeamRecord, reserved_b) == 112);
-static_assert(offsetof(TeamRecord, reserved_c) == 176);
-static_assert(offsetof(TeamRecord, attributes) == 4272);
-static_assert(offsetof(TeamRecord, roster) == 4284);
-static_assert(sizeof(TeamRecord) == 4384);
+// The team record's members in file order.  The data file packs them
+// without the padding before the roster, so its roster is unaligned.
+inline constexpr std::array kTeamMembers = PackMembers(std::array{
+    TARNWICK_RECORD_MEMBER(TeamRecord, abbreviation, kText),
+    TARNWICK_RECORD_MEMBER(TeamRecord, text_a, kText),
+    TARNWICK_RECORD_MEMBER(TeamRecord, text_b, kText),
+    TARNWICK_RECORD_MEMBER(TeamRecord, reserved_a, kReserved),
+    TARNWICK_RECORD_MEMBER(TeamRecord, reserved_b, kReserved),
+    TARNWICK_RECORD_MEMBER(TeamRecord, reserved_c, kReserved),
+    TARNWICK_RECORD_MEMBER(TeamRecord, attributes, kSigned),
+    TARNWICK_RECORD_MEMBER(TeamRecord, roster, kSigned),
+});
 
-// Layout of a team data file.
-inline constexpr int kTeamFileAbbreviation = 0;
-inline constexpr int kTeamFileTextA = 32;
-inline constexpr int kTeamFileTextB = 64;
-inline constexpr int kTeamFileReservedA = 96;
-inline constexpr int kTeamFileReservedB = 112;
-inline constexpr int kTeamFileReservedC = 176;
-inline constexpr int kTeamFileAttributes = 4272;
-inline constexpr int kTeamFileRoster = 4281;
-inline constexpr int kTeamFileSize = 4381;
-static_assert(kTeamFileRoster == kTeamFileAttributes + kTeamAttributes);
-static_assert(kTeamFileSize == kTeamFileRoster + 4 * kRosterSlots);
+// The size of a team data file.
+inline constexpr int kTeamFileSize = PackedSize(kTeamMembers);
+
+static_assert(IsSoundLayout(kTeamMembers, sizeof(TeamRecord)));
 
 }  // namespace tarnwick
 
