@@ -62,6 +62,7 @@ struct NormalizeLayout {
     bool header;           // the first record is the header row, to be left out
     long long first_line;  // where the first record starts
     int counts[3];         // its fields with a comma, a semicolon and a tab, for messages
+    bool cut;              // it goes on past the bytes looked at, so these count only its start
 };
 
 enum class ReaderState : uint8_t {
@@ -125,8 +126,10 @@ bool FinishNormalizer(Normalizer& n);
 // itself, its byte order mark already dropped): the delimiter that gives 63
 // or 38 fields, trying comma, semicolon and tab unless forced is not 0, and
 // whether that record is the header row.  at_end when data is the whole
-// input.  False when no delimiter gives a known field count; layout->fields
-// is then the count found with the delimiter forced or the comma.
+// input; else a first record that does not end within data is counted as
+// far as data goes, and layout->cut says so.  False when no delimiter gives
+// a known field count; layout->fields is then the count found with the
+// delimiter forced or the comma.
 bool FindLayout(const char* data, size_t size, bool at_end, char forced, NormalizeLayout* layout);
 
 // The bytes of a UTF-8 byte order mark at the start of data: 3 or 0.

@@ -48,19 +48,66 @@ TEST(InspectNormalizeTest, RewritesInPlaceAndLeavesNothingElse) {
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"team.csv"});
 }
 
-TEST(InspectNormalizeTest, AFirstRecordLongerThanTheWindowIsNotTakenForNoRecord) {
-    // Its fields are counted in the window alone, with or without a byte
-    // order mark before it, so the file cannot be told and is refused.
-    ScratchFolder dir;
-    std::string input = "\xEF\xBB\xBF" + SheetTeamRow("LAA", std::string(1 << 20, 'x')) +
-                        SheetTeamRow("HOU", "ok") + "OAK,short\r\n";
-    WriteFile(dir / "in.csv", input);
-    RunResult run = RunInspector({"normalize", "in.csv", "out.csv"}, dir.path());
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err,
-              "in.csv:1: 2 fields with a comma as the delimiter, 1 with a semicolon, 1 with a "
-              "tab; a player.csv record has 63 and a team.csv record 38 (column 0)\n");
-    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"in.csv"});
+TEST(InspectNormalizeTest, AFirstRecordLongerThanTheWindowIsRefusedForWhatItIs) {
+    // Its fields are counted in the window alone, wherever the record starts
+    // in it, so the file cannot be told and is refused, saying why.
+    const std::string long_text(1 << 20, 'x');
+    const std::string rest = SheetTeamRow("HOU", "ok") + "OAK,short\r\n";
+    const std::string past = "the first record goes on past the 1048576 bytes read to ";
+    const std::string tail = "; a player.csv record has 63 and a team.csv record 38 (column 0)\n";
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<std::string> options;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a long second field after a byte order mark",
+         "\xEF\xBB\xBF" + SheetTeamRow("LAA", long_text) + rest,
+         {},
+         "in.csv:1: " + past +
+             "find its delimiter, where it has 2 fields with a comma as the delimiter, 1 with a "
+             "semicolon, 1 with a tab" +
+             tail},
+        {"a long first field",
+         SheetTeamRow(long_text, "x") + rest,
+         {},
+         "in.csv:1: " + past +
+             "find its delimiter, where it has 1 field with a comma as the delimiter, 1 with a "
+             "semicolon, 1 with a tab" +
+             tail},
+        {"after an empty row",
+         "\r\n" + SheetTeamRow("LAA", long_text) + rest,
+         {},
+         "in.csv:2: " + past +
+             "find its delimiter, where it has 2 fields with a comma as the delimiter, 1 with a "
+             "semicolon, 1 with a tab" +
+             tail},
+        {"with the delimiter given",
+         SheetTeamRow("LAA", long_text, ';') + rest,
+         {"--delimiter", ";"},
+         "in.csv:1: " + past +
+             "count its fields, where it has 2 fields with a semicolon as the "
+             "delimiter" +
+             tail},
+        {"no record in the window",
+         std::string(1 << 20, '\n') + rest,
+         {},
+         "in.csv:1: nothing but empty rows in the 1048576 bytes read to find the first record" +
+             tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder dir;
+        WriteFile(dir / "in.csv", c.input);
+        std::vector<std::string> args = {"normalize"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"in.csv", "out.csv"});
+        RunResult run = RunInspector(args, dir.path());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err, c.error);
+        EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"in.csv"});
+    }
 }
 
 TEST(InspectNormalizeTest, ProblemsAreLocatedAndNothingIsWritten) {
