@@ -875,7 +875,43 @@ const char* DelimiterName(char c) {
 
 }  // namespace
 
+bool IsWindowsDeviceName(const char* path) {
+    // The last part, after any folder or drive.
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\' || *c == ':') {
+            name = c + 1;
+        }
+    }
+    // Up to an extension or a stream name, without the spaces before it.
+    size_t length = std::strcspn(name, ".:");
+    while (length > 0 && name[length - 1] == ' ') {
+        --length;
+    }
+    std::string_view base(name, length);
+    for (std::string_view device : {"NUL", "CON", "PRN", "AUX", "CONIN$", "CONOUT$"}) {
+        if (SameIgnoringCase(base, device)) {
+            return true;
+        }
+    }
+    if (base.size() < 4 || !(SameIgnoringCase(base.substr(0, 3), "COM") ||
+                             SameIgnoringCase(base.substr(0, 3), "LPT"))) {
+        return false;
+    }
+    std::string_view number = base.substr(3);
+    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
 int RunNormalize(const char* in_path, const char* out_path, char forced) {
+#if defined(_WIN32)
+    // Windows would open the device, and the output would go nowhere.
+    if (IsWindowsDeviceName(out_path)) {
+        Report("%s: names a device on Windows, not a file; give normalize a file to write",
+               out_path);
+        return 1;
+    }
+#endif
     // The input is read as bytes: no line end is translated on the way in.
     NativeFile in_file = OpenForReading(in_path);
     if (in_file == kNoFile) {

@@ -135,6 +135,13 @@ bool FindLayout(const char* data, size_t size, bool at_end, char forced, Normali
 // The bytes of a UTF-8 byte order mark at the start of data: 3 or 0.
 size_t ByteOrderMarkLength(const char* data, size_t size);
 
+// True when the last part of path names a device on Windows (NUL, CON, PRN,
+// AUX, CONIN$, CONOUT$, COM1 to COM9 and LPT1 to LPT9, also with a
+// superscript 1 to 3), in any case, with or without an extension and with
+// spaces before it: Windows opens the device, whatever folder is named
+// before it.  Plain bytes, so that every system can test it.
+bool IsWindowsDeviceName(const char* path);
+
 // The normalize command: IN to OUT, which may be the same file.  forced is
 // the delimiter given, or 0.  The exit status.
 int RunNormalize(const char* in_path, const char* out_path, char forced);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files.h"
+#include "normalize.h"
 #include "tools.h"
 
 namespace tarnwick::inspect {
@@ -170,6 +171,59 @@ TEST(InspectNormalizeTest, FilesThatCannotBeReadOrWritten) {
     }
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"team.csv"});
 }
+
+TEST(InspectNormalizeTest, WindowsDeviceNamesAreKnownInEveryForm) {
+    const char* const kDevices[] = {
+        "NUL",
+        "nul",
+        "Nul.csv",
+        "CON",
+        "con.txt",
+        "PRN",
+        "AUX.dat",
+        "COM1",
+        "com9.csv",
+        "LPT1",
+        "lpt9",
+        "out/NUL",
+        "C:NUL",
+        "NUL .csv",
+        "NUL.",
+        "nul.tar.gz",
+        "C:\\league\\Lpt3.csv",
+        "CONOUT$",
+        "conin$.txt",
+        "COM\xC2\xB9",
+        "lpt\xC2\xB3.csv",
+    };
+    for (const char* name : kDevices) {
+        EXPECT_TRUE(IsWindowsDeviceName(name)) << name;
+    }
+    const char* const kFiles[] = {
+        "NULL",     "nul_file.csv", "COM0",     "COM10",        "LPT",  "CONSOLE.csv",
+        "team.csv", "NUL/out.csv",  "null.csv", "aux-data.csv", "xNUL", "",
+        "COM1x",    "COM\xC2\xB4",  ".nul",
+    };
+    for (const char* name : kFiles) {
+        EXPECT_FALSE(IsWindowsDeviceName(name)) << name;
+    }
+}
+
+#if defined(_WIN32)
+TEST(InspectNormalizeTest, ADeviceAsOutputIsRefused) {
+    ScratchFolder dir;
+    WriteFile(dir / "team.csv", SheetTeamRow("LAA", "x"));
+    for (const char* out : {"NUL", "con.csv", "sub\\COM1", "lpt2.txt"}) {
+        RunResult run = RunInspector({"normalize", "team.csv", out}, dir.path());
+        EXPECT_EQ(run.exit_code, 1) << out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("tarnwick-inspect: ") + out +
+                               ": names a device on Windows, not a file; give normalize a file "
+                               "to write\n");
+    }
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"team.csv"});
+}
+#endif
 
 TEST(InspectNormalizeTest, UsageErrors) {
     ScratchFolder dir;
