@@ -209,6 +209,44 @@ TEST(InspectNormalizeTest, WindowsDeviceNamesAreKnownInEveryForm) {
     }
 }
 
+#if !defined(_WIN32)
+// OUT a symbolic link: followed, so that its target is replaced, when the
+// user made it; not followed when another user did, in a folder of neither.
+TEST(InspectNormalizeTest, AnOutputLinkOfTheUserIsFollowed) {
+    ScratchFolder dir;
+    ScratchFolder elsewhere;
+    WriteFile(dir / "team.csv", SheetTeamRow("LAA", "x"));
+    WriteFile(elsewhere / "target.csv", "old\n");
+    ASSERT_EQ(symlink((elsewhere / "target.csv").c_str(), (dir / "out.csv").c_str()), 0);
+    RunResult run = RunInspector({"normalize", "team.csv", "out.csv"}, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(elsewhere / "target.csv"), StrictTeamRow("LAA", "x"));
+    EXPECT_EQ(ReadLink(dir / "out.csv"), elsewhere / "target.csv");
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"out.csv", "team.csv"}));
+    EXPECT_EQ(ListFolder(elsewhere.path()), std::vector<std::string>{"target.csv"});
+}
+
+TEST(InspectNormalizeTest, AnOutputLinkOfAnotherUserIsRefused) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a link to another user needs root";
+    }
+    ScratchFolder dir;
+    ScratchFolder elsewhere;
+    WriteFile(dir / "team.csv", SheetTeamRow("LAA", "x"));
+    WriteFile(elsewhere / "target.csv", "old\n");
+    ASSERT_EQ(symlink((elsewhere / "target.csv").c_str(), (dir / "out.csv").c_str()), 0);
+    ASSERT_EQ(lchown((dir / "out.csv").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    RunResult run = RunInspector({"normalize", "team.csv", "out.csv"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "tarnwick-inspect: out.csv: cannot create: Permission denied\n");
+    EXPECT_EQ(ReadFile(elsewhere / "target.csv"), "old\n");
+    EXPECT_EQ(ReadLink(dir / "out.csv"), elsewhere / "target.csv");
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"out.csv", "team.csv"}));
+    EXPECT_EQ(ListFolder(elsewhere.path()), std::vector<std::string>{"target.csv"});
+}
+#endif
+
 #if defined(_WIN32)
 TEST(InspectNormalizeTest, ADeviceAsOutputIsRefused) {
     ScratchFolder dir;
