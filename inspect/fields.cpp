@@ -10,6 +10,7 @@
 
 #include "column_rules.h"
 #include "columns.h"
+#include "console.h"
 #include "data_files.h"
 #include "platform.h"
 #include "player_database.h"
@@ -40,16 +41,16 @@ void Append(char* out, size_t capacity, size_t* used, const char* format, ...) {
     }
 }
 
+// Appends the text with every control byte escaped (tab and line end too),
+// in the form of the exporter's messages on a terminal; whole forms only.
 void AppendEscapedText(const uint8_t* text, size_t length, char* out, size_t capacity,
                        size_t* used) {
-    for (size_t i = 0; i < length; ++i) {
-        uint8_t c = text[i];
-        if (c < 0x20 || c == 0x7F) {
-            Append(out, capacity, used, "\\x%02X", c);
-        } else {
-            Append(out, capacity, used, "%c", static_cast<char>(c));
-        }
+    if (*used + 1 >= capacity) {
+        return;
     }
+    *used += EscapeControlBytes(reinterpret_cast<const char*>(text), length, out + *used,
+                                capacity - *used - 1, KeptControls::kNone, nullptr);
+    out[*used] = '\0';
 }
 
 void FormatText(const uint8_t* text, size_t width, char* out, size_t capacity) {

@@ -1,8 +1,9 @@
 // Buffered standard output: a fixed buffer drained through the platform
-// layer.
+// layer, escaped on the way to a terminal.
 #include "console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -21,17 +22,92 @@ size_t used = 0;
 NativeFile destination = StandardOutput();
 MessageSink sink = nullptr;
 
+// Whether the destination is shown escaped: not asked yet, no or yes.
+enum class Terminal { kUnknown, kNo, kYes };
+Terminal terminal = Terminal::kUnknown;
+// The errno of the destination's first failed write; 0 while none failed.
+int write_error = 0;
+
+// True for a byte that EscapeControlBytes shows escaped.
+bool IsControlByte(unsigned char c, KeptControls keep) {
+    if (c >= 0x20) {
+        return c == 0x7F;
+    }
+    return keep == KeptControls::kNone || (c != '\t' && c != '\n');
+}
+
+// Writes the bytes with their control bytes escaped, a piece at a time.
+bool WriteEscaped(const char* data, size_t size) {
+    static char shown[kBufferSize];
+    while (size > 0) {
+        size_t taken = 0;
+        size_t n = EscapeControlBytes(data, size, shown, sizeof shown,
+                                      KeptControls::kTabAndLineFeed, &taken);
+        if (!WriteConsoleBytes(destination, shown, n)) {
+            return false;
+        }
+        data += taken;
+        size -= taken;
+    }
+    return true;
+}
+
 }  // namespace
 
+size_t EscapeControlBytes(const char* text, size_t length, char* out, size_t capacity,
+                          KeptControls keep, size_t* consumed) {
+    static const char kHex[] = "0123456789ABCDEF";
+    size_t written = 0;
+    size_t i = 0;
+    for (; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!IsControlByte(c, keep)) {
+            if (written == capacity) {
+                break;
+            }
+            out[written++] = static_cast<char>(c);
+        } else {
+            if (capacity - written < kEscapedByteWidth) {
+                break;
+            }
+            out[written++] = '\\';
+            out[written++] = 'x';
+            out[written++] = kHex[c >> 4];
+            out[written++] = kHex[c & 0xF];
+        }
+    }
+    if (consumed != nullptr) {
+        *consumed = i;
+    }
+    return written;
+}
+
 void FlushConsole() {
-    // A failure is not looked at: there is nowhere left to report it.
-    WriteConsoleBytes(destination, buffer, used);
+    // No standard output at all (a Windows program started without one) is
+    // the null device of POSIX: nothing written, and nothing lost.
+    if (used > 0 && write_error == 0 && destination != kNoFile) {
+        if (terminal == Terminal::kUnknown) {
+            terminal = IsTerminal(destination) ? Terminal::kYes : Terminal::kNo;
+        }
+        errno = 0;
+        bool written = terminal == Terminal::kYes ? WriteEscaped(buffer, used)
+                                                  : WriteConsoleBytes(destination, buffer, used);
+        if (!written) {
+            write_error = errno != 0 ? errno : EIO;
+        }
+    }
     used = 0;
 }
 
 void SetConsoleDescriptor(NativeFile file) {
     FlushConsole();
     destination = file;
+    terminal = Terminal::kUnknown;
+    write_error = 0;
+}
+
+int ConsoleWriteError() {
+    return write_error;
 }
 
 void SetMessageSink(MessageSink message_sink) {

@@ -1,8 +1,17 @@
-// The buffered console: message formatting and flushing.
+// The buffered console: message formatting, flushing, failed writes and
+// control bytes escaped for a terminal.
+#ifndef _WIN32
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -97,6 +106,141 @@ TEST(ConsoleCapture, ProgramsSideBySideHaveFilesOfTheirOwn) {
     EXPECT_EQ(other.exit_code, 0) << other.out << other.err;
     EXPECT_NE(other.out.find("[  PASSED  ] 1 test."), std::string::npos) << other.out;
 }
+
+std::string Escaped(std::string_view text, KeptControls keep) {
+    std::string out(text.size() * kEscapedByteWidth, '\0');
+    size_t consumed = 0;
+    out.resize(
+        EscapeControlBytes(text.data(), text.size(), out.data(), out.size(), keep, &consumed));
+    EXPECT_EQ(consumed, text.size());
+    return out;
+}
+
+TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTheRest) {
+    struct Case {
+        std::string_view text;
+        std::string_view messages;  // tab and line end kept
+        std::string_view fields;    // nothing kept
+    };
+    const Case cases[] = {
+        {"Ab\x1b[2Jc\n", "Ab\\x1B[2Jc\n", "Ab\\x1B[2Jc\\x0A"},
+        {"a\tb", "a\tb", "a\\x09b"},
+        {"\r\x07\x7f\x1f", "\\x0D\\x07\\x7F\\x1F", "\\x0D\\x07\\x7F\\x1F"},
+        {std::string_view("\0x", 2), "\\x00x", "\\x00x"},
+        // Bytes from 0x80 are names' own (8-bit and UTF-8), and a backslash
+        // is a plain character.
+        {"\x80\xe9\xff \\x1B ~", "\x80\xe9\xff \\x1B ~", "\x80\xe9\xff \\x1B ~"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Escaped(c.text, KeptControls::kTabAndLineFeed), c.messages) << c.text;
+        EXPECT_EQ(Escaped(c.text, KeptControls::kNone), c.fields) << c.text;
+    }
+}
+
+TEST(EscapeControlBytes, StopsBeforeAFormThatDoesNotFit) {
+    const std::string text =
+        "ab\x1b"
+        "c";
+    for (size_t capacity = 0; capacity <= 7; ++capacity) {
+        char out[8] = {};
+        size_t consumed = 99;
+        size_t n = EscapeControlBytes(text.data(), text.size(), out, capacity,
+                                      KeptControls::kTabAndLineFeed, &consumed);
+        // Whole forms only: the escape goes once all four of its bytes fit.
+        const size_t taken[] = {0, 1, 2, 2, 2, 2, 3, 4};
+        const size_t written[] = {0, 1, 2, 2, 2, 2, 6, 7};
+        const std::string full = "ab\\x1Bc";
+        EXPECT_EQ(consumed, taken[capacity]) << capacity;
+        EXPECT_EQ(std::string(out, n), full.substr(0, written[capacity])) << capacity;
+    }
+}
+
+TEST(Console, AFailedWriteIsKeptAndWhatFollowsDropped) {
+    test::ScratchFolder dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(test::WriteFile(dir / "read-only", "before"));
+    test::ConsoleCapture capture;  // puts standard output back at its end
+    // A file open only for reading refuses every write, on both systems.
+    NativeFile refusing = OpenForReading((dir / "read-only").c_str());
+    ASSERT_NE(refusing, kNoFile);
+    SetConsoleDescriptor(refusing);
+    EXPECT_EQ(ConsoleWriteError(), 0);
+    Print("lost %s\n", "first");
+    EXPECT_EQ(ConsoleWriteError(), 0);  // not written yet
+    FlushConsole();
+    const int error = ConsoleWriteError();
+    EXPECT_NE(error, 0);
+    for (int i = 0; i < 20000; ++i) {  // past the buffer, so flushed on its own
+        Print("lost %d\n", i);
+    }
+    FlushConsole();
+    EXPECT_EQ(ConsoleWriteError(), error);
+
+    // A new destination starts with no failure.
+    test::ConsoleCapture console;
+    EXPECT_EQ(ConsoleWriteError(), 0);
+    Print("kept\n");
+    EXPECT_EQ(console.Take(), "kept\n");
+    EXPECT_EQ(ConsoleWriteError(), 0);
+    CloseFile(refusing);
+    EXPECT_EQ(test::ReadFile(dir / "read-only"), "before");
+}
+
+#ifndef _WIN32
+// The console on a pseudo-terminal: every message escaped, whole and in
+// order, across flushes of buffers full of control bytes, which grow four
+// times when escaped.
+TEST(Console, ATerminalIsShownControlBytesEscaped) {
+    int master = -1;
+    int terminal = -1;
+    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+        GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+    }
+    termios mode{};
+    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+    cfmakeraw(&mode);  // the bytes as written, no CR added before each LF
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
+
+    // Every control byte but NUL, which ends a text, and its shown form.
+    std::string controls;
+    std::string shown;
+    for (int i = 0; i < 4000; ++i) {
+        const char c = i % 32 == 0 ? '\x7f' : static_cast<char>(i % 32);
+        controls += c;
+        if (c == '\t' || c == '\n') {
+            shown += c;
+        } else {
+            const char* hex = "0123456789ABCDEF";
+            shown += std::string("\\x") + hex[(c >> 4) & 0xF] + hex[c & 0xF];
+        }
+    }
+    std::string got;
+    std::thread reader([&] {
+        char bytes[4096];
+        for (ssize_t n; (n = read(master, bytes, sizeof bytes)) > 0;) {
+            got.append(bytes, static_cast<size_t>(n));
+        }
+    });
+    test::ConsoleCapture capture;  // puts standard output back at its end
+    SetConsoleDescriptor(terminal);
+    Print("Error: No Team match for Ren %s  team: XYZ\n", "Ab\x1b[2Jc");
+    std::string expected = "Error: No Team match for Ren Ab\\x1B[2Jc  team: XYZ\n";
+    for (int i = 0; i < 50; ++i) {
+        Print("%d %s|\n", i, controls.c_str());
+        expected += std::to_string(i) + " " + shown + "|\n";
+    }
+    Print("%s", "\xe9\r\n");
+    expected += "\xe9\\x0D\n";
+    FlushConsole();
+    EXPECT_EQ(ConsoleWriteError(), 0);
+    SetConsoleDescriptor(test::ConsoleFileOf(test::StandardOutputDescriptor()));
+    close(terminal);  // the reader then comes to the end
+    reader.join();
+    close(master);
+    EXPECT_EQ(got, expected);
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwick

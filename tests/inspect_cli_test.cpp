@@ -393,6 +393,57 @@ TEST_F(InspectFiles, ShowPrintsEveryFieldByName) {
     EXPECT_NE(team.out.find("  4281  roster[0]          13      3\n"), std::string::npos);
 }
 
+TEST_F(InspectFiles, TextsShowTheirControlBytesEscaped) {
+    ScratchFolder changed;
+    for (const char* name : {"tarnwickplyr.dat", "LAA.DAT", "HOU.DAT"}) {
+        WriteFile(changed / name, ReadFile(dir_ / name));
+    }
+    // Croft's last name with control bytes, 8-bit bytes and a byte after its
+    // NUL, and a first name that fills its field up to its NUL.
+    std::string record = ReadFile(dir_ / "tarnwickplyr.dat").substr(400, 200);
+    record.replace(4, 20, std::string("\x1b]0;t\x07\t\n\x7f\x80\xe9\0\x1f\0\0\0\0\0\0\0\0", 20));
+    record.replace(24, 12,
+                   std::string("\x01\x02"
+                               "abcdefghi\0",
+                               12));
+    std::string players = ReadFile(changed / "tarnwickplyr.dat");
+    players.replace(400, 200, record);
+    WriteFile(changed / "tarnwickplyr.dat", players);
+    std::string team = ReadFile(changed / "HOU.DAT");
+    team.replace(32, 5,
+                 std::string("C\x1b"
+                             "c\r\0",
+                             5));
+    WriteFile(changed / "HOU.DAT", team);
+    WriteFile(changed / "one.dat", record);
+
+    RunResult player = RunInspector({"show", "one.dat"}, changed.path());
+    EXPECT_EQ(player.exit_code, 0) << player.err;
+    EXPECT_NE(
+        player.out.find("     4  last_name          0       "
+                        "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" (bytes after the NUL: 1F)\n"
+                        "    24  first_name         1       "
+                        "\"\\x01\\x02abcdefghi\"\n"),
+        std::string::npos)
+        << player.out;
+    RunResult shown = RunInspector({"show", "HOU.DAT"}, changed.path());
+    EXPECT_EQ(shown.exit_code, 0);
+    EXPECT_NE(shown.out.find("    32  text_a             1       \"C\\x1Bc\\x0D\"\n"),
+              std::string::npos)
+        << shown.out;
+
+    // A changed player is named as in the first export.
+    RunResult diff = RunInspector({"diff", changed.path(), dir_.path()}, dir_.path());
+    EXPECT_EQ(diff.exit_code, 1) << diff.err;
+    EXPECT_EQ(diff.out,
+              "player 3 (\\x01\\x02abcdefghi \\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9): "
+              "last_name: \"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" (bytes after the NUL: 1F) "
+              "-> \"Croft\"\n"
+              "player 3 (\\x01\\x02abcdefghi \\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9): "
+              "first_name: \"\\x01\\x02abcdefghi\" -> \"Cy\"\n"
+              "team HOU: text_a: \"C\\x1Bc\\x0D\" -> \"City\"\n");
+}
+
 // An export of five teams, whose team order (LAA HOU ATL BOS NYY) is neither
 // the order of their names nor that of team.csv, beside files that are not
 // the export's.

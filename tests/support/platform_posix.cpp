@@ -68,6 +68,15 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
                              int err_fd, int report) {
     if (request.close_stdout) {
         close(STDOUT_FILENO);
+    } else if (!request.stdout_path.empty()) {
+        // Not made the controlling terminal when it is one: only written.
+        int fd = open(request.stdout_path.c_str(), O_WRONLY | O_NOCTTY);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) {
+            FailChild(request.stdout_path.c_str());
+        }
+        if (fd != STDOUT_FILENO) {
+            close(fd);
+        }
     } else if (dup2(out_fd, STDOUT_FILENO) < 0) {
         FailChild("dup2");
     }

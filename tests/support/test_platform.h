@@ -23,6 +23,7 @@ struct ProcessRequest {
     std::string dir;                // working folder; empty keeps the test's own
     std::vector<std::string> env;   // NAME=VALUE added to or replacing the inherited ones
     bool close_stdout = false;      // start the program with standard output closed
+    std::string stdout_path;        // POSIX: standard output opened from it for writing, not read
     int64_t file_size_limit = -1;   // POSIX: RLIMIT_FSIZE in bytes with SIGXFSZ ignored
     bool unprivileged = false;      // POSIX: when root, run as kUnprivilegedId
     std::string memory_probe;       // POSIX: run under this probe, which reports on fd 3

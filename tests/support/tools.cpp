@@ -102,6 +102,7 @@ RunResult RunTool(const std::string& program, const RunOptions& options) {
     request.dir = options.dir;
     request.env = options.env;
     request.close_stdout = options.close_stdout;
+    request.stdout_path = options.stdout_path;
     request.file_size_limit = options.file_size_limit;
     request.unprivileged = options.unprivileged;
 #ifdef TARNWICK_RSS_PROBE_PATH

@@ -22,6 +22,7 @@ struct RunOptions {
     std::vector<std::string> env;      // NAME=VALUE added to the inherited ones
     int64_t file_size_limit = -1;      // POSIX: RLIMIT_FSIZE in bytes; SIGXFSZ ignored
     bool close_stdout = false;         // start with standard output closed
+    std::string stdout_path;           // POSIX: stdout opened from it (a device, a tty)
     bool unprivileged = false;         // POSIX: when root, run as kUnprivilegedId
     bool measure_peak_memory = false;  // fill RunResult::peak_rss_kb
     size_t keep_output = std::numeric_limits<size_t>::max();  // bytes of output kept in full
