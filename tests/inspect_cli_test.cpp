@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -415,9 +416,10 @@ TEST_F(InspectFiles, TextsShowTheirControlBytesEscaped) {
                              "c\r\0",
                              5));
     WriteFile(changed / "HOU.DAT", team);
-    WriteFile(changed / "one.dat", record);
+    ASSERT_TRUE(std::filesystem::create_directory(changed / "one"));
+    WriteFile(changed / "one/tarnwickplyr.dat", record);
 
-    RunResult player = RunInspector({"show", "one.dat"}, changed.path());
+    RunResult player = RunInspector({"show", "one/tarnwickplyr.dat"}, changed.path());
     EXPECT_EQ(player.exit_code, 0) << player.err;
     EXPECT_NE(
         player.out.find("     4  last_name          0       "
