@@ -21,6 +21,10 @@
 // before the failure.  The folder's lock is held shared from the first read
 // to the last message, so that an export in the folder runs before or after
 // the check, not in the middle of it.
+//
+// On a terminal, control bytes other than tab and line end are shown
+// escaped, in the messages and the hints alike; to a file or a pipe every
+// byte goes out as it is.
 #include "check.h"
 
 #include <algorithm>
@@ -60,8 +64,23 @@ constexpr std::string_view kDuplicateIds[] = {"CheckDuplicateID() Error: Duplica
 constexpr std::string_view kRosterIds[] = {"ID ", "id "};
 constexpr std::string_view kHintIndent = "  ";
 
+// Whether standard output is a terminal, which is shown control bytes
+// escaped.
+bool escape_output = false;
+
 void Put(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (!escape_output) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return;
+    }
+    char shown[1024];
+    while (!text.empty()) {
+        size_t consumed = 0;
+        size_t length = EscapeControlBytes(text.data(), text.size(), shown, sizeof shown,
+                                           KeptControls::kTabAndLineFeed, &consumed);
+        std::fwrite(shown, 1, length, stdout);
+        text.remove_prefix(consumed);
+    }
 }
 
 void PutNumber(int64_t value) {
@@ -609,6 +628,7 @@ int RunCheck(const char* folder) {
         Report("%s: cannot enter: %s", folder, std::strerror(errno));
         return 1;
     }
+    escape_output = IsTerminal(StandardOutput());
     static char output_buffer[1 << 16];
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     SetMessageSink(TakeMessage);

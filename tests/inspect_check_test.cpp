@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -534,6 +535,78 @@ TEST(InspectCheck, FifoInputsAreReadOnceUnderTheFoldersSharedLock) {
     EXPECT_EQ(fifos.out, regular.out);
     EXPECT_EQ(fifos.err, regular.err);
     EXPECT_EQ(fifos.exit_code, regular.exit_code);
+}
+
+// The bytes as a terminal is shown them: control bytes other than tab and
+// line feed as \xHH.
+std::string Escaped(const std::string& raw) {
+    std::string shown;
+    for (char c : raw) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) {
+            char form[8];
+            std::snprintf(form, sizeof form, "\\x%02X", byte);
+            shown += form;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// A name that retitles a terminal and a team word that clears it reach a
+// terminal escaped, in the message and in its hint; a pipe and a file get
+// every byte as it is.
+TEST(InspectCheck, ATerminalIsShownControlBytesEscapedAPipeAndAFileTheRawBytes) {
+    LeagueLines league = CleanLeague();
+    league.players[0] = WithField(league.players[0], 0, "\"\x1b]0;owned\x07\"");
+    league.players[0] = WithField(league.players[0], 5, "\"\x1b[2J\"");
+    const RunResult piped = CheckLeague(league);
+    EXPECT_EQ(piped.exit_code, 1);
+    EXPECT_NE(piped.out.find("player.csv:1: Error: No Team match for Ulel \x1b]0;owned\x07  team: "
+                             "\x1b[2J\n  \x1b[2J is none of the 30 team abbreviations"),
+              std::string::npos)
+        << piped.out;
+
+    ScratchFolder dir;
+    WriteLeagueLines(dir.path(), league);
+    ScratchFolder elsewhere;
+    const std::string file = elsewhere / "check.txt";
+    ASSERT_TRUE(WriteFile(file, ""));
+    RunOptions to_file;
+    to_file.dir = dir.path();
+    to_file.args = {"check"};
+    to_file.stdout_path = file;
+    EXPECT_EQ(RunTool(InspectorPath(), to_file).exit_code, 1);
+    EXPECT_EQ(ReadFile(file), piped.out);
+
+    int master = -1;
+    int terminal = -1;
+    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+        GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+    }
+    termios mode{};
+    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+    cfmakeraw(&mode);  // the bytes as written, no CR added before each LF
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
+    ASSERT_NE(ttyname(terminal), nullptr);
+    RunOptions to_terminal = to_file;
+    to_terminal.stdout_path = ttyname(terminal);
+    std::string shown;
+    std::thread reader([&] {
+        char bytes[4096];
+        for (ssize_t n; (n = read(master, bytes, sizeof bytes)) > 0;) {
+            shown.append(bytes, static_cast<size_t>(n));
+        }
+    });
+    const RunResult run = RunTool(InspectorPath(), to_terminal);
+    close(terminal);  // the reader then comes to the end
+    reader.join();
+    close(master);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(shown, Escaped(piped.out));
+    EXPECT_NE(shown.find("  \\x1B[2J is none of the 30 team abbreviations"), std::string::npos);
 }
 #endif
 
