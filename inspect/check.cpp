@@ -10,15 +10,28 @@
 // header row, an empty line, a line longer than one read, semicolons or
 // tabs between the fields).  The line being
 // loaded is looked at where it lies in the input buffer; the lines of the
-// stored records that the checks' messages are about are read once more,
-// the first time one is needed.  Shape hints come once for each run of
-// messages about one line.
+// stored records that the checks' messages are about are looked up, the
+// first time one is needed, in the bytes of the file.  Shape hints come once
+// for each run of messages about one line.
+//
+// Each input is read once, whole, into memory, and loaded from there, so
+// that a FIFO or a file that changes meanwhile is looked at as the loaders
+// saw it.  A file that cannot be read gets the exporter's message for it
+// alone, without the messages of lines the exporter would have loaded
+// before the failure.  The folder's lock is held shared from the first read
+// to the last message, so that an export in the folder runs before or after
+// the check, not in the middle of it.
+//
+// On a terminal, control bytes other than tab and line end are shown
+// escaped, in the messages and the hints alike; to a file or a pipe every
+// byte goes out as it is.
 #include "check.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -51,8 +64,23 @@ constexpr std::string_view kDuplicateIds[] = {"CheckDuplicateID() Error: Duplica
 constexpr std::string_view kRosterIds[] = {"ID ", "id "};
 constexpr std::string_view kHintIndent = "  ";
 
+// Whether standard output is a terminal, which is shown control bytes
+// escaped.
+bool escape_output = false;
+
 void Put(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (!escape_output) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return;
+    }
+    char shown[1024];
+    while (!text.empty()) {
+        size_t consumed = 0;
+        size_t length = EscapeControlBytes(text.data(), text.size(), shown, sizeof shown,
+                                           KeptControls::kTabAndLineFeed, &consumed);
+        std::fwrite(shown, 1, length, stdout);
+        text.remove_prefix(consumed);
+    }
 }
 
 void PutNumber(int64_t value) {
@@ -279,7 +307,69 @@ struct StoredShapes {
 };
 StoredShapes stored_player_shapes;
 StoredShapes stored_team_shapes;
-TextInput reread;  // the input read once more for those lines
+
+// An input file's raw bytes, read once, for the loaders and the hints.
+struct InputCopy {
+    char* bytes;      // allocated; null before the file is read
+    size_t size;      // bytes read
+    size_t capacity;  // bytes allocated
+};
+InputCopy player_copy = {nullptr, 0, 0};
+InputCopy team_copy = {nullptr, 0, 0};
+TextInput reread;  // the copy read again, by the loaders' rules, for those lines
+
+// Reads the whole file into copy; false when it cannot be opened, read or
+// held, said as the exporter says it (or, for memory, on standard error).
+bool CopyInput(const char* path, InputCopy& copy) {
+    ClearMessageOrigin();
+    NativeFile file = OpenForReading(path);
+    if (file == kNoFile) {
+        Print("** Error opening %s\n", path);
+        return false;
+    }
+    // A regular file's size is known, which saves growing the copy; one
+    // byte more lets the read that finds the end go without growing it.
+    FileKind kind;
+    int64_t size = 0;
+    size_t first = size_t{1} << 16;
+    if (DescribeOpenFile(file, &kind, &size) && kind == FileKind::kRegular && size > 0 &&
+        static_cast<uint64_t>(size) < SIZE_MAX / 2) {
+        first = static_cast<size_t>(size) + 1;
+    }
+    copy.size = 0;
+    for (;;) {
+        if (copy.size == copy.capacity) {
+            size_t capacity = copy.capacity == 0 ? first : copy.capacity * 2;
+            char* grown = capacity > copy.capacity
+                              ? static_cast<char*>(std::realloc(copy.bytes, capacity))
+                              : nullptr;
+            if (grown == nullptr) {
+                Report("%s: too large to hold in memory", path);
+                CloseFile(file);
+                return false;
+            }
+            copy.bytes = grown;
+            copy.capacity = capacity;
+        }
+        ptrdiff_t n = ReadSome(file, copy.bytes + copy.size, copy.capacity - copy.size);
+        if (n < 0) {
+            Print("** Error reading %s\n", path);
+            CloseFile(file);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        copy.size += static_cast<size_t>(n);
+    }
+    CloseFile(file);
+    return true;
+}
+
+void FreeInput(InputCopy& copy) {
+    std::free(copy.bytes);
+    copy = {nullptr, 0, 0};
+}
 
 void Want(StoredShapes& shapes, int64_t line) {
     if (line > 0) {
@@ -287,9 +377,9 @@ void Want(StoredShapes& shapes, int64_t line) {
     }
 }
 
-// Reads the file once more and keeps the shape of every line a stored record
-// came from: lines are counted as the loaders count them, and a line longer
-// than one read is looked at in its first part.
+// Keeps the shape of every line a stored record came from, read from the
+// file's copy: lines are counted as the loaders count them, and a line
+// longer than one read is looked at in its first part.
 void ReadStoredShapes(InputFile file, StoredShapes& shapes) {
     shapes.read = true;
     shapes.count = 0;
@@ -315,9 +405,11 @@ void ReadStoredShapes(InputFile file, StoredShapes& shapes) {
     std::sort(first, first + shapes.count, by_line);
     int wanted = static_cast<int>(std::unique(first, first + shapes.count, same_line) - first);
     shapes.count = 0;
-    if (wanted == 0 || !OpenTextInput(reread, FileName(file).data())) {
+    if (wanted == 0) {
         return;
     }
+    const InputCopy& copy = file == InputFile::kPlayers ? player_copy : team_copy;
+    OpenTextInputBytes(reread, copy.bytes, copy.size);
     int64_t line = 1;
     bool line_start = true;
     std::string_view part;
@@ -536,17 +628,28 @@ int RunCheck(const char* folder) {
         Report("%s: cannot enter: %s", folder, std::strerror(errno));
         return 1;
     }
+    escape_output = IsTerminal(StandardOutput());
     static char output_buffer[1 << 16];
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     SetMessageSink(TakeMessage);
     ResetDatabase();
-    bool loaded = LoadPlayers(kPlayerFileName) && LoadTeams(kTeamFileName);
+    // Shared with other checks; an export waits, or is waited for.  A
+    // folder that cannot be locked is checked all the same.
+    FolderLock lock;
+    LockFolder(lock, ".", true);
+    bool loaded = CopyInput(kPlayerFileName, player_copy) &&
+                  LoadPlayersFromBytes(kPlayerFileName, player_copy.bytes, player_copy.size) &&
+                  CopyInput(kTeamFileName, team_copy) &&
+                  LoadTeamsFromBytes(kTeamFileName, team_copy.bytes, team_copy.size);
     int total = 0;
     if (loaded) {
         LinkRosters();
         total = CheckDatabase();
         PrintConsistencySummary(total);
     }
+    UnlockFolder(lock);
+    FreeInput(player_copy);
+    FreeInput(team_copy);
     SetMessageSink(nullptr);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         Report("error writing standard output");

@@ -100,6 +100,32 @@ bool FindTeamFile(const char* dir, int t, char* path) {
     return PathExists(path);
 }
 
+// True when the last part of path is the player data file's name: exactly
+// on POSIX, in any case on Windows, as each system's file names are found.
+bool IsPlayerFileName(const char* path) {
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (IsPathSeparator(*c)) {
+            name = c + 1;
+        }
+    }
+#if defined(_WIN32)
+    size_t length = std::strlen(kPlayerFileName);
+    if (std::strlen(name) != length) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
+        if (c != kPlayerFileName[i]) {
+            return false;
+        }
+    }
+    return true;
+#else
+    return std::strcmp(name, kPlayerFileName) == 0;
+#endif
+}
+
 bool IsFolder(const char* path) {
     FileKind kind;
     return DescribePath(path, &kind) && kind == FileKind::kFolder;
@@ -367,10 +393,8 @@ int RunShow(const char* const* args, int arg_count) {
     int count = file_list.count;
     bool good = true;
     for (int i = 0; i < count; ++i) {
-        DataFileKind kind = ProbeDataFile(paths[i]);
-        bool checked = kind == DataFileKind::kPlayer ? CheckPlayerFile(paths[i])
-                       : kind == DataFileKind::kTeam ? CheckTeamFile(paths[i])
-                                                     : false;
+        bool checked =
+            IsPlayerFileName(paths[i]) ? CheckPlayerFile(paths[i]) : CheckTeamFile(paths[i]);
         good = checked && good;
     }
     if (!good) {
@@ -378,9 +402,8 @@ int RunShow(const char* const* args, int arg_count) {
     }
     bool first_block = true;
     for (int i = 0; i < count; ++i) {
-        bool shown = ProbeDataFile(paths[i]) == DataFileKind::kTeam
-                         ? ShowTeamFile(paths[i], &first_block)
-                         : ShowPlayerFile(paths[i], &first_block);
+        bool shown = IsPlayerFileName(paths[i]) ? ShowPlayerFile(paths[i], &first_block)
+                                                : ShowTeamFile(paths[i], &first_block);
         if (!shown) {
             return Finish(false);
         }

@@ -21,7 +21,9 @@ int RunPlayers(const char* path, bool header);
 // header: the column names first.
 int RunTeams(const char* const* args, int count, bool header);
 
-// Data files as tables of named fields; the size tells the two kinds apart.
+// Data files as tables of named fields.  A file named tarnwickplyr.dat is a
+// player data file, any other a team data file; a file whose size is not
+// that of its kind is bad.
 int RunShow(const char* const* args, int count);
 
 // Compares the data files of two export folders, old and new.

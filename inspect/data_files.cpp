@@ -210,26 +210,6 @@ bool ReadTeamFile(const char* path, uint8_t bytes[kTeamFileSize]) {
     return true;
 }
 
-DataFileKind ProbeDataFile(const char* path) {
-    int64_t size = 0;
-    NativeFile file = OpenDataFile(path, &size);
-    if (file == kNoFile) {
-        return DataFileKind::kBad;
-    }
-    CloseFile(file);
-    if (size == kTeamFileSize) {
-        return DataFileKind::kTeam;
-    }
-    if (size % kPlayerRecordSize == 0) {
-        return DataFileKind::kPlayer;
-    }
-    Report(
-        "%s: %lld bytes is neither a whole number of %d-byte player records nor the %d bytes "
-        "of a team data file",
-        path, static_cast<long long>(size), kPlayerRecordSize, kTeamFileSize);
-    return DataFileKind::kBad;
-}
-
 bool CheckPlayerFile(const char* path) {
     static PlayerFileReader reader;
     if (!OpenPlayerFile(reader, path)) {

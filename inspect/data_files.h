@@ -64,13 +64,6 @@ bool CheckPlayerTexts(const PlayerFileReader& reader, const uint8_t bytes[kPlaye
 // size prints why on standard error and returns false.
 bool ReadTeamFile(const char* path, uint8_t bytes[kTeamFileSize]);
 
-enum class DataFileKind { kBad, kPlayer, kTeam };
-
-// Tells the two kinds of data file apart by their size (4381 bytes is a
-// team data file, a whole number of 200-byte records a player data file);
-// kBad, reported, for anything else or a file that cannot be opened.
-DataFileKind ProbeDataFile(const char* path);
-
 // Checks a whole player or team data file for the faults that make it bad,
 // reporting each; false when there is one.
 bool CheckPlayerFile(const char* path);

@@ -750,21 +750,28 @@ struct Probe {
     int fields;      // its field count; 0 when there is no record
     bool header;     // it is the header row of the file with that many fields
     long long line;  // the line where it starts
+    bool cut;        // it does not end within the bytes looked at
 };
 
 Probe ProbeFirstRecord(const char* data, size_t size, bool at_end, char delimiter) {
     static Normalizer n;
     static ProbeOutput output;
     output.used = 0;
-    NormalizeLayout layout = {delimiter, 0, false, 1, {0, 0, 0}};
+    NormalizeLayout layout = {delimiter, 0, false, 1, {0, 0, 0}, false};
     StartNormalizer(n, layout, AppendProbe, &output, nullptr, nullptr);
     n.probing = true;
-    FeedNormalizer(n, data, size, at_end);
-    // The record may be cut off by the end of the input or of the window;
-    // problems in it do not matter here.
+    size_t taken = FeedNormalizer(n, data, size, at_end);
+    // A record not ended within the window is counted as far as it goes.  One
+    // that starts past the window's first byte is left for a next call, which
+    // is made here as if the input ended with the window.
+    bool cut = !n.done && !at_end;
+    if (cut && taken < size) {
+        FeedNormalizer(n, data + taken, size - taken, true);
+    }
+    // Problems in the record, cut off or not, do not matter here.
     n.problems = 0;
     FinishNormalizer(n);
-    Probe probe = {n.last_fields, false, n.last_record_line};
+    Probe probe = {n.last_fields, false, n.last_record_line, cut};
     char header[kHeaderLineCapacity];
     for (int count :
          {static_cast<int>(kPlayerColumns.size()), static_cast<int>(kTeamColumns.size())}) {
@@ -789,11 +796,11 @@ bool IsKnownCount(int fields) {
 
 bool FindLayout(const char* data, size_t size, bool at_end, char forced, NormalizeLayout* layout) {
     constexpr char kCandidates[3] = {',', ';', '\t'};
-    *layout = {forced != 0 ? forced : ',', 0, false, 1, {0, 0, 0}};
+    *layout = {forced != 0 ? forced : ',', 0, false, 1, {0, 0, 0}, false};
     if (forced != 0) {
         Probe probe = ProbeFirstRecord(data, size, at_end, forced);
-        *layout = {forced, probe.fields, probe.header, probe.line, {0, 0, 0}};
-        return probe.fields == 0 || IsKnownCount(probe.fields);
+        *layout = {forced, probe.fields, probe.header, probe.line, {0, 0, 0}, probe.cut};
+        return (probe.fields == 0 && !probe.cut) || IsKnownCount(probe.fields);
     }
     bool found = false;
     for (int k = 0; k < 3; ++k) {
@@ -802,8 +809,9 @@ bool FindLayout(const char* data, size_t size, bool at_end, char forced, Normali
         if (k == 0) {
             layout->fields = probe.fields;
             layout->first_line = probe.line;
+            layout->cut = probe.cut;
             if (probe.fields == 0) {
-                return true;  // no record at all
+                return !probe.cut;  // no record at all, or none in the window
             }
         }
         if (!found && IsKnownCount(probe.fields)) {
@@ -812,6 +820,7 @@ bool FindLayout(const char* data, size_t size, bool at_end, char forced, Normali
             layout->fields = probe.fields;
             layout->header = probe.header;
             layout->first_line = probe.line;
+            layout->cut = probe.cut;
         }
     }
     return found;
@@ -866,7 +875,43 @@ const char* DelimiterName(char c) {
 
 }  // namespace
 
+bool IsWindowsDeviceName(const char* path) {
+    // The last part, after any folder or drive.
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\' || *c == ':') {
+            name = c + 1;
+        }
+    }
+    // Up to an extension or a stream name, without the spaces before it.
+    size_t length = std::strcspn(name, ".:");
+    while (length > 0 && name[length - 1] == ' ') {
+        --length;
+    }
+    std::string_view base(name, length);
+    for (std::string_view device : {"NUL", "CON", "PRN", "AUX", "CONIN$", "CONOUT$"}) {
+        if (SameIgnoringCase(base, device)) {
+            return true;
+        }
+    }
+    if (base.size() < 4 || !(SameIgnoringCase(base.substr(0, 3), "COM") ||
+                             SameIgnoringCase(base.substr(0, 3), "LPT"))) {
+        return false;
+    }
+    std::string_view number = base.substr(3);
+    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
 int RunNormalize(const char* in_path, const char* out_path, char forced) {
+#if defined(_WIN32)
+    // Windows would open the device, and the output would go nowhere.
+    if (IsWindowsDeviceName(out_path)) {
+        Report("%s: names a device on Windows, not a file; give normalize a file to write",
+               out_path);
+        return 1;
+    }
+#endif
     // The input is read as bytes: no line end is translated on the way in.
     NativeFile in_file = OpenForReading(in_path);
     if (in_file == kNoFile) {
@@ -892,19 +937,37 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
     NormalizeLayout layout;
     if (!FindLayout(input, used, at_end, forced, &layout)) {
         std::fflush(stdout);
+        if (layout.cut && layout.fields == 0) {
+            std::fprintf(stderr,
+                         "%s:%lld: nothing but empty rows in the %lld bytes read to find the "
+                         "first record; a player.csv record has 63 and a team.csv record 38 "
+                         "(column 0)\n",
+                         in_path, layout.first_line, static_cast<long long>(sizeof input));
+            CloseFile(in_file);
+            return 1;
+        }
+        // A record longer than the window is counted in it alone, which the
+        // message says, so that its count is not taken for the record's.
+        char cut[96] = "";
+        if (layout.cut) {
+            std::snprintf(cut, sizeof cut,
+                          "the first record goes on past the %lld bytes read to %s, where it has ",
+                          static_cast<long long>(sizeof input),
+                          forced != 0 ? "count its fields" : "find its delimiter");
+        }
         if (forced != 0) {
             std::fprintf(stderr,
-                         "%s:%lld: %d %s with %s as the delimiter; a player.csv record has 63 "
+                         "%s:%lld: %s%d %s with %s as the delimiter; a player.csv record has 63 "
                          "and a team.csv record 38 (column 0)\n",
-                         in_path, layout.first_line, layout.fields, FieldsWord(layout.fields),
+                         in_path, layout.first_line, cut, layout.fields, FieldsWord(layout.fields),
                          DelimiterName(forced));
         } else {
             std::fprintf(stderr,
-                         "%s:%lld: %d %s with a comma as the delimiter, %d with a semicolon, "
+                         "%s:%lld: %s%d %s with a comma as the delimiter, %d with a semicolon, "
                          "%d with a tab; a player.csv record has 63 and a team.csv record 38 "
                          "(column 0)\n",
-                         in_path, layout.first_line, layout.counts[0], FieldsWord(layout.counts[0]),
-                         layout.counts[1], layout.counts[2]);
+                         in_path, layout.first_line, cut, layout.counts[0],
+                         FieldsWord(layout.counts[0]), layout.counts[1], layout.counts[2]);
         }
         CloseFile(in_file);
         return 1;

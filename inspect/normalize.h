@@ -62,6 +62,7 @@ struct NormalizeLayout {
     bool header;           // the first record is the header row, to be left out
     long long first_line;  // where the first record starts
     int counts[3];         // its fields with a comma, a semicolon and a tab, for messages
+    bool cut;              // it goes on past the bytes looked at, so these count only its start
 };
 
 enum class ReaderState : uint8_t {
@@ -125,12 +126,21 @@ bool FinishNormalizer(Normalizer& n);
 // itself, its byte order mark already dropped): the delimiter that gives 63
 // or 38 fields, trying comma, semicolon and tab unless forced is not 0, and
 // whether that record is the header row.  at_end when data is the whole
-// input.  False when no delimiter gives a known field count; layout->fields
-// is then the count found with the delimiter forced or the comma.
+// input; else a first record that does not end within data is counted as
+// far as data goes, and layout->cut says so.  False when no delimiter gives
+// a known field count; layout->fields is then the count found with the
+// delimiter forced or the comma.
 bool FindLayout(const char* data, size_t size, bool at_end, char forced, NormalizeLayout* layout);
 
 // The bytes of a UTF-8 byte order mark at the start of data: 3 or 0.
 size_t ByteOrderMarkLength(const char* data, size_t size);
+
+// True when the last part of path names a device on Windows (NUL, CON, PRN,
+// AUX, CONIN$, CONOUT$, COM1 to COM9 and LPT1 to LPT9, also with a
+// superscript 1 to 3), in any case, with or without an extension and with
+// spaces before it: Windows opens the device, whatever folder is named
+// before it.  Plain bytes, so that every system can test it.
+bool IsWindowsDeviceName(const char* path);
 
 // The normalize command: IN to OUT, which may be the same file.  forced is
 // the delimiter given, or 0.  The exit status.

@@ -368,12 +368,21 @@ ReadStatus ReadSplitLine() {
     return status;
 }
 
-// Feeds every line of the file to load_line; false after a read error.
-// The messages of a line are about that line of file.
+// The bytes a load reads in place of its file, when a tool holds them.
+struct HeldBytes {
+    const char* bytes;  // the file's raw bytes
+    size_t size;        // how many
+};
+
+// Feeds every line of the file (or of held, when not null) to load_line;
+// false after a read error.  The messages of a line are about that line of
+// file.
 template <typename LoadLine>
-int ReadLines(const char* path, InputFile file, LoadLine load_line) {
+int ReadLines(const char* path, const HeldBytes* held, InputFile file, LoadLine load_line) {
     ClearMessageOrigin();
-    if (!OpenTextInput(input, path)) {
+    if (held != nullptr) {
+        OpenTextInputBytes(input, held->bytes, held->size);
+    } else if (!OpenTextInput(input, path)) {
         Print("** Error opening %s\n", path);
         return 0;
     }
@@ -393,15 +402,13 @@ int ReadLines(const char* path, InputFile file, LoadLine load_line) {
     return 1;
 }
 
-}  // namespace
-
-int LoadPlayers(const char* path) {
-    return ReadLines(path, InputFile::kPlayers, LoadPlayerLine);
+int LoadPlayersFrom(const char* path, const HeldBytes* held) {
+    return ReadLines(path, held, InputFile::kPlayers, LoadPlayerLine);
 }
 
-int LoadTeams(const char* path) {
+int LoadTeamsFrom(const char* path, const HeldBytes* held) {
     int32_t line_counts[kTeamCount] = {};
-    if (!ReadLines(path, InputFile::kTeams,
+    if (!ReadLines(path, held, InputFile::kTeams,
                    [&](const LineFields& line) { LoadTeamLine(line, line_counts); })) {
         return 0;
     }
@@ -415,6 +422,26 @@ int LoadTeams(const char* path) {
     }
     ClearMessageOrigin();
     return 1;
+}
+
+}  // namespace
+
+int LoadPlayers(const char* path) {
+    return LoadPlayersFrom(path, nullptr);
+}
+
+int LoadTeams(const char* path) {
+    return LoadTeamsFrom(path, nullptr);
+}
+
+int LoadPlayersFromBytes(const char* path, const char* bytes, size_t size) {
+    HeldBytes held = {bytes, size};
+    return LoadPlayersFrom(path, &held);
+}
+
+int LoadTeamsFromBytes(const char* path, const char* bytes, size_t size) {
+    HeldBytes held = {bytes, size};
+    return LoadTeamsFrom(path, &held);
 }
 
 std::string_view LoadingLineText() {

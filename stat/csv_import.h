@@ -24,6 +24,11 @@ inline constexpr size_t kTeamWordMax = 15;
 int LoadPlayers(const char* path);
 int LoadTeams(const char* path);
 
+// The same for a file whose raw bytes a tool holds already: they are read in
+// its place, path naming it in the messages, so only its lines can fail.
+int LoadPlayersFromBytes(const char* path, const char* bytes, size_t size);
+int LoadTeamsFromBytes(const char* path, const char* bytes, size_t size);
+
 // The text of the line being converted, as it was split: up to its first
 // NUL and at most kLineMax characters, with its line end when it has one.
 // Meant for a message sink (console.h) while the message's origin is the

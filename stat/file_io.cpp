@@ -19,7 +19,17 @@ bool FillInput(TextInput& input) {
         input.pos = 0;
         input.end = unread;
     }
-    ptrdiff_t n = ReadSome(input.file, input.data + input.end, kInputBufferSize - input.end);
+    size_t room = kInputBufferSize - input.end;
+    ptrdiff_t n;
+    if (input.held != nullptr) {
+        size_t taken = std::min(room, input.held_left);
+        std::memcpy(input.data + input.end, input.held, taken);
+        input.held += taken;
+        input.held_left -= taken;
+        n = static_cast<ptrdiff_t>(taken);
+    } else {
+        n = ReadSome(input.file, input.data + input.end, room);
+    }
     if (n < 0) {
         return false;
     }
@@ -48,7 +58,19 @@ bool OpenTextInput(TextInput& input, const char* path) {
     input.end = 0;
     input.at_end = false;
     input.holds_nul = false;
+    input.held = nullptr;
+    input.held_left = 0;
     return input.file != kNoFile;
+}
+
+void OpenTextInputBytes(TextInput& input, const char* bytes, size_t size) {
+    input.file = kNoFile;
+    input.pos = 0;
+    input.end = 0;
+    input.at_end = false;
+    input.holds_nul = false;
+    input.held = bytes;
+    input.held_left = size;
 }
 
 ReadStatus ReadTextLine(TextInput& input, std::string_view* line) {

@@ -5,8 +5,9 @@
 // Ctrl-Z (0x1A) ends the file, and one read takes at most 4094 characters,
 // so a longer line goes on as a line of its own.  Memory use does not depend
 // on the size of the file.  The rules are applied here to the file's raw
-// bytes, so every system reads an input alike.  Output files are the
-// platform layer's (platform.h).
+// bytes, so every system reads an input alike; a tool that holds a file's
+// bytes already has them read by the same rules, with no file opened.
+// Output files are the platform layer's (platform.h).
 #ifndef TARNWICK_FILE_IO_H
 #define TARNWICK_FILE_IO_H
 
@@ -27,6 +28,8 @@ struct TextInput {
     size_t end;                                // end of the bytes held in data
     bool at_end;                               // no bytes left to read: end of file or Ctrl-Z
     bool holds_nul;                            // some byte of data up to end is a NUL
+    const char* held;                          // bytes read in place of the file; null for none
+    size_t held_left;                          // bytes of held not yet in data
     char data[kInputBufferSize + kReadSlack];  // raw bytes, CR LF already folded at line ends
 };
 
@@ -34,6 +37,10 @@ enum class ReadStatus { kLine, kEnd, kError };
 
 // False when the file cannot be opened.
 bool OpenTextInput(TextInput& input, const char* path);
+
+// Reads the size bytes at bytes, a file's raw bytes, as the file would be
+// read; they must stay until the input is closed.
+void OpenTextInputBytes(TextInput& input, const char* bytes, size_t size);
 
 // The next line, its line end included when it has one.  The view stays
 // valid until the next call.

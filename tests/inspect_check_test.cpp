@@ -4,10 +4,26 @@
 // the folder left as it was.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <pthread.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files.h"
@@ -411,6 +427,188 @@ TEST(InspectCheck, FilesThatCannotBeRead) {
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("nowhere: cannot enter"), std::string::npos) << missing.err;
 }
+
+#if !defined(_WIN32)
+// A league whose messages draw hints from stored lines of both files, so
+// that the hints need the lines of both: a player line saved by a
+// spreadsheet, which its roster then misses, and an ID taken twice.
+LeagueLines LeagueWithStoredHints() {
+    LeagueLines league = CleanLeague();
+    std::string& line = league.players[2];
+    line.erase(std::remove(line.begin(), line.end(), '"'), line.end());
+    league.players[20] = WithField(league.players[20], 4, "\"13\"");
+    league.players[20].insert(league.players[20].find(',') + 1, " ");
+    return league;
+}
+
+// Serves bytes through a FIFO to the first reader that opens it, and nothing
+// to any later one, so that a file read twice is read the second time as
+// empty; notes at the first open whether the folder was locked shared (a
+// second shared lock is taken and an exclusive one is not).
+class FifoWriter {
+   public:
+    FifoWriter(const std::string& path, std::string bytes, const std::string& folder)
+        : path_(path), bytes_(std::move(bytes)), folder_(folder) {
+        made_ = mkfifo(path.c_str(), 0644) == 0;
+        if (made_) {
+            thread_ = std::thread([this] { Serve(); });
+        }
+    }
+    ~FifoWriter() {
+        if (!made_) {
+            return;
+        }
+        stop_ = true;
+        // A reader lets the writer's waiting open return; it stays open until
+        // the writer has seen that it is to stop.
+        int reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        thread_.join();
+        close(reader);
+    }
+    bool made() const { return made_; }
+    bool served() const { return served_; }
+    bool locked_shared() const { return locked_shared_; }
+
+   private:
+    void Serve() {
+        // A reader that goes away fails the write instead of ending the tests.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        // While a reader holds the FIFO open, a later open returns at once:
+        // it gives nothing, and the reader still comes to the end.
+        for (;;) {
+            int fd = open(path_.c_str(), O_WRONLY);
+            if (fd < 0 || stop_) {
+                if (fd >= 0) {
+                    close(fd);
+                }
+                return;
+            }
+            if (!served_) {
+                int probe = open(folder_.c_str(), O_RDONLY);
+                bool exclusive_refused =
+                    flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+                locked_shared_ = exclusive_refused && flock(probe, LOCK_SH | LOCK_NB) == 0;
+                close(probe);
+                for (size_t done = 0; done < bytes_.size();) {
+                    ssize_t n = write(fd, bytes_.data() + done, bytes_.size() - done);
+                    if (n <= 0) {
+                        break;
+                    }
+                    done += static_cast<size_t>(n);
+                }
+                served_ = true;
+            }
+            close(fd);
+        }
+    }
+
+    std::string path_;
+    std::string bytes_;
+    std::string folder_;
+    bool made_ = false;
+    std::atomic<bool> stop_ = false;
+    std::atomic<bool> served_ = false;
+    std::atomic<bool> locked_shared_ = false;
+    std::thread thread_;
+};
+
+// Each input is read once, and under the folder's shared lock: FIFOs give
+// the output that regular files give.
+TEST(InspectCheck, FifoInputsAreReadOnceUnderTheFoldersSharedLock) {
+    const LeagueLines league = LeagueWithStoredHints();
+    const RunResult regular = CheckLeague(league);
+    EXPECT_NE(regular.out.find("\n  "), std::string::npos) << "no hint: " << regular.out;
+    ScratchFolder dir;
+    RunResult fifos;
+    {
+        FifoWriter players(dir / "player.csv", Join(league.players), dir.path());
+        FifoWriter teams(dir / "team.csv", Join(league.teams), dir.path());
+        ASSERT_TRUE(players.made() && teams.made()) << std::strerror(errno);
+        fifos = RunInspector({"check"}, dir.path());
+        EXPECT_TRUE(players.served() && teams.served());
+        EXPECT_TRUE(players.locked_shared());
+        EXPECT_TRUE(teams.locked_shared());
+    }
+    EXPECT_EQ(fifos.out, regular.out);
+    EXPECT_EQ(fifos.err, regular.err);
+    EXPECT_EQ(fifos.exit_code, regular.exit_code);
+}
+
+// The bytes as a terminal is shown them: control bytes other than tab and
+// line feed as \xHH.
+std::string Escaped(const std::string& raw) {
+    std::string shown;
+    for (char c : raw) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) {
+            char form[8];
+            std::snprintf(form, sizeof form, "\\x%02X", byte);
+            shown += form;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// A name that retitles a terminal and a team word that clears it reach a
+// terminal escaped, in the message and in its hint; a pipe and a file get
+// every byte as it is.
+TEST(InspectCheck, ATerminalIsShownControlBytesEscapedAPipeAndAFileTheRawBytes) {
+    LeagueLines league = CleanLeague();
+    league.players[0] = WithField(league.players[0], 0, "\"\x1b]0;owned\x07\"");
+    league.players[0] = WithField(league.players[0], 5, "\"\x1b[2J\"");
+    const RunResult piped = CheckLeague(league);
+    EXPECT_EQ(piped.exit_code, 1);
+    EXPECT_NE(piped.out.find("player.csv:1: Error: No Team match for Ulel \x1b]0;owned\x07  team: "
+                             "\x1b[2J\n  \x1b[2J is none of the 30 team abbreviations"),
+              std::string::npos)
+        << piped.out;
+
+    ScratchFolder dir;
+    WriteLeagueLines(dir.path(), league);
+    ScratchFolder elsewhere;
+    const std::string file = elsewhere / "check.txt";
+    ASSERT_TRUE(WriteFile(file, ""));
+    RunOptions to_file;
+    to_file.dir = dir.path();
+    to_file.args = {"check"};
+    to_file.stdout_path = file;
+    EXPECT_EQ(RunTool(InspectorPath(), to_file).exit_code, 1);
+    EXPECT_EQ(ReadFile(file), piped.out);
+
+    int master = -1;
+    int terminal = -1;
+    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+        GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+    }
+    termios mode{};
+    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+    cfmakeraw(&mode);  // the bytes as written, no CR added before each LF
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
+    ASSERT_NE(ttyname(terminal), nullptr);
+    RunOptions to_terminal = to_file;
+    to_terminal.stdout_path = ttyname(terminal);
+    std::string shown;
+    std::thread reader([&] {
+        char bytes[4096];
+        for (ssize_t n; (n = read(master, bytes, sizeof bytes)) > 0;) {
+            shown.append(bytes, static_cast<size_t>(n));
+        }
+    });
+    const RunResult run = RunTool(InspectorPath(), to_terminal);
+    close(terminal);  // the reader then comes to the end
+    reader.join();
+    close(master);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(shown, Escaped(piped.out));
+    EXPECT_NE(shown.find("  \\x1B[2J is none of the 30 team abbreviations"), std::string::npos);
+}
+#endif
 
 TEST(InspectCheck, UsageErrors) {
     ScratchFolder dir;

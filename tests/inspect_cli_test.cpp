@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -199,7 +200,10 @@ TEST_F(InspectFiles, BadFilesAreReportedWithoutOutput) {
          {"team", "LAA.DAT"},
          [](InspectFiles& t) { t.Patch("LAA.DAT", 64, std::string(32, 'y')); },
          "LAA.DAT: text_b has no NUL within its 32 bytes\n"},
-        {"show of a file of neither size", {"show", "LAA.DAT", "team.csv"}, nullptr, nullptr},
+        {"show of a file that is not the player file",
+         {"show", "LAA.DAT", "team.csv"},
+         nullptr,
+         nullptr},
         {"diff of a folder without an export",
          {"diff", ".", "/nonexistent-folder"},
          nullptr,
@@ -219,8 +223,7 @@ TEST_F(InspectFiles, BadFilesAreReportedWithoutOutput) {
         } else {
             size_t size = ReadFile(dir_ / "team.csv").size();
             EXPECT_EQ(result.err, "tarnwick-inspect: team.csv: " + std::to_string(size) +
-                                      " bytes is neither a whole number of 200-byte player "
-                                      "records nor the 4381 bytes of a team data file\n");
+                                      " bytes; a team data file has 4381\n");
         }
     }
 }
@@ -305,13 +308,13 @@ TEST_F(InspectFiles, DiffNamesEachChangedField) {
 }
 
 TEST_F(InspectFiles, ShowPrintsEveryFieldByName) {
-    WriteFile(dir_ / "one.dat", ReadFile(dir_ / "tarnwickplyr.dat").substr(400, 200));
-    Patch("one.dat", 111 + 2, "\x05");
-    RunResult result = RunInspector({"show", "one.dat"}, dir_.path());
+    WriteFile(dir_ / "tarnwickplyr.dat", ReadFile(dir_ / "tarnwickplyr.dat").substr(400, 200));
+    Patch("tarnwickplyr.dat", 111 + 2, "\x05");
+    RunResult result = RunInspector({"show", "tarnwickplyr.dat"}, dir_.path());
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
-              "one.dat: player record 1 of 1, file offset 0\n"
+              "tarnwickplyr.dat: player record 1 of 1, file offset 0\n"
               "offset  field              column  value\n"
               "     0  id                 4       3\n"
               "     4  last_name          0       \"Croft\"\n"
@@ -413,9 +416,10 @@ TEST_F(InspectFiles, TextsShowTheirControlBytesEscaped) {
                              "c\r\0",
                              5));
     WriteFile(changed / "HOU.DAT", team);
-    WriteFile(changed / "one.dat", record);
+    ASSERT_TRUE(std::filesystem::create_directory(changed / "one"));
+    WriteFile(changed / "one/tarnwickplyr.dat", record);
 
-    RunResult player = RunInspector({"show", "one.dat"}, changed.path());
+    RunResult player = RunInspector({"show", "one/tarnwickplyr.dat"}, changed.path());
     EXPECT_EQ(player.exit_code, 0) << player.err;
     EXPECT_NE(
         player.out.find("     4  last_name          0       "

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files.h"
+#include "normalize.h"
 #include "tools.h"
 
 namespace tarnwick::inspect {
@@ -48,19 +49,66 @@ TEST(InspectNormalizeTest, RewritesInPlaceAndLeavesNothingElse) {
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"team.csv"});
 }
 
-TEST(InspectNormalizeTest, AFirstRecordLongerThanTheWindowIsNotTakenForNoRecord) {
-    // Its fields are counted in the window alone, with or without a byte
-    // order mark before it, so the file cannot be told and is refused.
-    ScratchFolder dir;
-    std::string input = "\xEF\xBB\xBF" + SheetTeamRow("LAA", std::string(1 << 20, 'x')) +
-                        SheetTeamRow("HOU", "ok") + "OAK,short\r\n";
-    WriteFile(dir / "in.csv", input);
-    RunResult run = RunInspector({"normalize", "in.csv", "out.csv"}, dir.path());
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err,
-              "in.csv:1: 2 fields with a comma as the delimiter, 1 with a semicolon, 1 with a "
-              "tab; a player.csv record has 63 and a team.csv record 38 (column 0)\n");
-    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"in.csv"});
+TEST(InspectNormalizeTest, AFirstRecordLongerThanTheWindowIsRefusedForWhatItIs) {
+    // Its fields are counted in the window alone, wherever the record starts
+    // in it, so the file cannot be told and is refused, saying why.
+    const std::string long_text(1 << 20, 'x');
+    const std::string rest = SheetTeamRow("HOU", "ok") + "OAK,short\r\n";
+    const std::string past = "the first record goes on past the 1048576 bytes read to ";
+    const std::string tail = "; a player.csv record has 63 and a team.csv record 38 (column 0)\n";
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<std::string> options;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a long second field after a byte order mark",
+         "\xEF\xBB\xBF" + SheetTeamRow("LAA", long_text) + rest,
+         {},
+         "in.csv:1: " + past +
+             "find its delimiter, where it has 2 fields with a comma as the delimiter, 1 with a "
+             "semicolon, 1 with a tab" +
+             tail},
+        {"a long first field",
+         SheetTeamRow(long_text, "x") + rest,
+         {},
+         "in.csv:1: " + past +
+             "find its delimiter, where it has 1 field with a comma as the delimiter, 1 with a "
+             "semicolon, 1 with a tab" +
+             tail},
+        {"after an empty row",
+         "\r\n" + SheetTeamRow("LAA", long_text) + rest,
+         {},
+         "in.csv:2: " + past +
+             "find its delimiter, where it has 2 fields with a comma as the delimiter, 1 with a "
+             "semicolon, 1 with a tab" +
+             tail},
+        {"with the delimiter given",
+         SheetTeamRow("LAA", long_text, ';') + rest,
+         {"--delimiter", ";"},
+         "in.csv:1: " + past +
+             "count its fields, where it has 2 fields with a semicolon as the "
+             "delimiter" +
+             tail},
+        {"no record in the window",
+         std::string(1 << 20, '\n') + rest,
+         {},
+         "in.csv:1: nothing but empty rows in the 1048576 bytes read to find the first record" +
+             tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder dir;
+        WriteFile(dir / "in.csv", c.input);
+        std::vector<std::string> args = {"normalize"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"in.csv", "out.csv"});
+        RunResult run = RunInspector(args, dir.path());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err, c.error);
+        EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"in.csv"});
+    }
 }
 
 TEST(InspectNormalizeTest, ProblemsAreLocatedAndNothingIsWritten) {
@@ -123,6 +171,97 @@ TEST(InspectNormalizeTest, FilesThatCannotBeReadOrWritten) {
     }
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"team.csv"});
 }
+
+TEST(InspectNormalizeTest, WindowsDeviceNamesAreKnownInEveryForm) {
+    const char* const kDevices[] = {
+        "NUL",
+        "nul",
+        "Nul.csv",
+        "CON",
+        "con.txt",
+        "PRN",
+        "AUX.dat",
+        "COM1",
+        "com9.csv",
+        "LPT1",
+        "lpt9",
+        "out/NUL",
+        "C:NUL",
+        "NUL .csv",
+        "NUL.",
+        "nul.tar.gz",
+        "C:\\league\\Lpt3.csv",
+        "CONOUT$",
+        "conin$.txt",
+        "COM\xC2\xB9",
+        "lpt\xC2\xB3.csv",
+    };
+    for (const char* name : kDevices) {
+        EXPECT_TRUE(IsWindowsDeviceName(name)) << name;
+    }
+    const char* const kFiles[] = {
+        "NULL",     "nul_file.csv", "COM0",     "COM10",        "LPT",  "CONSOLE.csv",
+        "team.csv", "NUL/out.csv",  "null.csv", "aux-data.csv", "xNUL", "",
+        "COM1x",    "COM\xC2\xB4",  ".nul",
+    };
+    for (const char* name : kFiles) {
+        EXPECT_FALSE(IsWindowsDeviceName(name)) << name;
+    }
+}
+
+#if !defined(_WIN32)
+// OUT a symbolic link: followed, so that its target is replaced, when the
+// user made it; not followed when another user did, in a folder of neither.
+TEST(InspectNormalizeTest, AnOutputLinkOfTheUserIsFollowed) {
+    ScratchFolder dir;
+    ScratchFolder elsewhere;
+    WriteFile(dir / "team.csv", SheetTeamRow("LAA", "x"));
+    WriteFile(elsewhere / "target.csv", "old\n");
+    ASSERT_EQ(symlink((elsewhere / "target.csv").c_str(), (dir / "out.csv").c_str()), 0);
+    RunResult run = RunInspector({"normalize", "team.csv", "out.csv"}, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(elsewhere / "target.csv"), StrictTeamRow("LAA", "x"));
+    EXPECT_EQ(ReadLink(dir / "out.csv"), elsewhere / "target.csv");
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"out.csv", "team.csv"}));
+    EXPECT_EQ(ListFolder(elsewhere.path()), std::vector<std::string>{"target.csv"});
+}
+
+TEST(InspectNormalizeTest, AnOutputLinkOfAnotherUserIsRefused) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a link to another user needs root";
+    }
+    ScratchFolder dir;
+    ScratchFolder elsewhere;
+    WriteFile(dir / "team.csv", SheetTeamRow("LAA", "x"));
+    WriteFile(elsewhere / "target.csv", "old\n");
+    ASSERT_EQ(symlink((elsewhere / "target.csv").c_str(), (dir / "out.csv").c_str()), 0);
+    ASSERT_EQ(lchown((dir / "out.csv").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    RunResult run = RunInspector({"normalize", "team.csv", "out.csv"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "tarnwick-inspect: out.csv: cannot create: Permission denied\n");
+    EXPECT_EQ(ReadFile(elsewhere / "target.csv"), "old\n");
+    EXPECT_EQ(ReadLink(dir / "out.csv"), elsewhere / "target.csv");
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"out.csv", "team.csv"}));
+    EXPECT_EQ(ListFolder(elsewhere.path()), std::vector<std::string>{"target.csv"});
+}
+#endif
+
+#if defined(_WIN32)
+TEST(InspectNormalizeTest, ADeviceAsOutputIsRefused) {
+    ScratchFolder dir;
+    WriteFile(dir / "team.csv", SheetTeamRow("LAA", "x"));
+    for (const char* out : {"NUL", "con.csv", "sub\\COM1", "lpt2.txt"}) {
+        RunResult run = RunInspector({"normalize", "team.csv", out}, dir.path());
+        EXPECT_EQ(run.exit_code, 1) << out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("tarnwick-inspect: ") + out +
+                               ": names a device on Windows, not a file; give normalize a file "
+                               "to write\n");
+    }
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"team.csv"});
+}
+#endif
 
 TEST(InspectNormalizeTest, UsageErrors) {
     ScratchFolder dir;
