@@ -1,11 +1,15 @@
 # Installs the build tree into a fresh folder and checks what a package gets:
-# exactly the two tools, the README and the sample league, and tools that run
-# from there on the installed sample.
+# exactly the two tools, the README, the sample league and the documents of
+# the system's kind (on Windows the licence, the release notes and the manual
+# pages as text; elsewhere the compressed manual pages, the copyright file,
+# the changelogs and the lintian overrides), and tools that run from there on
+# the installed sample.
 #
 # Run with cmake -P and these definitions: BUILD_DIR (the build tree),
-# WORK_DIR (a scratch folder, emptied first), BINDIR and DOCDIR (the install
-# folders, relative to the prefix), EXE_SUFFIX, VERSION (the project's) and
-# EMULATOR (what runs the target's programs here, empty for none).
+# WORK_DIR (a scratch folder, emptied first), BINDIR, DOCDIR, MANDIR and
+# DATADIR (the install folders, relative to the prefix), WINDOWS (true for a
+# Windows build), EXE_SUFFIX, VERSION (the project's) and EMULATOR (what runs
+# the target's programs here, empty for none).
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -23,6 +27,21 @@ set(expected
   ${DOCDIR}/examples/generate_league.py
   ${DOCDIR}/examples/player.csv
   ${DOCDIR}/examples/team.csv)
+if(WINDOWS)
+  list(APPEND expected
+    ${DOCDIR}/CHANGELOG.md
+    ${DOCDIR}/LICENSE
+    ${DOCDIR}/tarnwick-export.txt
+    ${DOCDIR}/tarnwick-inspect.txt)
+else()
+  list(APPEND expected
+    ${DOCDIR}/changelog.Debian.gz
+    ${DOCDIR}/changelog.gz
+    ${DOCDIR}/copyright
+    ${MANDIR}/man1/tarnwick-export.1.gz
+    ${MANDIR}/man1/tarnwick-inspect.1.gz
+    ${DATADIR}/lintian/overrides/tarnwick-export)
+endif()
 list(TRANSFORM expected REPLACE "^\\./" "")
 list(SORT expected)
 file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)

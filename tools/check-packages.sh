@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Checks the packages that `cmake --workflow --preset package` leaves in
 # build/packages/: each holds exactly what `cmake --install` puts into a
-# prefix from its build folder (the tools, the README, the sample league),
-# and the Debian package names itself, its version, maintainer, description
-# and the libraries it needs. Prints what differs and exits with 1 if
-# anything does.
+# prefix from its build folder (the tools, the README, the sample league and
+# the documents: manual pages, copyright file and changelogs in the Debian
+# package, the licence and the pages as text in the zip). The Debian package
+# names itself, its version, section, maintainer, description and the
+# libraries it needs; Debian's package checker, lintian, finds no error and
+# no warning in it (the overrides, each with its reason, are in
+# cmake/lintian-overrides); and man shows each of its pages without a
+# warning. Prints what differs and exits with 1 if anything does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,6 +51,31 @@ if [ -f "$deb" ]; then
   [ "$(dpkg-deb -f "$deb" Package)" = tarnwick-export ] || { echo "$deb: wrong Package" >&2; failed=1; }
   [ "$(dpkg-deb -f "$deb" Version)" = "${version}-1" ] || { echo "$deb: wrong Version" >&2; failed=1; }
   dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "$deb: Depends lacks libc6" >&2; failed=1; }
+  [ "$(dpkg-deb -f "$deb" Section)" = utils ] || { echo "$deb: Section is not utils" >&2; failed=1; }
+
+  # Tags of the kinds error and warning fail; lintian prints them, with
+  # their explanations.
+  if ! lintian --info --fail-on error,warning "$deb"; then
+    echo "$deb: lintian found errors or warnings" >&2
+    failed=1
+  fi
+
+  # Each page as man shows it from the installed package, with groff's
+  # warnings on.
+  dpkg-deb -x "$deb" "$scratch/deb-files"
+  for page in tarnwick-export tarnwick-inspect; do
+    file=$scratch/deb-files/usr/share/man/man1/$page.1.gz
+    if [ ! -f "$file" ]; then
+      echo "$deb: no manual page $page(1)" >&2
+      failed=1
+    elif ! LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$file" \
+           >"$scratch/$page.txt" 2>"$scratch/$page.warnings" ||
+         [ -s "$scratch/$page.warnings" ] || ! grep -q '^NAME' "$scratch/$page.txt"; then
+      echo "$deb: man -l $page.1.gz:" >&2
+      cat "$scratch/$page.warnings" >&2
+      failed=1
+    fi
+  done
 else
   echo "$deb: missing" >&2
   failed=1
@@ -57,8 +86,9 @@ if [ -f "$zip" ]; then
   ListInstalled build/package-windows "$scratch/zip-root" "$top" >"$scratch/zip-expected"
   cmake -E tar tf "$zip" | grep -v '/$' | sort >"$scratch/zip-actual"
   CompareLists "$zip" "$scratch/zip-expected" "$scratch/zip-actual"
-  for exe in tarnwick-export.exe tarnwick-inspect.exe; do
-    grep -qx "$top/$exe" "$scratch/zip-actual" || { echo "$zip: no $exe" >&2; failed=1; }
+  for file in tarnwick-export.exe tarnwick-inspect.exe LICENSE tarnwick-export.txt \
+              tarnwick-inspect.txt; do
+    grep -qx "$top/$file" "$scratch/zip-actual" || { echo "$zip: no $file" >&2; failed=1; }
   done
 else
   echo "$zip: missing" >&2

@@ -17,11 +17,12 @@ BASE_PACKAGES=(cmake make g++ libgtest-dev python3 libreoffice-calc-nogui)
 # What the other workflows and scripts need: clang with its sanitizer and
 # libFuzzer runtime (test-clang, test-asan, fuzz/run.sh), Google Benchmark
 # (bench/run.sh), the mingw-w64 cross-compiler, GoogleTest's sources and wine
-# (the Windows build and its tests), and dpkg-shlibdeps and file for the
-# Debian package.
+# (the Windows build and its tests), groff for the zip's text form of the
+# manual pages, dpkg-shlibdeps and file for the Debian package, and lintian
+# and man for tools/check-packages.sh.
 EXTRA_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev
                 g++-mingw-w64-x86-64 googletest wine wine64
-                dpkg-dev file)
+                groff-base dpkg-dev file lintian man-db)
 
 PrintUsage() {
   cat <<'EOF'
@@ -32,7 +33,8 @@ exports the sample league (cmake --workflow --preset sample).
 
   --all           also install what the other workflows need: clang and its
                   sanitizer runtime, Google Benchmark, the mingw-w64
-                  cross-compiler and wine, the packaging tools
+                  cross-compiler and wine, the packaging tools and
+                  lintian
   --install-only  install the packages and stop
   --help          show this text
 EOF

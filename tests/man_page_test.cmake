@@ -1,0 +1,17 @@
+# Holds tarnwick-inspect's manual page to its --help: both must name the same
+# commands and the same options, each with the same arguments (see
+# man_page_entries.cmake for how each is read). Lists every difference.
+#
+# Run with cmake -P and these definitions: PAGE (the page's roff source),
+# PROGRAM (tarnwick-inspect) and EMULATOR (what runs the target's programs
+# here, empty for none).
+
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/man_page_entries.cmake)
+
+file(READ ${PAGE} page)
+RunHelp(${PROGRAM} "${EMULATOR}" help)
+CompareManPageWithHelp("${page}" "${help}" differences)
+if(NOT differences STREQUAL "")
+  message(FATAL_ERROR "${PAGE} and ${PROGRAM} --help differ:\n${differences}")
+endif()
