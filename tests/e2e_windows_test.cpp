@@ -72,10 +72,10 @@ TEST_P(HeldDataFile, FailsToOpenAndIsLeftAsItWas) {
                            "** Error opening HOU.DAT\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_code, 255);
-    EXPECT_EQ(ReadFile(dir / "LAA.DAT"), DefaultTeamFile("LAA", RosterIds(1)));
+    // Nothing is put in place: the files written before it are dropped too.
+    EXPECT_EQ(ReadFile(dir / "LAA.DAT"), "older LAA");
     EXPECT_EQ(ReadFile(dir / "HOU.DAT"), "older HOU");
-    EXPECT_EQ(ListFolder(dir.path()),
-              Sorted({"player.csv", "team.csv", "tarnwickplyr.dat", "LAA.DAT", "HOU.DAT"}));
+    EXPECT_EQ(ListFolder(dir.path()), Sorted({"player.csv", "team.csv", "LAA.DAT", "HOU.DAT"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
