@@ -1,8 +1,11 @@
 // The platform layer on Windows: handles and the wide-character file API,
 // paths taken as UTF-8, the console written as a Windows console program
-// writes it (every LF as CR LF), data files replaced by one MoveFileExW that
-// is written through to disk.  Errors are turned into the errno numbers the
-// POSIX side reports, so that messages read alike.
+// writes it (every LF as CR LF), data files replaced by MoveFileExW written
+// through to disk once all are flushed (each replaced file kept under a
+// second name, a hard link or a copy, until all moves are made, so that a
+// failed move can be undone), temporary files removed by a console control
+// handler on Ctrl-C, and folders locked by named mutexes.  Errors are turned
+// into the errno numbers the POSIX side reports, so that messages read alike.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -13,6 +16,7 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -294,40 +298,238 @@ bool PathExists(const char* path) {
 
 namespace {
 
-// Creates the temporary file beside the target: ".NAME.XXXXXX", the last
-// six characters chosen so that no other file has the name.
-HANDLE CreateTempFile(OutputFile& file) {
-    static unsigned counter = 0;
-    const char* base = file.target;
-    for (const char* c = file.target; *c != '\0'; ++c) {
-        if (IsPathSeparator(*c) || *c == ':') {
-            base = c + 1;
+// The length of the folder part of path, up to its last separator or drive
+// colon.
+size_t FolderLength(const char* path) {
+    size_t length = 0;
+    for (size_t k = 0; path[k] != '\0'; ++k) {
+        if (IsPathSeparator(path[k]) || path[k] == ':') {
+            length = k + 1;
         }
     }
-    int dir_len = static_cast<int>(base - file.target);
-    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned long long seed = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
-                                  GetTickCount64() ^ (++counter * 0x9E3779B97F4A7C15ull);
-        char suffix[7];
-        for (char& c : suffix) {
-            c = kDigits[seed % 36];
-            seed /= 36;
+    return length;
+}
+
+// A temporary name is ".NAME." and six of these characters beside the file
+// NAME: the one pattern that RemoveLeftoverTempFiles looks for.
+constexpr char kTempCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr size_t kTempSuffixLength = 6;
+
+bool IsTempNameCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+}
+
+// The next number of a generator seeded by the process, the time and the
+// clock counter, so that runs side by side try different names.
+uint64_t NextRandom() {
+    static uint64_t state = 0;
+    if (state == 0) {
+        LARGE_INTEGER counter{};
+        QueryPerformanceCounter(&counter);
+        state = (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^
+                static_cast<uint64_t>(counter.QuadPart) * 0x9E3779B97F4A7C15ull;
+        state |= 1;
+    }
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return state * 0x2545F4914F6CDD1Dull;
+}
+
+// A fresh temporary name for target, with a suffix drawn at random; false
+// (ENAMETOOLONG) when it does not fit.
+bool MakeTempName(const char* target, char* out) {
+    size_t dir_len = FolderLength(target);
+    char suffix[kTempSuffixLength + 1];
+    uint64_t bits = NextRandom();
+    for (size_t k = 0; k < kTempSuffixLength; ++k) {
+        suffix[k] = kTempCharacters[bits % (sizeof kTempCharacters - 1)];
+        bits /= sizeof kTempCharacters - 1;
+    }
+    suffix[kTempSuffixLength] = '\0';
+    int n = std::snprintf(out, kPathMax, "%.*s.%s.%s", static_cast<int>(dir_len), target,
+                          target + dir_len, suffix);
+    if (n <= 0 || static_cast<size_t>(n) >= kPathMax) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    return true;
+}
+
+// The temporary files that exist now, for the console control handler,
+// which runs on a thread of its own: the guard is held while a name is
+// made, moved or removed and while a set is placed, and the handler takes
+// it before it reads the names.
+constexpr int kLiveCapacity = 32;  // a run has 31 data files
+char live_temps[kLiveCapacity][kPathMax];
+CRITICAL_SECTION live_guard;
+bool interrupt_handler_installed = false;
+
+// Ctrl-C, Ctrl-Break and a closed console: the temporary files go, and the
+// process ends as the system's own handler ends it.  The guard is never
+// given back, so the main thread makes no new temporary file meanwhile.
+BOOL WINAPI RemoveLiveTempsAndExit(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+        return FALSE;
+    }
+    EnterCriticalSection(&live_guard);
+    for (const char* temp : live_temps) {
+        wchar_t wide[kPathMax];
+        if (temp[0] != '\0' && WidePath(temp, wide)) {
+            DeleteFileW(wide);
         }
-        suffix[6] = '\0';
-        int n =
-            std::snprintf(file.temp, kPathMax, "%.*s.%s.%s", dir_len, file.target, base, suffix);
-        if (n <= 0 || static_cast<size_t>(n) >= kPathMax) {
-            errno = ENAMETOOLONG;
+    }
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+// Called on the main thread before its first temporary file.  A Ctrl-C
+// that whoever started the tool chose to ignore never reaches the handler.
+void InstallInterruptHandler() {
+    if (interrupt_handler_installed) {
+        return;
+    }
+    interrupt_handler_installed = true;
+    InitializeCriticalSection(&live_guard);
+    SetConsoleCtrlHandler(RemoveLiveTempsAndExit, TRUE);
+}
+
+// Keeps the console control handler waiting while it lives.
+struct InterruptsHeld {
+    InterruptsHeld() {
+        InstallInterruptHandler();
+        EnterCriticalSection(&live_guard);
+    }
+    ~InterruptsHeld() { LeaveCriticalSection(&live_guard); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
+// Creates the temporary file under a fresh name and notes the name;
+// interrupts must be held.  Others may not open it, but the handler may
+// delete it while it is open.
+HANDLE CreateLiveTemp(OutputFile& file) {
+    char* slot = nullptr;
+    for (char* candidate : live_temps) {
+        if (candidate[0] == '\0') {
+            slot = candidate;
             break;
         }
-        HANDLE handle = OpenWide(file.temp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
-        if (handle != INVALID_HANDLE_VALUE || errno != EEXIST) {
+    }
+    if (slot == nullptr) {
+        errno = EMFILE;
+        return INVALID_HANDLE_VALUE;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!MakeTempName(file.target, file.temp)) {
+            break;
+        }
+        HANDLE handle = OpenWide(file.temp, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL);
+        if (handle != INVALID_HANDLE_VALUE) {
+            std::strcpy(slot, file.temp);
             return handle;
+        }
+        if (errno != EEXIST) {
+            break;
         }
     }
     file.temp[0] = '\0';
     return INVALID_HANDLE_VALUE;
+}
+
+// Forgets a temporary file that is gone or moved; interrupts must be held.
+void ForgetLiveTemp(const char* temp) {
+    for (char* slot : live_temps) {
+        if (std::strcmp(slot, temp) == 0) {
+            slot[0] = '\0';
+            return;
+        }
+    }
+}
+
+// Deletes a file by its UTF-8 name; a failure is not looked at.
+void DeleteNamed(const char* path) {
+    wchar_t wide[kPathMax];
+    if (WidePath(path, wide)) {
+        DeleteFileW(wide);
+    }
+}
+
+// Removes the file's temporary file, if any; interrupts must be held.
+void RemoveTemp(OutputFile& file) {
+    if (file.temp[0] != '\0') {
+        DeleteNamed(file.temp);
+        ForgetLiveTemp(file.temp);
+        file.temp[0] = '\0';
+    }
+}
+
+// Moves from onto to, replacing what is there (a link itself, not what it
+// names), written through to disk; false with errno set on failure.
+bool MoveOnto(const char* from, const char* to) {
+    wchar_t wide_from[kPathMax];
+    wchar_t wide_to[kPathMax];
+    if (!WidePath(from, wide_from) || !WidePath(to, wide_to)) {
+        return false;
+    }
+    if (!MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    return true;
+}
+
+// Writes a copy's bytes to disk, so that a file put back from it is whole.
+bool FlushCopy(const wchar_t* path) {
+    HANDLE handle =
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool flushed = FlushFileBuffers(handle) != 0;
+    return CloseHandle(handle) != 0 && flushed;
+}
+
+// A second name, of the temporary form, for the file that a move is about
+// to replace, so that it can be put back: a hard link, or where the file
+// system has none (FAT) a copy.  False when neither could be made, and the
+// move then goes ahead without one, as on a POSIX file system without hard
+// links.  Interrupts must be held.
+bool KeepPreviousFile(const char* target, char* out) {
+    wchar_t wide_target[kPathMax];
+    if (!WidePath(target, wide_target)) {
+        out[0] = '\0';
+        return false;
+    }
+    bool by_link = true;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t wide_out[kPathMax];
+        if (!MakeTempName(target, out) || !WidePath(out, wide_out)) {
+            break;
+        }
+        if (by_link && CreateHardLinkW(wide_out, wide_target, nullptr)) {
+            return true;
+        }
+        if (by_link && GetLastError() != ERROR_ALREADY_EXISTS) {
+            by_link = false;
+        }
+        if (!by_link) {
+            if (CopyFileExW(wide_target, wide_out, nullptr, nullptr, nullptr,
+                            COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK)) {
+                if (FlushCopy(wide_out)) {
+                    return true;
+                }
+                DeleteFileW(wide_out);
+                break;
+            }
+            DWORD error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+                break;
+            }
+        }
+    }
+    out[0] = '\0';
+    return false;
 }
 
 }  // namespace
@@ -367,9 +569,12 @@ bool OpenOutputFile(OutputFile& file, const char* path) {
         }
         CloseHandle(probe);
     }
-    HANDLE handle = CreateTempFile(file);
+    HANDLE handle;
+    {
+        InterruptsHeld held;
+        handle = CreateLiveTemp(file);
+    }
     if (handle == INVALID_HANDLE_VALUE) {
-        file.temp[0] = '\0';
         return false;
     }
     file.file = Native(handle);
@@ -398,27 +603,54 @@ bool FinishOutputFile(OutputFile& file) {
 }
 
 bool PlaceOutputFiles(OutputFile* files, int count, int* failed) {
+    InterruptsHeld held;
+    int placed = 0;
     bool moved = true;
+    for (; placed < count; ++placed) {
+        OutputFile& file = files[placed];
+        if (file.in_place) {
+            continue;
+        }
+        file.existed = PathExists(file.target);
+        if (file.existed) {
+            KeepPreviousFile(file.target, file.previous);
+        }
+        if (!MoveOnto(file.temp, file.target)) {
+            moved = false;
+            break;
+        }
+        ForgetLiveTemp(file.temp);
+        file.temp[0] = '\0';
+    }
+    int error = errno;
+    if (!moved) {
+        *failed = placed;
+        // Back to the files that were there: each kept one goes back on its
+        // name, and a file that was not there before is removed.
+        for (int k = placed - 1; k >= 0; --k) {
+            OutputFile& file = files[k];
+            if (file.in_place) {
+                continue;
+            }
+            if (file.previous[0] != '\0') {
+                if (MoveOnto(file.previous, file.target)) {
+                    file.previous[0] = '\0';
+                }
+            } else if (!file.existed) {
+                DeleteNamed(file.target);
+            }
+        }
+    }
     for (int k = 0; k < count; ++k) {
         OutputFile& file = files[k];
-        if (file.in_place || !moved) {
-            AbandonOutputFile(file);
-            continue;
+        RemoveTemp(file);
+        if (file.previous[0] != '\0') {
+            DeleteNamed(file.previous);
+            file.previous[0] = '\0';
         }
-        wchar_t wide_temp[kPathMax];
-        wchar_t wide_target[kPathMax];
-        if (!WidePath(file.temp, wide_temp) || !WidePath(file.target, wide_target) ||
-            !MoveFileExW(wide_temp, wide_target,
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            SetErrnoFromLastError();
-            AbandonOutputFile(file);
-            *failed = k;
-            moved = false;
-            continue;
-        }
-        file.temp[0] = '\0';
         file.finished = false;
     }
+    errno = error;
     return moved;
 }
 
@@ -432,13 +664,9 @@ void AbandonOutputFile(OutputFile& file) {
         CloseHandle(Handle(file.file));
         file.file = kNoFile;
     }
-    if (file.temp[0] != '\0') {
-        wchar_t wide[kPathMax];
-        if (WidePath(file.temp, wide)) {
-            DeleteFileW(wide);
-        }
-        file.temp[0] = '\0';
-    }
+    InterruptsHeld held;
+    RemoveTemp(file);
+    file.finished = false;
 }
 
 bool SyncOutputFolders(const char**) {
@@ -446,14 +674,206 @@ bool SyncOutputFolders(const char**) {
     return true;
 }
 
-void RemoveLeftoverTempFiles(const char* const*, int) {}
+void RemoveLeftoverTempFiles(const char* const* names, int count) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find =
+        FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            continue;
+        }
+        char entry_name[kPathMax];
+        if (WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, entry_name,
+                                static_cast<int>(sizeof entry_name), nullptr, nullptr) == 0) {
+            continue;
+        }
+        // ".NAME.xxxxxx", NAME a data file's name exactly as given.
+        size_t length = std::strlen(entry_name);
+        if (entry_name[0] != '.' || length < kTempSuffixLength + 3) {
+            continue;
+        }
+        size_t name_length = length - kTempSuffixLength - 2;
+        const char* suffix = entry_name + length - kTempSuffixLength;
+        if (entry_name[name_length + 1] != '.' ||
+            !std::all_of(suffix, suffix + kTempSuffixLength, IsTempNameCharacter)) {
+            continue;
+        }
+        for (int k = 0; k < count; ++k) {
+            if (std::strlen(names[k]) == name_length &&
+                std::memcmp(entry_name + 1, names[k], name_length) == 0) {
+                DeleteFileW(entry.cFileName);
+                break;
+            }
+        }
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+}
 
-bool LockFolder(FolderLock& lock, const char*, bool) {
+namespace {
+
+// A folder's lock is a set of named mutexes, which the system gives up for
+// a process that ends without releasing them, so that a killed run never
+// leaves a folder locked and nothing is left in the folder.  A reader holds
+// one of kReaderSlots slot mutexes; a writer holds all of them at once, so
+// it waits until no reader is left and keeps every reader out.  Both pass
+// the gate mutex first, which a writer holds while it waits for the slots:
+// readers that come later queue behind it instead of keeping it waiting for
+// ever.  More readers than slots wait for a slot.  Mutexes belong to the
+// thread that took them, so a lock is taken and given back on one thread.
+// The names come from the folder's full path, lower-cased, so that every
+// spelling of one folder meets at one lock; they are in the machine's
+// global namespace where that can be opened (every session of the machine
+// then shares them), else in the session's own.  Runs on other machines, on
+// a shared folder, are not kept apart.
+constexpr int kReaderSlots = 8;
+static_assert(kReaderSlots <= 10, "a slot's name has one digit");
+
+struct HeldFolderLock {
+    HANDLE gate;                 // the writers' turnstile
+    HANDLE slots[kReaderSlots];  // a reader holds one, a writer all
+    int held_slot;               // the reader's slot, or -1 for a writer
+    bool in_use;                 // this record backs a held FolderLock
+};
+
+// The tools hold one folder's lock at a time; a few records leave room.
+HeldFolderLock held_locks[4];
+
+// A hash of the folder's full path, lower-cased; false when the folder
+// cannot be opened or its path read.
+bool FolderKey(const char* folder, uint64_t* key) {
+    HANDLE handle = OpenWide(folder, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    wchar_t full[kPathMax];
+    DWORD length = GetFinalPathNameByHandleW(handle, full, static_cast<DWORD>(kPathMax),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(handle);
+    if (length == 0 || length >= kPathMax) {
+        errno = length == 0 ? EIO : ENAMETOOLONG;
+        return false;
+    }
+    CharLowerBuffW(full, length);
+    uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+    for (DWORD k = 0; k < length; ++k) {
+        hash = (hash ^ full[k]) * 0x100000001b3ull;
+    }
+    *key = hash;
+    return true;
+}
+
+// Opens or creates the lock's mutex of the given part ("gate", "slot0"...),
+// in the global namespace or the session's; nullptr on failure.
+HANDLE OpenLockMutex(uint64_t key, const char* part, bool global) {
+    constexpr char kHex[] = "0123456789abcdef";
+    wchar_t name[64];
+    size_t used = 0;
+    for (const char* c = global ? "Global\\tarnwick-folder-" : "Local\\tarnwick-folder-";
+         *c != '\0'; ++c) {
+        name[used++] = static_cast<wchar_t>(*c);
+    }
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        name[used++] = static_cast<wchar_t>(kHex[(key >> shift) & 15]);
+    }
+    name[used++] = L'-';
+    for (const char* c = part; *c != '\0'; ++c) {
+        name[used++] = static_cast<wchar_t>(*c);
+    }
+    name[used] = L'\0';
+    return CreateMutexW(nullptr, FALSE, name);
+}
+
+void CloseLockHandles(HeldFolderLock& record) {
+    if (record.gate != nullptr) {
+        CloseHandle(record.gate);
+    }
+    for (HANDLE& slot : record.slots) {
+        if (slot != nullptr) {
+            CloseHandle(slot);
+        }
+        slot = nullptr;
+    }
+    record.gate = nullptr;
+    record.in_use = false;
+}
+
+// True when a wait ended with the objects held, an abandoned mutex (its
+// holder ended) included.
+bool Acquired(DWORD result, DWORD count) {
+    return result < WAIT_OBJECT_0 + count ||
+           (result >= WAIT_ABANDONED_0 && result < WAIT_ABANDONED_0 + count);
+}
+
+}  // namespace
+
+bool LockFolder(FolderLock& lock, const char* folder, bool shared) {
     lock.handle = kNoFile;
-    return false;
+    uint64_t key = 0;
+    if (!FolderKey(folder, &key)) {
+        return false;
+    }
+    HeldFolderLock* record = nullptr;
+    for (HeldFolderLock& candidate : held_locks) {
+        if (!candidate.in_use) {
+            record = &candidate;
+            break;
+        }
+    }
+    if (record == nullptr) {
+        errno = ENOLCK;
+        return false;
+    }
+    record->in_use = true;
+    bool global = true;
+    record->gate = OpenLockMutex(key, "gate", global);
+    if (record->gate == nullptr && GetLastError() == ERROR_ACCESS_DENIED) {
+        global = false;
+        record->gate = OpenLockMutex(key, "gate", global);
+    }
+    bool opened = record->gate != nullptr;
+    for (int k = 0; k < kReaderSlots && opened; ++k) {
+        char part[] = "slot0";
+        part[4] = static_cast<char>('0' + k);
+        record->slots[k] = OpenLockMutex(key, part, global);
+        opened = record->slots[k] != nullptr;
+    }
+    if (!opened || !Acquired(WaitForSingleObject(record->gate, INFINITE), 1)) {
+        SetErrnoFromLastError();
+        CloseLockHandles(*record);
+        return false;
+    }
+    DWORD result =
+        WaitForMultipleObjects(kReaderSlots, record->slots, shared ? FALSE : TRUE, INFINITE);
+    ReleaseMutex(record->gate);
+    if (!Acquired(result, kReaderSlots)) {
+        SetErrnoFromLastError();
+        CloseLockHandles(*record);
+        return false;
+    }
+    record->held_slot = -1;
+    if (shared) {
+        record->held_slot = static_cast<int>(result >= WAIT_ABANDONED_0 ? result - WAIT_ABANDONED_0
+                                                                        : result - WAIT_OBJECT_0);
+    }
+    lock.handle = reinterpret_cast<NativeFile>(record);
+    return true;
 }
 
 void UnlockFolder(FolderLock& lock) {
+    if (lock.handle == kNoFile) {
+        return;
+    }
+    HeldFolderLock& record = *reinterpret_cast<HeldFolderLock*>(lock.handle);
+    for (int k = 0; k < kReaderSlots; ++k) {
+        if (record.held_slot == -1 || record.held_slot == k) {
+            ReleaseMutex(record.slots[k]);
+        }
+    }
+    CloseLockHandles(record);
     lock.handle = kNoFile;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "test_platform.h"
 
@@ -162,10 +163,12 @@ ProcessOutcome RunProcess(const ProcessRequest& request, const OutputSink& out, 
             err->append(chunk, got);
         }
     });
-    static char chunk[1 << 16];
+    // A buffer of the call's own: runs may be waited for side by side.
+    std::vector<char> chunk(1 << 16);
     DWORD got = 0;
-    while (ReadFile(out_read, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-        out(std::string_view(chunk, got));
+    while (ReadFile(out_read, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) &&
+           got > 0) {
+        out(std::string_view(chunk.data(), got));
     }
     error_reader.join();
     CloseIfOpen(&out_read);
