@@ -324,22 +324,27 @@ constexpr bool FillsMembers(const std::array<Column, N>& columns,
             continue;
         }
         for (int at = c.offset; at < c.offset + c.width;) {
-            const RecordMember* m = FindMemberAt(members, at);
-            if (m == nullptr || !FitsMember(c.kind, m->kind, ElementWidth(*m)) ||
-                (at - m->record_offset) % ElementWidth(*m) != 0) {
+            int k = FindMemberAt(members, at);
+            if (k < 0) {
                 return false;
             }
-            if (c.kind == ColumnKind::kText && (at != m->record_offset || c.width != m->width)) {
+            const RecordMember& m = members[k];
+            if (!FitsMember(c.kind, m.kind, ElementWidth(m)) ||
+                (at - m.record_offset) % ElementWidth(m) != 0) {
                 return false;
             }
-            at += ElementWidth(*m);
+            if (c.kind == ColumnKind::kText && (at != m.record_offset || c.width != m.width)) {
+                return false;
+            }
+            at += ElementWidth(m);
         }
     }
     return true;
 }
 static_assert(FillsMembers(kPlayerColumns, kPlayerMembers));
 static_assert(FillsMembers(kTeamColumns, kTeamMembers));
-static_assert(FindMemberAt(kPlayerMembers, kDerivedStatOffset)->name == "batting_stats");
+static_assert(kPlayerMembers[FindMemberAt(kPlayerMembers, kDerivedStatOffset)].name ==
+              "batting_stats");
 
 }  // namespace tarnwick
 

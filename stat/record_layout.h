@@ -115,16 +115,19 @@ constexpr bool IsSameInFile(const std::array<RecordMember, N>& members, size_t r
     return PackedSize(members) == static_cast<int>(record_size);
 }
 
-// The member that holds the record's byte at record_offset, or null.
+// The index of the member that holds the record's byte at record_offset, or
+// -1.  An index rather than a pointer: GCC's null-pointer sanitizer makes a
+// pointer's comparison with null no constant expression, and the compile-time
+// checks call this.
 template <size_t N>
-constexpr const RecordMember* FindMemberAt(const std::array<RecordMember, N>& members,
-                                           int record_offset) {
-    for (const RecordMember& m : members) {
-        if (record_offset >= m.record_offset && record_offset < m.record_offset + m.width) {
-            return &m;
+constexpr int FindMemberAt(const std::array<RecordMember, N>& members, int record_offset) {
+    for (size_t k = 0; k < N; ++k) {
+        if (record_offset >= members[k].record_offset &&
+            record_offset < members[k].record_offset + members[k].width) {
+            return static_cast<int>(k);
         }
     }
-    return nullptr;
+    return -1;
 }
 
 // The member of that name, or null.
@@ -143,8 +146,8 @@ constexpr const RecordMember* FindMember(const std::array<RecordMember, N>& memb
 // byte of no member (padding).
 template <size_t N>
 constexpr int FileOffsetOf(const std::array<RecordMember, N>& members, int record_offset) {
-    const RecordMember* m = FindMemberAt(members, record_offset);
-    return m == nullptr ? -1 : m->file_offset + (record_offset - m->record_offset);
+    int k = FindMemberAt(members, record_offset);
+    return k < 0 ? -1 : members[k].file_offset + (record_offset - members[k].record_offset);
 }
 
 // The record's members into out, the data file's bytes: texts and single
