@@ -8,6 +8,7 @@
 #include "checks.h"
 #include "columns.h"
 #include "data_files.h"
+#include "export.h"
 #include "fields.h"
 #include "file_io.h"
 #include "messages.h"
@@ -19,8 +20,6 @@
 namespace tarnwick::inspect {
 
 namespace {
-
-constexpr const char* kPlayerFileName = "tarnwickplyr.dat";
 
 // The most records an export writes: 30 teams of 25 players.
 constexpr int kExportRecordCapacity = kTeamCount * kTeamPlayerCapacity;
@@ -110,19 +109,19 @@ bool IsPlayerFileName(const char* path) {
         }
     }
 #if defined(_WIN32)
-    size_t length = std::strlen(kPlayerFileName);
+    size_t length = std::strlen(kPlayerDataFileName);
     if (std::strlen(name) != length) {
         return false;
     }
     for (size_t i = 0; i < length; ++i) {
         char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
-        if (c != kPlayerFileName[i]) {
+        if (c != kPlayerDataFileName[i]) {
             return false;
         }
     }
     return true;
 #else
-    return std::strcmp(name, kPlayerFileName) == 0;
+    return std::strcmp(name, kPlayerDataFileName) == 0;
 #endif
 }
 
@@ -179,7 +178,7 @@ bool ListDataFiles(const char* const* args, int count, bool with_players) {
             continue;
         }
         int found = 0;
-        JoinPath(args[i], kPlayerFileName, path);
+        JoinPath(args[i], kPlayerDataFileName, path);
         if (with_players && PathExists(path)) {
             if (!ListFile(path, true)) {
                 return false;
@@ -549,7 +548,7 @@ int DiffPlayers() {
             continue;
         }
         if (partner[i] < previous) {
-            std::printf("%s: the players are in a different order\n", kPlayerFileName);
+            std::printf("%s: the players are in a different order\n", kPlayerDataFileName);
             ++differences;
             break;
         }
@@ -568,8 +567,8 @@ int RunDiff(const char* old_dir, const char* new_dir) {
     }
     static char old_path[kPathMax];
     static char new_path[kPathMax];
-    JoinPath(old_dir, kPlayerFileName, old_path);
-    JoinPath(new_dir, kPlayerFileName, new_path);
+    JoinPath(old_dir, kPlayerDataFileName, old_path);
+    JoinPath(new_dir, kPlayerDataFileName, new_path);
     bool good = LoadPlayerTable(old_path, &old_players);
     good = LoadPlayerTable(new_path, &new_players) && good;
     bool old_has[kTeamCount];

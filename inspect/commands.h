@@ -1,4 +1,5 @@
-// The inspector's commands.  Each returns the process exit status: 0 on
+// The inspector's commands on data files: players, team, show and diff (check
+// and normalize have files of their own).  Each returns the process exit status: 0 on
 // success, 1 when a file is bad, a record cannot be reproduced or (diff)
 // the two exports differ.
 //

@@ -1,5 +1,8 @@
-// tarnwick-inspect: reads the game data files that tarnwick-export writes,
-// prints them back as its input lines or as tables, and compares exports.
+// tarnwick-inspect: the command line of the exporter's companion.  Reads the
+// game data files that tarnwick-export writes and prints them back as its
+// input lines or as tables, compares exports, checks a league folder with the
+// exporter's own code, and rewrites a spreadsheet's CSV in the exporter's
+// strict form; this file parses the arguments and hands each command on.
 #include <cstdio>
 #include <cstring>
 
