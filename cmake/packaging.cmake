@@ -1,7 +1,7 @@
 # Packages of the two tools, made with CPack: a Debian package on Linux and a
 # zip on Windows. Both carry what `cmake --install` installs: the tools, the
-# README, the sample league and the documents of each system's kind (below).
-# The version is the project's.
+# user's pages, the sample league and the documents of each system's kind
+# (below). The version is the project's.
 #
 # A build tree has one toolchain, so the Linux build makes the Windows zip in
 # a build tree of its own: the target `windows-zip` runs the `package-windows`
@@ -14,7 +14,19 @@
 set(TARNWICK_PACKAGE_MAINTAINER
     "The Tarnwick Player Database Exporter project <maintainers@tarnwick.example>")
 
+# The user's pages: the README and, in docs/ beside it as in the source tree
+# (so that their links resolve), the pages written for users. The
+# developer's pages (testing.md, performance.md, packages.md) stay in the
+# source tree, and no user's page links to them.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${TARNWICK_INSTALL_DOCDIR})
+install(FILES
+  ${PROJECT_SOURCE_DIR}/docs/input-files.md
+  ${PROJECT_SOURCE_DIR}/docs/data-files.md
+  ${PROJECT_SOURCE_DIR}/docs/messages.md
+  ${PROJECT_SOURCE_DIR}/docs/inspector.md
+  ${PROJECT_SOURCE_DIR}/docs/spreadsheet.md
+  ${PROJECT_SOURCE_DIR}/docs/windows.md
+  DESTINATION ${TARNWICK_INSTALL_DOCDIR}/docs)
 install(FILES
   ${PROJECT_SOURCE_DIR}/examples/player.csv
   ${PROJECT_SOURCE_DIR}/examples/team.csv
@@ -22,8 +34,8 @@ install(FILES
   DESTINATION ${TARNWICK_INSTALL_DOCDIR}/examples)
 
 # The manual pages, written once as roff in docs/man/; the build puts in the
-# project's version and where the README and the sample league are: in the
-# Debian package's documentation folder, or beside the pages in the zip.
+# project's version and where the user's pages and the sample league are: in
+# the Debian package's documentation folder, or beside the pages in the zip.
 if(WIN32)
   set(TARNWICK_MAN_DOCDIR "")
 else()

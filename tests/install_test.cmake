@@ -1,9 +1,11 @@
 # Installs the build tree into a fresh folder and checks what a package gets:
-# exactly the two tools, the README, the sample league and the documents of
-# the system's kind (on Windows the licence, the release notes and the manual
-# pages as text; elsewhere the compressed manual pages, the copyright file,
-# the changelogs and the lintian overrides), and tools that run from there on
-# the installed sample.
+# exactly the two tools, the user's pages (the README and, in docs/, the
+# pages for users, never the developer's), the sample league and the
+# documents of the system's kind (on Windows the licence, the release notes
+# and the manual pages as text; elsewhere the compressed manual pages, the
+# copyright file, the changelogs and the lintian overrides); that every link
+# between the installed pages resolves there; and tools that run from there
+# on the installed sample.
 #
 # Run with cmake -P and these definitions: BUILD_DIR (the build tree),
 # WORK_DIR (a scratch folder, emptied first), BINDIR, DOCDIR, MANDIR and
@@ -11,6 +13,7 @@
 # Windows build), EXE_SUFFIX, VERSION (the project's) and EMULATOR (what runs
 # the target's programs here, empty for none).
 
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
@@ -24,6 +27,12 @@ set(expected
   ${BINDIR}/tarnwick-export${EXE_SUFFIX}
   ${BINDIR}/tarnwick-inspect${EXE_SUFFIX}
   ${DOCDIR}/README.md
+  ${DOCDIR}/docs/data-files.md
+  ${DOCDIR}/docs/input-files.md
+  ${DOCDIR}/docs/inspector.md
+  ${DOCDIR}/docs/messages.md
+  ${DOCDIR}/docs/spreadsheet.md
+  ${DOCDIR}/docs/windows.md
   ${DOCDIR}/examples/generate_league.py
   ${DOCDIR}/examples/player.csv
   ${DOCDIR}/examples/team.csv)
@@ -49,6 +58,38 @@ list(SORT installed)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed files:\n  ${installed}\nexpected:\n  ${expected}")
 endif()
+
+# Every relative link of an installed page names an installed file, so that
+# no user's page points to one that the package lacks. The README alone may
+# name the developer's pages, which stay in the source tree (and must be
+# there).
+get_filename_component(source_dir ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+set(developer_pages docs/testing.md docs/performance.md docs/packages.md)
+file(GLOB_RECURSE pages RELATIVE ${prefix}/${DOCDIR} ${prefix}/${DOCDIR}/*.md)
+foreach(page IN LISTS pages)
+  file(READ ${prefix}/${DOCDIR}/${page} text)
+  get_filename_component(folder ${page} DIRECTORY)
+  # Each "](TARGET)" read as "<link>TARGET)", since a list element holding a
+  # bracket would not split.
+  string(REPLACE "](" "<link>" text "${text}")
+  string(REGEX MATCHALL "<link>[^)]+\\)" links "${text}")
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "^<link>([^)#]*).*$" "\\1" target "${link}")
+    if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
+      continue()  # a link within the page, or to the web
+    endif()
+    cmake_path(APPEND folder ${target} OUTPUT_VARIABLE resolved)
+    cmake_path(NORMAL_PATH resolved)
+    if(EXISTS ${prefix}/${DOCDIR}/${resolved})
+      continue()
+    endif()
+    if(page STREQUAL "README.md" AND resolved IN_LIST developer_pages
+       AND EXISTS ${source_dir}/${resolved})
+      continue()
+    endif()
+    message(FATAL_ERROR "${DOCDIR}/${page}: the link to ${target} names nothing installed")
+  endforeach()
+endforeach()
 
 set(export ${prefix}/${BINDIR}/tarnwick-export${EXE_SUFFIX})
 set(inspect ${prefix}/${BINDIR}/tarnwick-inspect${EXE_SUFFIX})

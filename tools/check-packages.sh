@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks the packages that `cmake --workflow --preset package` leaves in
 # build/packages/: each holds exactly what `cmake --install` puts into a
-# prefix from its build folder (the tools, the README, the sample league and
-# the documents: manual pages, copyright file and changelogs in the Debian
-# package, the licence and the pages as text in the zip). The Debian package
+# prefix from its build folder (the tools, the user's pages, the sample
+# league and the documents: manual pages, copyright file and changelogs in
+# the Debian package, the licence and the pages as text in the zip), with
+# the README and the user's pages of docs/ beside it, and none of the
+# developer's pages. The Debian package
 # names itself, its version, section, maintainer, description and the
 # libraries it needs; Debian's package checker, lintian, finds no error and
 # no warning in it (the overrides, each with its reason, are in
@@ -19,12 +21,33 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 
+# The pages written for users, which both packages carry (the README's docs/
+# beside it), and the developer's, which stay in the source tree.
+user_pages=(README.md docs/input-files.md docs/data-files.md docs/messages.md
+            docs/inspector.md docs/spreadsheet.md docs/windows.md)
+developer_pages=(docs/testing.md docs/performance.md docs/packages.md)
+
 # Installs BUILD_DIR into PREFIX under ROOT and lists the files under ROOT,
 # one a line, as a package names them.
 ListInstalled() {
   local build_dir=$1 root=$2 prefix=$3
   cmake --install "$build_dir" --prefix "$root/$prefix" >/dev/null
   (cd "$root" && find . -type f | sed 's|^\./||' | sort)
+}
+
+# Checks that the file list LIST of package LABEL holds each user's page
+# under DOCDIR and no developer's page.
+CheckPages() {
+  local label=$1 list=$2 docdir=$3 page
+  for page in "${user_pages[@]}"; do
+    grep -qx "$docdir/$page" "$list" || { echo "$label: no $page" >&2; failed=1; }
+  done
+  for page in "${developer_pages[@]}"; do
+    if grep -qx "$docdir/$page" "$list"; then
+      echo "$label: holds the developer's $page" >&2
+      failed=1
+    fi
+  done
 }
 
 # Compares two file lists; LABEL names the package.
@@ -41,6 +64,7 @@ if [ -f "$deb" ]; then
   ListInstalled build/package "$scratch/deb-root" usr >"$scratch/deb-expected"
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort >"$scratch/deb-actual"
   CompareLists "$deb" "$scratch/deb-expected" "$scratch/deb-actual"
+  CheckPages "$deb" "$scratch/deb-actual" usr/share/doc/tarnwick-export
   for field in Package Version Maintainer Description Depends; do
     value=$(dpkg-deb -f "$deb" "$field")
     if [ -z "$value" ]; then
@@ -86,6 +110,7 @@ if [ -f "$zip" ]; then
   ListInstalled build/package-windows "$scratch/zip-root" "$top" >"$scratch/zip-expected"
   cmake -E tar tf "$zip" | grep -v '/$' | sort >"$scratch/zip-actual"
   CompareLists "$zip" "$scratch/zip-expected" "$scratch/zip-actual"
+  CheckPages "$zip" "$scratch/zip-actual" "$top"
   for file in tarnwick-export.exe tarnwick-inspect.exe LICENSE tarnwick-export.txt \
               tarnwick-inspect.txt; do
     grep -qx "$top/$file" "$scratch/zip-actual" || { echo "$zip: no $file" >&2; failed=1; }
