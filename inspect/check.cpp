@@ -324,7 +324,7 @@ bool CopyInput(const char* path, InputCopy& copy) {
     ClearMessageOrigin();
     NativeFile file = OpenForReading(path);
     if (file == kNoFile) {
-        Print("** Error opening %s\n", path);
+        Print(MessageId::kOpenError, path);
         return false;
     }
     // A regular file's size is known, which saves growing the copy; one
@@ -353,7 +353,7 @@ bool CopyInput(const char* path, InputCopy& copy) {
         }
         ptrdiff_t n = ReadSome(file, copy.bytes + copy.size, copy.capacity - copy.size);
         if (n < 0) {
-            Print("** Error reading %s\n", path);
+            Print(MessageId::kReadError, path);
             CloseFile(file);
             return false;
         }
@@ -579,7 +579,8 @@ struct SinkState {
 };
 SinkState sink_state = {0, InputFile::kNone, 0, false};
 
-void TakeMessage(std::string_view message) {
+void TakeMessage(const Message& sent) {
+    const std::string_view message = sent.text;
     if (message.starts_with(kProgress)) {
         return;
     }
