@@ -4,8 +4,10 @@
 // origin (message_origin.h): the input file and the physical line it is
 // about.  The sink prints it behind "FILE:LINE: ", or behind "FILE: " when it
 // is about a file as a whole, and follows it with hints; progress lines are
-// left out.  Hints come from the message (a team abbreviation that matches
-// none, an ID taken before) and from the shape of the line it is about
+// left out.  Messages are told apart by their identifiers in the exporter's
+// catalogue, and what a hint names (a team abbreviation that matches none,
+// an ID taken before) is read from their arguments, never from their text.
+// Hints come from the message and from the shape of the line it is about
 // (fields without quotes, a comma inside quotes, a space before a quote, a
 // header row, an empty line, a line longer than one read, semicolons or
 // tabs between the fields).  The line being
@@ -52,16 +54,6 @@ namespace tarnwick::inspect {
 
 namespace {
 
-// How the messages this command reads begin.  Progress lines are not
-// diagnostics; the others are the messages that a hint follows.
-constexpr std::string_view kProgress = "Loading ";
-constexpr std::string_view kNoTeamMatch = "Error: No Team match for ";
-constexpr std::string_view kPlayerTeamWord = "  team: ";
-constexpr std::string_view kNoTeamRecordMatch = "Error: No Team match for team record: ";
-constexpr std::string_view kTeamRecordCount = "Error:  ";
-constexpr std::string_view kDuplicateIds[] = {"CheckDuplicateID() Error: Duplicate Player ID ",
-                                              "Error: Duplicate Player ID "};
-constexpr std::string_view kRosterIds[] = {"ID ", "id "};
 constexpr std::string_view kHintIndent = "  ";
 
 // Whether standard output is a terminal, which is shown control bytes
@@ -324,7 +316,7 @@ bool CopyInput(const char* path, InputCopy& copy) {
     ClearMessageOrigin();
     NativeFile file = OpenForReading(path);
     if (file == kNoFile) {
-        Print("** Error opening %s\n", path);
+        Print(MessageId::kOpenError, path);
         return false;
     }
     // A regular file's size is known, which saves growing the copy; one
@@ -353,7 +345,7 @@ bool CopyInput(const char* path, InputCopy& copy) {
         }
         ptrdiff_t n = ReadSome(file, copy.bytes + copy.size, copy.capacity - copy.size);
         if (n < 0) {
-            Print("** Error reading %s\n", path);
+            Print(MessageId::kReadError, path);
             CloseFile(file);
             return false;
         }
@@ -453,14 +445,6 @@ int64_t LineOfPlayer(const PlayerRecord* record) {
     return 0;
 }
 
-// The message without its line end.
-std::string_view Body(std::string_view message) {
-    while (!message.empty() && (message.back() == '\n')) {
-        message.remove_suffix(1);
-    }
-    return message;
-}
-
 void HintTeamWord(std::string_view word, InputFile file) {
     char capitals[3];
     if (word.size() == 3) {
@@ -494,77 +478,112 @@ void HintTeamWord(std::string_view word, InputFile file) {
     Put("\n");
 }
 
-int32_t ReadId(std::string_view digits) {
-    int32_t id = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), id);
-    return id;
-}
-
-// A message of the roster checks that names the ID of a stored player: where
-// that player is, since the fault may be on either side.
-void HintRosterPlayer(std::string_view body) {
-    for (std::string_view marker : kRosterIds) {
-        size_t at = body.rfind(marker);
-        if (at == std::string_view::npos) {
-            continue;
-        }
-        const PlayerRecord* player = FindPlayer(ReadId(body.substr(at + marker.size())));
-        int64_t line = LineOfPlayer(player);
-        if (line > 0) {
-            Put(kHintIndent);
-            Put("player ");
-            PutNumber(player->id);
-            Put(", ");
-            Put(player->first_name);
-            Put(" ");
-            Put(player->last_name);
-            Put(", is at ");
-            PutLocation(InputFile::kPlayers, line);
-            Put("\n");
-        }
-        return;
+// A roster message that names the ID of a stored player: where that player
+// is, since the fault may be on either side.
+void HintRosterPlayer(int32_t id) {
+    const PlayerRecord* player = FindPlayer(id);
+    int64_t line = LineOfPlayer(player);
+    if (line > 0) {
+        Put(kHintIndent);
+        Put("player ");
+        PutNumber(player->id);
+        Put(", ");
+        Put(player->first_name);
+        Put(" ");
+        Put(player->last_name);
+        Put(", is at ");
+        PutLocation(InputFile::kPlayers, line);
+        Put("\n");
     }
 }
+
+// A player whose ID an earlier one has: where the earlier one is.
+void HintFirstPlayer(int32_t id) {
+    int64_t line = LineOfPlayer(FindPlayer(id));
+    if (line > 0) {
+        Put(kHintIndent);
+        Put("the first player with ID ");
+        PutNumber(id);
+        Put(" is at ");
+        PutLocation(InputFile::kPlayers, line);
+        Put("\n");
+    }
+}
+
+// The hints that follow from what a message says.
+enum class MessageHint {
+    kNone,          // none
+    kTeamWord,      // a team word that matches no team: how to write one
+    kKeptTeamLine,  // a team with several lines: the one exported
+    kRosterPlayer,  // a roster ID: where its player is
+    kFirstPlayer,   // an ID taken before: where the first player with it is
+};
+
+constexpr MessageHint HintOf(MessageId id) {
+    switch (id) {
+        case MessageId::kNoTeamForPlayer:
+        case MessageId::kNoTeamForTeamLine:
+            return MessageHint::kTeamWord;
+        case MessageId::kTeamLineCount:
+            return MessageHint::kKeptTeamLine;
+        case MessageId::kRosterIdUnknown:
+        case MessageId::kRosterPlayerMissing:
+        case MessageId::kRosterPositionMismatch:
+        case MessageId::kRosterIdRepeated:
+            return MessageHint::kRosterPlayer;
+        case MessageId::kDuplicateTeamPlayerId:
+        case MessageId::kDuplicateUnassignedId:
+            return MessageHint::kFirstPlayer;
+        default:
+            return MessageHint::kNone;
+    }
+}
+
+// Whether a hint's message is about what the hint takes it to be about, and
+// has the argument that the hint reads.
+constexpr bool HintFitsMessage(const MessageEntry& entry) {
+    auto is = [&](MessageAbout about, ArgumentRole role) {
+        return entry.about == about && ArgumentIndexOf(entry.id, role) >= 0;
+    };
+    switch (HintOf(entry.id)) {
+        case MessageHint::kNone:
+            return true;
+        case MessageHint::kTeamWord:
+            return is(MessageAbout::kInputLine, ArgumentRole::kTeamWord);
+        case MessageHint::kKeptTeamLine:
+            return is(MessageAbout::kTeam, ArgumentRole::kTeamAbbreviation);
+        case MessageHint::kRosterPlayer:
+            return is(MessageAbout::kTeam, ArgumentRole::kPlayerId);
+        case MessageHint::kFirstPlayer:
+            return is(MessageAbout::kPlayer, ArgumentRole::kPlayerId);
+    }
+    return false;
+}
+static_assert(std::all_of(kMessages.begin(), kMessages.end(), HintFitsMessage));
 
 // Hints that follow from the message itself.
-void PrintMessageHints(const MessageOrigin& origin, std::string_view body, bool line_explained) {
-    if (origin.file == InputFile::kTeams && body.starts_with(kNoTeamRecordMatch)) {
-        if (!line_explained) {
-            HintTeamWord(body.substr(kNoTeamRecordMatch.size()), origin.file);
-        }
-        return;
-    }
-    if (origin.file == InputFile::kPlayers && body.starts_with(kNoTeamMatch)) {
-        size_t word = body.rfind(kPlayerTeamWord);
-        if (!line_explained && word != std::string_view::npos) {
-            HintTeamWord(body.substr(word + kPlayerTeamWord.size()), origin.file);
-        }
-        return;
-    }
-    if (origin.file == InputFile::kTeams && body.starts_with(kTeamRecordCount) && origin.line > 0) {
-        Put(kHintIndent);
-        Put("only the last line for a team is exported, and this is it\n");
-        return;
-    }
-    if (origin.file == InputFile::kTeams && !origin.loading) {
-        HintRosterPlayer(body);
-        return;
-    }
-    for (std::string_view duplicate : kDuplicateIds) {
-        if (!body.starts_with(duplicate)) {
-            continue;
-        }
-        int32_t id = ReadId(body.substr(duplicate.size()));
-        int64_t line = LineOfPlayer(FindPlayer(id));
-        if (line > 0) {
-            Put(kHintIndent);
-            Put("the first player with ID ");
-            PutNumber(id);
-            Put(" is at ");
-            PutLocation(InputFile::kPlayers, line);
-            Put("\n");
-        }
-        return;
+void PrintMessageHints(const MessageOrigin& origin, const Message& message, bool line_explained) {
+    switch (HintOf(message.id)) {
+        case MessageHint::kNone:
+            return;
+        case MessageHint::kTeamWord:
+            if (!line_explained) {
+                HintTeamWord(FindArgument(message, ArgumentRole::kTeamWord)->text, origin.file);
+            }
+            return;
+        case MessageHint::kKeptTeamLine:
+            // A team without a line has the file as a whole for its origin.
+            if (origin.line > 0) {
+                Put(kHintIndent);
+                Put("only the last line for a team is exported, and this is it\n");
+            }
+            return;
+        case MessageHint::kRosterPlayer:
+            HintRosterPlayer(FindArgument(message, ArgumentRole::kPlayerId)->number);
+            return;
+        case MessageHint::kFirstPlayer:
+            HintFirstPlayer(FindArgument(message, ArgumentRole::kPlayerId)->number);
+            return;
     }
 }
 
@@ -579,8 +598,8 @@ struct SinkState {
 };
 SinkState sink_state = {0, InputFile::kNone, 0, false};
 
-void TakeMessage(std::string_view message) {
-    if (message.starts_with(kProgress)) {
+void TakeMessage(const Message& message) {
+    if (EntryOf(message.id).about == MessageAbout::kProgress) {
         return;
     }
     const MessageOrigin origin = message_origin;
@@ -589,10 +608,7 @@ void TakeMessage(std::string_view message) {
         PutLocation(origin.file, origin.line);
         Put(": ");
     }
-    Put(message);
-    if (!message.ends_with('\n')) {
-        Put("\n");
-    }
+    Put(message.text);
     if (origin.file == InputFile::kNone) {
         sink_state.file = InputFile::kNone;
         return;
@@ -618,7 +634,7 @@ void TakeMessage(std::string_view message) {
             }
         }
     }
-    PrintMessageHints(origin, Body(message), line_explained);
+    PrintMessageHints(origin, message, line_explained);
 }
 
 }  // namespace

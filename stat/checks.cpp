@@ -1,8 +1,6 @@
 // Roster cross-checks and player validation.
 #include "checks.h"
 
-#include <cstdio>
-
 #include "console.h"
 #include "message_origin.h"
 #include "player_database.h"
@@ -63,6 +61,11 @@ void AboutPlayer(int64_t line) {
     message_origin = {InputFile::kPlayers, line, false};
 }
 
+// Team t as the checks' messages name it.
+MessageTeam TeamOf(int t) {
+    return {t, database.teams[t].abbreviation};
+}
+
 }  // namespace
 
 bool SlotAllowsPosition(int slot, int8_t position) {
@@ -78,8 +81,7 @@ void LinkRosters() {
         AboutTeam(t);
         for (int s = 0; s < kRosterSlots; ++s) {
             if (team.roster[s] != 0 && FindPlayer(team.roster[s]) == nullptr) {
-                Print("Error: No Player record for Team %s  Roster %d  ID %d\n", team.abbreviation,
-                      s, team.roster[s]);
+                Print(MessageId::kRosterIdUnknown, TeamOf(t), s, team.roster[s]);
             }
         }
     }
@@ -97,30 +99,21 @@ int CheckTeamPlayers() {
         for (int s = 0; s < kRosterSlots; ++s) {
             int32_t id = team.roster[s];
             if (id == 0) {
-                Print("CheckTeamPlayers() Warning: Empty Roster:  %s  posn %d \n",
-                      team.abbreviation, s);
+                Print(MessageId::kRosterSlotEmpty, TeamOf(t), s);
                 continue;
             }
             const PlayerRecord* player = FindPlayer(id);
             if (player == nullptr) {
-                Print(
-                    "CheckTeamPlayers() Error: No matching player  team:  %s  Roster posn %d  ID "
-                    "%d\n",
-                    team.abbreviation, s, id);
+                Print(MessageId::kRosterPlayerMissing, TeamOf(t), s, id);
                 ++errors;
                 continue;
             }
             if (!SlotAllowsPosition(s, player->position)) {
-                Print(
-                    "CheckTeamPlayers() Error: Player position does not match slot:  %s  Roster "
-                    "posn "
-                    "%d  ID %d\n",
-                    team.abbreviation, s, id);
+                Print(MessageId::kRosterPositionMismatch, TeamOf(t), s, id);
                 ++errors;
             }
             if (CountListing(player->id) > 1) {
-                Print("CheckDuplicateID() Error:  Player id %d appear in more than slot ( %s )\n",
-                      player->id, team.abbreviation);
+                Print(MessageId::kRosterIdRepeated, player->id, TeamOf(t));
                 ++errors;
             }
         }
@@ -135,7 +128,7 @@ int CheckDuplicateID() {
             const PlayerRecord& record = database.team_players[t][i];
             if (FindPlayer(record.id) != &record) {
                 AboutPlayer(database.team_player_lines[t][i]);
-                Print("CheckDuplicateID() Error: Duplicate Player ID %d found \n", record.id);
+                Print(MessageId::kDuplicateTeamPlayerId, record.id);
                 ++errors;
             }
         }
@@ -144,7 +137,7 @@ int CheckDuplicateID() {
         const PlayerRecord& record = database.unassigned_players[i];
         if (FindPlayer(record.id) != &record) {
             AboutPlayer(database.unassigned_lines[i]);
-            Print("Error: Duplicate Player ID %d found \n", record.id);
+            Print(MessageId::kDuplicateUnassignedId, record.id);
             ++errors;
         }
     }
@@ -171,10 +164,10 @@ constexpr int8_t kRepairedRating = 75;
 
 // The pitcher checks; false when a bad windup, stretch or delivery ends the
 // player's validation.
-bool CheckPitcher(const PlayerRecord& r, const char* label, int* problems) {
+bool CheckPitcher(const PlayerRecord& r, int* problems) {
     for (int k = 0; k < 4; ++k) {
         if (!InRange(r.pitch_rating[k], kRatingLowest, kRatingHighest)) {
-            Print("ValidatePlayer() Error: Pitcher has uninitialized pitches %s\n", label);
+            Print(MessageId::kPitchesUnset, r.first_name, r.last_name, r.id);
             ++*problems;
         }
     }
@@ -183,19 +176,19 @@ bool CheckPitcher(const PlayerRecord& r, const char* label, int* problems) {
         unset_kinds += r.pitch_kind[k] == 0;
     }
     if (unset_kinds > 1) {
-        Print("ValidatePlayer() Error: Pitcher has uninitialized pitches %s\n", label);
+        Print(MessageId::kPitchesUnset, r.first_name, r.last_name, r.id);
         ++*problems;
     }
     if (!InRange(r.windup, 0, 4)) {
-        Print("ValidatePlayer() Error: Pitcher has uninitialized Windup %s\n", label);
+        Print(MessageId::kWindupUnset, r.first_name, r.last_name, r.id);
         return false;
     }
     if (!InRange(r.stretch, 0, 3)) {
-        Print("ValidatePlayer() Error: Pitcher has uninitialized Stretch %s\n", label);
+        Print(MessageId::kStretchUnset, r.first_name, r.last_name, r.id);
         return false;
     }
     if (!InRange(r.delivery, 0, 3)) {
-        Print("ValidatePlayer() Error: Pitcher has uninitialized Delivery %s\n", label);
+        Print(MessageId::kDeliveryUnset, r.first_name, r.last_name, r.id);
         return false;
     }
     return true;
@@ -221,14 +214,12 @@ void AboutPitchers(int t) {
 }  // namespace
 
 int ValidatePlayer(PlayerRecord& r) {
-    char label[64];
-    std::snprintf(label, sizeof label, "%s %s (ID:%d)", r.first_name, r.last_name, r.id);
     int problems = 0;
     if (r.specific_name[0] == '\0') {
-        Print("ValidatePlayer() WARNING: Specific Name uninitialized %s \n", label);
+        Print(MessageId::kSpecificNameUnset, r.first_name, r.last_name, r.id);
     }
     if (r.position < 0) {
-        Print("ValidatePlayer() ERROR  Position uninitialized %s\n", label);
+        Print(MessageId::kPositionUnset, r.first_name, r.last_name, r.id);
         ++problems;
     }
     if (r.skin_color[3] == 0) {
@@ -236,16 +227,16 @@ int ValidatePlayer(PlayerRecord& r) {
         r.skin_color[1] = 128;
         r.skin_color[2] = 128;
         r.skin_color[3] = 255;
-        Print("ValidatePlayer() WARNING: Skin Color uninitialized %s \n", label);
+        Print(MessageId::kSkinColorUnset, r.first_name, r.last_name, r.id);
         ++problems;
     }
-    if (r.position == 0 && !CheckPitcher(r, label, &problems)) {
+    if (r.position == 0 && !CheckPitcher(r, &problems)) {
         return 1;
     }
     for (const Rating& rating : kRatings) {
         int8_t& value = r.*rating.field;
         if (!InRange(value, kRatingLowest, kRatingHighest)) {
-            Print("ValidatePlayer() Error: %s rating range check %s\n", rating.name, label);
+            Print(MessageId::kRatingOutOfRange, rating.name, r.first_name, r.last_name, r.id);
             value = kRepairedRating;
             ++problems;
         }
@@ -266,8 +257,7 @@ int ValidatePlayers() {
         }
         if (pitchers > kMaxPitchers) {
             AboutPitchers(t);
-            Print("ValidatePlayers() Error: Team %s has %d Pitchers\n",
-                  database.teams[t].abbreviation, pitchers);
+            Print(MessageId::kTooManyPitchers, TeamOf(t), pitchers);
             ++total;
             continue;
         }

@@ -3,10 +3,9 @@
 #include "console.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace tarnwick {
@@ -138,52 +137,33 @@ char* Append(char* out, const char* limit, const char* text, size_t n) {
     return out + n;
 }
 
-// A format taken apart once: the text runs between its directives, and the
-// directives.  The messages use a few dozen formats, all string literals,
-// again and again, so each is looked at once and kept by its address.
-constexpr int kMaxDirectives = 8;
+// A format taken apart when the program is compiled: the text runs between
+// its directives, and the directives.
 struct FormatShape {
-    const char* format;                // the format described; null while unused
-    bool plain;                        // only %s, %d and %%, at most kMaxDirectives
-    int directives;                    // directives in the format
-    char directive[kMaxDirectives];    // 's', 'd' or '%'
-    uint16_t run[kMaxDirectives + 1];  // text before each directive, then after the last
+    int directives;                          // directives in the format
+    char directive[kMaxMessageArguments];    // 's' or 'd'
+    uint16_t run[kMaxMessageArguments + 1];  // text before each directive, then after the last
 };
-constexpr size_t kShapeSlots = 128;
-FormatShape shapes[kShapeSlots];
 
-void TakeApart(const char* format, FormatShape* shape) {
-    shape->format = format;
-    shape->plain = false;
-    shape->directives = 0;
-    const char* f = format;
-    for (;;) {
-        size_t run = std::strcspn(f, "%");
-        if (run > UINT16_MAX) {
-            return;
-        }
-        shape->run[shape->directives] = static_cast<uint16_t>(run);
-        f += run;
-        if (*f == '\0') {
-            break;
-        }
-        char d = f[1];
-        if ((d != 's' && d != 'd' && d != '%') || shape->directives == kMaxDirectives) {
-            return;
-        }
-        shape->directive[shape->directives++] = d;
-        f += 2;
+constexpr FormatShape TakeApart(std::string_view format) {
+    FormatShape shape = {};
+    size_t at = 0;
+    for (size_t percent; (percent = format.find('%', at)) != std::string_view::npos;) {
+        shape.run[shape.directives] = static_cast<uint16_t>(percent - at);
+        shape.directive[shape.directives++] = format[percent + 1];
+        at = percent + 2;
     }
-    shape->plain = true;
-}
-
-const FormatShape& ShapeOf(const char* format) {
-    FormatShape& shape = shapes[(reinterpret_cast<uintptr_t>(format) >> 3) % kShapeSlots];
-    if (shape.format != format) {
-        TakeApart(format, &shape);
-    }
+    shape.run[shape.directives] = static_cast<uint16_t>(format.size() - at);
     return shape;
 }
+
+constexpr std::array<FormatShape, kMessageCount> kShapes = [] {
+    std::array<FormatShape, kMessageCount> shapes = {};
+    for (size_t i = 0; i < kMessageCount; ++i) {
+        shapes[i] = TakeApart(kMessages[i].format);
+    }
+    return shapes;
+}();
 
 char* AppendInteger(char* out, const char* limit, int value) {
     unsigned magnitude =
@@ -200,8 +180,8 @@ char* AppendInteger(char* out, const char* limit, int value) {
     return Append(out, limit, first, static_cast<size_t>(digits + sizeof digits - first));
 }
 
-// Formats a plain format straight into the buffer.
-void FormatPlain(const char* format, const FormatShape& shape, va_list args) {
+// Formats the message straight into the buffer.
+void Format(const char* format, const FormatShape& shape, const MessageArgument* arguments) {
     char* out = buffer + used;
     const char* limit = buffer + kBufferSize - 1;
     const char* f = format;
@@ -210,13 +190,11 @@ void FormatPlain(const char* format, const FormatShape& shape, va_list args) {
         f += shape.run[i] + 2;
         if (shape.directive[i] == 's') {
             // Texts are mostly short names, copied as they are measured.
-            for (const char* text = va_arg(args, const char*); *text != '\0' && out < limit;) {
+            for (const char* text = arguments[i].text; *text != '\0' && out < limit;) {
                 *out++ = *text++;
             }
-        } else if (shape.directive[i] == 'd') {
-            out = AppendInteger(out, limit, va_arg(args, int));
         } else {
-            out = Append(out, limit, "%", 1);
+            out = AppendInteger(out, limit, arguments[i].number);
         }
     }
     out = Append(out, limit, f, shape.run[shape.directives]);
@@ -225,26 +203,19 @@ void FormatPlain(const char* format, const FormatShape& shape, va_list args) {
 
 }  // namespace
 
-void Print(const char* format, ...) {
+void PrintMessage(MessageId id, const MessageArgument* arguments) {
     if (kBufferSize - used < kLongestMessage) {
         FlushConsole();
     }
     const size_t start = used;
-    const FormatShape& shape = ShapeOf(format);
-    va_list args;
-    va_start(args, format);
-    if (shape.plain) {
-        FormatPlain(format, shape, args);
-    } else {
-        int n = std::vsnprintf(buffer + used, kBufferSize - used, format, args);
-        if (n > 0) {
-            used += std::min(static_cast<size_t>(n), kBufferSize - used - 1);
-        }
-    }
-    va_end(args);
+    const size_t index = static_cast<size_t>(id);
+    const FormatShape& shape = kShapes[index];
+    Format(kMessages[index].format, shape, arguments);
     if (sink != nullptr) {
         // Formatted in place, handed over, and taken back out.
-        sink(std::string_view(buffer + start, used - start));
+        const size_t count = static_cast<size_t>(shape.directives);
+        sink(Message{id, std::span(arguments, count),
+                     std::string_view(buffer + start, used - start)});
         used = start;
     }
 }

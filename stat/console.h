@@ -1,9 +1,11 @@
 // Buffered standard output.
 //
-// Every message of the tool goes through Print, which formats into one large
-// buffer and writes it out only when the buffer fills, so a run with a
-// million diagnostics costs a few hundred system calls.  FlushConsole must
-// run before the process exits, on every path.
+// Every message of the tool goes through Print, by its identifier in the
+// catalogue (message_catalogue.h) and with its arguments, which formats it
+// into one large buffer and writes it out only when the buffer fills, so a
+// run with a million diagnostics costs a few hundred system calls.  The
+// arguments are checked against the message's entry when the call is
+// compiled.  FlushConsole must run before the process exits, on every path.
 //
 // EscapeControlBytes is how a control byte is shown to a person, by the
 // exporter on a terminal and by the inspector in what it prints.
@@ -20,14 +22,83 @@
 #define TARNWICK_CONSOLE_H
 
 #include <cstddef>
+#include <span>
 #include <string_view>
+#include <type_traits>
 
+#include "message_catalogue.h"
 #include "platform.h"
 
 namespace tarnwick {
 
-// Formats like printf and appends to the output buffer.
-void Print(const char* format, ...) TARNWICK_PRINTF(1, 2);
+// The kind of argument a C++ type gives: an int or a narrower signed
+// integer is a number, a char pointer a text, a MessageTeam a team.
+template <typename T>
+constexpr ArgumentKind ArgumentKindOfType() {
+    if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
+        return ArgumentKind::kText;
+    } else if constexpr (std::is_same_v<T, MessageTeam>) {
+        return ArgumentKind::kTeam;
+    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, char> &&
+                         sizeof(T) <= sizeof(int)) {
+        return ArgumentKind::kNumber;
+    } else {
+        return ArgumentKind::kNone;
+    }
+}
+
+// Whether message id takes arguments of the types Args, in that order.
+template <typename... Args>
+constexpr bool ArgumentsFit(MessageId id) {
+    constexpr ArgumentKind kinds[] = {ArgumentKindOfType<Args>()..., ArgumentKind::kNone};
+    if (ArgumentCountOf(id) != static_cast<int>(sizeof...(Args))) {
+        return false;
+    }
+    for (size_t i = 0; i < sizeof...(Args); ++i) {
+        if (KindOf(EntryOf(id).arguments[i]) != kinds[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Not constexpr: a call to it is what makes a CheckedMessage fail to compile.
+void ArgumentsDoNotFitTheMessage();
+
+// A message identifier whose entry takes arguments of the types Args; a
+// call of Print whose arguments do not fit does not compile.
+template <typename... Args>
+struct CheckedMessage {
+    MessageId id;  // the message printed
+
+    consteval CheckedMessage(MessageId message) : id(message) {
+        if (!ArgumentsFit<Args...>(message)) {
+            ArgumentsDoNotFitTheMessage();
+        }
+    }
+};
+
+inline MessageArgument MakeMessageArgument(int number) {
+    return {number, nullptr};
+}
+inline MessageArgument MakeMessageArgument(const char* text) {
+    return {0, text};
+}
+inline MessageArgument MakeMessageArgument(MessageTeam team) {
+    return {team.index, team.abbreviation};
+}
+
+// Formats the message with the arguments its entry lists and appends it to
+// the output buffer.  Print checks the arguments and calls it.
+void PrintMessage(MessageId id, const MessageArgument* arguments);
+
+// Prints message id with these arguments, e.g.
+// Print(MessageId::kNoTeamForPlayer, first_name, last_name, team_word).
+template <typename... Args>
+void Print(CheckedMessage<std::type_identity_t<Args>...> message, Args... args) {
+    const MessageArgument arguments[sizeof...(Args) + 1] = {MakeMessageArgument(args)...};
+    PrintMessage(message.id, arguments);
+}
 
 // Writes out whatever the buffer holds.
 void FlushConsole();
@@ -41,10 +112,24 @@ void SetConsoleDescriptor(NativeFile file);
 // every byte has gone out.
 int ConsoleWriteError();
 
+// A message as a sink is handed it.
+struct Message {
+    MessageId id;                                // its entry in the catalogue
+    std::span<const MessageArgument> arguments;  // as printed, in the format's order
+    std::string_view text;                       // formatted, with its line end
+};
+
+// The message's argument with this role; null when it has none.
+inline const MessageArgument* FindArgument(const Message& message, ArgumentRole role) {
+    int index = ArgumentIndexOf(message.id, role);
+    return index < 0 ? nullptr : &message.arguments[static_cast<size_t>(index)];
+}
+
 // A tool that runs the exporter's code for its messages alone installs a
-// sink: every message, formatted and with its line end, then goes to it
-// instead of the output.  Null, as in the exporter, restores the output.
-using MessageSink = void (*)(std::string_view message);
+// sink: every message then goes to it instead of the output, by its
+// identifier, with its arguments and formatted.  Null, as in the exporter,
+// restores the output.
+using MessageSink = void (*)(const Message& message);
 void SetMessageSink(MessageSink sink);
 
 // Which control bytes EscapeControlBytes leaves as they are.

@@ -112,7 +112,7 @@ void ConvertPlayerField(const Column& column, std::string_view text, PlayerLine&
             int32_t value = ConvertInteger(text);
             StoreAt(at, StoreStamina(value));
             if (StaminaDefaults(value) && r.position == 0) {
-                Print("Warning: Defaulting Stamina : %s %s \n", r.first_name, r.last_name);
+                Print(MessageId::kStaminaDefaulted, r.first_name, r.last_name);
             }
             return;
         }
@@ -145,17 +145,14 @@ void PlacePlayer(PlayerLine& line) {
     PlayerRecord& r = line.record;
     int t = FindTeamIndex(line.team_word);
     if (t < 0) {
-        Print("Error: No Team match for %s %s  team: %s\n", r.first_name, r.last_name,
-              line.team_word);
+        Print(MessageId::kNoTeamForPlayer, r.first_name, r.last_name, line.team_word);
         if (!AppendUnassignedPlayer(r, message_origin.line)) {
-            Print("Error: Unassigned list full, player dropped: %s %s  team: %s\n", r.first_name,
-                  r.last_name, line.team_word);
+            Print(MessageId::kUnassignedListFull, r.first_name, r.last_name, line.team_word);
         }
         return;
     }
     if (database.team_player_count[t] >= kTeamPlayerCapacity) {
-        Print("Error: Team size overflow : %s     Players : %d \n", line.team_word,
-              database.team_player_count[t]);
+        Print(MessageId::kTeamFull, MessageTeam{t, line.team_word}, database.team_player_count[t]);
         return;
     }
     r.team_index = static_cast<int8_t>(t);
@@ -284,10 +281,10 @@ void LoadPlayerLine(const LineFields& fields) {
         }
     }
     for (int column = kPlayerFields; column < fields.count; ++column) {
-        Print("Unhandled field\n");
+        Print(MessageId::kUnhandledField);
     }
     if (fields.count != kPlayerFields) {
-        Print("Error: Mismatch in number of fields %d vs. %d\n", fields.count, kPlayerFields);
+        Print(MessageId::kFieldCountMismatch, fields.count, kPlayerFields);
     }
     if (placed) {
         PlacePlayer(line);
@@ -327,15 +324,15 @@ void LoadTeamLine(const LineFields& fields, int32_t* line_counts) {
                          FieldText(SeekField(&walk, column)), record);
     }
     for (int column = kTeamFields; column < fields.count; ++column) {
-        Print("Unhandled field\n");
+        Print(MessageId::kUnhandledField);
     }
     int count = fields.count;
     if (count != kTeamFields) {
-        Print("Error: Mismatch in number of fields %d vs. %d\n", count, kTeamFields);
+        Print(MessageId::kFieldCountMismatch, count, kTeamFields);
     }
     int t = FindTeamIndex(record.abbreviation);
     if (t < 0) {
-        Print("Error: No Team match for team record: %s\n", record.abbreviation);
+        Print(MessageId::kNoTeamForTeamLine, record.abbreviation);
         return;
     }
     ++line_counts[t];
@@ -383,10 +380,10 @@ int ReadLines(const char* path, const HeldBytes* held, InputFile file, LoadLine 
     if (held != nullptr) {
         OpenTextInputBytes(input, held->bytes, held->size);
     } else if (!OpenTextInput(input, path)) {
-        Print("** Error opening %s\n", path);
+        Print(MessageId::kOpenError, path);
         return 0;
     }
-    Print("Loading %s ....\n", path);
+    Print(MessageId::kLoading, path);
     message_origin = {file, 0, true};
     next_line_number = 1;
     ReadStatus status;
@@ -396,7 +393,7 @@ int ReadLines(const char* path, const HeldBytes* held, InputFile file, LoadLine 
     CloseTextInput(input);
     ClearMessageOrigin();
     if (status == ReadStatus::kError) {
-        Print("** Error reading %s\n", path);
+        Print(MessageId::kReadError, path);
         return 0;
     }
     return 1;
@@ -417,7 +414,8 @@ int LoadTeamsFrom(const char* path, const HeldBytes* held) {
             // About the line kept of several, or about the file that lacks one.
             message_origin = {InputFile::kTeams, line_counts[t] > 1 ? database.team_lines[t] : 0,
                               false};
-            Print("Error:  %d team records for %s\n", line_counts[t], TeamAbbreviations[t].data());
+            Print(MessageId::kTeamLineCount, line_counts[t],
+                  MessageTeam{t, TeamAbbreviations[t].data()});
         }
     }
     ClearMessageOrigin();

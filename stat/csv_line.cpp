@@ -532,8 +532,7 @@ void ConvertText(std::string_view text, char* field, size_t width, int column) {
     text.copy(field, kept);
     std::memset(field + kept, 0, width - kept);
     if (kept < text.size()) {
-        Print("Warning: Text too long in column %d, cut to %d characters: %s\n", column,
-              static_cast<int>(kept), field);
+        Print(MessageId::kTextTooLong, column, static_cast<int>(kept), field);
     }
 }
 

@@ -25,14 +25,14 @@ template <typename Announce, typename WriteBody>
 int WriteDataFile(const char* path, Announce announce, WriteBody write_body) {
     OutputFile& output = outputs[output_count];
     if (!OpenOutputFile(output, path)) {
-        Print("** Error opening %s\n", path);
+        Print(MessageId::kOpenError, path);
         return 0;
     }
     ++output_count;
     announce();
     if (!write_body(output) || !FinishOutputFile(output)) {
         AbandonOutputFile(output);
-        Print("** Error writing %s\n", path);
+        Print(MessageId::kWriteError, path);
         return 0;
     }
     return 1;
@@ -74,11 +74,11 @@ int SavePlayerFile(const char* path) {
     for (int t = 0; t < kTeamCount; ++t) {
         total += database.team_player_count[t];
     }
-    auto announce = [&] { Print("Saving  %s ....\n", path); };
+    auto announce = [&] { Print(MessageId::kSaving, path); };
     if (!WriteDataFile(path, announce, WritePlayerRecords)) {
         return 0;
     }
-    Print("Wrote out %d players  (%d bytes each) \n", total, kPlayerRecordSize);
+    Print(MessageId::kWroteOut, total, kPlayerRecordSize);
     return 1;
 }
 
@@ -91,7 +91,7 @@ int SaveTeamFiles() {
         char name[sizeof database.teams[t].abbreviation + 4];
         std::snprintf(name, sizeof name, "%s.DAT", database.teams[t].abbreviation);
         EncodeTeamFile(database.teams[t], team_file);
-        auto announce = [&] { Print("Writing  %s \n", name); };
+        auto announce = [&] { Print(MessageId::kWriting, name); };
         auto write_body = [&](OutputFile& output) {
             return WriteOutputFile(output, team_file, kTeamFileSize);
         };
@@ -107,7 +107,7 @@ int PlaceDataFiles() {
     bool placed = PlaceOutputFiles(outputs, output_count, &failed);
     output_count = 0;
     if (!placed) {
-        Print("** Error writing %s\n", outputs[failed].name);
+        Print(MessageId::kWriteError, outputs[failed].name);
         return 0;
     }
     return 1;
@@ -139,7 +139,7 @@ int SyncDataFiles(bool report) {
     const char* failed = nullptr;
     if (!SyncOutputFolders(&failed)) {
         if (report) {
-            Print("** Error writing %s\n", failed);
+            Print(MessageId::kWriteError, failed);
         }
         return 0;
     }

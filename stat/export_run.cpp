@@ -22,9 +22,9 @@ int CheckDatabase() {
 void PrintConsistencySummary(int total) {
     ClearMessageOrigin();
     if (total > 0) {
-        Print("***Warning*** %d Database consistency errors\n", total);
+        Print(MessageId::kConsistencyErrors, total);
     } else {
-        Print("Consistency check ok\n");
+        Print(MessageId::kConsistencyOk);
     }
 }
 
@@ -48,8 +48,8 @@ bool LoadCheckAndWrite() {
 }
 
 int RunPhases() {
-    Print("Tarnwick Player Database Exporter\n");
-    Print("---------------------------------\n");
+    Print(MessageId::kBanner);
+    Print(MessageId::kBannerRule);
     ResetDatabase();
     // One run at a time in a folder: a second waits here, and the lock holds
     // from the first read of an input to the last flush of the folder.  A
@@ -63,7 +63,7 @@ int RunPhases() {
     if (!done) {
         return -1;
     }
-    Print("Sucess!\n");
+    Print(MessageId::kSuccess);
     return 0;
 }
 

@@ -24,36 +24,21 @@
 namespace tarnwick {
 namespace {
 
-TEST(Console, FormatsLikePrintf) {
+// Numbers at both ends of int and texts of every length class the copy
+// treats apart; the catalogue's tests compare every message with printf.
+TEST(Console, FormatsNumbersAndTextsOfEveryLength) {
     test::ConsoleCapture console;
-    Print("Error: No Team match for %s %s  team: %s\n", "Ivo", "Marsh", "");
-    Print("%d %d %d %d%%\n", 0, -7, INT_MIN, INT_MAX);
-    Print("%5d|%-3s|%x\n", 42, "a", 255);  // directives beyond %s and %d
-    Print("plain\n");
-    // A format seen before is formatted from what was learnt of it.
-    Print("Error: No Team match for %s %s  team: %s\n", "Ada", "Quill", "XYZ");
-    Print("%s%s%s%s%s%s%s%s%s|%d\n", "1", "2", "3", "4", "5", "6", "7", "8", "9", 10);
-    EXPECT_EQ(console.Take(),
-              "Error: No Team match for Ivo Marsh  team: \n"
-              "0 -7 -2147483648 2147483647%\n"
-              "   42|a  |ff\n"
-              "plain\n"
-              "Error: No Team match for Ada Quill  team: XYZ\n"
-              "123456789|10\n");
-}
-
-// Text runs and texts of every length class the copy treats apart.
-TEST(Console, CopiesRunsAndTextsOfEveryLength) {
-    test::ConsoleCapture console;
-    Print("a%db%dcd%defg%dhijkl%dmnopqrs%dtuvwxyzA%dBCDEFGHIJKLMNOPQ\n", 1, 2, 3, 4, 5, 6, 7);
-    Print("%sRSTUVWXYZ0123456789abcdefghij%s%s\n", "", "k", "lmnopqrstuvwxyzABC");
+    Print(MessageId::kFieldCountMismatch, 0, -7);
+    Print(MessageId::kFieldCountMismatch, INT_MIN, INT_MAX);
+    Print(MessageId::kNoTeamForPlayer, "Ivo", "Marsh", "");
     std::string expected =
-        "a1b2cd3efg4hijkl5mnopqrs6tuvwxyzA7BCDEFGHIJKLMNOPQ\n"
-        "RSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyzABC\n";
+        "Error: Mismatch in number of fields 0 vs. -7\n"
+        "Error: Mismatch in number of fields -2147483648 vs. 2147483647\n"
+        "Error: No Team match for Ivo Marsh  team: \n";
     for (size_t n = 0; n <= 40; ++n) {
         std::string text(n, static_cast<char>('a' + n % 26));
-        Print("[%s]", text.c_str());
-        expected += "[" + text + "]";
+        Print(MessageId::kOpenError, text.c_str());
+        expected += "** Error opening " + text + "\n";
     }
     EXPECT_EQ(console.Take(), expected);
 }
@@ -62,7 +47,7 @@ TEST(Console, ManyMessagesArriveWholeAndInOrder) {
     test::ConsoleCapture console;
     std::string expected;
     for (int i = 0; i < 100000; ++i) {
-        Print("Error: Mismatch in number of fields %d vs. %d\n", i, 63);
+        Print(MessageId::kFieldCountMismatch, i, 63);
         expected += "Error: Mismatch in number of fields " + std::to_string(i) + " vs. 63\n";
     }
     EXPECT_EQ(console.Take(), expected);
@@ -71,8 +56,9 @@ TEST(Console, ManyMessagesArriveWholeAndInOrder) {
 // One capture of a numbered line; true when it gives back just that line.
 bool CaptureGivesBackItsOwn(const char* who, int i) {
     test::ConsoleCapture console;
-    Print("%s %d\n", who, i);
-    return console.Take() == std::string(who) + " " + std::to_string(i) + "\n";
+    Print(MessageId::kTooManyPitchers, MessageTeam{0, who}, i);
+    return console.Take() == "ValidatePlayers() Error: Team " + std::string(who) + " has " +
+                                 std::to_string(i) + " Pitchers\n";
 }
 
 TEST(ConsoleCapture, EachCaptureHoldsOnlyItsOwnText) {
@@ -166,13 +152,13 @@ TEST(Console, AFailedWriteIsKeptAndWhatFollowsDropped) {
     ASSERT_NE(refusing, kNoFile);
     SetConsoleDescriptor(refusing);
     EXPECT_EQ(ConsoleWriteError(), 0);
-    Print("lost %s\n", "first");
+    Print(MessageId::kOpenError, "first");
     EXPECT_EQ(ConsoleWriteError(), 0);  // not written yet
     FlushConsole();
     const int error = ConsoleWriteError();
     EXPECT_NE(error, 0);
     for (int i = 0; i < 20000; ++i) {  // past the buffer, so flushed on its own
-        Print("lost %d\n", i);
+        Print(MessageId::kFieldCountMismatch, i, 63);
     }
     FlushConsole();
     EXPECT_EQ(ConsoleWriteError(), error);
@@ -180,8 +166,8 @@ TEST(Console, AFailedWriteIsKeptAndWhatFollowsDropped) {
     // A new destination starts with no failure.
     test::ConsoleCapture console;
     EXPECT_EQ(ConsoleWriteError(), 0);
-    Print("kept\n");
-    EXPECT_EQ(console.Take(), "kept\n");
+    Print(MessageId::kConsistencyOk);
+    EXPECT_EQ(console.Take(), "Consistency check ok\n");
     EXPECT_EQ(ConsoleWriteError(), 0);
     CloseFile(refusing);
     EXPECT_EQ(test::ReadFile(dir / "read-only"), "before");
@@ -224,14 +210,15 @@ TEST(Console, ATerminalIsShownControlBytesEscaped) {
     });
     test::ConsoleCapture capture;  // puts standard output back at its end
     SetConsoleDescriptor(terminal);
-    Print("Error: No Team match for Ren %s  team: XYZ\n", "Ab\x1b[2Jc");
+    Print(MessageId::kNoTeamForPlayer, "Ren", "Ab\x1b[2Jc", "XYZ");
     std::string expected = "Error: No Team match for Ren Ab\\x1B[2Jc  team: XYZ\n";
     for (int i = 0; i < 50; ++i) {
-        Print("%d %s|\n", i, controls.c_str());
-        expected += std::to_string(i) + " " + shown + "|\n";
+        Print(MessageId::kTextTooLong, i, 4000, controls.c_str());
+        expected += "Warning: Text too long in column " + std::to_string(i) +
+                    ", cut to 4000 characters: " + shown + "\n";
     }
-    Print("%s", "\xe9\r\n");
-    expected += "\xe9\\x0D\n";
+    Print(MessageId::kOpenError, "\xe9\r");
+    expected += "** Error opening \xe9\\x0D\n";
     FlushConsole();
     EXPECT_EQ(ConsoleWriteError(), 0);
     SetConsoleDescriptor(test::ConsoleFileOf(test::StandardOutputDescriptor()));

@@ -298,6 +298,27 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "player.csv:8: CheckDuplicateID() Error: Duplicate Player ID 7 found \n"
          "  the first player with ID 7 is at player.csv:7\n"
          "***Warning*** 4 Database consistency errors\n"},
+        {"a player listed twice, a free agent's ID taken, no team for a player and a line",
+         [](LeagueLines& league) {
+             Lines& p = league.players;
+             league.teams[0] = WithField(league.teams[0], 28, "\"15\"");
+             p.push_back(WithField(WithField(p[6], 5, "\"FA\""), 4, "\"7\""));
+             p.push_back(WithField(WithField(p[8], 5, "\"\""), 4, "\"9001\""));
+             league.teams.push_back(WithField(league.teams[1], 0, "\"XYZ\""));
+         },
+         "player.csv:751: Error: No Team match for Yorley Brindholt  team: FA\n"
+         "  FA is none of the 30 team abbreviations, so the player goes into no data file\n"
+         "player.csv:752: Error: No Team match for Sevley Thornhurst  team: \n"
+         "  the team abbreviation is empty, so the player goes into no data file\n"
+         "team.csv:31: Error: No Team match for team record: XYZ\n"
+         "  XYZ is none of the 30 team abbreviations, so the line is left out; they are LAA HOU "
+         "OAK TOR ATL MIL STL CHC TBD ARI LAD SFG CLE SEA FLA NYM WSH BAL SDP PHI PIT TEX CIN BOS "
+         "COL KCR DET MIN CHW NYY\n"
+         "team.csv:1: CheckDuplicateID() Error:  Player id 15 appear in more than slot ( LAA )\n"
+         "  player 15, Marby Brindhurst, is at player.csv:15\n"
+         "player.csv:751: Error: Duplicate Player ID 7 found \n"
+         "  the first player with ID 7 is at player.csv:7\n"
+         "***Warning*** 2 Database consistency errors\n"},
         {"team.csv with a header row, a team twice, an empty line, a team missing",
          [](LeagueLines& league) {
              Lines& t = league.teams;
