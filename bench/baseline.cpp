@@ -11,7 +11,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "message_catalogue.h"
+
 namespace {
+
+using tarnwick::MessageId;
+
+// The exporter's own texts, so that the two print the same bytes.
+constexpr const char* FormatOf(MessageId id) {
+    return tarnwick::EntryOf(id).format;
+}
 
 constexpr int kPlayerFields = 63;
 constexpr int kTeamCount = 30;
@@ -45,8 +54,7 @@ void CopyText(char* to, size_t width, const char* text, int column) {
     std::strncpy(to, text, width - 1);
     to[width - 1] = '\0';
     if (std::strlen(text) > width - 1) {
-        std::printf("Warning: Text too long in column %d, cut to %d characters: %s\n", column,
-                    static_cast<int>(width - 1), to);
+        std::printf(FormatOf(MessageId::kTextTooLong), column, static_cast<int>(width - 1), to);
     }
 }
 
@@ -97,17 +105,17 @@ void LoadLine(char* line) {
             ++field;
         }
         if (count >= kPlayerFields) {
-            std::printf("Unhandled field\n");
+            std::fputs(FormatOf(MessageId::kUnhandledField), stdout);
             continue;
         }
         ConvertField(count, field, &p);
         if (count == 62 && static_cast<int32_t>(static_cast<uint32_t>(p.values[62]) * 10u) < 400 &&
             p.values[13] == 1) {
-            std::printf("Warning: Defaulting Stamina : %s %s \n", p.first_name, p.last_name);
+            std::printf(FormatOf(MessageId::kStaminaDefaulted), p.first_name, p.last_name);
         }
     }
     if (count != kPlayerFields) {
-        std::printf("Error: Mismatch in number of fields %d vs. %d\n", count, kPlayerFields);
+        std::printf(FormatOf(MessageId::kFieldCountMismatch), count, kPlayerFields);
     }
     if (p.values[61] == 0) {
         return;
@@ -115,20 +123,18 @@ void LoadLine(char* line) {
     for (int t = 0; t < kTeamCount; ++t) {
         if (std::strcmp(p.team, kTeams[t]) == 0) {
             if (team_counts[t] >= kTeamCapacity) {
-                std::printf("Error: Team size overflow : %s     Players : %d \n", p.team,
-                            team_counts[t]);
+                std::printf(FormatOf(MessageId::kTeamFull), p.team, team_counts[t]);
             } else {
                 team_players[t][team_counts[t]++] = p;
             }
             return;
         }
     }
-    std::printf("Error: No Team match for %s %s  team: %s\n", p.first_name, p.last_name, p.team);
+    std::printf(FormatOf(MessageId::kNoTeamForPlayer), p.first_name, p.last_name, p.team);
     if (unassigned_count < kUnassignedCapacity) {
         unassigned[unassigned_count++] = p;
     } else {
-        std::printf("Error: Unassigned list full, player dropped: %s %s  team: %s\n", p.first_name,
-                    p.last_name, p.team);
+        std::printf(FormatOf(MessageId::kUnassignedListFull), p.first_name, p.last_name, p.team);
     }
 }
 
@@ -138,10 +144,10 @@ int main(int argc, char** argv) {
     const char* path = argc > 1 ? argv[1] : "player.csv";
     FILE* in = std::fopen(path, "r");
     if (in == nullptr) {
-        std::printf("** Error opening %s\n", path);
+        std::printf(FormatOf(MessageId::kOpenError), path);
         return 1;
     }
-    std::printf("Loading %s ....\n", path);
+    std::printf(FormatOf(MessageId::kLoading), path);
     static char line[4095];
     while (std::fgets(line, sizeof line, in) != nullptr) {
         LoadLine(line);
