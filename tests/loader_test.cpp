@@ -10,6 +10,7 @@
 #include "console_capture.h"
 #include "csv_import.h"
 #include "files.h"
+#include "formats.h"
 #include "lines.h"
 #include "player_database.h"
 
@@ -44,15 +45,10 @@ class LoaderTest : public ::testing::Test {
 };
 
 // A line that is stored in team LAA, with extra columns.
-std::string StoredLine(std::initializer_list<std::pair<int, std::string>> extra) {
-    std::initializer_list<std::pair<int, std::string>> base = {{4, "7"}, {5, "LAA"}, {61, "1"}};
-    std::vector<std::pair<int, std::string>> all(base);
-    all.insert(all.end(), extra.begin(), extra.end());
-    test::Columns columns(63);
-    for (const auto& [column, text] : all) {
-        columns[static_cast<size_t>(column)] = text;
-    }
-    return test::QuotedLine(columns);
+std::string StoredLine(test::FieldTexts extra) {
+    const test::Columns stored =
+        test::WithFields(test::Columns(test::kPlayerColumns), {{4, "7"}, {5, "LAA"}, {61, "1"}});
+    return test::QuotedLine(test::WithFields(stored, extra));
 }
 
 TEST_F(LoaderTest, MostlyEmptyLineStoresDefaults) {
