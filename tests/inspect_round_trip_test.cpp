@@ -1,8 +1,11 @@
 // The inspector's record printing against the exporter's own loader: every
 // record the exporter can build prints as a line that loads back to the same
-// 200 bytes, and every record it cannot build is named as an issue.
+// 200 bytes, and every record it cannot build is named as an issue.  The
+// inspector's field tables against the data files' layout as the tests
+// write it down.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -14,6 +17,7 @@
 #include "export.h"
 #include "fields.h"
 #include "files.h"
+#include "formats.h"
 #include "platform.h"
 #include "player_database.h"
 #include "random.h"
@@ -199,22 +203,55 @@ TEST(RoundTripValues, ChosenColumnTexts) {
     EXPECT_STREQ(text, "1.4999999");
 }
 
-TEST(RoundTripLayout, FieldTablesCoverEveryByteOnce) {
-    struct Table {
-        const FieldLayout* fields;
-        int count;
-        int size;
-    };
-    const Table tables[] = {{kPlayerFieldTable, kPlayerFieldCount, kPlayerRecordSize},
-                            {kTeamFieldTable, kTeamFieldCount, kTeamFileSize}};
-    for (const Table& table : tables) {
-        int next = 0;
-        for (int f = 0; f < table.count; ++f) {
-            EXPECT_EQ(table.fields[f].offset, next) << table.fields[f].name;
-            next = table.fields[f].offset + table.fields[f].width;
-        }
-        EXPECT_EQ(next, table.size);
+// How the inspector reads a field's bytes, in the tests' own terms.
+test::FileValue ValueOf(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::kInt32:
+        case FieldKind::kInt16:
+        case FieldKind::kInt8:
+            return test::FileValue::kSigned;
+        case FieldKind::kUint8:
+            return test::FileValue::kUnsigned;
+        case FieldKind::kFloat:
+            return test::FileValue::kFloat;
+        case FieldKind::kText:
+            return test::FileValue::kText;
+        case FieldKind::kNibbles:
+            return test::FileValue::kNibbles;
+        case FieldKind::kTeamIndex:
+            return test::FileValue::kTeamIndex;
+        case FieldKind::kReserved:
+            break;
     }
+    return test::FileValue::kReserved;
+}
+
+// The inspector's fields, one by one, against the layout the tests write
+// down on their own: the names show and diff print, where each field is,
+// its width and how its bytes read.
+template <size_t N>
+void ExpectFieldsAre(const FieldLayout* fields, int count,
+                     const std::array<test::FileField, N>& layout) {
+    int f = 0;
+    for (const test::FileField& expected : layout) {
+        for (size_t k = 0; k < expected.count; ++k, ++f) {
+            const std::string name =
+                expected.count == 1 ? std::string(expected.name)
+                                    : std::string(expected.name) + "[" + std::to_string(k) + "]";
+            ASSERT_LT(f, count) << "no field " << name;
+            const FieldLayout& field = fields[f];
+            EXPECT_EQ(field.name, name);
+            EXPECT_EQ(field.offset, static_cast<int>(expected.offset + k * expected.width)) << name;
+            EXPECT_EQ(field.width, static_cast<int>(expected.width)) << name;
+            EXPECT_EQ(ValueOf(field.kind), expected.value) << name;
+        }
+    }
+    EXPECT_EQ(count, f);
+}
+
+TEST(RoundTripLayout, FieldTablesMatchTheFileLayout) {
+    ExpectFieldsAre(kPlayerFieldTable, kPlayerFieldCount, test::kPlayerFileFields);
+    ExpectFieldsAre(kTeamFieldTable, kTeamFieldCount, test::kTeamFileFields);
 }
 
 TEST(RoundTripLayout, DecodingUndoesTheWritersEncoding) {
