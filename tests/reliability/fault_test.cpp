@@ -29,12 +29,6 @@ void WriteSample(const ScratchFolder& dir) {
     ASSERT_TRUE(WriteFile(dir / "team.csv", SampleTeams()));
 }
 
-void WriteFiles(const ScratchFolder& dir, const FileSet& files) {
-    for (const auto& [name, bytes] : files) {
-        ASSERT_TRUE(WriteFile(dir / name, bytes));
-    }
-}
-
 // Gives the folder and everything in it to the unprivileged user, so that a
 // run as that user may write there.
 void HandOver(const ScratchFolder& dir) {
@@ -108,7 +102,7 @@ TEST_P(FullDevice, FailsTheFileLinkedToIt) {
     ASSERT_TRUE(WriteLeague(dir.path(), fixture.league));
     FileSet previous = PreviousFilesOf(c.only);
     previous.erase(c.linked);
-    WriteFiles(dir, previous);
+    ASSERT_TRUE(WriteFiles(dir.path(), previous));
     ASSERT_EQ(symlink("/dev/full", (dir / c.linked).c_str()), 0);
     RunResult run = RunExporter(InFolder(dir.path()));
     EXPECT_EQ(run.exit_code, 255);
@@ -160,7 +154,7 @@ TEST(FileSystemFaults, FileSizeLimitKeepsThePreviousFiles) {
         ASSERT_TRUE(WriteFile(dir / "player.csv", c.players));
         ASSERT_TRUE(WriteFile(dir / "team.csv", c.teams));
         FileSet previous = PreviousFiles();
-        WriteFiles(dir, previous);
+        ASSERT_TRUE(WriteFiles(dir.path(), previous));
         RunOptions options = InFolder(dir.path());
         options.file_size_limit = c.limit;
         RunResult run = RunExporter(options);
@@ -179,7 +173,7 @@ TEST(FileSystemFaults, TeamFileNameTakenByAFolder) {
     WriteSample(dir);
     FileSet previous = PreviousFiles();
     previous.erase("BOS.DAT");
-    WriteFiles(dir, previous);
+    ASSERT_TRUE(WriteFiles(dir.path(), previous));
     ASSERT_EQ(mkdir((dir / "BOS.DAT").c_str(), 0755), 0);
     ASSERT_TRUE(WriteFile(dir / "BOS.DAT/kept", "kept"));
 
@@ -212,7 +206,7 @@ void ExpectStopAtInput(const InputCase& c, bool unprivileged) {
     ASSERT_TRUE(WriteFile(dir / other, other == "team.csv" ? SampleTeams() : SamplePlayers()));
     c.spoil(dir);
     FileSet previous = PreviousFiles();
-    WriteFiles(dir, previous);
+    ASSERT_TRUE(WriteFiles(dir.path(), previous));
     std::vector<std::string> listing = ListFolder(dir.path());
     RunOptions options = InFolder(dir.path());
     options.unprivileged = unprivileged;
@@ -269,7 +263,7 @@ TEST(InputFaults, EmptyInputsExportAnEmptyLeague) {
     ASSERT_TRUE(WriteFile(dir / "player.csv", ""));
     ASSERT_TRUE(WriteFile(dir / "team.csv", ""));
     FileSet previous = PreviousFiles();
-    WriteFiles(dir, previous);
+    ASSERT_TRUE(WriteFiles(dir.path(), previous));
     RunResult run = RunExporter(InFolder(dir.path()));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, LoadedHead() + TeamCountReport({}) + Summary(0) + SaveReport(0, {}));
@@ -321,7 +315,7 @@ TEST_P(UnwritableOutput, StopsTheRun) {
     ScratchFolder dir;
     ASSERT_TRUE(WriteLeague(dir.path(), fixture.league));
     FileSet previous = PreviousFilesOf(c.only);
-    WriteFiles(dir, previous);
+    ASSERT_TRUE(WriteFiles(dir.path(), previous));
     HandOver(dir);
     if (c.read_only != nullptr) {
         ASSERT_EQ(chmod((dir / c.read_only).c_str(), 0444), 0);
