@@ -92,7 +92,7 @@ std::string DifferingFields(const uint8_t* a, const uint8_t* b) {
     return names;
 }
 
-class RoundTripTest : public ::testing::Test {
+class InspectRoundTripLoads : public ::testing::Test {
    protected:
     static void SetUpTestSuite() {
         // The loader reports on the exporter's console; none of it matters here.
@@ -131,7 +131,7 @@ class RoundTripTest : public ::testing::Test {
 
 constexpr int kLeagueCapacity = kTeamCount * kTeamPlayerCapacity;
 
-TEST_F(RoundTripTest, EveryThirdsAndStaminaValueLoadsBackExactly) {
+TEST_F(InspectRoundTripLoads, EveryThirdsAndStaminaValueLoadsBackExactly) {
     // All 65536 stored thirds and all 32768 even staminas, the rest of each
     // record random, one league-sized file at a time.
     Random random{1};
@@ -147,7 +147,7 @@ TEST_F(RoundTripTest, EveryThirdsAndStaminaValueLoadsBackExactly) {
     }
 }
 
-TEST_F(RoundTripTest, FactorsAndPositionsAtTheirEdgesLoadBackExactly) {
+TEST_F(InspectRoundTripLoads, FactorsAndPositionsAtTheirEdgesLoadBackExactly) {
     const float factors[] = {
         0.5f,  1.5f,        0.6f, 1.0f, std::nextafter(0.5f, 1.0f), std::nextafter(1.5f, 1.0f),
         1.21f, 0.999999940f};
@@ -166,7 +166,7 @@ TEST_F(RoundTripTest, FactorsAndPositionsAtTheirEdgesLoadBackExactly) {
     ExpectLoadedBack(records);
 }
 
-TEST(RoundTripValues, ChosenColumnTexts) {
+TEST(InspectRoundTripValues, ChosenColumnTexts) {
     struct Stamina {
         int16_t stored;
         bool reachable;
@@ -249,12 +249,12 @@ void ExpectFieldsAre(const FieldLayout* fields, int count,
     EXPECT_EQ(count, f);
 }
 
-TEST(RoundTripLayout, FieldTablesMatchTheFileLayout) {
+TEST(InspectRoundTripLayout, FieldTablesMatchTheFileLayout) {
     ExpectFieldsAre(kPlayerFieldTable, kPlayerFieldCount, test::kPlayerFileFields);
     ExpectFieldsAre(kTeamFieldTable, kTeamFieldCount, test::kTeamFileFields);
 }
 
-TEST(RoundTripLayout, DecodingUndoesTheWritersEncoding) {
+TEST(InspectRoundTripLayout, DecodingUndoesTheWritersEncoding) {
     Random random{3};
     for (int n = 0; n < 200; ++n) {
         uint8_t bytes[kTeamFileSize];
@@ -282,7 +282,7 @@ std::vector<std::string> PlayerIssues(const PlayerRecord& r) {
     return {issues.text, issues.text + issues.count};
 }
 
-TEST(RoundTripIssues, EachUnreproducibleFieldIsNamed) {
+TEST(InspectRoundTripIssues, EachUnreproducibleFieldIsNamed) {
     struct Case {
         const char* what;
         std::function<void(PlayerRecord&)> change;
@@ -327,7 +327,7 @@ TEST(RoundTripIssues, EachUnreproducibleFieldIsNamed) {
     }
 }
 
-TEST(RoundTripIssues, TeamFieldsThatCannotBeReproduced) {
+TEST(InspectRoundTripIssues, TeamFieldsThatCannotBeReproduced) {
     TeamRecord team;
     std::memset(&team, 0, sizeof team);
     std::strcpy(team.abbreviation, "LAA");
@@ -349,7 +349,7 @@ TEST(RoundTripIssues, TeamFieldsThatCannotBeReproduced) {
                  "reserved_c holds non-zero bytes; the exporter writes zeros there");
 }
 
-TEST(RoundTripIssues, RepairsOfThePlayerChecksAreNamed) {
+TEST(InspectRoundTripIssues, RepairsOfThePlayerChecksAreNamed) {
     Random random{5};
     PlayerRecord r = MakeLoadableRecord(random, 0);
     r.position = r.position_copy = 3;

@@ -30,7 +30,7 @@ using test::ScratchDir;
 using test::U16At;
 using test::U32At;
 
-class ExportTest : public ::testing::Test {
+class Export : public ::testing::Test {
    protected:
     void SetUp() override { ResetDatabase(); }
     // Files a test wrote and did not place are not carried into the next.
@@ -39,7 +39,7 @@ class ExportTest : public ::testing::Test {
     ConsoleCapture console_;
 };
 
-TEST_F(ExportTest, PlayerRecordBytesAreLittleEndianAtTheirOffsets) {
+TEST_F(Export, PlayerRecordBytesAreLittleEndianAtTheirOffsets) {
     PlayerRecord r{};
     r.id = 0x01020304;
     std::strcpy(r.last_name, "Quill");
@@ -70,7 +70,7 @@ TEST_F(ExportTest, PlayerRecordBytesAreLittleEndianAtTheirOffsets) {
     EXPECT_EQ(U16At(bytes, 198), 0xFFFF);
 }
 
-TEST_F(ExportTest, PlayerFileHoldsTeamsInIndexOrder) {
+TEST_F(Export, PlayerFileHoldsTeamsInIndexOrder) {
     auto player = [](int32_t id, int t) {
         PlayerRecord r{};
         r.id = id;
@@ -98,7 +98,7 @@ TEST_F(ExportTest, PlayerFileHoldsTeamsInIndexOrder) {
     }
 }
 
-TEST_F(ExportTest, EmptyStoreWritesAnEmptyPlayerFile) {
+TEST_F(Export, EmptyStoreWritesAnEmptyPlayerFile) {
     EXPECT_EQ(SavePlayerFile("tarnwickplyr.dat"), 1);
     EXPECT_EQ(console_.Take(),
               "Saving  tarnwickplyr.dat ....\nWrote out 0 players  (200 bytes each) \n");
@@ -107,7 +107,7 @@ TEST_F(ExportTest, EmptyStoreWritesAnEmptyPlayerFile) {
     EXPECT_EQ(ReadFile("tarnwickplyr.dat"), "");
 }
 
-TEST_F(ExportTest, TeamFileBytesAtTheirOffsets) {
+TEST_F(Export, TeamFileBytesAtTheirOffsets) {
     TeamRecord team{};
     std::strcpy(team.abbreviation, "NYY");
     std::strcpy(team.text_a, "Harbor City");
@@ -141,7 +141,7 @@ TEST_F(ExportTest, TeamFileBytesAtTheirOffsets) {
     EXPECT_EQ(ReadFile("LAA.DAT").size(), 4381u);
 }
 
-TEST_F(ExportTest, UnopenableTeamFileStopsTheRest) {
+TEST_F(Export, UnopenableTeamFileStopsTheRest) {
     for (int t : {0, 1, 2}) {
         std::memcpy(database.teams[t].abbreviation, TeamAbbreviations[t].data(), 3);
     }
@@ -156,7 +156,7 @@ TEST_F(ExportTest, UnopenableTeamFileStopsTheRest) {
 
 #ifndef _WIN32
 // /dev/full and symbolic links are POSIX's.
-TEST_F(ExportTest, FullDeviceIsAWriteError) {
+TEST_F(Export, FullDeviceIsAWriteError) {
     if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "no /dev/full here";
     }
