@@ -1,8 +1,6 @@
 // Expected consoles and folders of runs that stop at a failing file.
 #include "expectations.h"
 
-#include <algorithm>
-
 #include "files.h"
 #include "league.h"
 #include "lines.h"
@@ -53,15 +51,6 @@ std::string ConsoleFailedAfterWriting(const std::string& clean, const std::strin
         return "<the clean run does not end in " + closing + ">";
     }
     return clean.substr(0, clean.size() - closing.size()) + "** Error writing " + file + "\n";
-}
-
-std::vector<std::string> ListingWith(const FileSet& files) {
-    std::vector<std::string> names = {"player.csv", "team.csv"};
-    for (const auto& entry : files) {
-        names.push_back(entry.first);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 FileSet PreviousFiles() {

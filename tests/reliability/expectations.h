@@ -5,13 +5,12 @@
 #ifndef TARNWICK_TEST_RELIABILITY_EXPECTATIONS_H
 #define TARNWICK_TEST_RELIABILITY_EXPECTATIONS_H
 
-#include <map>
 #include <string>
 #include <vector>
 
-namespace tarnwick::test {
+#include "league.h"
 
-using FileSet = std::map<std::string, std::string>;  // data file name -> bytes
+namespace tarnwick::test {
 
 // A clean export of a league in a fresh folder: its console and data files.
 struct Reference {
@@ -40,9 +39,6 @@ std::string ConsoleStoppedAt(const std::string& clean, const std::string& file,
 // `file` in place (or to make the moves durable): the clean console without
 // its closing line, then the error line for writing `file`.
 std::string ConsoleFailedAfterWriting(const std::string& clean, const std::string& file);
-
-// The sorted folder listing that holds the two inputs and these files.
-std::vector<std::string> ListingWith(const FileSet& files);
 
 // Previous data files for every name, bytes that no export writes.
 FileSet PreviousFiles();

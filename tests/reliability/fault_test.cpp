@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "expectations.h"
 #include "files.h"
@@ -24,12 +27,6 @@ namespace {
 void WriteSample(const ScratchFolder& dir) {
     ASSERT_TRUE(WriteFile(dir / "player.csv", SamplePlayers()));
     ASSERT_TRUE(WriteFile(dir / "team.csv", SampleTeams()));
-}
-
-void WriteFiles(const ScratchFolder& dir, const FileSet& files) {
-    for (const auto& [name, bytes] : files) {
-        ASSERT_TRUE(WriteFile(dir / name, bytes));
-    }
 }
 
 // Gives the folder and everything in it to the unprivileged user, so that a
@@ -55,32 +52,82 @@ void HandOver(const ScratchFolder& dir) {
         }                                                                          \
     } while (0)
 
-TEST(FileSystemFaults, FullDeviceFailsTheFileLinkedToIt) {
-    const Reference& clean = CleanSampleExport();
-    for (const char* linked : {"tarnwickplyr.dat", "LAA.DAT", "NYY.DAT"}) {
-        SCOPED_TRACE(linked);
-        ScratchFolder dir;
-        WriteSample(dir);
-        FileSet previous = PreviousFiles();
-        previous.erase(linked);
-        WriteFiles(dir, previous);
-        ASSERT_EQ(symlink("/dev/full", (dir / linked).c_str()), 0);
-        RunResult run = RunExporter(InFolder(dir.path()));
-        EXPECT_EQ(run.exit_code, 255);
-        EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, linked, "writing"));
-        EXPECT_EQ(run.err, "");
-        // The link stays a link, and the files written before it are
-        // dropped: every other data file keeps its previous bytes.
-        char target[64] = {};
-        EXPECT_EQ(readlink((dir / linked).c_str(), target, sizeof target - 1), 9);
-        EXPECT_STREQ(target, "/dev/full");
-        FileSet found = DataFilesIn(dir.path());
-        found.erase(linked);
-        EXPECT_EQ(found, previous);
-        previous[linked] = "";
-        EXPECT_EQ(ListFolder(dir.path()), ListingWith(previous));
-    }
+// A league to run, and the console of its clean export.
+struct Fixture {
+    League league;
+    std::string clean_console;
+};
+
+Fixture SampleFixture() {
+    return {{SamplePlayers(), SampleTeams()}, CleanSampleExport().output};
 }
+
+// The small league's clean console is written out by hand, not taken from a
+// run.
+Fixture MiniFixture() {
+    return {MiniLeague(), MiniLeagueSuccess()};
+}
+
+// The previous data files of a case: those named, or every one when none is.
+FileSet PreviousFilesOf(const std::vector<std::string>& only) {
+    FileSet previous = PreviousFiles();
+    if (only.empty()) {
+        return previous;
+    }
+    FileSet some;
+    for (const std::string& name : only) {
+        some[name] = previous[name];
+    }
+    return some;
+}
+
+// A data file linked to the full device: the run fails in writing it.
+struct FullDeviceCase {
+    const char* name;               // the test's name
+    Fixture (*fixture)();           // the league run
+    const char* linked;             // the data file linked to /dev/full
+    std::vector<std::string> only;  // the previous data files; none named: every other one
+};
+
+void PrintTo(const FullDeviceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FullDevice : public ::testing::TestWithParam<FullDeviceCase> {};
+
+TEST_P(FullDevice, FailsTheFileLinkedToIt) {
+    const FullDeviceCase& c = GetParam();
+    const Fixture fixture = c.fixture();
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteLeague(dir.path(), fixture.league));
+    FileSet previous = PreviousFilesOf(c.only);
+    previous.erase(c.linked);
+    ASSERT_TRUE(WriteFiles(dir.path(), previous));
+    ASSERT_EQ(symlink("/dev/full", (dir / c.linked).c_str()), 0);
+    RunResult run = RunExporter(InFolder(dir.path()));
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_EQ(run.out, ConsoleStoppedAt(fixture.clean_console, c.linked, "writing"));
+    EXPECT_EQ(run.err, "");
+    // The link stays a link, and the files written before it are
+    // dropped: every other data file keeps its previous bytes, and none
+    // that was not there appears.
+    EXPECT_TRUE(IsSymlink(dir / c.linked));
+    EXPECT_EQ(ReadLink(dir / c.linked), "/dev/full");
+    FileSet found = DataFilesIn(dir.path());
+    found.erase(c.linked);
+    EXPECT_EQ(found, previous);
+    previous[c.linked] = "";
+    EXPECT_EQ(ListFolder(dir.path()), ListingWith(previous));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystemFaults, FullDevice,
+    ::testing::Values(
+        FullDeviceCase{"MiniLeaguePlayerFile", MiniFixture, "tarnwickplyr.dat", {"LAA.DAT"}},
+        FullDeviceCase{"SamplePlayerFile", SampleFixture, "tarnwickplyr.dat", {}},
+        FullDeviceCase{"SampleFirstTeamFile", SampleFixture, "LAA.DAT", {}},
+        FullDeviceCase{"SampleLastTeamFile", SampleFixture, "NYY.DAT", {}}),
+    [](const ::testing::TestParamInfo<FullDeviceCase>& info) { return info.param.name; });
 
 TEST(FileSystemFaults, FileSizeLimitKeepsThePreviousFiles) {
     // The sample's player file is 150,000 bytes; a small league's is 600,
@@ -107,7 +154,7 @@ TEST(FileSystemFaults, FileSizeLimitKeepsThePreviousFiles) {
         ASSERT_TRUE(WriteFile(dir / "player.csv", c.players));
         ASSERT_TRUE(WriteFile(dir / "team.csv", c.teams));
         FileSet previous = PreviousFiles();
-        WriteFiles(dir, previous);
+        ASSERT_TRUE(WriteFiles(dir.path(), previous));
         RunOptions options = InFolder(dir.path());
         options.file_size_limit = c.limit;
         RunResult run = RunExporter(options);
@@ -126,7 +173,7 @@ TEST(FileSystemFaults, TeamFileNameTakenByAFolder) {
     WriteSample(dir);
     FileSet previous = PreviousFiles();
     previous.erase("BOS.DAT");
-    WriteFiles(dir, previous);
+    ASSERT_TRUE(WriteFiles(dir.path(), previous));
     ASSERT_EQ(mkdir((dir / "BOS.DAT").c_str(), 0755), 0);
     ASSERT_TRUE(WriteFile(dir / "BOS.DAT/kept", "kept"));
 
@@ -159,7 +206,7 @@ void ExpectStopAtInput(const InputCase& c, bool unprivileged) {
     ASSERT_TRUE(WriteFile(dir / other, other == "team.csv" ? SampleTeams() : SamplePlayers()));
     c.spoil(dir);
     FileSet previous = PreviousFiles();
-    WriteFiles(dir, previous);
+    ASSERT_TRUE(WriteFiles(dir.path(), previous));
     std::vector<std::string> listing = ListFolder(dir.path());
     RunOptions options = InFolder(dir.path());
     options.unprivileged = unprivileged;
@@ -216,7 +263,7 @@ TEST(InputFaults, EmptyInputsExportAnEmptyLeague) {
     ASSERT_TRUE(WriteFile(dir / "player.csv", ""));
     ASSERT_TRUE(WriteFile(dir / "team.csv", ""));
     FileSet previous = PreviousFiles();
-    WriteFiles(dir, previous);
+    ASSERT_TRUE(WriteFiles(dir.path(), previous));
     RunResult run = RunExporter(InFolder(dir.path()));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, LoadedHead() + TeamCountReport({}) + Summary(0) + SaveReport(0, {}));
@@ -246,43 +293,66 @@ TEST(InputFaults, EmptyPlayerFileStillWritesTheTeams) {
 
 // Outputs the exporter may not write: it reports the first one it cannot
 // open and leaves everything as it was, no temporary file included.
-TEST(OutputFaults, OutputThatMayNotBeWrittenStopsTheRun) {
-    SKIP_UNLESS_PERMISSIONS_APPLY();
-    const Reference& clean = CleanSampleExport();
-    struct Case {
-        const char* name;
-        const char* read_only;  // a data file made read-only, or null
-        bool folder_read_only;
-        const char* failing;
-    } cases[] = {
-        {"folder without write right", nullptr, true, "tarnwickplyr.dat"},
-        {"read-only player data file", "tarnwickplyr.dat", false, "tarnwickplyr.dat"},
-        {"read-only team file", "LAA.DAT", false, "LAA.DAT"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScratchFolder dir;
-        WriteSample(dir);
-        FileSet previous = PreviousFiles();
-        WriteFiles(dir, previous);
-        HandOver(dir);
-        if (c.read_only != nullptr) {
-            ASSERT_EQ(chmod((dir / c.read_only).c_str(), 0444), 0);
-        }
-        if (c.folder_read_only) {
-            ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-        }
-        RunOptions options = InFolder(dir.path());
-        options.unprivileged = true;
-        RunResult run = RunExporter(options);
-        chmod(dir.path().c_str(), 0755);
-        EXPECT_EQ(run.exit_code, 255);
-        EXPECT_EQ(run.out, ConsoleStoppedAt(clean.output, c.failing, "opening"));
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(DataFilesIn(dir.path()), previous);
-        EXPECT_EQ(ListFolder(dir.path()), ListingWith(previous));
-    }
+struct UnwritableCase {
+    const char* name;               // the test's name
+    Fixture (*fixture)();           // the league run
+    const char* read_only;          // a data file made read-only, or null
+    bool folder_read_only;          // the folder without write right
+    const char* failing;            // the file the run stops at
+    std::vector<std::string> only;  // the previous data files; none named: every one
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class UnwritableOutput : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableOutput, StopsTheRun) {
+    SKIP_UNLESS_PERMISSIONS_APPLY();
+    const UnwritableCase& c = GetParam();
+    const Fixture fixture = c.fixture();
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteLeague(dir.path(), fixture.league));
+    FileSet previous = PreviousFilesOf(c.only);
+    ASSERT_TRUE(WriteFiles(dir.path(), previous));
+    HandOver(dir);
+    if (c.read_only != nullptr) {
+        ASSERT_EQ(chmod((dir / c.read_only).c_str(), 0444), 0);
+    }
+    if (c.folder_read_only) {
+        ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    }
+    RunOptions options = InFolder(dir.path());
+    options.unprivileged = true;
+    RunResult run = RunExporter(options);
+    chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_EQ(run.out, ConsoleStoppedAt(fixture.clean_console, c.failing, "opening"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(DataFilesIn(dir.path()), previous);
+    EXPECT_EQ(ListFolder(dir.path()), ListingWith(previous));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputFaults, UnwritableOutput,
+    ::testing::Values(
+        UnwritableCase{"MiniLeagueReadOnlyFolder",
+                       MiniFixture,
+                       nullptr,
+                       true,
+                       "tarnwickplyr.dat",
+                       {"tarnwickplyr.dat"}},
+        UnwritableCase{
+            "SampleReadOnlyFolder", SampleFixture, nullptr, true, "tarnwickplyr.dat", {}},
+        UnwritableCase{"SampleReadOnlyPlayerFile",
+                       SampleFixture,
+                       "tarnwickplyr.dat",
+                       false,
+                       "tarnwickplyr.dat",
+                       {}},
+        UnwritableCase{"SampleReadOnlyTeamFile", SampleFixture, "LAA.DAT", false, "LAA.DAT", {}}),
+    [](const ::testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarnwick::test

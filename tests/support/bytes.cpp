@@ -18,9 +18,13 @@ int32_t I32At(std::string_view bytes, size_t offset) {
     return static_cast<int32_t>(U32At(bytes, offset));
 }
 
+uint16_t U16At(std::string_view bytes, size_t offset) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                 (static_cast<unsigned char>(bytes[offset + 1]) << 8));
+}
+
 int16_t I16At(std::string_view bytes, size_t offset) {
-    return static_cast<int16_t>(static_cast<unsigned char>(bytes[offset]) |
-                                (static_cast<unsigned char>(bytes[offset + 1]) << 8));
+    return static_cast<int16_t>(U16At(bytes, offset));
 }
 
 int8_t I8At(std::string_view bytes, size_t offset) {

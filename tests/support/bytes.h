@@ -12,6 +12,7 @@ namespace tarnwick::test {
 
 uint32_t U32At(std::string_view bytes, size_t offset);
 int32_t I32At(std::string_view bytes, size_t offset);
+uint16_t U16At(std::string_view bytes, size_t offset);
 int16_t I16At(std::string_view bytes, size_t offset);
 int8_t I8At(std::string_view bytes, size_t offset);
 

@@ -213,8 +213,8 @@ std::vector<std::string> DataFileNames() {
     return names;
 }
 
-std::map<std::string, std::string> DataFilesIn(const std::string& dir) {
-    std::map<std::string, std::string> files;
+FileSet DataFilesIn(const std::string& dir) {
+    FileSet files;
     for (const std::string& name : DataFileNames()) {
         std::string path = dir + "/" + name;
         if (Exists(path)) {
@@ -222,6 +222,23 @@ std::map<std::string, std::string> DataFilesIn(const std::string& dir) {
         }
     }
     return files;
+}
+
+bool WriteFiles(const std::string& dir, const FileSet& files) {
+    for (const auto& [name, bytes] : files) {
+        if (!WriteFile(dir + "/" + name, bytes)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> ListingWith(const FileSet& files) {
+    std::vector<std::string> names = {"player.csv", "team.csv"};
+    for (const auto& entry : files) {
+        names.push_back(entry.first);
+    }
+    return Sorted(names);
 }
 
 }  // namespace tarnwick::test

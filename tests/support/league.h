@@ -83,9 +83,15 @@ std::string MiniLeagueSuccess();
 // The names of the data files an export writes, in the order it writes them.
 std::vector<std::string> DataFileNames();
 
+using FileSet = std::map<std::string, std::string>;  // data file name -> bytes
+
 // The data files in a folder, by name, with their bytes ("<not a regular
 // file>" for a link, folder or device of that name).
-std::map<std::string, std::string> DataFilesIn(const std::string& dir);
+FileSet DataFilesIn(const std::string& dir);
+// Writes each file into dir; false when one cannot be written.
+bool WriteFiles(const std::string& dir, const FileSet& files);
+// The sorted folder listing that holds the two inputs and these files.
+std::vector<std::string> ListingWith(const FileSet& files);
 
 }  // namespace tarnwick::test
 

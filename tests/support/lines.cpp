@@ -48,12 +48,15 @@ Columns SplitQuotedLine(const std::string& line) {
     }
 }
 
-std::string PlayerLine(std::initializer_list<std::pair<int, std::string>> fields) {
-    Columns columns(kPlayerColumns);
+Columns WithFields(Columns columns, FieldTexts fields) {
     for (const auto& [column, text] : fields) {
         columns[static_cast<size_t>(column)] = text;
     }
-    return QuotedLine(columns);
+    return columns;
+}
+
+std::string PlayerLine(FieldTexts fields) {
+    return QuotedLine(WithFields(Columns(kPlayerColumns), fields));
 }
 
 std::string TeamLine(std::string_view abbreviation, std::initializer_list<int> roster) {

@@ -24,9 +24,15 @@ std::vector<std::string> SplitLines(const std::string& text);
 // The fields of a line written as "a","b",...,"z" with its LF.
 Columns SplitQuotedLine(const std::string& line);
 
-// A player line of 63 quoted fields, each empty but the ones given as
-// {column, text} pairs, ending in LF.
-std::string PlayerLine(std::initializer_list<std::pair<int, std::string>> fields);
+// Fields of a line as {column, text} pairs.
+using FieldTexts = std::initializer_list<std::pair<int, std::string>>;
+
+// The columns with the given fields set, a later pair over an earlier one.
+Columns WithFields(Columns columns, FieldTexts fields);
+
+// A player line of 63 quoted fields, each empty but the ones given, ending
+// in LF.
+std::string PlayerLine(FieldTexts fields);
 
 // A team line of 38 quoted fields for the abbreviation with these roster
 // IDs (missing slots are 0), ending in LF.

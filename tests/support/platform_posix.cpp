@@ -1,8 +1,6 @@
 // Child processes and scratch descriptors on POSIX systems: fork and exec
 // with pipes read through poll, so that a run printing tens of megabytes
 // never has to fit in the test process at once.
-#ifndef _WIN32
-
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -282,5 +280,3 @@ intptr_t ConsoleFileOf(int fd) {
 }
 
 }  // namespace tarnwick::test
-
-#endif  // _WIN32

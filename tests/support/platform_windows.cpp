@@ -4,8 +4,6 @@
 // stall the program.  File size limits, user switches and the memory probe
 // are POSIX notions and are ignored; peak memory comes from the process's
 // own counters instead.
-#ifdef _WIN32
-
 #include <windows.h>
 // After windows.h, which it needs.
 #include <fcntl.h>
@@ -259,5 +257,3 @@ intptr_t ConsoleFileOf(int fd) {
 }
 
 }  // namespace tarnwick::test
-
-#endif  // _WIN32

@@ -42,7 +42,7 @@ void PrintTo(const SheetCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SpreadsheetRoundTrip : public ::testing::TestWithParam<SheetCase> {};
+class CalcRoundTrip : public ::testing::TestWithParam<SheetCase> {};
 
 // Calc with a profile of its own in home, converting files into out_dir.
 RunResult Convert(const std::string& home, const std::string& filter, const std::string& out_dir,
@@ -59,7 +59,7 @@ bool IsDataFile(const std::string& name) {
     return name == "tarnwickplyr.dat" || (name.size() == 7 && name.compare(3, 4, ".DAT") == 0);
 }
 
-TEST_P(SpreadsheetRoundTrip, DataFilesComeBackIdentical) {
+TEST_P(CalcRoundTrip, DataFilesComeBackIdentical) {
     if (access(kSoffice, X_OK) != 0) {
         GTEST_SKIP() << "LibreOffice Calc (libreoffice-calc-nogui) is not installed";
     }
@@ -121,7 +121,7 @@ TEST_P(SpreadsheetRoundTrip, DataFilesComeBackIdentical) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Calc, SpreadsheetRoundTrip, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(InspectSpreadsheet, CalcRoundTrip, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SheetCase>& info) {
                              return std::string(info.param.name);
                          });

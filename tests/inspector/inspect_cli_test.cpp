@@ -7,13 +7,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "data_files.h"
 #include "files.h"
+#include "formats.h"
 #include "generated_league.h"
+#include "lines.h"
 #include "player_database.h"
 #include "tools.h"
 
@@ -109,20 +110,11 @@ TEST(InspectRoundTrip, GeneratedLeagues) {
 }
 
 // A small league of named players for exact outputs.
-std::string SmallPlayer(const std::map<int, std::string>& fields) {
-    std::vector<std::string> f(63);
-    f[13] = "2";
-    f[14] = "1.1";
-    f[23] = f[24] = f[25] = f[26] = f[27] = "70";
-    f[56] = f[57] = f[58] = "100";
-    f[59] = "255";
-    f[61] = "1";
-    f[62] = "60";
-    f[2] = "Cyro";
-    for (const auto& [column, text] : fields) {
-        f[static_cast<size_t>(column)] = text;
-    }
-    return QuotedLine(f);
+std::string SmallPlayer(FieldTexts fields) {
+    const FieldTexts small = {{2, "Cyro"}, {13, "2"},   {14, "1.1"}, {23, "70"},  {24, "70"},
+                              {25, "70"},  {26, "70"},  {27, "70"},  {56, "100"}, {57, "100"},
+                              {58, "100"}, {59, "255"}, {61, "1"},   {62, "60"}};
+    return QuotedLine(WithFields(WithFields(Columns(test::kPlayerColumns), small), fields));
 }
 
 std::string SmallTeam(const std::string& abbreviation, const std::vector<int>& roster) {

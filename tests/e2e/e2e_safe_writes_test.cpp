@@ -28,25 +28,9 @@
 namespace tarnwick::test {
 namespace {
 
-using FileSet = std::map<std::string, std::string>;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-// The folder's expected listing: the two inputs and these files.
-std::vector<std::string> ListingWith(const FileSet& files) {
-    std::vector<std::string> names = {"player.csv", "team.csv"};
-    for (const auto& [name, bytes] : files) {
-        names.push_back(name);
-    }
-    return Sorted(names);
-}
-
-void WriteFiles(const ScratchFolder& dir, const FileSet& files) {
-    for (const auto& [name, bytes] : files) {
-        ASSERT_TRUE(WriteFile(dir / name, bytes));
-    }
-}
 
 // Data files of an earlier export, each holding a text of its own.
 FileSet OlderFiles(const std::vector<std::string>& names) {
@@ -231,7 +215,7 @@ TEST(e2eSafeWrites, LinksAreFollowedOnlyWhenTheUserOrTheFolderOwnerMadeThem) {
         ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
         FileSet older = OlderFiles({"tarnwickplyr.dat", "LAA.DAT", "HOU.DAT", "OAK.DAT"});
         older.erase(c.linked);
-        WriteFiles(dir, older);
+        ASSERT_TRUE(WriteFiles(dir.path(), older));
         const std::string target = outside / "target";
         ASSERT_TRUE(WriteFile(target, "older target"));
         ASSERT_EQ(symlink(target.c_str(), (dir / c.linked).c_str()), 0);
@@ -278,7 +262,8 @@ TEST(e2eSafeWrites, LinksAreFollowedOnlyWhenTheUserOrTheFolderOwnerMadeThem) {
 TEST(e2eSafeWrites, ReplacedFilesKeepOnlyTheirPermissionBits) {
     ScratchFolder dir;
     ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
-    WriteFiles(dir, OlderFiles({"tarnwickplyr.dat", "LAA.DAT", "HOU.DAT", "OAK.DAT"}));
+    ASSERT_TRUE(
+        WriteFiles(dir.path(), OlderFiles({"tarnwickplyr.dat", "LAA.DAT", "HOU.DAT", "OAK.DAT"})));
     // Setuid, setgid and sticky, alone and together.
     const std::map<std::string, unsigned> modes = {
         {"tarnwickplyr.dat", 06755}, {"LAA.DAT", 04711}, {"HOU.DAT", 02640}, {"OAK.DAT", 01600}};
@@ -301,7 +286,7 @@ TEST(e2eSafeWrites, FifoWithoutAReaderIsAnOpenErrorAtOnce) {
     ScratchFolder dir;
     ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
     const FileSet older = OlderFiles({"tarnwickplyr.dat", "HOU.DAT", "OAK.DAT"});
-    WriteFiles(dir, older);
+    ASSERT_TRUE(WriteFiles(dir.path(), older));
     ASSERT_EQ(mkfifo((dir / "LAA.DAT").c_str(), 0644), 0);
 
     const EndedRun run = WaitForRun(StartExporter(dir.path()), std::chrono::seconds(10));
@@ -372,7 +357,7 @@ TEST(e2eSafeWrites, SigtermAtAnyPointLeavesOneWholeLeagueAndNoTemporaryFile) {
         SCOPED_TRACE("SIGTERM after " + std::to_string(delay.count()) + " us");
         ScratchFolder dir;
         ASSERT_TRUE(WriteLeague(dir.path(), SampleLeague()));
-        WriteFiles(dir, previous.files);
+        ASSERT_TRUE(WriteFiles(dir.path(), previous.files));
 
         const StartedRun started = StartExporter(dir.path());
         std::this_thread::sleep_for(delay);

@@ -1,8 +1,9 @@
 // End-to-end runs where a data file cannot be written, staged the POSIX
-// way: a full device, the null device, a fifo whose reader leaves, a closed
-// standard output, symbolic links, a file size limit and a read-only
-// folder.  The console up to the failure, exit code 255, and what the
-// folder holds afterwards: every data file as it was before the run.
+// way: the null device, a fifo whose reader leaves, a closed standard
+// output, symbolic links and a file size limit.  The console up to the
+// failure, exit code 255, and what the folder holds afterwards: every data
+// file as it was before the run.  A full device and a read-only folder are
+// among the reliability tests' file-system faults.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,25 +27,6 @@ RunOptions WithFileSizeLimit(const std::string& dir, int64_t limit) {
     options.dir = dir;
     options.file_size_limit = limit;
     return options;
-}
-
-TEST(e2eFailures, PlayerFileOnAFullDeviceIsAWriteError) {
-    ScratchFolder dir;
-    ASSERT_TRUE(dir.ok());
-    ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
-    ASSERT_EQ(symlink("/dev/full", (dir / "tarnwickplyr.dat").c_str()), 0);
-    ASSERT_TRUE(WriteFile(dir / "LAA.DAT", "older team"));
-
-    const RunResult run = RunExporter(dir.path());
-
-    EXPECT_EQ(run.out, MiniLeagueHead() + "Saving  tarnwickplyr.dat ....\n" +
-                           "** Error writing tarnwickplyr.dat\n");
-    EXPECT_EQ(run.exit_code, 255);
-    EXPECT_TRUE(IsSymlink(dir / "tarnwickplyr.dat"));
-    EXPECT_EQ(ReadLink(dir / "tarnwickplyr.dat"), "/dev/full");
-    EXPECT_EQ(ReadFile(dir / "LAA.DAT"), "older team");
-    EXPECT_EQ(ListFolder(dir.path()),
-              Sorted({"player.csv", "team.csv", "tarnwickplyr.dat", "LAA.DAT"}));
 }
 
 TEST(e2eFailures, PlayerFileOnTheNullDeviceIsWrittenInPlace) {
@@ -195,25 +177,6 @@ TEST(e2eFailures, FailedWriteKeepsThePreviousFile) {
         EXPECT_EQ(ListFolder(dir.path()),
                   Sorted({"player.csv", "team.csv", "tarnwickplyr.dat", "LAA.DAT"}));
     }
-}
-
-TEST(e2eFailures, ReadOnlyFolderIsAnOpenError) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "running as root, which may write into a read-only folder";
-    }
-    ScratchFolder dir;
-    ASSERT_TRUE(dir.ok());
-    ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
-    ASSERT_TRUE(WriteFile(dir / "tarnwickplyr.dat", "older players"));
-    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-
-    const RunResult run = RunExporter(dir.path());
-
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    EXPECT_EQ(run.out, MiniLeagueHead() + "** Error opening tarnwickplyr.dat\n");
-    EXPECT_EQ(run.exit_code, 255);
-    EXPECT_EQ(ReadFile(dir / "tarnwickplyr.dat"), "older players");
-    EXPECT_EQ(ListFolder(dir.path()), Sorted({"player.csv", "team.csv", "tarnwickplyr.dat"}));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ void AddValidTeam(int t, int32_t base) {
     StoreTeam(t, team);
 }
 
-class ChecksTest : public ::testing::Test {
+class Checks : public ::testing::Test {
    protected:
     void SetUp() override { ResetDatabase(); }
     ConsoleCapture console_;
@@ -83,7 +83,7 @@ TEST(SlotRules, EachSlotGroupAcceptsItsPositionCodes) {
     }
 }
 
-TEST_F(ChecksTest, ValidRostersPassSilently) {
+TEST_F(Checks, ValidRostersPassSilently) {
     AddValidTeam(0, 0);
     AddValidTeam(29, 100);
     LinkRosters();
@@ -92,7 +92,7 @@ TEST_F(ChecksTest, ValidRostersPassSilently) {
     EXPECT_EQ(console_.Take(), "");
 }
 
-TEST_F(ChecksTest, MissingPlayerIsReportedByBothPassesAndCountedOnce) {
+TEST_F(Checks, MissingPlayerIsReportedByBothPassesAndCountedOnce) {
     AddValidTeam(4, 0);
     database.teams[4].roster[6] = 999;
     database.teams[4].roster[9] = 0;
@@ -104,7 +104,7 @@ TEST_F(ChecksTest, MissingPlayerIsReportedByBothPassesAndCountedOnce) {
               "CheckTeamPlayers() Warning: Empty Roster:  ATL  posn 9 \n");
 }
 
-TEST_F(ChecksTest, PositionAndListingErrorsNameTheirTeam) {
+TEST_F(Checks, PositionAndListingErrorsNameTheirTeam) {
     AddValidTeam(2, 0);
     AddValidTeam(9, 100);
     database.teams[2].roster[3] = 120;  // team 9's pitcher in a fielder's slot, listed
@@ -116,7 +116,7 @@ TEST_F(ChecksTest, PositionAndListingErrorsNameTheirTeam) {
               "CheckDuplicateID() Error:  Player id 120 appear in more than slot ( ARI )\n");
 }
 
-TEST_F(ChecksTest, ListingsAreTrackedForAnyID) {
+TEST_F(Checks, ListingsAreTrackedForAnyID) {
     for (int32_t id : {-5, 5000, 2999, 0x7FFFFFFF}) {
         AppendTeamPlayer(0, Player(id, 3));
     }
@@ -144,7 +144,7 @@ TEST_F(ChecksTest, ListingsAreTrackedForAnyID) {
     EXPECT_EQ(count("Player id 2147483647 appear"), 0u);
 }
 
-TEST_F(ChecksTest, UnloadedTeamsAreSkippedButTheirPlayersFound) {
+TEST_F(Checks, UnloadedTeamsAreSkippedButTheirPlayersFound) {
     AppendTeamPlayer(9, Player(12, 1));
     LoadTeam(4, {12});  // team 4's roster names a player of team 9's list
     EXPECT_EQ(CheckTeamPlayers(), 0);
@@ -152,7 +152,7 @@ TEST_F(ChecksTest, UnloadedTeamsAreSkippedButTheirPlayersFound) {
     EXPECT_EQ(text.find("Error"), std::string::npos) << text;
 }
 
-TEST_F(ChecksTest, DuplicateIDsAreReportedAfterTheFirstInSearchOrder) {
+TEST_F(Checks, DuplicateIDsAreReportedAfterTheFirstInSearchOrder) {
     AppendTeamPlayer(2, Player(12, 1));
     AppendTeamPlayer(9, Player(12, 1));
     AppendTeamPlayer(9, Player(13, 1));
@@ -169,7 +169,7 @@ TEST_F(ChecksTest, DuplicateIDsAreReportedAfterTheFirstInSearchOrder) {
               "Error: Duplicate Player ID 12 found \n");
 }
 
-TEST_F(ChecksTest, FindPlayerOnFreshStoreFindsNothingEvenForZero) {
+TEST_F(Checks, FindPlayerOnFreshStoreFindsNothingEvenForZero) {
     EXPECT_EQ(FindPlayer(0), nullptr);
     AppendUnassignedPlayer(Player(0, 1));
     EXPECT_EQ(FindPlayer(0), &database.unassigned_players[0]);
@@ -192,7 +192,7 @@ std::string WithLabel(std::string text) {
     return text;
 }
 
-TEST_F(ChecksTest, ValidatePlayerChecksAndRepairs) {
+TEST_F(Checks, ValidatePlayerChecksAndRepairs) {
     const ValidationCase cases[] = {
         {"clean position player", [](PlayerRecord&) {}, "", 0, 70, 255},
         {"clean pitcher", [](PlayerRecord& r) { r.position = 0; }, "", 0, 70, 255},
@@ -293,7 +293,7 @@ TEST_F(ChecksTest, ValidatePlayerChecksAndRepairs) {
     }
 }
 
-TEST_F(ChecksTest, TwelvePitchersCountOnceAndBlockValidation) {
+TEST_F(Checks, TwelvePitchersCountOnceAndBlockValidation) {
     for (int i = 0; i < 12; ++i) {
         PlayerRecord r = Player(i + 1, 0);
         r.batting = 0;
@@ -312,7 +312,7 @@ TEST_F(ChecksTest, TwelvePitchersCountOnceAndBlockValidation) {
     EXPECT_EQ(database.team_players[6][0].batting, 75);
 }
 
-TEST_F(ChecksTest, UnloadedTeamWithTooManyPitchersHasAnEmptyName) {
+TEST_F(Checks, UnloadedTeamWithTooManyPitchersHasAnEmptyName) {
     for (int i = 0; i < 13; ++i) {
         AppendTeamPlayer(7, Player(i + 1, 0));
     }

@@ -10,6 +10,7 @@
 #include "console_capture.h"
 #include "csv_import.h"
 #include "files.h"
+#include "formats.h"
 #include "lines.h"
 #include "player_database.h"
 
@@ -22,7 +23,7 @@ using test::ScratchDir;
 using test::TeamLine;
 using test::WriteFile;
 
-class LoaderTest : public ::testing::Test {
+class Loader : public ::testing::Test {
    protected:
     void SetUp() override { ResetDatabase(); }
 
@@ -44,18 +45,13 @@ class LoaderTest : public ::testing::Test {
 };
 
 // A line that is stored in team LAA, with extra columns.
-std::string StoredLine(std::initializer_list<std::pair<int, std::string>> extra) {
-    std::initializer_list<std::pair<int, std::string>> base = {{4, "7"}, {5, "LAA"}, {61, "1"}};
-    std::vector<std::pair<int, std::string>> all(base);
-    all.insert(all.end(), extra.begin(), extra.end());
-    test::Columns columns(63);
-    for (const auto& [column, text] : all) {
-        columns[static_cast<size_t>(column)] = text;
-    }
-    return test::QuotedLine(columns);
+std::string StoredLine(test::FieldTexts extra) {
+    const test::Columns stored =
+        test::WithFields(test::Columns(test::kPlayerColumns), {{4, "7"}, {5, "LAA"}, {61, "1"}});
+    return test::QuotedLine(test::WithFields(stored, extra));
 }
 
-TEST_F(LoaderTest, MostlyEmptyLineStoresDefaults) {
+TEST_F(Loader, MostlyEmptyLineStoresDefaults) {
     EXPECT_EQ(LoadPlayerText(StoredLine({})), "Loading player.csv ....\n");
     ASSERT_EQ(database.team_player_count[0], 1);
     PlayerRecord expected{};
@@ -75,7 +71,7 @@ struct ColumnCase {
     int64_t expected;
 };
 
-TEST_F(LoaderTest, EachColumnConvertsIntoItsField) {
+TEST_F(Loader, EachColumnConvertsIntoItsField) {
     auto factor_bits = [](const PlayerRecord& r) { return std::bit_cast<uint32_t>(r.factor); };
     auto bits = [](float f) { return static_cast<int64_t>(std::bit_cast<uint32_t>(f)); };
     const ColumnCase cases[] = {
@@ -177,7 +173,7 @@ TEST_F(LoaderTest, EachColumnConvertsIntoItsField) {
     }
 }
 
-TEST_F(LoaderTest, LineMessagesComeInOrder) {
+TEST_F(Loader, LineMessagesComeInOrder) {
     std::string file;
     // A header line of 63 names is read as a player and dropped silently.
     std::string header;
@@ -216,7 +212,7 @@ TEST_F(LoaderTest, LineMessagesComeInOrder) {
     EXPECT_EQ(database.unassigned_players[0].team_index, 0);
 }
 
-TEST_F(LoaderTest, FullTeamDropsTheTwentySixthPlayer) {
+TEST_F(Loader, FullTeamDropsTheTwentySixthPlayer) {
     std::string file;
     for (int i = 1; i <= 26; ++i) {
         file += StoredLine({{4, std::to_string(i)}, {5, "NYY"}});
@@ -228,7 +224,7 @@ TEST_F(LoaderTest, FullTeamDropsTheTwentySixthPlayer) {
     EXPECT_EQ(database.unassigned_count, 0);
 }
 
-TEST_F(LoaderTest, FullUnassignedListDropsWithAMessage) {
+TEST_F(Loader, FullUnassignedListDropsWithAMessage) {
     std::string file;
     for (int i = 1; i <= 1001; ++i) {
         file += StoredLine({{1, "Ned"}, {0, "Vale"}, {4, std::to_string(i)}, {5, "FA"}});
@@ -243,7 +239,7 @@ TEST_F(LoaderTest, FullUnassignedListDropsWithAMessage) {
     EXPECT_EQ(database.unassigned_players[999].id, 1000);
 }
 
-TEST_F(LoaderTest, LongTextsAreCutWithAWarning) {
+TEST_F(Loader, LongTextsAreCutWithAWarning) {
     std::string text = LoadPlayerText(StoredLine({{0, std::string(25, 'L')},
                                                   {1, "Firstnamelong"},
                                                   {2, "Specific9"},
@@ -268,7 +264,7 @@ TEST_F(LoaderTest, LongTextsAreCutWithAWarning) {
 // A line that is not stored converts only what its messages need, yet
 // warns as a stored line would, in column order, and shows its own names
 // and team word, not those of the line before it.
-TEST_F(LoaderTest, LinesNotStoredWarnAsStoredLinesDo) {
+TEST_F(Loader, LinesNotStoredWarnAsStoredLinesDo) {
     std::string file;
     for (int i = 1; i <= 25; ++i) {
         file += StoredLine({{0, "Full"}, {1, "Roster"}, {4, std::to_string(i)}, {5, "NYY"}});
@@ -306,7 +302,7 @@ TEST_F(LoaderTest, LinesNotStoredWarnAsStoredLinesDo) {
     EXPECT_EQ(database.unassigned_count, 0);
 }
 
-TEST_F(LoaderTest, BytesAboveAsciiPassThroughTexts) {
+TEST_F(Loader, BytesAboveAsciiPassThroughTexts) {
     LoadPlayerText(StoredLine({{0, "\xC3\xA9\xFF\x80"}}));
     EXPECT_STREQ(database.team_players[0][0].last_name, "\xC3\xA9\xFF\x80");
 }
@@ -320,7 +316,7 @@ std::string AllTeamCounts(int count) {
     return text;
 }
 
-TEST_F(LoaderTest, OneCharacterFieldsConvertAsEmpty) {
+TEST_F(Loader, OneCharacterFieldsConvertAsEmpty) {
     EXPECT_EQ(LoadPlayerText("x,\"b\"\n\"a\",\"b\",\"c\",\"d\",\"1\",x,\"1\"\n"),
               "Loading player.csv ....\n"
               "Error: Mismatch in number of fields 2 vs. 63\n"
@@ -332,26 +328,26 @@ TEST_F(LoaderTest, OneCharacterFieldsConvertAsEmpty) {
                   AllTeamCounts(0));
 }
 
-TEST_F(LoaderTest, ReadErrorFailsTheLoad) {
+TEST_F(Loader, ReadErrorFailsTheLoad) {
     ASSERT_TRUE(std::filesystem::create_directory("player.csv"));
     EXPECT_EQ(LoadPlayers("player.csv"), 0);
     EXPECT_EQ(console_.Take(), "Loading player.csv ....\n** Error reading player.csv\n");
 }
 
-TEST_F(LoaderTest, MissingFileFailsTheLoad) {
+TEST_F(Loader, MissingFileFailsTheLoad) {
     EXPECT_EQ(LoadPlayers("player.csv"), 0);
     EXPECT_EQ(LoadTeams("team.csv"), 0);
     EXPECT_EQ(console_.Take(), "** Error opening player.csv\n** Error opening team.csv\n");
 }
 
-TEST_F(LoaderTest, EmptyTeamFileReportsEveryTeam) {
+TEST_F(Loader, EmptyTeamFileReportsEveryTeam) {
     EXPECT_EQ(LoadTeamText(""), "Loading team.csv ....\n" + AllTeamCounts(0));
     for (int t = 0; t < kTeamCount; ++t) {
         EXPECT_FALSE(IsTeamLoaded(t));
     }
 }
 
-TEST_F(LoaderTest, TeamLinesStoreTheirSlotAndCount) {
+TEST_F(Loader, TeamLinesStoreTheirSlotAndCount) {
     std::string file;
     for (std::string_view name : TeamAbbreviations) {
         file += TeamLine(name, {1, 2});
@@ -385,7 +381,7 @@ TEST_F(LoaderTest, TeamLinesStoreTheirSlotAndCount) {
     EXPECT_EQ(database.teams[2].text_b[0], '\0');
 }
 
-TEST_F(LoaderTest, TeamAttributesKeepTheirOwnLowByte) {
+TEST_F(Loader, TeamAttributesKeepTheirOwnLowByte) {
     std::string line = TeamLine("LAA", {});
     std::string attrs;
     for (int k = 0; k < 9; ++k) {

@@ -45,14 +45,9 @@ std::string CompareLoads(const std::string& players, const std::string& teams) {
 }
 
 // A valid player line of team `team` with some columns changed.
-std::string Player(int id, const std::string& team, int code,
-                   std::initializer_list<std::pair<int, std::string>> changes = {},
+std::string Player(int id, const std::string& team, int code, FieldTexts changes = {},
                    std::string_view end = "\n") {
-    Columns c = PlayerColumns(id, team, code);
-    for (const auto& [column, text] : changes) {
-        c[static_cast<size_t>(column)] = text;
-    }
-    return QuotedLine(c, end);
+    return QuotedLine(WithFields(PlayerColumns(id, team, code), changes), end);
 }
 
 std::string Repeat(int count, const std::function<std::string(int)>& line) {

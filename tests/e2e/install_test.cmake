@@ -10,8 +10,9 @@
 # Run with cmake -P and these definitions: BUILD_DIR (the build tree),
 # WORK_DIR (a scratch folder, emptied first), BINDIR, DOCDIR, MANDIR and
 # DATADIR (the install folders, relative to the prefix), WINDOWS (true for a
-# Windows build), EXE_SUFFIX, VERSION (the project's) and EMULATOR (what runs
-# the target's programs here, empty for none).
+# Windows build), EXE_SUFFIX, VERSION (the project's), SOURCE_DIR (the source
+# tree, where the developer's pages are) and EMULATOR (what runs the target's
+# programs here, empty for none).
 
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -63,7 +64,6 @@ endif()
 # no user's page points to one that the package lacks. The README alone may
 # name the developer's pages, which stay in the source tree (and must be
 # there).
-get_filename_component(source_dir ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 set(developer_pages docs/testing.md docs/performance.md docs/packages.md)
 file(GLOB_RECURSE pages RELATIVE ${prefix}/${DOCDIR} ${prefix}/${DOCDIR}/*.md)
 foreach(page IN LISTS pages)
@@ -84,7 +84,7 @@ foreach(page IN LISTS pages)
       continue()
     endif()
     if(page STREQUAL "README.md" AND resolved IN_LIST developer_pages
-       AND EXISTS ${source_dir}/${resolved})
+       AND EXISTS ${SOURCE_DIR}/${resolved})
       continue()
     endif()
     message(FATAL_ERROR "${DOCDIR}/${page}: the link to ${target} names nothing installed")

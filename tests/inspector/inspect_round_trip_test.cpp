@@ -1,8 +1,11 @@
 // The inspector's record printing against the exporter's own loader: every
 // record the exporter can build prints as a line that loads back to the same
-// 200 bytes, and every record it cannot build is named as an issue.
+// 200 bytes, and every record it cannot build is named as an issue.  The
+// inspector's field tables against the data files' layout as the tests
+// write it down.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -14,6 +17,7 @@
 #include "export.h"
 #include "fields.h"
 #include "files.h"
+#include "formats.h"
 #include "platform.h"
 #include "player_database.h"
 #include "random.h"
@@ -88,7 +92,7 @@ std::string DifferingFields(const uint8_t* a, const uint8_t* b) {
     return names;
 }
 
-class RoundTripTest : public ::testing::Test {
+class InspectRoundTripLoads : public ::testing::Test {
    protected:
     static void SetUpTestSuite() {
         // The loader reports on the exporter's console; none of it matters here.
@@ -127,7 +131,7 @@ class RoundTripTest : public ::testing::Test {
 
 constexpr int kLeagueCapacity = kTeamCount * kTeamPlayerCapacity;
 
-TEST_F(RoundTripTest, EveryThirdsAndStaminaValueLoadsBackExactly) {
+TEST_F(InspectRoundTripLoads, EveryThirdsAndStaminaValueLoadsBackExactly) {
     // All 65536 stored thirds and all 32768 even staminas, the rest of each
     // record random, one league-sized file at a time.
     Random random{1};
@@ -143,7 +147,7 @@ TEST_F(RoundTripTest, EveryThirdsAndStaminaValueLoadsBackExactly) {
     }
 }
 
-TEST_F(RoundTripTest, FactorsAndPositionsAtTheirEdgesLoadBackExactly) {
+TEST_F(InspectRoundTripLoads, FactorsAndPositionsAtTheirEdgesLoadBackExactly) {
     const float factors[] = {
         0.5f,  1.5f,        0.6f, 1.0f, std::nextafter(0.5f, 1.0f), std::nextafter(1.5f, 1.0f),
         1.21f, 0.999999940f};
@@ -162,7 +166,7 @@ TEST_F(RoundTripTest, FactorsAndPositionsAtTheirEdgesLoadBackExactly) {
     ExpectLoadedBack(records);
 }
 
-TEST(RoundTripValues, ChosenColumnTexts) {
+TEST(InspectRoundTripValues, ChosenColumnTexts) {
     struct Stamina {
         int16_t stored;
         bool reachable;
@@ -199,25 +203,58 @@ TEST(RoundTripValues, ChosenColumnTexts) {
     EXPECT_STREQ(text, "1.4999999");
 }
 
-TEST(RoundTripLayout, FieldTablesCoverEveryByteOnce) {
-    struct Table {
-        const FieldLayout* fields;
-        int count;
-        int size;
-    };
-    const Table tables[] = {{kPlayerFieldTable, kPlayerFieldCount, kPlayerRecordSize},
-                            {kTeamFieldTable, kTeamFieldCount, kTeamFileSize}};
-    for (const Table& table : tables) {
-        int next = 0;
-        for (int f = 0; f < table.count; ++f) {
-            EXPECT_EQ(table.fields[f].offset, next) << table.fields[f].name;
-            next = table.fields[f].offset + table.fields[f].width;
-        }
-        EXPECT_EQ(next, table.size);
+// How the inspector reads a field's bytes, in the tests' own terms.
+test::FileValue ValueOf(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::kInt32:
+        case FieldKind::kInt16:
+        case FieldKind::kInt8:
+            return test::FileValue::kSigned;
+        case FieldKind::kUint8:
+            return test::FileValue::kUnsigned;
+        case FieldKind::kFloat:
+            return test::FileValue::kFloat;
+        case FieldKind::kText:
+            return test::FileValue::kText;
+        case FieldKind::kNibbles:
+            return test::FileValue::kNibbles;
+        case FieldKind::kTeamIndex:
+            return test::FileValue::kTeamIndex;
+        case FieldKind::kReserved:
+            break;
     }
+    return test::FileValue::kReserved;
 }
 
-TEST(RoundTripLayout, DecodingUndoesTheWritersEncoding) {
+// The inspector's fields, one by one, against the layout the tests write
+// down on their own: the names show and diff print, where each field is,
+// its width and how its bytes read.
+template <size_t N>
+void ExpectFieldsAre(const FieldLayout* fields, int count,
+                     const std::array<test::FileField, N>& layout) {
+    int f = 0;
+    for (const test::FileField& expected : layout) {
+        for (size_t k = 0; k < expected.count; ++k, ++f) {
+            const std::string name =
+                expected.count == 1 ? std::string(expected.name)
+                                    : std::string(expected.name) + "[" + std::to_string(k) + "]";
+            ASSERT_LT(f, count) << "no field " << name;
+            const FieldLayout& field = fields[f];
+            EXPECT_EQ(field.name, name);
+            EXPECT_EQ(field.offset, static_cast<int>(expected.offset + k * expected.width)) << name;
+            EXPECT_EQ(field.width, static_cast<int>(expected.width)) << name;
+            EXPECT_EQ(ValueOf(field.kind), expected.value) << name;
+        }
+    }
+    EXPECT_EQ(count, f);
+}
+
+TEST(InspectRoundTripLayout, FieldTablesMatchTheFileLayout) {
+    ExpectFieldsAre(kPlayerFieldTable, kPlayerFieldCount, test::kPlayerFileFields);
+    ExpectFieldsAre(kTeamFieldTable, kTeamFieldCount, test::kTeamFileFields);
+}
+
+TEST(InspectRoundTripLayout, DecodingUndoesTheWritersEncoding) {
     Random random{3};
     for (int n = 0; n < 200; ++n) {
         uint8_t bytes[kTeamFileSize];
@@ -245,7 +282,7 @@ std::vector<std::string> PlayerIssues(const PlayerRecord& r) {
     return {issues.text, issues.text + issues.count};
 }
 
-TEST(RoundTripIssues, EachUnreproducibleFieldIsNamed) {
+TEST(InspectRoundTripIssues, EachUnreproducibleFieldIsNamed) {
     struct Case {
         const char* what;
         std::function<void(PlayerRecord&)> change;
@@ -290,7 +327,7 @@ TEST(RoundTripIssues, EachUnreproducibleFieldIsNamed) {
     }
 }
 
-TEST(RoundTripIssues, TeamFieldsThatCannotBeReproduced) {
+TEST(InspectRoundTripIssues, TeamFieldsThatCannotBeReproduced) {
     TeamRecord team;
     std::memset(&team, 0, sizeof team);
     std::strcpy(team.abbreviation, "LAA");
@@ -312,7 +349,7 @@ TEST(RoundTripIssues, TeamFieldsThatCannotBeReproduced) {
                  "reserved_c holds non-zero bytes; the exporter writes zeros there");
 }
 
-TEST(RoundTripIssues, RepairsOfThePlayerChecksAreNamed) {
+TEST(InspectRoundTripIssues, RepairsOfThePlayerChecksAreNamed) {
     Random random{5};
     PlayerRecord r = MakeLoadableRecord(random, 0);
     r.position = r.position_copy = 3;

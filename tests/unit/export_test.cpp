@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "console_capture.h"
 #include "export.h"
 #include "files.h"
@@ -26,20 +27,10 @@ using test::IsRegularFile;
 using test::ListFolder;
 using test::ReadFile;
 using test::ScratchDir;
+using test::U16At;
+using test::U32At;
 
-uint32_t Le32(const std::string& bytes, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
-}
-
-uint16_t Le16(const std::string& bytes, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
-                                 static_cast<uint8_t>(bytes[at + 1]) << 8);
-}
-
-class ExportTest : public ::testing::Test {
+class Export : public ::testing::Test {
    protected:
     void SetUp() override { ResetDatabase(); }
     // Files a test wrote and did not place are not carried into the next.
@@ -48,7 +39,7 @@ class ExportTest : public ::testing::Test {
     ConsoleCapture console_;
 };
 
-TEST_F(ExportTest, PlayerRecordBytesAreLittleEndianAtTheirOffsets) {
+TEST_F(Export, PlayerRecordBytesAreLittleEndianAtTheirOffsets) {
     PlayerRecord r{};
     r.id = 0x01020304;
     std::strcpy(r.last_name, "Quill");
@@ -65,21 +56,21 @@ TEST_F(ExportTest, PlayerRecordBytesAreLittleEndianAtTheirOffsets) {
     uint8_t out[kPlayerRecordSize];
     EncodePlayerRecord(r, out);
     std::string bytes(reinterpret_cast<char*>(out), sizeof out);
-    EXPECT_EQ(Le32(bytes, 0), 0x01020304u);
+    EXPECT_EQ(U32At(bytes, 0), 0x01020304u);
     EXPECT_EQ(bytes.substr(4, 6), std::string("Quill\0", 6));
-    EXPECT_EQ(Le32(bytes, 64), 0x3FA00000u);  // 1.25f
+    EXPECT_EQ(U32At(bytes, 64), 0x3FA00000u);  // 1.25f
     EXPECT_EQ(static_cast<uint8_t>(bytes[71]), 0xFF);
-    EXPECT_EQ(Le16(bytes, 78), 0xFFFE);
+    EXPECT_EQ(U16At(bytes, 78), 0xFFFE);
     EXPECT_EQ(static_cast<uint8_t>(bytes[104]), 0x86);
     EXPECT_EQ(static_cast<uint8_t>(bytes[109]), 0xFE);
     EXPECT_EQ(static_cast<uint8_t>(bytes[110]), 29);
-    EXPECT_EQ(Le16(bytes, 144), 0x1122);
-    EXPECT_EQ(Le16(bytes, 166), 0x3344);
-    EXPECT_EQ(Le16(bytes, 190), 0x5566);
-    EXPECT_EQ(Le16(bytes, 198), 0xFFFF);
+    EXPECT_EQ(U16At(bytes, 144), 0x1122);
+    EXPECT_EQ(U16At(bytes, 166), 0x3344);
+    EXPECT_EQ(U16At(bytes, 190), 0x5566);
+    EXPECT_EQ(U16At(bytes, 198), 0xFFFF);
 }
 
-TEST_F(ExportTest, PlayerFileHoldsTeamsInIndexOrder) {
+TEST_F(Export, PlayerFileHoldsTeamsInIndexOrder) {
     auto player = [](int32_t id, int t) {
         PlayerRecord r{};
         r.id = id;
@@ -103,11 +94,11 @@ TEST_F(ExportTest, PlayerFileHoldsTeamsInIndexOrder) {
     ASSERT_EQ(bytes.size(), 1000u);
     const uint32_t ids[] = {1, 2, 11, 12, 13};
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(Le32(bytes, i * 200), ids[i]);
+        EXPECT_EQ(U32At(bytes, i * 200), ids[i]);
     }
 }
 
-TEST_F(ExportTest, EmptyStoreWritesAnEmptyPlayerFile) {
+TEST_F(Export, EmptyStoreWritesAnEmptyPlayerFile) {
     EXPECT_EQ(SavePlayerFile("tarnwickplyr.dat"), 1);
     EXPECT_EQ(console_.Take(),
               "Saving  tarnwickplyr.dat ....\nWrote out 0 players  (200 bytes each) \n");
@@ -116,7 +107,7 @@ TEST_F(ExportTest, EmptyStoreWritesAnEmptyPlayerFile) {
     EXPECT_EQ(ReadFile("tarnwickplyr.dat"), "");
 }
 
-TEST_F(ExportTest, TeamFileBytesAtTheirOffsets) {
+TEST_F(Export, TeamFileBytesAtTheirOffsets) {
     TeamRecord team{};
     std::strcpy(team.abbreviation, "NYY");
     std::strcpy(team.text_a, "Harbor City");
@@ -144,13 +135,13 @@ TEST_F(ExportTest, TeamFileBytesAtTheirOffsets) {
     for (int k = 0; k < kTeamAttributes; ++k) {
         EXPECT_EQ(static_cast<int8_t>(bytes[4272 + static_cast<size_t>(k)]), k - 4);
     }
-    EXPECT_EQ(Le32(bytes, 4281), 0x0A0B0Cu);
-    EXPECT_EQ(Le32(bytes, 4281 + 4 * 5), 0x050A0B0Cu);
-    EXPECT_EQ(Le32(bytes, 4377), 0xFFFFFFFEu);
+    EXPECT_EQ(U32At(bytes, 4281), 0x0A0B0Cu);
+    EXPECT_EQ(U32At(bytes, 4281 + 4 * 5), 0x050A0B0Cu);
+    EXPECT_EQ(U32At(bytes, 4377), 0xFFFFFFFEu);
     EXPECT_EQ(ReadFile("LAA.DAT").size(), 4381u);
 }
 
-TEST_F(ExportTest, UnopenableTeamFileStopsTheRest) {
+TEST_F(Export, UnopenableTeamFileStopsTheRest) {
     for (int t : {0, 1, 2}) {
         std::memcpy(database.teams[t].abbreviation, TeamAbbreviations[t].data(), 3);
     }
@@ -165,7 +156,7 @@ TEST_F(ExportTest, UnopenableTeamFileStopsTheRest) {
 
 #ifndef _WIN32
 // /dev/full and symbolic links are POSIX's.
-TEST_F(ExportTest, FullDeviceIsAWriteError) {
+TEST_F(Export, FullDeviceIsAWriteError) {
     if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "no /dev/full here";
     }
