@@ -275,7 +275,7 @@ void BM_LoadPlayers(benchmark::State& state) {
     WriteFile(path, data);
     for (auto _ : state) {
         tarnwick::ResetDatabase();
-        if (tarnwick::LoadPlayers(path.c_str()) != 1) {
+        if (!tarnwick::LoadPlayers(path.c_str())) {
             state.SkipWithError("LoadPlayers failed");
             break;
         }
@@ -333,7 +333,7 @@ void BM_SavePlayerFile(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (tarnwick::SavePlayerFile("tarnwickplyr.dat") != 1) {
+        if (!tarnwick::SavePlayerFile("tarnwickplyr.dat")) {
             state.SkipWithError("SavePlayerFile failed");
             break;
         }
@@ -351,7 +351,7 @@ void BM_SaveTeamFiles(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (tarnwick::SaveTeamFiles() != 1) {
+        if (!tarnwick::SaveTeamFiles()) {
             state.SkipWithError("SaveTeamFiles failed");
             break;
         }

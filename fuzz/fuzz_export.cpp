@@ -88,13 +88,13 @@ void CompareWithReferenceLoader(std::string_view players, std::string_view teams
     tarnwick::test::ReferenceLeague expected = tarnwick::test::EmptyReferenceLeague();
     tarnwick::test::ReferenceLoadPlayers("player.csv", players, &expected);
     tarnwick::ResetDatabase();
-    int loaded = tarnwick::LoadPlayers("player.csv");
+    bool loaded = tarnwick::LoadPlayers("player.csv");
     if (has_teams) {
         tarnwick::test::ReferenceLoadTeams("team.csv", teams, &expected);
-        loaded += tarnwick::LoadTeams("team.csv");
+        loaded = tarnwick::LoadTeams("team.csv") && loaded;
     }
     tarnwick::FlushConsole();
-    if (loaded != (has_teams ? 2 : 1)) {
+    if (!loaded) {
         Fail("a load failed");
     }
     tarnwick::test::ReferenceLeague got = tarnwick::test::LeagueInStore(tarnwick::database);

@@ -82,7 +82,7 @@ void PutNumber(int64_t value) {
 }
 
 std::string_view FileName(InputFile file) {
-    return file == InputFile::kPlayers ? kPlayerFileName : kTeamFileName;
+    return file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName;
 }
 
 std::span<const Column> ColumnsOf(InputFile file) {
@@ -653,10 +653,10 @@ int RunCheck(const char* folder) {
     // folder that cannot be locked is checked all the same.
     FolderLock lock;
     LockFolder(lock, ".", true);
-    bool loaded = CopyInput(kPlayerFileName, player_copy) &&
-                  LoadPlayersFromBytes(kPlayerFileName, player_copy.bytes, player_copy.size) &&
-                  CopyInput(kTeamFileName, team_copy) &&
-                  LoadTeamsFromBytes(kTeamFileName, team_copy.bytes, team_copy.size);
+    bool loaded = CopyInput(kPlayerInputName, player_copy) &&
+                  LoadPlayersFromBytes(kPlayerInputName, player_copy.bytes, player_copy.size) &&
+                  CopyInput(kTeamInputName, team_copy) &&
+                  LoadTeamsFromBytes(kTeamInputName, team_copy.bytes, team_copy.size);
     int total = 0;
     if (loaded) {
         LinkRosters();

@@ -375,13 +375,13 @@ struct HeldBytes {
 // false after a read error.  The messages of a line are about that line of
 // file.
 template <typename LoadLine>
-int ReadLines(const char* path, const HeldBytes* held, InputFile file, LoadLine load_line) {
+bool ReadLines(const char* path, const HeldBytes* held, InputFile file, LoadLine load_line) {
     ClearMessageOrigin();
     if (held != nullptr) {
         OpenTextInputBytes(input, held->bytes, held->size);
     } else if (!OpenTextInput(input, path)) {
         Print(MessageId::kOpenError, path);
-        return 0;
+        return false;
     }
     Print(MessageId::kLoading, path);
     message_origin = {file, 0, true};
@@ -394,20 +394,20 @@ int ReadLines(const char* path, const HeldBytes* held, InputFile file, LoadLine 
     ClearMessageOrigin();
     if (status == ReadStatus::kError) {
         Print(MessageId::kReadError, path);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-int LoadPlayersFrom(const char* path, const HeldBytes* held) {
+bool LoadPlayersFrom(const char* path, const HeldBytes* held) {
     return ReadLines(path, held, InputFile::kPlayers, LoadPlayerLine);
 }
 
-int LoadTeamsFrom(const char* path, const HeldBytes* held) {
+bool LoadTeamsFrom(const char* path, const HeldBytes* held) {
     int32_t line_counts[kTeamCount] = {};
     if (!ReadLines(path, held, InputFile::kTeams,
                    [&](const LineFields& line) { LoadTeamLine(line, line_counts); })) {
-        return 0;
+        return false;
     }
     for (int t = 0; t < kTeamCount; ++t) {
         if (line_counts[t] != 1) {
@@ -419,25 +419,25 @@ int LoadTeamsFrom(const char* path, const HeldBytes* held) {
         }
     }
     ClearMessageOrigin();
-    return 1;
+    return true;
 }
 
 }  // namespace
 
-int LoadPlayers(const char* path) {
+bool LoadPlayers(const char* path) {
     return LoadPlayersFrom(path, nullptr);
 }
 
-int LoadTeams(const char* path) {
+bool LoadTeams(const char* path) {
     return LoadTeamsFrom(path, nullptr);
 }
 
-int LoadPlayersFromBytes(const char* path, const char* bytes, size_t size) {
+bool LoadPlayersFromBytes(const char* path, const char* bytes, size_t size) {
     HeldBytes held = {bytes, size};
     return LoadPlayersFrom(path, &held);
 }
 
-int LoadTeamsFromBytes(const char* path, const char* bytes, size_t size) {
+bool LoadTeamsFromBytes(const char* path, const char* bytes, size_t size) {
     HeldBytes held = {bytes, size};
     return LoadTeamsFrom(path, &held);
 }

@@ -19,15 +19,15 @@ inline constexpr int kPlayerFields = static_cast<int>(kPlayerColumns.size());
 inline constexpr int kTeamFields = static_cast<int>(kTeamColumns.size());
 inline constexpr size_t kTeamWordMax = 15;
 
-// 1 when the file was read to its end, 0 when it cannot be opened or
-// reading it fails.
-int LoadPlayers(const char* path);
-int LoadTeams(const char* path);
+// True when the file was read to its end, false when it cannot be opened
+// or reading it fails.
+bool LoadPlayers(const char* path);
+bool LoadTeams(const char* path);
 
 // The same for a file whose raw bytes a tool holds already: they are read in
 // its place, path naming it in the messages, so only its lines can fail.
-int LoadPlayersFromBytes(const char* path, const char* bytes, size_t size);
-int LoadTeamsFromBytes(const char* path, const char* bytes, size_t size);
+bool LoadPlayersFromBytes(const char* path, const char* bytes, size_t size);
+bool LoadTeamsFromBytes(const char* path, const char* bytes, size_t size);
 
 // The text of the line being converted, as it was split: up to its first
 // NUL and at most kLineMax characters, with its line end when it has one.

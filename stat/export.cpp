@@ -69,20 +69,20 @@ bool WritePlayerRecords(OutputFile& output) {
 
 }  // namespace
 
-int SavePlayerFile(const char* path) {
+bool SavePlayerFile(const char* path) {
     int total = 0;
     for (int t = 0; t < kTeamCount; ++t) {
         total += database.team_player_count[t];
     }
     auto announce = [&] { Print(MessageId::kSaving, path); };
     if (!WriteDataFile(path, announce, WritePlayerRecords)) {
-        return 0;
+        return false;
     }
     Print(MessageId::kWroteOut, total, kPlayerRecordSize);
-    return 1;
+    return true;
 }
 
-int SaveTeamFiles() {
+bool SaveTeamFiles() {
     static uint8_t team_file[kTeamFileSize];
     for (int t = 0; t < kTeamCount; ++t) {
         if (!IsTeamLoaded(t)) {
@@ -96,21 +96,21 @@ int SaveTeamFiles() {
             return WriteOutputFile(output, team_file, kTeamFileSize);
         };
         if (!WriteDataFile(name, announce, write_body)) {
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
-int PlaceDataFiles() {
+bool PlaceDataFiles() {
     int failed = 0;
     bool placed = PlaceOutputFiles(outputs, output_count, &failed);
     output_count = 0;
     if (!placed) {
         Print(MessageId::kWriteError, outputs[failed].name);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 void AbandonDataFiles() {
@@ -135,15 +135,15 @@ const char* const* DataFileNames() {
     return names;
 }
 
-int SyncDataFiles(bool report) {
+bool SyncDataFiles(bool report) {
     const char* failed = nullptr;
     if (!SyncOutputFolders(&failed)) {
         if (report) {
             Print(MessageId::kWriteError, failed);
         }
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 }  // namespace tarnwick

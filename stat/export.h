@@ -21,16 +21,17 @@ void EncodeTeamFile(const TeamRecord& record, uint8_t out[kTeamFileSize]);
 // The player data file, written into the current folder.
 inline constexpr const char* kPlayerDataFileName = "tarnwickplyr.dat";
 
-// Every team player, teams in index order.  1 when written, 0 on failure.
-int SavePlayerFile(const char* path);
+// Every team player, teams in index order.  True when written.
+bool SavePlayerFile(const char* path);
 
-// One file per loaded team.  1 when all are written, 0 at the first failure.
-int SaveTeamFiles();
+// One file per loaded team.  True when all are written, false at the first
+// failure.
+bool SaveTeamFiles();
 
-// Puts every data file written so far in place.  1 when done; 0 when one
-// could not be, reported as a failure to write it, with the previous files
-// put back.
-int PlaceDataFiles();
+// Puts every data file written so far in place.  True when done; false when
+// one could not be, reported as a failure to write it, with the previous
+// files put back.
+bool PlaceDataFiles();
 
 // Removes the data files written so far without putting them in place.
 void AbandonDataFiles();
@@ -41,10 +42,10 @@ inline constexpr int kDataFileNameCount = 1 + kTeamCount;
 const char* const* DataFileNames();
 
 // Makes the data files put in place so far durable, so that a power cut
-// cannot bring back the files they replaced.  1 when done; 0 when that
+// cannot bring back the files they replaced.  True when done; false when that
 // failed, which is reported as a failure to write the last file put in place
 // in the folder concerned when report is set.
-int SyncDataFiles(bool report);
+bool SyncDataFiles(bool report);
 
 }  // namespace tarnwick
 

@@ -32,7 +32,7 @@ namespace {
 
 // The phases after the lock is taken; false when the run has failed.
 bool LoadCheckAndWrite() {
-    if (!LoadPlayers(kPlayerFileName) || !LoadTeams(kTeamFileName)) {
+    if (!LoadPlayers(kPlayerInputName) || !LoadTeams(kTeamInputName)) {
         return false;
     }
     LinkRosters();

@@ -5,8 +5,8 @@
 namespace tarnwick {
 
 // The two input files, read from the current folder.
-inline constexpr const char* kPlayerFileName = "player.csv";
-inline constexpr const char* kTeamFileName = "team.csv";
+inline constexpr const char* kPlayerInputName = "player.csv";
+inline constexpr const char* kTeamInputName = "team.csv";
 
 // Sum of the counted consistency checks, run in their fixed order.
 int CheckDatabase();

@@ -110,7 +110,7 @@ class InspectRoundTripLoads : public ::testing::Test {
         }
         test::WriteFile(dir_ / "player.csv", csv);
         ResetDatabase();
-        ASSERT_EQ(LoadPlayers((dir_ / "player.csv").c_str()), 1);
+        ASSERT_TRUE(LoadPlayers((dir_ / "player.csv").c_str()));
         ASSERT_EQ(database.unassigned_count, 0);
         for (size_t i = 0; i < records.size(); ++i) {
             int t = static_cast<int>(i) / kTeamPlayerCapacity;

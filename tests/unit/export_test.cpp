@@ -83,11 +83,11 @@ TEST_F(Export, PlayerFileHoldsTeamsInIndexOrder) {
     AppendTeamPlayer(1, player(13, 1));
     AppendTeamPlayer(0, player(2, 0));
     AppendUnassignedPlayer(player(99, 0));
-    EXPECT_EQ(SavePlayerFile("tarnwickplyr.dat"), 1);
+    EXPECT_TRUE(SavePlayerFile("tarnwickplyr.dat"));
     EXPECT_EQ(console_.Take(),
               "Saving  tarnwickplyr.dat ....\nWrote out 5 players  (200 bytes each) \n");
     EXPECT_FALSE(Exists("tarnwickplyr.dat"));
-    EXPECT_EQ(PlaceDataFiles(), 1);
+    EXPECT_TRUE(PlaceDataFiles());
     EXPECT_EQ(console_.Take(), "");
     EXPECT_EQ(ListFolder("."), std::vector<std::string>{"tarnwickplyr.dat"});
     std::string bytes = ReadFile("tarnwickplyr.dat");
@@ -99,10 +99,10 @@ TEST_F(Export, PlayerFileHoldsTeamsInIndexOrder) {
 }
 
 TEST_F(Export, EmptyStoreWritesAnEmptyPlayerFile) {
-    EXPECT_EQ(SavePlayerFile("tarnwickplyr.dat"), 1);
+    EXPECT_TRUE(SavePlayerFile("tarnwickplyr.dat"));
     EXPECT_EQ(console_.Take(),
               "Saving  tarnwickplyr.dat ....\nWrote out 0 players  (200 bytes each) \n");
-    EXPECT_EQ(PlaceDataFiles(), 1);
+    EXPECT_TRUE(PlaceDataFiles());
     EXPECT_TRUE(IsRegularFile("tarnwickplyr.dat"));
     EXPECT_EQ(ReadFile("tarnwickplyr.dat"), "");
 }
@@ -121,10 +121,10 @@ TEST_F(Export, TeamFileBytesAtTheirOffsets) {
     team.roster[24] = -2;
     StoreTeam(29, team);
     std::strcpy(database.teams[0].abbreviation, "LAA");
-    EXPECT_EQ(SaveTeamFiles(), 1);
+    EXPECT_TRUE(SaveTeamFiles());
     EXPECT_EQ(console_.Take(), "Writing  LAA.DAT \nWriting  NYY.DAT \n");
     EXPECT_FALSE(Exists("NYY.DAT"));
-    EXPECT_EQ(PlaceDataFiles(), 1);
+    EXPECT_TRUE(PlaceDataFiles());
     EXPECT_EQ(ListFolder("."), (std::vector<std::string>{"LAA.DAT", "NYY.DAT"}));
     std::string bytes = ReadFile("NYY.DAT");
     ASSERT_EQ(bytes.size(), 4381u);
@@ -146,7 +146,7 @@ TEST_F(Export, UnopenableTeamFileStopsTheRest) {
         std::memcpy(database.teams[t].abbreviation, TeamAbbreviations[t].data(), 3);
     }
     ASSERT_TRUE(std::filesystem::create_directory("HOU.DAT"));
-    EXPECT_EQ(SaveTeamFiles(), 0);
+    EXPECT_FALSE(SaveTeamFiles());
     EXPECT_EQ(console_.Take(), "Writing  LAA.DAT \n** Error opening HOU.DAT\n");
     // The team file written before the failure is dropped with the run.
     AbandonDataFiles();
@@ -162,7 +162,7 @@ TEST_F(Export, FullDeviceIsAWriteError) {
     }
     ASSERT_EQ(symlink("/dev/full", "tarnwickplyr.dat"), 0);
     AppendTeamPlayer(0, PlayerRecord{});
-    EXPECT_EQ(SavePlayerFile("tarnwickplyr.dat"), 0);
+    EXPECT_FALSE(SavePlayerFile("tarnwickplyr.dat"));
     EXPECT_EQ(console_.Take(),
               "Saving  tarnwickplyr.dat ....\n** Error writing tarnwickplyr.dat\n");
     AbandonDataFiles();

@@ -36,7 +36,7 @@ std::string CompareLoads(const std::string& players, const std::string& teams) {
 
     ConsoleCapture console;
     ResetDatabase();
-    if (LoadPlayers("player.csv") != 1 || LoadTeams("team.csv") != 1) {
+    if (!LoadPlayers("player.csv") || !LoadTeams("team.csv")) {
         return "a load failed";
     }
     ReferenceLeague got = LeagueInStore(database);

@@ -30,13 +30,13 @@ class Loader : public ::testing::Test {
     // Loads player.csv with these bytes and returns what was printed.
     std::string LoadPlayerText(const std::string& bytes) {
         WriteFile("player.csv", bytes);
-        EXPECT_EQ(LoadPlayers("player.csv"), 1);
+        EXPECT_TRUE(LoadPlayers("player.csv"));
         return console_.Take();
     }
 
     std::string LoadTeamText(const std::string& bytes) {
         WriteFile("team.csv", bytes);
-        EXPECT_EQ(LoadTeams("team.csv"), 1);
+        EXPECT_TRUE(LoadTeams("team.csv"));
         return console_.Take();
     }
 
@@ -330,13 +330,13 @@ TEST_F(Loader, OneCharacterFieldsConvertAsEmpty) {
 
 TEST_F(Loader, ReadErrorFailsTheLoad) {
     ASSERT_TRUE(std::filesystem::create_directory("player.csv"));
-    EXPECT_EQ(LoadPlayers("player.csv"), 0);
+    EXPECT_FALSE(LoadPlayers("player.csv"));
     EXPECT_EQ(console_.Take(), "Loading player.csv ....\n** Error reading player.csv\n");
 }
 
 TEST_F(Loader, MissingFileFailsTheLoad) {
-    EXPECT_EQ(LoadPlayers("player.csv"), 0);
-    EXPECT_EQ(LoadTeams("team.csv"), 0);
+    EXPECT_FALSE(LoadPlayers("player.csv"));
+    EXPECT_FALSE(LoadTeams("team.csv"));
     EXPECT_EQ(console_.Take(), "** Error opening player.csv\n** Error opening team.csv\n");
 }
 
