@@ -464,7 +464,9 @@ void HintTeamWord(std::string_view word, InputFile file) {
         Put("the team abbreviation is empty");
     } else {
         Put(word);
-        Put(" is none of the 30 team abbreviations");
+        Put(" is none of the ");
+        PutNumber(kTeamCount);
+        Put(" team abbreviations");
     }
     if (file == InputFile::kPlayers) {
         Put(", so the player goes into no data file\n");

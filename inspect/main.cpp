@@ -8,6 +8,8 @@
 
 #include "check.h"
 #include "commands.h"
+#include "file_io.h"
+#include "message_catalogue.h"
 #include "messages.h"
 #include "normalize.h"
 #include "platform.h"
@@ -24,6 +26,8 @@ using tarnwick::inspect::Report;
 constexpr int kUsageError = 2;
 
 void PrintHelp() {
+    // The summary of a clean check, without its line end.
+    const char* ok = tarnwick::EntryOf(tarnwick::MessageId::kConsistencyOk).format;
     std::printf(
         "Usage: %s COMMAND ARGUMENT...\n"
         "Reads the game data files written by tarnwick-export, and checks a league's\n"
@@ -57,7 +61,7 @@ void PrintHelp() {
         "check prints on standard output every message tarnwick-export would print for\n"
         "the folder, in the same order, without the banner and the progress lines.  A\n"
         "message about one input line starts with FILE:LINE: (LINE is the physical\n"
-        "line, from 1; every part of a line longer than 4094 characters has its\n"
+        "line, from 1; every part of a line longer than %zu characters has its\n"
         "number), one about a file as a whole (a team without a line) with FILE: .  A\n"
         "message of the checks is at the line of the team or player it names, the one\n"
         "whose values are kept (a team with too many pitchers and no line in team.csv:\n"
@@ -66,8 +70,8 @@ void PrintHelp() {
         "\n"
         "Exit status: 0 on success; 1 when a file is bad, a value cannot be\n"
         "reproduced, or the two exports differ; 2 on a usage error.  check: 0 when\n"
-        "the only message is \"Consistency check ok\", 1 otherwise.\n",
-        kToolName);
+        "the only message is \"%.*s\", 1 otherwise.\n",
+        kToolName, tarnwick::kLineMax, static_cast<int>(std::strlen(ok) - 1), ok);
 }
 
 // The character of a --delimiter value, or 0 when it names none: one byte

@@ -305,9 +305,9 @@ void FindTeamIssues(const TeamRecord& r, IssueList* issues) {
         FormatPlainText(reinterpret_cast<const uint8_t*>(r.abbreviation), sizeof r.abbreviation,
                         shown, sizeof shown);
         AddIssue(issues,
-                 "abbreviation \"%s\" is none of the 30 team abbreviations; the exporter stores no "
+                 "abbreviation \"%s\" is none of the %d team abbreviations; the exporter stores no "
                  "such team",
-                 shown);
+                 shown, kTeamCount);
     }
     CheckReservedFields(kTeamFieldTable, kTeamFieldCount, &r, issues);
 }
