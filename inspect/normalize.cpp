@@ -603,22 +603,6 @@ SplitKernel SelectedNormalizeKernel() {
     return scan_kernel;
 }
 
-size_t FormatHeaderLine(const Column* columns, int count, char* out, size_t capacity) {
-    size_t used = 0;
-    for (int k = 0; k < count; ++k) {
-        int written =
-            std::snprintf(out + used, capacity - used, "%s\"%.*s\"", k == 0 ? "" : ",",
-                          static_cast<int>(columns[k].name.size()), columns[k].name.data());
-        if (written < 0 || used + static_cast<size_t>(written) + 2 > capacity) {
-            break;
-        }
-        used += static_cast<size_t>(written);
-    }
-    out[used++] = '\n';
-    out[used] = '\0';
-    return used;
-}
-
 size_t ByteOrderMarkLength(const char* data, size_t size) {
     return size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
 }

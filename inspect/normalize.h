@@ -35,18 +35,11 @@ namespace tarnwick::inspect {
 inline constexpr size_t kNormalizeWindow = size_t{1} << 20;
 inline constexpr size_t kNormalizeOutputSize = size_t{1} << 16;
 
-// The longest header row: every name of the longer table, quoted.
-inline constexpr size_t kHeaderLineCapacity = 1024;
-
 // The line scan that tells a line already in the strict form runs the
 // fastest of the split's kernels this processor has; the tests choose each
 // in turn to hold them to the plain one.  False when it does not run here.
 bool SelectNormalizeKernel(SplitKernel kernel);
 SplitKernel SelectedNormalizeKernel();
-
-// The header row of a file with these columns: every name quoted, joined by
-// commas, ended by LF.  The length written.
-size_t FormatHeaderLine(const Column* columns, int count, char* out, size_t capacity);
 
 // Takes the bytes of the output; false when they could not be written.
 using NormalizeWriteFn = bool (*)(void* context, const char* data, size_t size);
