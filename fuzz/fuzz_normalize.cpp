@@ -7,8 +7,9 @@
 //     quote, holds no CR, NUL or Ctrl-Z, and the exporter's own split finds
 //     the file's field count in it, each field quoted;
 //   - normalizing the output again gives the same bytes;
-// and for every input, fed whole or in two pieces, the reader gives the
-// same output and the same problems.
+// and for every input, fed whole or in two pieces and with every kernel of
+// the strict-line scan, the reader gives the same output and the same
+// problems as with the plain kernel.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include "csv_line.h"
 #include "fuzz_check.h"
+#include "kernel_dispatch.h"
 #include "normalize.h"
 
 namespace {
@@ -104,16 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!FindLayout(input, forced, &layout)) {
         return 0;
     }
-    // Every kernel of the line scan reads the input as the plain one does.
-    tarnwick::inspect::SelectNormalizeKernel(tarnwick::SplitKernel::kScalar);
+    // Every kernel of the line scan reads the input as the plain one does;
+    // the fastest is left to run the rest.
+    FUZZ_CHECK(tarnwick::ForceKernel(tarnwick::Kernel::kPlain));
     Outcome whole = Normalize(input, layout, input.size());
-    tarnwick::SupportedKernels supported = tarnwick::SupportedSplitKernels();
+    const tarnwick::KernelList supported = tarnwick::SupportedKernels();
     for (int k = 0; k < supported.count; ++k) {
-        if (tarnwick::inspect::SelectNormalizeKernel(supported.kernels[static_cast<size_t>(k)])) {
-            Outcome other = Normalize(input, layout, input.size());
-            FUZZ_CHECK(other.clean == whole.clean && other.out == whole.out &&
-                       other.problems == whole.problems);
-        }
+        FUZZ_CHECK(tarnwick::ForceKernel(supported.kernels[static_cast<size_t>(k)]));
+        Outcome other = Normalize(input, layout, input.size());
+        FUZZ_CHECK(other.clean == whole.clean && other.out == whole.out &&
+                   other.problems == whole.problems);
     }
     Outcome pieces = Normalize(input, layout, cut);
     FUZZ_CHECK(whole.clean == pieces.clean);

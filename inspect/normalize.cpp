@@ -8,10 +8,11 @@
 #include <cstring>
 
 #include "file_io.h"
+#include "kernel_dispatch.h"
 #include "messages.h"
 #include "platform.h"
 
-#if defined(__SSE2__)
+#if defined(TARNWICK_KERNEL_SSE2)
 #include <immintrin.h>
 #endif
 
@@ -365,7 +366,7 @@ struct BlockMasks {
     }
 }
 
-#if defined(__SSE2__)
+#if defined(TARNWICK_KERNEL_SSE2)
 [[gnu::always_inline]] inline void ScanBlockSse2(const char* p, BlockMasks* m) {
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i comma = _mm_set1_epi8(',');
@@ -387,8 +388,7 @@ struct BlockMasks {
 }
 #endif
 
-#if defined(__x86_64__) && !defined(__AVX2__)
-#define TARNWICK_NORMALIZE_AVX2 1
+#if defined(TARNWICK_KERNEL_AVX2)
 // The same masks in two 32-byte steps, for the copy of the line scan that
 // runs where the processor has AVX2.
 [[gnu::target("avx2")]] inline void ScanBlockAvx2(const char* p, BlockMasks* m) {
@@ -425,7 +425,9 @@ struct LineShape {
     int fields;     // commas plus one, when strict
 };
 
-template <SplitKernel kKernel>
+// The scan of the first line with one kernel's block scan, inlined into the
+// copy that runs that kernel.
+template <Kernel kKernel>
 [[gnu::always_inline]] inline LineShape ScanLineWith(const char* data, size_t size) {
     LineShape shape = {false, size, false, false, 0};
     uint64_t prev_quotes = 0;
@@ -444,16 +446,16 @@ template <SplitKernel kKernel>
             p = tail;
         }
         BlockMasks m;
-        if constexpr (kKernel == SplitKernel::kScalar) {
+        if constexpr (kKernel == Kernel::kPlain) {
             ScanBlockPlain(p, &m);
         }
-#if defined(__SSE2__)
-        if constexpr (kKernel == SplitKernel::kSse2) {
+#if defined(TARNWICK_KERNEL_SSE2)
+        if constexpr (kKernel == Kernel::kSse2) {
             ScanBlockSse2(p, &m);
         }
 #endif
-#if defined(TARNWICK_NORMALIZE_AVX2)
-        if constexpr (kKernel == SplitKernel::kAvx2) {
+#if defined(TARNWICK_KERNEL_AVX2)
+        if constexpr (kKernel == Kernel::kAvx2) {
             ScanBlockAvx2(p, &m);
         }
 #endif
@@ -500,50 +502,25 @@ template <SplitKernel kKernel>
     return shape;
 }
 
-#if defined(TARNWICK_NORMALIZE_AVX2)
+#if defined(TARNWICK_KERNEL_AVX2)
 [[gnu::target("avx2,popcnt")]] LineShape ScanLineAvx2(const char* data, size_t size) {
-    return ScanLineWith<SplitKernel::kAvx2>(data, size);
+    return ScanLineWith<Kernel::kAvx2>(data, size);
 }
-const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 #endif
 
-bool RunsOnThisProcessor(SplitKernel kernel) {
-    switch (kernel) {
-        case SplitKernel::kScalar:
-            return true;
-        case SplitKernel::kSse2:
-#if defined(__SSE2__)
-            return true;
-#else
-            return false;
-#endif
-        case SplitKernel::kAvx2:
-#if defined(TARNWICK_NORMALIZE_AVX2)
-            return has_avx2;
-#else
-            return false;
-#endif
-    }
-    return false;
-}
-
-// The fastest kernel this processor runs, unless the tests chose another.
-SplitKernel scan_kernel = RunsOnThisProcessor(SplitKernel::kAvx2)   ? SplitKernel::kAvx2
-                          : RunsOnThisProcessor(SplitKernel::kSse2) ? SplitKernel::kSse2
-                                                                    : SplitKernel::kScalar;
-
+// The first line of data, scanned with the active kernel.
 LineShape ScanLine(const char* data, size_t size) {
-    switch (scan_kernel) {
-#if defined(TARNWICK_NORMALIZE_AVX2)
-        case SplitKernel::kAvx2:
+    switch (ActiveKernel()) {
+#if defined(TARNWICK_KERNEL_AVX2)
+        case Kernel::kAvx2:
             return ScanLineAvx2(data, size);
 #endif
-#if defined(__SSE2__)
-        case SplitKernel::kSse2:
-            return ScanLineWith<SplitKernel::kSse2>(data, size);
+#if defined(TARNWICK_KERNEL_SSE2)
+        case Kernel::kSse2:
+            return ScanLineWith<Kernel::kSse2>(data, size);
 #endif
         default:
-            return ScanLineWith<SplitKernel::kScalar>(data, size);
+            return ScanLineWith<Kernel::kPlain>(data, size);
     }
 }
 
@@ -590,18 +567,6 @@ void TakeStrictLine(Normalizer& n, const char* line, const LineShape& shape, boo
 }
 
 }  // namespace
-
-bool SelectNormalizeKernel(SplitKernel kernel) {
-    if (!RunsOnThisProcessor(kernel)) {
-        return false;
-    }
-    scan_kernel = kernel;
-    return true;
-}
-
-SplitKernel SelectedNormalizeKernel() {
-    return scan_kernel;
-}
 
 size_t ByteOrderMarkLength(const char* data, size_t size) {
     return size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;

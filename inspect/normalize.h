@@ -26,7 +26,6 @@
 #include <string_view>
 
 #include "columns.h"
-#include "csv_line.h"
 
 namespace tarnwick::inspect {
 
@@ -34,12 +33,6 @@ namespace tarnwick::inspect {
 // form rule can take whole.  A longer line is read by the general rules.
 inline constexpr size_t kNormalizeWindow = size_t{1} << 20;
 inline constexpr size_t kNormalizeOutputSize = size_t{1} << 16;
-
-// The line scan that tells a line already in the strict form runs the
-// fastest of the split's kernels this processor has; the tests choose each
-// in turn to hold them to the plain one.  False when it does not run here.
-bool SelectNormalizeKernel(SplitKernel kernel);
-SplitKernel SelectedNormalizeKernel();
 
 // Takes the bytes of the output; false when they could not be written.
 using NormalizeWriteFn = bool (*)(void* context, const char* data, size_t size);

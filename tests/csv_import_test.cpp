@@ -61,38 +61,19 @@ TEST(LineRules, SplitsLikeTheTokeniserAndDropsFirstAndLastCharacter) {
 }
 
 // Each kernel of the split this processor runs, against the plain split.
-class SplitKernelTest : public ::testing::TestWithParam<SplitKernel> {
+class SplitKernelTest : public ::testing::TestWithParam<Kernel> {
    protected:
-    void SetUp() override {
-        if (!kernel_.ok()) {
-            GTEST_SKIP() << "this processor does not run the " << SplitKernelName(GetParam())
-                         << " kernel";
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(kernel_.ok()) << KernelName(GetParam()); }
 
    private:
-    test::SplitKernelScope kernel_{GetParam()};
+    test::KernelScope kernel_{GetParam()};
 };
 
-INSTANTIATE_TEST_SUITE_P(LineRules, SplitKernelTest, ::testing::ValuesIn(test::kAllSplitKernels),
-                         [](const ::testing::TestParamInfo<SplitKernel>& info) {
+INSTANTIATE_TEST_SUITE_P(LineRules, SplitKernelTest,
+                         ::testing::ValuesIn(test::SupportedKernelList()),
+                         [](const ::testing::TestParamInfo<Kernel>& info) {
                              return test::KernelTestName(info.param);
                          });
-
-TEST(LineRules, TheFastestKernelIsTheDefaultAndOnlySupportedOnesAreSelected) {
-    const SupportedKernels supported = SupportedSplitKernels();
-    ASSERT_GE(supported.count, 1);
-    EXPECT_EQ(supported.kernels[0], SplitKernel::kScalar);
-    EXPECT_EQ(SelectedSplitKernel(), supported.kernels[static_cast<size_t>(supported.count - 1)]);
-    for (SplitKernel kernel : test::kAllSplitKernels) {
-        const bool listed =
-            std::find(supported.kernels.begin(), supported.kernels.begin() + supported.count,
-                      kernel) != supported.kernels.begin() + supported.count;
-        test::SplitKernelScope scope(kernel);
-        EXPECT_EQ(scope.ok(), listed) << SplitKernelName(kernel);
-        EXPECT_EQ(SelectedSplitKernel() == kernel, listed) << SplitKernelName(kernel);
-    }
-}
 
 // The one-pass split must agree with the field-by-field reference, across
 // the 64-byte blocks it scans, up to the longest line one read takes, in

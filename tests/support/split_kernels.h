@@ -1,40 +1,58 @@
-// The split's kernels for value-parameterised tests: every kernel, by name,
-// and a scope that runs one of them and puts the previous one back.
-// Header-only: it needs the exporter's csv_line.h, which only the targets
-// that link the exporter's library can include.
+// The scan kernels (kernel_dispatch.h) for value-parameterised tests: the
+// kernels this processor runs, their test names, and a scope that forces
+// one of them and puts the previous one back.
+// Header-only: it needs the exporter's kernel_dispatch.h, which only the
+// targets that link the exporter's library can include.
 #ifndef TARNWICK_TEST_SUPPORT_SPLIT_KERNELS_H
 #define TARNWICK_TEST_SUPPORT_SPLIT_KERNELS_H
 
 #include <array>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "csv_line.h"
+#include "kernel_dispatch.h"
 
 namespace tarnwick::test {
 
-inline constexpr std::array<SplitKernel, kSplitKernelCount> kAllSplitKernels = {
-    SplitKernel::kScalar, SplitKernel::kSse2, SplitKernel::kAvx2};
+// The kernels this build runs here, plainest first: the parameters of a
+// kernel test.
+inline std::vector<Kernel> SupportedKernelList() {
+    const KernelList list = SupportedKernels();
+    return std::vector<Kernel>(list.kernels.begin(), list.kernels.begin() + list.count);
+}
+
+// Every kernel, whether it runs here or not.
+inline constexpr std::array<Kernel, kKernelCount> kAllKernels = {Kernel::kPlain, Kernel::kSse2,
+                                                                 Kernel::kAvx2};
 
 // Runs the kernel while alive, when this processor has it (ok() says).
-class SplitKernelScope {
+class KernelScope {
    public:
-    explicit SplitKernelScope(SplitKernel kernel)
-        : previous_(SelectedSplitKernel()), ok_(SelectSplitKernel(kernel)) {}
-    ~SplitKernelScope() { SelectSplitKernel(previous_); }
-    SplitKernelScope(const SplitKernelScope&) = delete;
-    SplitKernelScope& operator=(const SplitKernelScope&) = delete;
+    explicit KernelScope(Kernel kernel) : previous_(ActiveKernel()), ok_(ForceKernel(kernel)) {}
+    ~KernelScope() { ForceKernel(previous_); }
+    KernelScope(const KernelScope&) = delete;
+    KernelScope& operator=(const KernelScope&) = delete;
 
     bool ok() const { return ok_; }
 
    private:
-    SplitKernel previous_;  // the kernel to put back
-    bool ok_;               // whether the kernel asked for runs
+    Kernel previous_;  // the kernel to put back
+    bool ok_;          // whether the kernel asked for runs
 };
 
 // The test name suffix of a kernel parameter.
-inline std::string KernelTestName(SplitKernel kernel) {
-    return std::string(SplitKernelName(kernel));
+inline std::string KernelTestName(Kernel kernel) {
+    return std::string(KernelName(kernel));
+}
+
+// The names of the split's own kernel list, which loader_reference_test.cpp
+// still uses.
+using SplitKernel = Kernel;
+using SplitKernelScope = KernelScope;
+inline constexpr const std::array<Kernel, kKernelCount>& kAllSplitKernels = kAllKernels;
+inline std::string_view SplitKernelName(Kernel kernel) {
+    return KernelName(kernel);
 }
 
 }  // namespace tarnwick::test
@@ -42,8 +60,8 @@ inline std::string KernelTestName(SplitKernel kernel) {
 namespace tarnwick {
 
 // How a test framework prints a kernel parameter.
-inline void PrintTo(SplitKernel kernel, std::ostream* out) {
-    *out << SplitKernelName(kernel);
+inline void PrintTo(Kernel kernel, std::ostream* out) {
+    *out << KernelName(kernel);
 }
 
 }  // namespace tarnwick
