@@ -5,7 +5,8 @@
 // whose layout is found, and that is read without a problem:
 //   - the output is in the strict form: every line opens and closes with a
 //     quote, holds no CR, NUL or Ctrl-Z, and the exporter's own split finds
-//     the file's field count in it, each field quoted;
+//     the file's field count in it, each field quoted, with the texts that
+//     the spreadsheet reader reads in the line (the reader check uses);
 //   - normalizing the output again gives the same bytes;
 // and for every input, fed whole or in two pieces and with every kernel of
 // the strict-line scan, the reader gives the same output and the same
@@ -21,6 +22,7 @@
 #include "fuzz_check.h"
 #include "kernel_dispatch.h"
 #include "normalize.h"
+#include "sheet_reader.h"
 
 namespace {
 
@@ -77,14 +79,22 @@ void CheckStrict(const std::string& out, int fields) {
         // split is checked on the lines that it reads whole.
         if (line.size() <= tarnwick::kLineMax) {
             static tarnwick::LineFields split;
+            static tarnwick::inspect::SheetRecord record;
             tarnwick::SplitLine(line, &split);
             FUZZ_CHECK(split.count == fields);
+            FUZZ_CHECK(tarnwick::inspect::ReadSheetLine(line, &record));
+            FUZZ_CHECK(record.fields == fields && !record.unclosed);
             for (int k = 0; k < split.count; ++k) {
                 std::string_view field = tarnwick::GetField(split, k);
                 if (k + 1 == split.count) {
                     field.remove_suffix(1);  // the line end
                 }
                 FUZZ_CHECK(field.size() >= 2 && field.front() == '"' && field.back() == '"');
+                if (k < tarnwick::inspect::kSheetRecordFields) {
+                    FUZZ_CHECK(record.field[k].quoted);
+                    FUZZ_CHECK(tarnwick::inspect::SheetFieldText(record, k) ==
+                               field.substr(1, field.size() - 2));
+                }
             }
         }
         start = end + 1;

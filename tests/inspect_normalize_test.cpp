@@ -312,6 +312,16 @@ TEST(InspectNormalizeTest, HeaderRowsComeFirstAndChangeNothingElse) {
     RunResult normalized = RunInspector({"normalize", "headed.csv", "back.csv"}, dir.path());
     EXPECT_EQ(normalized.exit_code, 0) << normalized.err;
     EXPECT_EQ(ReadFile(dir / "back.csv"), plain.out);
+
+    // A first row that only starts with the column names is a record.
+    std::string first_row = plain.out.substr(0, plain.out.find('\n') + 1);
+    std::string named = "\"last_name\",\"first_name\"" +
+                        first_row.substr(first_row.find(",\"", first_row.find(",\"") + 1));
+    WriteFile(dir / "named.csv", named + plain.out);
+    RunResult kept = RunInspector({"normalize", "named.csv", "kept.csv"}, dir.path());
+    EXPECT_EQ(kept.exit_code, 0) << kept.err;
+    EXPECT_EQ(kept.err, "");
+    EXPECT_EQ(ReadFile(dir / "kept.csv"), named + plain.out);
 }
 
 }  // namespace
