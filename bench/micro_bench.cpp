@@ -20,6 +20,7 @@
 #include "csv_import.h"
 #include "csv_line.h"
 #include "export.h"
+#include "kernel_dispatch.h"
 #include "player_database.h"
 
 namespace {
@@ -168,16 +169,16 @@ void BM_SplitLine(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitLine);
 
-// The one-pass split of the same line with each kernel of the split, its
-// fields then walked; a kernel this processor lacks is reported skipped.
+// The one-pass split of the same line with each scan kernel, its fields
+// then walked; a kernel this processor lacks is reported skipped.
 void BM_SplitLineKernel(benchmark::State& state) {
-    const auto kernel = static_cast<tarnwick::SplitKernel>(state.range(0));
-    const tarnwick::SplitKernel previous = tarnwick::SelectedSplitKernel();
-    if (!tarnwick::SelectSplitKernel(kernel)) {
+    const auto kernel = static_cast<tarnwick::Kernel>(state.range(0));
+    const tarnwick::Kernel previous = tarnwick::ActiveKernel();
+    if (!tarnwick::ForceKernel(kernel)) {
         state.SkipWithError("this processor does not run the kernel");
         return;
     }
-    state.SetLabel(std::string(tarnwick::SplitKernelName(kernel)));
+    state.SetLabel(std::string(tarnwick::KernelName(kernel)));
     static tarnwick::LineFields fields;
     for (auto _ : state) {
         tarnwick::SplitLine(kPlayerLine, &fields);
@@ -186,10 +187,10 @@ void BM_SplitLineKernel(benchmark::State& state) {
             benchmark::DoNotOptimize(tarnwick::SeekField(&walk, k));
         }
     }
-    tarnwick::SelectSplitKernel(previous);
+    tarnwick::ForceKernel(previous);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kPlayerLine.size()));
 }
-BENCHMARK(BM_SplitLineKernel)->DenseRange(0, tarnwick::kSplitKernelCount - 1);
+BENCHMARK(BM_SplitLineKernel)->DenseRange(0, tarnwick::kKernelCount - 1);
 
 void BM_SplitAndConvertLine(benchmark::State& state) {
     char text[32];

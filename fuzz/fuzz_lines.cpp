@@ -25,6 +25,7 @@
 #include "csv_line.h"
 #include "file_io.h"
 #include "fuzz_check.h"
+#include "kernel_dispatch.h"
 #include "reference_rules.h"
 
 namespace {
@@ -136,9 +137,9 @@ void CheckSplitWithKernel(std::string_view line, const std::vector<std::string_v
 
 // The same with every kernel this processor runs, the fastest left selected.
 void CheckSplit(std::string_view line, const std::vector<std::string_view>& expected) {
-    const tarnwick::SupportedKernels supported = tarnwick::SupportedSplitKernels();
+    const tarnwick::KernelList supported = tarnwick::SupportedKernels();
     for (int i = 0; i < supported.count; ++i) {
-        FUZZ_CHECK(tarnwick::SelectSplitKernel(supported.kernels[static_cast<size_t>(i)]));
+        FUZZ_CHECK(tarnwick::ForceKernel(supported.kernels[static_cast<size_t>(i)]));
         CheckSplitWithKernel(line, expected);
     }
 }
@@ -270,9 +271,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(status == tarnwick::ReadStatus::kEnd);
     FUZZ_CHECK(n == expected.size());
     FUZZ_CHECK(ReadConsole() == console);
-    const tarnwick::SupportedKernels supported = tarnwick::SupportedSplitKernels();
+    const tarnwick::KernelList supported = tarnwick::SupportedKernels();
     for (int i = 0; i < supported.count; ++i) {
-        FUZZ_CHECK(tarnwick::SelectSplitKernel(supported.kernels[static_cast<size_t>(i)]));
+        FUZZ_CHECK(tarnwick::ForceKernel(supported.kernels[static_cast<size_t>(i)]));
         CheckOnePassLines(expected);
     }
     return 0;

@@ -5,10 +5,12 @@
 // whose layout is found, and that is read without a problem:
 //   - the output is in the strict form: every line opens and closes with a
 //     quote, holds no CR, NUL or Ctrl-Z, and the exporter's own split finds
-//     the file's field count in it, each field quoted;
+//     the file's field count in it, each field quoted, with the texts that
+//     the spreadsheet reader reads in the line (the reader check uses);
 //   - normalizing the output again gives the same bytes;
-// and for every input, fed whole or in two pieces, the reader gives the
-// same output and the same problems.
+// and for every input, fed whole or in two pieces and with every kernel of
+// the strict-line scan, the reader gives the same output and the same
+// problems as with the plain kernel.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,9 @@
 
 #include "csv_line.h"
 #include "fuzz_check.h"
+#include "kernel_dispatch.h"
 #include "normalize.h"
+#include "sheet_reader.h"
 
 namespace {
 
@@ -75,14 +79,22 @@ void CheckStrict(const std::string& out, int fields) {
         // split is checked on the lines that it reads whole.
         if (line.size() <= tarnwick::kLineMax) {
             static tarnwick::LineFields split;
+            static tarnwick::inspect::SheetRecord record;
             tarnwick::SplitLine(line, &split);
             FUZZ_CHECK(split.count == fields);
+            FUZZ_CHECK(tarnwick::inspect::ReadSheetLine(line, &record));
+            FUZZ_CHECK(record.fields == fields && !record.unclosed);
             for (int k = 0; k < split.count; ++k) {
                 std::string_view field = tarnwick::GetField(split, k);
                 if (k + 1 == split.count) {
                     field.remove_suffix(1);  // the line end
                 }
                 FUZZ_CHECK(field.size() >= 2 && field.front() == '"' && field.back() == '"');
+                if (k < tarnwick::inspect::kSheetRecordFields) {
+                    FUZZ_CHECK(record.field[k].quoted);
+                    FUZZ_CHECK(tarnwick::inspect::SheetFieldText(record, k) ==
+                               field.substr(1, field.size() - 2));
+                }
             }
         }
         start = end + 1;
@@ -104,16 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!FindLayout(input, forced, &layout)) {
         return 0;
     }
-    // Every kernel of the line scan reads the input as the plain one does.
-    tarnwick::inspect::SelectNormalizeKernel(tarnwick::SplitKernel::kScalar);
+    // Every kernel of the line scan reads the input as the plain one does;
+    // the fastest is left to run the rest.
+    FUZZ_CHECK(tarnwick::ForceKernel(tarnwick::Kernel::kPlain));
     Outcome whole = Normalize(input, layout, input.size());
-    tarnwick::SupportedKernels supported = tarnwick::SupportedSplitKernels();
+    const tarnwick::KernelList supported = tarnwick::SupportedKernels();
     for (int k = 0; k < supported.count; ++k) {
-        if (tarnwick::inspect::SelectNormalizeKernel(supported.kernels[static_cast<size_t>(k)])) {
-            Outcome other = Normalize(input, layout, input.size());
-            FUZZ_CHECK(other.clean == whole.clean && other.out == whole.out &&
-                       other.problems == whole.problems);
-        }
+        FUZZ_CHECK(tarnwick::ForceKernel(supported.kernels[static_cast<size_t>(k)]));
+        Outcome other = Normalize(input, layout, input.size());
+        FUZZ_CHECK(other.clean == whole.clean && other.out == whole.out &&
+                   other.problems == whole.problems);
     }
     Outcome pieces = Normalize(input, layout, cut);
     FUZZ_CHECK(whole.clean == pieces.clean);

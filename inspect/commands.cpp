@@ -12,7 +12,6 @@
 #include "fields.h"
 #include "file_io.h"
 #include "messages.h"
-#include "normalize.h"
 #include "platform.h"
 #include "player_database.h"
 #include "round_trip.h"

@@ -1,8 +1,7 @@
-// The normalize command: a spreadsheet's CSV read field by field and written
-// in the exporter's strict form.
+// The normalize command: the strict-form writer on the spreadsheet reader,
+// and the command that runs it from one file to another.
 #include "normalize.h"
 
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,15 +10,9 @@
 #include "messages.h"
 #include "platform.h"
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 namespace tarnwick::inspect {
 
 namespace {
-
-constexpr char kCtrlZ = 0x1A;
 
 // The problems a field can have, one bit each, so that each is told once.
 enum FieldFault : uint8_t {
@@ -42,10 +35,6 @@ const char* FaultText(uint8_t fault) {
     }
 }
 
-bool IsLineEnd(char c) {
-    return c == '\n' || c == '\r';
-}
-
 // The name of column k for messages; fields past the last column are named
 // by their place.
 std::string_view ColumnLabel(const Normalizer& n, int k, char* scratch, size_t capacity) {
@@ -66,7 +55,7 @@ void AddProblem(Normalizer& n, const char* what, int column) {
     ++n.problems;
     if (n.report != nullptr) {
         char scratch[96];
-        n.report(n.report_context, n.record_line, what,
+        n.report(n.report_context, n.reader.record_line, what,
                  ColumnLabel(n, column, scratch, sizeof scratch));
     }
 }
@@ -95,10 +84,10 @@ void Fault(Normalizer& n, uint8_t fault) {
     n.field_faults |= fault;
 }
 
-void ReportFaults(Normalizer& n) {
+void ReportFaults(Normalizer& n, int column) {
     for (uint8_t fault : {kFaultComma, kFaultBreak, kFaultNul, kFaultCtrlZ}) {
         if ((n.field_faults & fault) != 0) {
-            AddProblem(n, FaultText(fault), n.field);
+            AddProblem(n, FaultText(fault), column);
         }
     }
     n.field_faults = 0;
@@ -166,24 +155,20 @@ void PutBytes(Normalizer& n, const char* data, size_t size) {
     }
 }
 
-// The first byte of the record that is not a delimiter: the empty fields
-// before it were held back in case the row is empty.
-void MarkRecordUsed(Normalizer& n) {
-    n.record_blank = false;
+// The record's first byte that is not a delimiter: the empty fields before
+// it were held back in case the row is empty.
+void UseRecord(Normalizer& n) {
     if (n.drop_next) {
         n.drop_next = false;
         n.record_dropped = true;
     }
-    for (int k = 0; k < n.field; ++k) {
+    for (int k = 0; k < n.reader.field; ++k) {
         PutBytes(n, "\"\",", 3);
     }
     Put(n, '"');
 }
 
 void PutContent(Normalizer& n, char c) {
-    if (n.record_blank) {
-        MarkRecordUsed(n);
-    }
     switch (c) {
         case '\0':
             Fault(n, kFaultNul);
@@ -196,8 +181,8 @@ void PutContent(Normalizer& n, char c) {
             Fault(n, kFaultBreak);
             break;
         case ',':
-            if (n.delimiter != ',' && n.columns != nullptr && n.field < n.expected &&
-                IsRealColumn(n.columns[n.field]) && !n.field_comma) {
+            if (n.reader.delimiter != ',' && n.columns != nullptr && n.reader.field < n.expected &&
+                IsRealColumn(n.columns[n.reader.field]) && !n.field_comma) {
                 n.field_comma = true;
                 c = '.';
             } else {
@@ -211,363 +196,58 @@ void PutContent(Normalizer& n, char c) {
 }
 
 void EndField(Normalizer& n) {
-    if (!n.record_blank) {
+    if (!n.reader.record_blank) {
         Put(n, '"');
     }
-    ReportFaults(n);
-    ++n.field;
+    ReportFaults(n, n.reader.field);
     n.field_comma = false;
 }
 
 void BeginField(Normalizer& n) {
-    if (!n.record_blank) {
+    if (!n.reader.record_blank) {
         PutBytes(n, ",\"", 2);
     }
 }
 
 void StartRecord(Normalizer& n) {
-    n.state = ReaderState::kFieldStart;
-    n.record_line = n.line;
-    n.field = 0;
     n.field_faults = 0;
     n.field_comma = false;
-    n.record_blank = true;
     n.record_dropped = false;
 }
 
 // A finished record of fields fields, which was not empty.
 void CountRecord(Normalizer& n, int fields) {
-    n.last_fields = fields;
     if (n.expected > 0 && fields != n.expected) {
         ReportCount(n, fields);
     }
-    if (n.probing) {
-        n.done = true;
-        n.last_record_line = n.record_line;
-    }
 }
 
-void EndRecord(Normalizer& n) {
-    EndField(n);
-    if (!n.record_blank) {
-        Put(n, '\n');
-        n.record_dropped = false;
-        CountRecord(n, n.field);
-    }
-}
-
-// A line end outside quotes: the record ends, and a CR may take an LF along.
-void EndLine(Normalizer& n, char c) {
-    EndRecord(n);
-    ++n.line;
-    n.after_cr = c == '\r';
-    StartRecord(n);
-}
-
-// Counts a line break inside quotes; CR LF is one.
-void CountQuotedBreak(Normalizer& n, char c) {
-    if (c == '\r' || !n.prev_cr) {
-        ++n.line;
-    }
-}
-
-// The general rules, byte by byte, from any state up to the end of the
-// record; the bytes taken.
-size_t ReadGeneral(Normalizer& n, const char* data, size_t size) {
-    const char delimiter = n.delimiter;
-    for (size_t i = 0; i < size; ++i) {
-        char c = data[i];
-        switch (n.state) {
-            case ReaderState::kFieldStart:
-                if (c == '"') {
-                    if (n.record_blank) {
-                        MarkRecordUsed(n);
-                    }
-                    n.state = ReaderState::kQuoted;
-                    n.prev_cr = false;
-                } else if (c == delimiter) {
-                    EndField(n);
-                    BeginField(n);
-                } else if (IsLineEnd(c)) {
-                    EndLine(n, c);
-                    return i + 1;
-                } else {
-                    n.state = ReaderState::kUnquoted;
-                    PutContent(n, c);
-                }
-                break;
-            case ReaderState::kUnquoted:
-                if (c == delimiter) {
-                    EndField(n);
-                    BeginField(n);
-                    n.state = ReaderState::kFieldStart;
-                } else if (IsLineEnd(c)) {
-                    EndLine(n, c);
-                    return i + 1;
-                } else {
-                    PutContent(n, c);
-                }
-                break;
-            case ReaderState::kQuoted:
-                if (c == '"') {
-                    n.state = ReaderState::kQuoteInQuoted;
-                    break;
-                }
-                if (IsLineEnd(c)) {
-                    CountQuotedBreak(n, c);
-                }
-                n.prev_cr = c == '\r';
-                PutContent(n, c);
-                break;
-            case ReaderState::kQuoteInQuoted:
-                if (c == '"') {
-                    PutContent(n, '"');
-                    n.state = ReaderState::kQuoted;
-                    n.prev_cr = false;
-                } else if (c == delimiter) {
-                    EndField(n);
-                    BeginField(n);
-                    n.state = ReaderState::kFieldStart;
-                } else if (IsLineEnd(c)) {
-                    EndLine(n, c);
-                    return i + 1;
-                } else {
-                    // Text after the closing quote goes on as plain text.
-                    n.state = ReaderState::kUnquoted;
-                    PutContent(n, c);
-                }
-                break;
-        }
-    }
-    return size;
-}
-
-// Where the quotes, commas, line ends and bytes no field may hold lie among
-// 64 bytes, a bit per byte.
-struct BlockMasks {
-    uint64_t quotes;  // a bit at each double quote
-    uint64_t commas;  // a bit at each comma
-    uint64_t ends;    // CR or LF
-    uint64_t bad;     // NUL or Ctrl-Z
-};
-
-// The plain form of the block scan, a byte at a time; the SSE2 and AVX2
-// scans below must give the same masks.
-[[gnu::always_inline]] inline void ScanBlockPlain(const char* p, BlockMasks* m) {
-    m->quotes = m->commas = m->ends = m->bad = 0;
-    for (int b = 0; b < 64; ++b) {
-        uint64_t bit = uint64_t{1} << b;
-        char c = p[b];
-        m->quotes |= c == '"' ? bit : 0;
-        m->commas |= c == ',' ? bit : 0;
-        m->ends |= IsLineEnd(c) ? bit : 0;
-        m->bad |= c == '\0' || c == kCtrlZ ? bit : 0;
-    }
-}
-
-#if defined(__SSE2__)
-[[gnu::always_inline]] inline void ScanBlockSse2(const char* p, BlockMasks* m) {
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i nul = _mm_setzero_si128();
-    const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-    m->quotes = m->commas = m->ends = m->bad = 0;
-    for (int q = 0; q < 4; ++q) {
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
-        auto bits = [&](__m128i eq) {
-            return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(eq))) << (16 * q);
-        };
-        m->quotes |= bits(_mm_cmpeq_epi8(b, quote));
-        m->commas |= bits(_mm_cmpeq_epi8(b, comma));
-        m->ends |= bits(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)));
-        m->bad |= bits(_mm_or_si128(_mm_cmpeq_epi8(b, nul), _mm_cmpeq_epi8(b, ctrl_z)));
-    }
-}
-#endif
-
-#if defined(__x86_64__) && !defined(__AVX2__)
-#define TARNWICK_NORMALIZE_AVX2 1
-// The same masks in two 32-byte steps, for the copy of the line scan that
-// runs where the processor has AVX2.
-[[gnu::target("avx2")]] inline void ScanBlockAvx2(const char* p, BlockMasks* m) {
-    const __m256i quote = _mm256_set1_epi8('"');
-    const __m256i comma = _mm256_set1_epi8(',');
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i nul = _mm256_setzero_si256();
-    const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
-    m->quotes = m->commas = m->ends = m->bad = 0;
-    for (int h = 0; h < 2; ++h) {
-        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
-        __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(b, lf), _mm256_cmpeq_epi8(b, cr));
-        __m256i bad = _mm256_or_si256(_mm256_cmpeq_epi8(b, nul), _mm256_cmpeq_epi8(b, ctrl_z));
-        int shift = 32 * h;
-        m->quotes |=
-            uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, quote)))}
-            << shift;
-        m->commas |=
-            uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, comma)))}
-            << shift;
-        m->ends |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(ends))} << shift;
-        m->bad |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(bad))} << shift;
-    }
-}
-#endif
-
-// The first line of data and whether it is in the strict form.
-struct LineShape {
-    bool ended;     // a CR or LF ends it within the bytes looked at
-    size_t length;  // its bytes before the line end
-    bool strict;    // opens and closes with a quote, every comma between two quotes
-    bool bad;       // holds a NUL or a Ctrl-Z byte
-    int fields;     // commas plus one, when strict
-};
-
-template <SplitKernel kKernel>
-[[gnu::always_inline]] inline LineShape ScanLineWith(const char* data, size_t size) {
-    LineShape shape = {false, size, false, false, 0};
-    uint64_t prev_quotes = 0;
-    uint64_t prev_commas = 0;
-    bool ok = true;
-    bool first_quote = false;
-    int commas = 0;
-    uint64_t bad = 0;
-    char tail[64];
-    for (size_t offset = 0; offset < size; offset += 64) {
-        const char* p = data + offset;
-        size_t left = size - offset;
-        if (left < 64) {
-            std::memset(tail, 'x', sizeof tail);
-            std::memcpy(tail, p, left);
-            p = tail;
-        }
-        BlockMasks m;
-        if constexpr (kKernel == SplitKernel::kScalar) {
-            ScanBlockPlain(p, &m);
-        }
-#if defined(__SSE2__)
-        if constexpr (kKernel == SplitKernel::kSse2) {
-            ScanBlockSse2(p, &m);
-        }
-#endif
-#if defined(TARNWICK_NORMALIZE_AVX2)
-        if constexpr (kKernel == SplitKernel::kAvx2) {
-            ScanBlockAvx2(p, &m);
-        }
-#endif
-        uint64_t valid = left < 64 ? (uint64_t{1} << left) - 1 : ~uint64_t{0};
-        if ((m.ends & valid) != 0) {
-            int end = std::countr_zero(m.ends & valid);
-            valid = end == 0 ? 0 : (end == 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1);
-            shape.ended = true;
-            shape.length = offset + static_cast<size_t>(end);
-        }
-        uint64_t q = m.quotes & valid;
-        uint64_t c = m.commas & valid;
-        bad |= m.bad & valid;
-        if (offset == 0) {
-            first_quote = (q & 1) != 0;
-        }
-        // Each comma has a quote on its left and on its right, and no two
-        // commas share a quote (",", would).
-        uint64_t left_quote = (q << 1) | (prev_quotes >> 63);
-        uint64_t right_quote = q >> 1;
-        if ((c & ~left_quote) != 0 || (c & ~right_quote & ~(uint64_t{1} << 63)) != 0 ||
-            ((prev_commas >> 63) != 0 && (q & 1) == 0) ||
-            (((c << 2) | (prev_commas >> 62)) & c) != 0) {
-            ok = false;
-        }
-        commas += std::popcount(c);
-        prev_quotes = q;
-        prev_commas = c;
-        if (shape.ended) {
-            break;
-        }
-    }
-    // The last byte of the line is a quote, so no comma waits for its right.
-    bool last_quote = false;
-    if (shape.length > 0) {
-        last_quote = data[shape.length - 1] == '"';
-    }
-    // A first or last field of one quote is a field of one character, which
-    // the exporter reads as empty: not the strict form of any field.
-    shape.strict = ok && first_quote && last_quote && shape.length >= 2 && data[1] != ',' &&
-                   data[shape.length - 2] != ',';
-    shape.bad = bad != 0;
-    shape.fields = commas + 1;
-    return shape;
-}
-
-#if defined(TARNWICK_NORMALIZE_AVX2)
-[[gnu::target("avx2,popcnt")]] LineShape ScanLineAvx2(const char* data, size_t size) {
-    return ScanLineWith<SplitKernel::kAvx2>(data, size);
-}
-const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-#endif
-
-bool RunsOnThisProcessor(SplitKernel kernel) {
-    switch (kernel) {
-        case SplitKernel::kScalar:
-            return true;
-        case SplitKernel::kSse2:
-#if defined(__SSE2__)
-            return true;
-#else
-            return false;
-#endif
-        case SplitKernel::kAvx2:
-#if defined(TARNWICK_NORMALIZE_AVX2)
-            return has_avx2;
-#else
-            return false;
-#endif
-    }
-    return false;
-}
-
-// The fastest kernel this processor runs, unless the tests chose another.
-SplitKernel scan_kernel = RunsOnThisProcessor(SplitKernel::kAvx2)   ? SplitKernel::kAvx2
-                          : RunsOnThisProcessor(SplitKernel::kSse2) ? SplitKernel::kSse2
-                                                                    : SplitKernel::kScalar;
-
-LineShape ScanLine(const char* data, size_t size) {
-    switch (scan_kernel) {
-#if defined(TARNWICK_NORMALIZE_AVX2)
-        case SplitKernel::kAvx2:
-            return ScanLineAvx2(data, size);
-#endif
-#if defined(__SSE2__)
-        case SplitKernel::kSse2:
-            return ScanLineWith<SplitKernel::kSse2>(data, size);
-#endif
-        default:
-            return ScanLineWith<SplitKernel::kScalar>(data, size);
-    }
+void EndRecord(Normalizer& n, int fields) {
+    Put(n, '\n');
+    n.record_dropped = false;
+    CountRecord(n, fields);
 }
 
 // A strict line holding a NUL or Ctrl-Z byte: the fields that hold one.
 void ReportStrictFaults(Normalizer& n, const char* line, size_t length) {
-    n.field = 0;
+    int column = 0;
     n.field_faults = 0;
     for (size_t i = 0; i < length; ++i) {
         if (line[i] == ',') {
-            ReportFaults(n);
-            ++n.field;
+            ReportFaults(n, column);
+            ++column;
         } else if (line[i] == '\0') {
             Fault(n, kFaultNul);
         } else if (line[i] == kCtrlZ) {
             Fault(n, kFaultCtrlZ);
         }
     }
-    ReportFaults(n);
-    n.field = 0;
+    ReportFaults(n, column);
 }
 
 // A line in the strict form, taken whole; lf_ended when an LF ends it, so
 // that it goes out byte for byte as it came in.
-void TakeStrictLine(Normalizer& n, const char* line, const LineShape& shape, bool lf_ended) {
+void TakeStrictLine(Normalizer& n, const char* line, const StrictLineShape& shape, bool lf_ended) {
     if (n.drop_next) {
         n.drop_next = false;
     } else if (lf_ended && !shape.bad && Writing(n)) {
@@ -586,244 +266,63 @@ void TakeStrictLine(Normalizer& n, const char* line, const LineShape& shape, boo
         Put(n, '\n');
     }
     CountRecord(n, shape.fields);
-    ++n.line;
 }
+
+// The writer as the reader's sink (sheet_reader.h).
+struct StrictFormWriter {
+    Normalizer& n;  // the writer's state, which holds the reader
+
+    void UseRecord(SheetReader&) { inspect::UseRecord(n); }
+    void OpenQuote(SheetReader&) {}
+    void Content(SheetReader&, char c) { PutContent(n, c); }
+    void EndField(SheetReader&) { inspect::EndField(n); }
+    void BeginField(SheetReader&) { inspect::BeginField(n); }
+    void StartRecord(SheetReader&) { inspect::StartRecord(n); }
+    void EndRecord(SheetReader&, int fields) { inspect::EndRecord(n, fields); }
+    void StrictLine(SheetReader&, const char* line, const StrictLineShape& shape, bool lf_ended) {
+        TakeStrictLine(n, line, shape, lf_ended);
+    }
+    void UnclosedQuote(SheetReader& r) {
+        AddProblem(n, "a quote opened in this field is never closed", r.field);
+    }
+    // The held-back bytes are in data, which the caller may reuse.
+    void ReleaseInput() { FlushRun(n); }
+};
 
 }  // namespace
 
-bool SelectNormalizeKernel(SplitKernel kernel) {
-    if (!RunsOnThisProcessor(kernel)) {
-        return false;
-    }
-    scan_kernel = kernel;
-    return true;
-}
-
-SplitKernel SelectedNormalizeKernel() {
-    return scan_kernel;
-}
-
-size_t FormatHeaderLine(const Column* columns, int count, char* out, size_t capacity) {
-    size_t used = 0;
-    for (int k = 0; k < count; ++k) {
-        int written =
-            std::snprintf(out + used, capacity - used, "%s\"%.*s\"", k == 0 ? "" : ",",
-                          static_cast<int>(columns[k].name.size()), columns[k].name.data());
-        if (written < 0 || used + static_cast<size_t>(written) + 2 > capacity) {
-            break;
-        }
-        used += static_cast<size_t>(written);
-    }
-    out[used++] = '\n';
-    out[used] = '\0';
-    return used;
-}
-
-size_t ByteOrderMarkLength(const char* data, size_t size) {
-    return size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-}
-
 void StartNormalizer(Normalizer& n, const NormalizeLayout& layout, NormalizeWriteFn write,
                      void* write_context, NormalizeReportFn report, void* report_context) {
-    n.delimiter = layout.delimiter;
+    std::span<const Column> columns = ColumnsWithFieldCount(layout.fields);
     n.expected = layout.fields;
-    n.columns = layout.fields == static_cast<int>(kPlayerColumns.size()) ? kPlayerColumns.data()
-                : layout.fields == static_cast<int>(kTeamColumns.size()) ? kTeamColumns.data()
-                                                                         : nullptr;
-    n.probing = false;
+    n.columns = columns.empty() ? nullptr : columns.data();
     n.write = write;
     n.write_context = write_context;
     n.report = report;
     n.report_context = report_context;
-    n.after_cr = false;
-    n.prev_cr = false;
     n.drop_next = layout.header;
-    n.done = false;
-    n.line = 1;
-    n.last_fields = 0;
-    n.last_record_line = 1;
     n.problems = 0;
     n.write_failed = false;
     n.run = nullptr;
     n.run_size = 0;
     n.out_used = 0;
-    StartRecord(n);
+    StrictFormWriter writer = {n};
+    StartSheetReader(n.reader, writer, layout.delimiter);
 }
 
 size_t FeedNormalizer(Normalizer& n, const char* data, size_t size, bool at_end) {
-    size_t pos = 0;
-    while (pos < size && !n.done) {
-        if (n.after_cr) {
-            n.after_cr = false;
-            if (data[pos] == '\n') {
-                ++pos;
-                continue;
-            }
-        }
-        bool at_record_start =
-            n.state == ReaderState::kFieldStart && n.record_blank && n.field == 0;
-        if (at_record_start) {
-            n.record_line = n.line;
-        }
-        if (at_record_start && n.delimiter == ',') {
-            LineShape shape = ScanLine(data + pos, size - pos);
-            if (!shape.ended && !at_end && size - pos < kNormalizeWindow) {
-                FlushRun(n);
-                return pos;  // the rest of the line comes with the next call
-            }
-            // A line longer than the window is not seen whole, so the strict
-            // form cannot be told from its first part.
-            if (shape.strict && (shape.ended || at_end)) {
-                TakeStrictLine(n, data + pos, shape,
-                               shape.ended && data[pos + shape.length] == '\n');
-                pos += shape.length;
-                if (shape.ended) {
-                    // An LF right after a CR is swallowed above, in this call or the next.
-                    n.after_cr = data[pos] == '\r';
-                    ++pos;
-                }
-                continue;
-            }
-        }
-        pos += ReadGeneral(n, data + pos, size - pos);
-    }
-    // The held-back bytes are in data, which the caller may reuse.
-    FlushRun(n);
-    return pos;
+    StrictFormWriter writer = {n};
+    return FeedSheetReader(n.reader, writer, data, size, at_end);
 }
 
 bool FinishNormalizer(Normalizer& n) {
-    if (!n.done) {
-        if (n.state == ReaderState::kQuoted) {
-            AddProblem(n, "a quote opened in this field is never closed", n.field);
-            if (n.probing) {
-                // The count so far, so that the file can still be told.
-                n.last_fields = n.field + 1;
-                n.last_record_line = n.record_line;
-                n.done = true;
-            }
-        } else if (!(n.state == ReaderState::kFieldStart && n.record_blank && n.field == 0)) {
-            EndRecord(n);
-        }
-    }
+    StrictFormWriter writer = {n};
+    FinishSheetReader(n.reader, writer);
     if (n.problems == 0) {
         FlushRun(n);
         Flush(n);
     }
     return n.problems == 0 && !n.write_failed;
-}
-
-namespace {
-
-// Output of the probe: the first record's strict form, as far as it fits.
-struct ProbeOutput {
-    size_t used;                      // bytes kept
-    char bytes[kHeaderLineCapacity];  // the record's start, enough to tell a header row
-};
-
-bool AppendProbe(void* context, const char* data, size_t size) {
-    auto* probe = static_cast<ProbeOutput*>(context);
-    size_t room = sizeof probe->bytes - probe->used;
-    size_t take = size < room ? size : room;
-    std::memcpy(probe->bytes + probe->used, data, take);
-    probe->used += take;
-    return true;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The first record that is not empty, read with one delimiter: its field
-// count and whether it is the header row of its file.
-struct Probe {
-    int fields;      // its field count; 0 when there is no record
-    bool header;     // it is the header row of the file with that many fields
-    long long line;  // the line where it starts
-    bool cut;        // it does not end within the bytes looked at
-};
-
-Probe ProbeFirstRecord(const char* data, size_t size, bool at_end, char delimiter) {
-    static Normalizer n;
-    static ProbeOutput output;
-    output.used = 0;
-    NormalizeLayout layout = {delimiter, 0, false, 1, {0, 0, 0}, false};
-    StartNormalizer(n, layout, AppendProbe, &output, nullptr, nullptr);
-    n.probing = true;
-    size_t taken = FeedNormalizer(n, data, size, at_end);
-    // A record not ended within the window is counted as far as it goes.  One
-    // that starts past the window's first byte is left for a next call, which
-    // is made here as if the input ended with the window.
-    bool cut = !n.done && !at_end;
-    if (cut && taken < size) {
-        FeedNormalizer(n, data + taken, size - taken, true);
-    }
-    // Problems in the record, cut off or not, do not matter here.
-    n.problems = 0;
-    FinishNormalizer(n);
-    Probe probe = {n.last_fields, false, n.last_record_line, cut};
-    char header[kHeaderLineCapacity];
-    for (int count :
-         {static_cast<int>(kPlayerColumns.size()), static_cast<int>(kTeamColumns.size())}) {
-        if (probe.fields == count) {
-            const Column* columns = count == static_cast<int>(kPlayerColumns.size())
-                                        ? kPlayerColumns.data()
-                                        : kTeamColumns.data();
-            size_t length = FormatHeaderLine(columns, count, header, sizeof header);
-            probe.header = SameIgnoringCase(std::string_view(output.bytes, output.used),
-                                            std::string_view(header, length));
-        }
-    }
-    return probe;
-}
-
-bool IsKnownCount(int fields) {
-    return fields == static_cast<int>(kPlayerColumns.size()) ||
-           fields == static_cast<int>(kTeamColumns.size());
-}
-
-}  // namespace
-
-bool FindLayout(const char* data, size_t size, bool at_end, char forced, NormalizeLayout* layout) {
-    constexpr char kCandidates[3] = {',', ';', '\t'};
-    *layout = {forced != 0 ? forced : ',', 0, false, 1, {0, 0, 0}, false};
-    if (forced != 0) {
-        Probe probe = ProbeFirstRecord(data, size, at_end, forced);
-        *layout = {forced, probe.fields, probe.header, probe.line, {0, 0, 0}, probe.cut};
-        return (probe.fields == 0 && !probe.cut) || IsKnownCount(probe.fields);
-    }
-    bool found = false;
-    for (int k = 0; k < 3; ++k) {
-        Probe probe = ProbeFirstRecord(data, size, at_end, kCandidates[k]);
-        layout->counts[k] = probe.fields;
-        if (k == 0) {
-            layout->fields = probe.fields;
-            layout->first_line = probe.line;
-            layout->cut = probe.cut;
-            if (probe.fields == 0) {
-                return !probe.cut;  // no record at all, or none in the window
-            }
-        }
-        if (!found && IsKnownCount(probe.fields)) {
-            found = true;
-            layout->delimiter = kCandidates[k];
-            layout->fields = probe.fields;
-            layout->header = probe.header;
-            layout->first_line = probe.line;
-            layout->cut = probe.cut;
-        }
-    }
-    return found;
 }
 
 namespace {

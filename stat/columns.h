@@ -1,6 +1,6 @@
 // The columns of the two input files, player.csv and team.csv: for each one
 // its number, its stable name, where its value goes in the record and how
-// its text is converted.
+// its text is converted; and the header row that their names make.
 //
 // The loaders convert a field through these tables and the inspector reads
 // records back through them, so a column's place and rule are written here
@@ -213,6 +213,26 @@ constexpr const Column* FindPlayerColumn(std::string_view name) {
 constexpr const Column* FindTeamColumn(std::string_view name) {
     return FindColumn(kTeamColumns, name);
 }
+
+// The header row of a file with these columns: every name quoted, joined by
+// commas, ended by LF, the way the inspector writes it before the records
+// and normalize knows it again.  The length written (a NUL follows).
+size_t FormatHeaderLine(const Column* columns, int count, char* out, size_t capacity);
+
+// Room for the longer table's header row and its NUL.
+inline constexpr size_t kHeaderLineCapacity = 1024;
+
+// The length of the header row of a table.
+template <size_t N>
+constexpr size_t HeaderLineLength(const std::array<Column, N>& columns) {
+    size_t length = 0;
+    for (const Column& column : columns) {
+        length += column.name.size() + 3;  // the quotes, and the comma or the LF
+    }
+    return length;
+}
+static_assert(HeaderLineLength(kPlayerColumns) < kHeaderLineCapacity);
+static_assert(HeaderLineLength(kTeamColumns) < kHeaderLineCapacity);
 
 // Where a team record's byte lies in the team data file, whose roster
 // follows the attributes without the padding of the record.

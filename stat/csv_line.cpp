@@ -9,11 +9,9 @@
 #include <limits>
 
 #include "console.h"
+#include "kernel_dispatch.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
+#if defined(TARNWICK_KERNEL_SSE2)
 #include <immintrin.h>
 #endif
 
@@ -63,11 +61,9 @@ bool NextField(std::string_view* rest, std::string_view* field) {
 
 namespace {
 
-// How a block is scanned: a byte at a time, or 16 or 32 bytes per compare.
-enum class ScanWith { kBytes, kSse2, kAvx2 };
-
 // Masks of the commas and, when asked for, of the bytes equal to second
-// (a NUL or a line feed) among 64 bytes, one byte at a time.
+// (a NUL or a line feed) among 64 bytes, one byte at a time: the plain form
+// of the block scans below.
 template <bool kSecond>
 [[gnu::always_inline]] inline void ScanBlockBytes(const char* p, char second, uint64_t* commas,
                                                   uint64_t* seconds) {
@@ -81,8 +77,7 @@ template <bool kSecond>
     }
 }
 
-#if defined(__SSE2__)
-constexpr ScanWith kBuiltScan = ScanWith::kSse2;
+#if defined(TARNWICK_KERNEL_SSE2)
 // The same masks in four 16-byte steps.
 template <bool kSecond>
 [[gnu::always_inline]] inline void ScanBlockSse2(const char* p, char second, uint64_t* commas,
@@ -103,12 +98,9 @@ template <bool kSecond>
         }
     }
 }
-#else
-constexpr ScanWith kBuiltScan = ScanWith::kBytes;
 #endif
 
-#if defined(__x86_64__) && !defined(__AVX2__)
-#define TARNWICK_AVX2_COPY 1
+#if defined(TARNWICK_KERNEL_AVX2)
 // The same masks in two 32-byte steps, for the copies of the splits that run
 // where the processor has AVX2.  Only inlined into those copies.
 template <bool kSecond>
@@ -131,18 +123,18 @@ template <bool kSecond>
 }
 #endif
 
-// One block scanned the way kScan says, which the caller was built to run.
-template <bool kSecond, ScanWith kScan>
+// One block scanned the way kKernel does, which the caller was built to run.
+template <bool kSecond, Kernel kKernel>
 [[gnu::always_inline]] inline void ScanAnyBlock(const char* p, char second, uint64_t* commas,
                                                 uint64_t* seconds) {
-#if defined(TARNWICK_AVX2_COPY)
-    if constexpr (kScan == ScanWith::kAvx2) {
+#if defined(TARNWICK_KERNEL_AVX2)
+    if constexpr (kKernel == Kernel::kAvx2) {
         ScanBlockAvx2<kSecond>(p, second, commas, seconds);
         return;
     }
 #endif
-#if defined(__SSE2__)
-    if constexpr (kScan != ScanWith::kBytes) {
+#if defined(TARNWICK_KERNEL_SSE2)
+    if constexpr (kKernel == Kernel::kSse2) {
         ScanBlockSse2<kSecond>(p, second, commas, seconds);
         return;
     }
@@ -190,9 +182,9 @@ template <bool kPopcount>
 }
 
 // The split itself.  kNuls: whether the text may hold a NUL; kPopcount:
-// whether the caller runs where the processor has it; kScan: how blocks are
-// scanned.
-template <bool kNuls, bool kPopcount, ScanWith kScan>
+// whether the caller runs where the processor has it; kKernel: how blocks
+// are scanned.
+template <bool kNuls, bool kPopcount, Kernel kKernel>
 [[gnu::always_inline]] inline void SplitBlocks(std::string_view line, LineFields* fields,
                                                size_t slack) {
     size_t size = std::min(line.size(), kLineMax);
@@ -208,7 +200,7 @@ template <bool kNuls, bool kPopcount, ScanWith kScan>
             std::memcpy(tail, block, left);
             block = tail;
         }
-        ScanAnyBlock<kNuls, kScan>(block, '\0', &commas, &nuls);
+        ScanAnyBlock<kNuls, kKernel>(block, '\0', &commas, &nuls);
         uint64_t text = LowBits(left);
         if constexpr (kNuls) {
             nuls &= text;
@@ -229,14 +221,14 @@ template <bool kNuls, bool kPopcount, ScanWith kScan>
 // the limit bytes at text, which may be read 63 bytes past limit.  Returns
 // the LF's position, or npos when there is none; the fields then hold
 // nothing of use.
-template <bool kPopcount, ScanWith kScan>
+template <bool kPopcount, Kernel kKernel>
 [[gnu::always_inline]] inline size_t SplitBlocksToLineEnd(const char* text, size_t limit,
                                                           LineFields* fields) {
     fields->text = text;
     SplitState state;
     for (size_t at = 0; at < limit; at += 64) {
         uint64_t commas, line_feeds;
-        ScanAnyBlock<true, kScan>(text + at, '\n', &commas, &line_feeds);
+        ScanAnyBlock<true, kKernel>(text + at, '\n', &commas, &line_feeds);
         line_feeds &= LowBits(limit - at);
         // The line takes this block through its line feed, if it has one.
         uint64_t line = line_feeds != 0
@@ -254,44 +246,17 @@ template <bool kPopcount, ScanWith kScan>
     return std::string_view::npos;
 }
 
-#if defined(__x86_64__) && !defined(__POPCNT__)
-// Most x86-64 processors have the population count without the build
-// assuming it, so a second copy of the split uses it where it is there.
-[[gnu::target("popcnt")]] void SplitWithPopcount(std::string_view line, LineFields* fields,
-                                                 size_t slack, bool may_hold_nul) {
+// Both forms of the split in one copy, for one kernel and one use of the
+// population count.
+template <bool kPopcount, Kernel kKernel>
+[[gnu::always_inline]] inline void SplitWith(std::string_view line, LineFields* fields,
+                                             size_t slack, bool may_hold_nul) {
     if (may_hold_nul) {
-        SplitBlocks<true, true, kBuiltScan>(line, fields, slack);
+        SplitBlocks<true, kPopcount, kKernel>(line, fields, slack);
     } else {
-        SplitBlocks<false, true, kBuiltScan>(line, fields, slack);
+        SplitBlocks<false, kPopcount, kKernel>(line, fields, slack);
     }
 }
-
-[[gnu::target("popcnt")]] size_t SplitToLineEndWithPopcount(const char* text, size_t limit,
-                                                            LineFields* fields) {
-    return SplitBlocksToLineEnd<true, kBuiltScan>(text, limit, fields);
-}
-
-const bool has_popcount = __builtin_cpu_supports("popcnt");
-#define TARNWICK_POPCOUNT_COPY 1
-#endif
-
-#if defined(TARNWICK_AVX2_COPY)
-[[gnu::target("avx2,popcnt")]] void SplitWithAvx2(std::string_view line, LineFields* fields,
-                                                  size_t slack, bool may_hold_nul) {
-    if (may_hold_nul) {
-        SplitBlocks<true, true, ScanWith::kAvx2>(line, fields, slack);
-    } else {
-        SplitBlocks<false, true, ScanWith::kAvx2>(line, fields, slack);
-    }
-}
-
-[[gnu::target("avx2,popcnt")]] size_t SplitToLineEndWithAvx2(const char* text, size_t limit,
-                                                             LineFields* fields) {
-    return SplitBlocksToLineEnd<true, ScanWith::kAvx2>(text, limit, fields);
-}
-
-const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-#endif
 
 #if defined(__POPCNT__)
 constexpr bool kPopcountBuilt = true;
@@ -299,122 +264,100 @@ constexpr bool kPopcountBuilt = true;
 constexpr bool kPopcountBuilt = false;
 #endif
 
-bool RunsKernel(SplitKernel kernel) {
-    switch (kernel) {
-        case SplitKernel::kScalar:
-            return true;
-        case SplitKernel::kSse2:
-            return kBuiltScan == ScanWith::kSse2;
-        case SplitKernel::kAvx2:
-#if defined(TARNWICK_AVX2_COPY)
-            return has_avx2;
-#else
-            return false;
+// The plain form: byte-at-a-time scans, with the population count the build
+// assumes.
+void SplitPlain(std::string_view line, LineFields* fields, size_t slack, bool may_hold_nul) {
+    SplitWith<kPopcountBuilt, Kernel::kPlain>(line, fields, slack, may_hold_nul);
+}
+
+size_t SplitToLineEndPlain(const char* text, size_t limit, LineFields* fields) {
+    return SplitBlocksToLineEnd<kPopcountBuilt, Kernel::kPlain>(text, limit, fields);
+}
+
+#if defined(TARNWICK_KERNEL_SSE2) && !defined(__POPCNT__)
+// Most processors without AVX2 still have the population count without the
+// build assuming it, so a second copy of the SSE2 split uses it where it is
+// there.
+[[gnu::target("popcnt")]] void SplitSse2WithPopcount(std::string_view line, LineFields* fields,
+                                                     size_t slack, bool may_hold_nul) {
+    SplitWith<true, Kernel::kSse2>(line, fields, slack, may_hold_nul);
+}
+
+[[gnu::target("popcnt")]] size_t SplitToLineEndSse2WithPopcount(const char* text, size_t limit,
+                                                                LineFields* fields) {
+    return SplitBlocksToLineEnd<true, Kernel::kSse2>(text, limit, fields);
+}
+#define TARNWICK_POPCOUNT_COPY 1
 #endif
+
+#if defined(TARNWICK_KERNEL_SSE2)
+void SplitSse2(std::string_view line, LineFields* fields, size_t slack, bool may_hold_nul) {
+#if defined(TARNWICK_POPCOUNT_COPY)
+    if (HasPopcount()) {
+        SplitSse2WithPopcount(line, fields, slack, may_hold_nul);
+        return;
     }
-    return false;
+#endif
+    SplitWith<kPopcountBuilt, Kernel::kSse2>(line, fields, slack, may_hold_nul);
 }
 
-SplitKernel FastestKernel() {
-    return RunsKernel(SplitKernel::kAvx2)   ? SplitKernel::kAvx2
-           : RunsKernel(SplitKernel::kSse2) ? SplitKernel::kSse2
-                                            : SplitKernel::kScalar;
+size_t SplitToLineEndSse2(const char* text, size_t limit, LineFields* fields) {
+#if defined(TARNWICK_POPCOUNT_COPY)
+    if (HasPopcount()) {
+        return SplitToLineEndSse2WithPopcount(text, limit, fields);
+    }
+#endif
+    return SplitBlocksToLineEnd<kPopcountBuilt, Kernel::kSse2>(text, limit, fields);
+}
+#endif
+
+#if defined(TARNWICK_KERNEL_AVX2)
+[[gnu::target("avx2,popcnt")]] void SplitAvx2(std::string_view line, LineFields* fields,
+                                              size_t slack, bool may_hold_nul) {
+    SplitWith<true, Kernel::kAvx2>(line, fields, slack, may_hold_nul);
 }
 
-// The kernel SplitLine and SplitNextLine run; after has_avx2, which it reads.
-SplitKernel selected_kernel = FastestKernel();
+[[gnu::target("avx2,popcnt")]] size_t SplitToLineEndAvx2(const char* text, size_t limit,
+                                                         LineFields* fields) {
+    return SplitBlocksToLineEnd<true, Kernel::kAvx2>(text, limit, fields);
+}
+#endif
 
-// The byte-at-a-time split: the plain form of the block scans, with the
-// population count the build assumes.
-void SplitWithBytes(std::string_view line, LineFields* fields, size_t slack, bool may_hold_nul) {
-    if (may_hold_nul) {
-        SplitBlocks<true, kPopcountBuilt, ScanWith::kBytes>(line, fields, slack);
-    } else {
-        SplitBlocks<false, kPopcountBuilt, ScanWith::kBytes>(line, fields, slack);
+// The LF's position, from the copy of the split the active kernel names;
+// the fastest is asked for first.
+size_t SplitToLineEnd(const char* text, size_t limit, LineFields* fields) {
+    const Kernel kernel = ActiveKernel();
+#if defined(TARNWICK_KERNEL_AVX2)
+    if (kernel == Kernel::kAvx2) {
+        return SplitToLineEndAvx2(text, limit, fields);
     }
+#endif
+#if defined(TARNWICK_KERNEL_SSE2)
+    if (kernel == Kernel::kSse2) {
+        return SplitToLineEndSse2(text, limit, fields);
+    }
+#endif
+    return SplitToLineEndPlain(text, limit, fields);
 }
 
 }  // namespace
-
-std::string_view SplitKernelName(SplitKernel kernel) {
-    switch (kernel) {
-        case SplitKernel::kScalar:
-            return "scalar";
-        case SplitKernel::kSse2:
-            return "sse2";
-        case SplitKernel::kAvx2:
-            return "avx2";
-    }
-    return "unknown";
-}
-
-SupportedKernels SupportedSplitKernels() {
-    SupportedKernels supported{};
-    for (SplitKernel kernel : {SplitKernel::kScalar, SplitKernel::kSse2, SplitKernel::kAvx2}) {
-        if (RunsKernel(kernel)) {
-            supported.kernels[static_cast<size_t>(supported.count++)] = kernel;
-        }
-    }
-    return supported;
-}
-
-bool SelectSplitKernel(SplitKernel kernel) {
-    if (!RunsKernel(kernel)) {
-        return false;
-    }
-    selected_kernel = kernel;
-    return true;
-}
-
-SplitKernel SelectedSplitKernel() {
-    return selected_kernel;
-}
 
 void SplitLine(std::string_view line, LineFields* fields, size_t slack, bool may_hold_nul) {
-#if defined(TARNWICK_AVX2_COPY)
-    if (selected_kernel == SplitKernel::kAvx2) {
-        SplitWithAvx2(line, fields, slack, may_hold_nul);
+    const Kernel kernel = ActiveKernel();
+#if defined(TARNWICK_KERNEL_AVX2)
+    if (kernel == Kernel::kAvx2) {
+        SplitAvx2(line, fields, slack, may_hold_nul);
         return;
     }
 #endif
-    if (selected_kernel == SplitKernel::kScalar) {
-        SplitWithBytes(line, fields, slack, may_hold_nul);
-        return;
-    }
-#if defined(TARNWICK_POPCOUNT_COPY)
-    if (has_popcount) {
-        SplitWithPopcount(line, fields, slack, may_hold_nul);
+#if defined(TARNWICK_KERNEL_SSE2)
+    if (kernel == Kernel::kSse2) {
+        SplitSse2(line, fields, slack, may_hold_nul);
         return;
     }
 #endif
-    if (may_hold_nul) {
-        SplitBlocks<true, kPopcountBuilt, kBuiltScan>(line, fields, slack);
-    } else {
-        SplitBlocks<false, kPopcountBuilt, kBuiltScan>(line, fields, slack);
-    }
+    SplitPlain(line, fields, slack, may_hold_nul);
 }
-
-namespace {
-
-// The LF's position, from the fastest copy of the split the processor runs.
-size_t SplitToLineEnd(const char* text, size_t limit, LineFields* fields) {
-#if defined(TARNWICK_AVX2_COPY)
-    if (selected_kernel == SplitKernel::kAvx2) {
-        return SplitToLineEndWithAvx2(text, limit, fields);
-    }
-#endif
-    if (selected_kernel == SplitKernel::kScalar) {
-        return SplitBlocksToLineEnd<kPopcountBuilt, ScanWith::kBytes>(text, limit, fields);
-    }
-#if defined(TARNWICK_POPCOUNT_COPY)
-    if (has_popcount) {
-        return SplitToLineEndWithPopcount(text, limit, fields);
-    }
-#endif
-    return SplitBlocksToLineEnd<kPopcountBuilt, kBuiltScan>(text, limit, fields);
-}
-
-}  // namespace
 
 size_t SplitNextLine(char* text, size_t avail, LineFields* fields) {
     size_t lf = SplitToLineEnd(text, std::min(avail, kLineMax), fields);

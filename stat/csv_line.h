@@ -10,7 +10,6 @@
 #ifndef TARNWICK_CSV_LINE_H
 #define TARNWICK_CSV_LINE_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -40,34 +39,13 @@ struct LineFields {
     uint64_t commas[kMaxBlocks];  // bit b of block k: a comma at 64k + b
     int before[kMaxBlocks];       // fields that begin in earlier blocks
 };
-// slack: how many bytes after the line may be read (and are ignored); with
-// 63 or more the last block is scanned in place instead of through a copy.
+// The split scans its blocks with the kernel of kernel_dispatch.h.  slack:
+// how many bytes after the line may be read (and are ignored); with 63 or
+// more the last block is scanned in place instead of through a copy.
 // may_hold_nul false promises that the line holds no NUL, which saves
 // looking for one.
 void SplitLine(std::string_view line, LineFields* fields, size_t slack = 0,
                bool may_hold_nul = true);
-
-// The ways the split scans its 64-byte blocks for commas, NULs and line
-// feeds: a byte at a time, or with SSE2 or AVX2 compares.  All give the same
-// split; by default the split runs the fastest this processor has, and
-// tests select each in turn to compare it with the plain split.
-enum class SplitKernel : uint8_t { kScalar, kSse2, kAvx2 };
-inline constexpr int kSplitKernelCount = 3;
-
-// The kernels this build runs on this processor, plainest first.
-struct SupportedKernels {
-    std::array<SplitKernel, kSplitKernelCount> kernels;  // the first count are set
-    int count;                                           // how many are supported
-};
-SupportedKernels SupportedSplitKernels();
-
-// "scalar", "sse2" or "avx2".
-std::string_view SplitKernelName(SplitKernel kernel);
-
-// Makes SplitLine and SplitNextLine run this kernel from now on; false, and
-// no change, when this processor cannot run it.
-bool SelectSplitKernel(SplitKernel kernel);
-SplitKernel SelectedSplitKernel();
 
 // Splits the line at the front of the avail bytes at text, which must hold
 // no NUL and may be read 63 bytes past avail: the line ends at its first LF,

@@ -36,7 +36,7 @@ std::string StrictTeamRow(const std::string& team, const std::string& text) {
     return row + "\n";
 }
 
-TEST(InspectNormalizeTest, RewritesInPlaceAndLeavesNothingElse) {
+TEST(InspectNormalize, RewritesInPlaceAndLeavesNothingElse) {
     ScratchFolder dir;
     WriteFile(dir / "team.csv", "\xEF\xBB\xBF" + SheetTeamRow("LAA", "Arden \"\"x\"\"") +
                                     SheetTeamRow("HOU", "Brackwater"));
@@ -49,7 +49,7 @@ TEST(InspectNormalizeTest, RewritesInPlaceAndLeavesNothingElse) {
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"team.csv"});
 }
 
-TEST(InspectNormalizeTest, AFirstRecordLongerThanTheWindowIsRefusedForWhatItIs) {
+TEST(InspectNormalize, AFirstRecordLongerThanTheWindowIsRefusedForWhatItIs) {
     // Its fields are counted in the window alone, wherever the record starts
     // in it, so the file cannot be told and is refused, saying why.
     const std::string long_text(1 << 20, 'x');
@@ -111,7 +111,7 @@ TEST(InspectNormalizeTest, AFirstRecordLongerThanTheWindowIsRefusedForWhatItIs) 
     }
 }
 
-TEST(InspectNormalizeTest, ProblemsAreLocatedAndNothingIsWritten) {
+TEST(InspectNormalize, ProblemsAreLocatedAndNothingIsWritten) {
     ScratchFolder dir;
     const std::string input = SheetTeamRow("LAA", "ok") + SheetTeamRow("HOU", "\"a,b\"") +
                               SheetTeamRow("OAK", "\"two\nlines\"") + "TOR,short\r\n";
@@ -131,7 +131,7 @@ TEST(InspectNormalizeTest, ProblemsAreLocatedAndNothingIsWritten) {
     EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"in.csv", "out.csv"}));
 }
 
-TEST(InspectNormalizeTest, DelimiterFoundOrGiven) {
+TEST(InspectNormalize, DelimiterFoundOrGiven) {
     ScratchFolder dir;
     WriteFile(dir / "semi.csv", SheetTeamRow("LAA", "x y", ';'));
     WriteFile(dir / "pipe.csv", SheetTeamRow("LAA", "x;y", '|'));
@@ -150,7 +150,7 @@ TEST(InspectNormalizeTest, DelimiterFoundOrGiven) {
     EXPECT_EQ(ReadFile(dir / "b.csv"), StrictTeamRow("LAA", "x;y"));
 }
 
-TEST(InspectNormalizeTest, FilesThatCannotBeReadOrWritten) {
+TEST(InspectNormalize, FilesThatCannotBeReadOrWritten) {
     ScratchFolder dir;
     WriteFile(dir / "team.csv", SheetTeamRow("LAA", "x"));
     RunResult missing = RunInspector({"normalize", "nothing.csv", "out.csv"}, dir.path());
@@ -172,7 +172,7 @@ TEST(InspectNormalizeTest, FilesThatCannotBeReadOrWritten) {
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"team.csv"});
 }
 
-TEST(InspectNormalizeTest, WindowsDeviceNamesAreKnownInEveryForm) {
+TEST(InspectNormalize, WindowsDeviceNamesAreKnownInEveryForm) {
     const char* const kDevices[] = {
         "NUL",
         "nul",
@@ -212,7 +212,7 @@ TEST(InspectNormalizeTest, WindowsDeviceNamesAreKnownInEveryForm) {
 #if !defined(_WIN32)
 // OUT a symbolic link: followed, so that its target is replaced, when the
 // user made it; not followed when another user did, in a folder of neither.
-TEST(InspectNormalizeTest, AnOutputLinkOfTheUserIsFollowed) {
+TEST(InspectNormalize, AnOutputLinkOfTheUserIsFollowed) {
     ScratchFolder dir;
     ScratchFolder elsewhere;
     WriteFile(dir / "team.csv", SheetTeamRow("LAA", "x"));
@@ -227,7 +227,7 @@ TEST(InspectNormalizeTest, AnOutputLinkOfTheUserIsFollowed) {
     EXPECT_EQ(ListFolder(elsewhere.path()), std::vector<std::string>{"target.csv"});
 }
 
-TEST(InspectNormalizeTest, AnOutputLinkOfAnotherUserIsRefused) {
+TEST(InspectNormalize, AnOutputLinkOfAnotherUserIsRefused) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "giving a link to another user needs root";
     }
@@ -248,7 +248,7 @@ TEST(InspectNormalizeTest, AnOutputLinkOfAnotherUserIsRefused) {
 #endif
 
 #if defined(_WIN32)
-TEST(InspectNormalizeTest, ADeviceAsOutputIsRefused) {
+TEST(InspectNormalize, ADeviceAsOutputIsRefused) {
     ScratchFolder dir;
     WriteFile(dir / "team.csv", SheetTeamRow("LAA", "x"));
     for (const char* out : {"NUL", "con.csv", "sub\\COM1", "lpt2.txt"}) {
@@ -263,7 +263,7 @@ TEST(InspectNormalizeTest, ADeviceAsOutputIsRefused) {
 }
 #endif
 
-TEST(InspectNormalizeTest, UsageErrors) {
+TEST(InspectNormalize, UsageErrors) {
     ScratchFolder dir;
     const std::vector<std::vector<std::string>> cases = {
         {"normalize", "in.csv"},
@@ -282,7 +282,7 @@ TEST(InspectNormalizeTest, UsageErrors) {
     }
 }
 
-TEST(InspectNormalizeTest, HeaderRowsComeFirstAndChangeNothingElse) {
+TEST(InspectNormalize, HeaderRowsComeFirstAndChangeNothingElse) {
     ScratchFolder dir;
     WriteFile(dir / "player.csv", ReadFile(std::string(ExamplesDir()) + "/player.csv"));
     WriteFile(dir / "team.csv", ReadFile(std::string(ExamplesDir()) + "/team.csv"));
@@ -312,6 +312,16 @@ TEST(InspectNormalizeTest, HeaderRowsComeFirstAndChangeNothingElse) {
     RunResult normalized = RunInspector({"normalize", "headed.csv", "back.csv"}, dir.path());
     EXPECT_EQ(normalized.exit_code, 0) << normalized.err;
     EXPECT_EQ(ReadFile(dir / "back.csv"), plain.out);
+
+    // A first row that only starts with the column names is a record.
+    std::string first_row = plain.out.substr(0, plain.out.find('\n') + 1);
+    std::string named = "\"last_name\",\"first_name\"" +
+                        first_row.substr(first_row.find(",\"", first_row.find(",\"") + 1));
+    WriteFile(dir / "named.csv", named + plain.out);
+    RunResult kept = RunInspector({"normalize", "named.csv", "kept.csv"}, dir.path());
+    EXPECT_EQ(kept.exit_code, 0) << kept.err;
+    EXPECT_EQ(kept.err, "");
+    EXPECT_EQ(ReadFile(dir / "kept.csv"), named + plain.out);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "normalize.h"
+#include "kernels.h"
 
 namespace tarnwick::inspect {
 namespace {
@@ -46,7 +47,7 @@ void Collect(void* context, long long line, const char* what, std::string_view c
 // Reads input as the command does: the byte order mark dropped, the layout
 // found, then the bytes fed chunk bytes at a time (0: all at once), keeping
 // back what a call leaves, and never more than a window held at once.
-Result NormalizeWithSelectedKernel(const std::string& raw, size_t chunk, char forced) {
+Result Normalize(const std::string& raw, size_t chunk = 0, char forced = 0) {
     Result result;
     std::string input = raw.substr(ByteOrderMarkLength(raw.data(), raw.size()));
     result.found = FindLayout(input.data(), input.size(), true, forced, &result.layout);
@@ -71,24 +72,20 @@ Result NormalizeWithSelectedKernel(const std::string& raw, size_t chunk, char fo
     return result;
 }
 
-// The same with every kernel of the line scan this processor runs: each
-// must read the input as the plain one does, whose result is returned.
-Result Normalize(const std::string& raw, size_t chunk = 0, char forced = 0) {
-    const SplitKernel chosen = SelectedNormalizeKernel();
-    EXPECT_TRUE(SelectNormalizeKernel(SplitKernel::kScalar));
-    Result plain = NormalizeWithSelectedKernel(raw, chunk, forced);
-    SupportedKernels supported = SupportedSplitKernels();
-    for (int k = 0; k < supported.count; ++k) {
-        SplitKernel kernel = supported.kernels[static_cast<size_t>(k)];
-        if (kernel == SplitKernel::kScalar || !SelectNormalizeKernel(kernel)) {
-            continue;
-        }
-        EXPECT_EQ(NormalizeWithSelectedKernel(raw, chunk, forced), plain)
-            << "kernel " << SplitKernelName(kernel);
-    }
-    SelectNormalizeKernel(chosen);
-    return plain;
-}
+// Every test of normalize runs with each kernel of the strict-line scan
+// that this processor runs, and each must give the results of the tables.
+class InspectNormalizeReader : public ::testing::TestWithParam<Kernel> {
+   protected:
+    void SetUp() override { ASSERT_TRUE(kernel_.ok()) << KernelName(GetParam()); }
+
+   private:
+    test::KernelScope kernel_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, InspectNormalizeReader, ::testing::ValuesIn(test::SupportedKernelList()),
+                         [](const ::testing::TestParamInfo<Kernel>& info) {
+                             return test::KernelTestName(info.param);
+                         });
 
 // A team.csv row of 38 fields: the given ones first, the rest "0", joined
 // by the delimiter, each field written as given (quotes included).
@@ -143,7 +140,7 @@ struct Accepted {
     std::string output;
 };
 
-TEST(NormalizeTest, SpreadsheetCsvBecomesTheStrictForm) {
+TEST_P(InspectNormalizeReader, SpreadsheetCsvBecomesTheStrictForm) {
     const std::string team_header =
         "TEAM,Text_A,text_b,UNUSED_3,attribute_1,attribute_2,attribute_3,attribute_4,attribute_5,"
         "attribute_6,attribute_7,attribute_8,attribute_9,slot_0,slot_1,slot_2,slot_3,slot_4,"
@@ -219,7 +216,7 @@ TEST(NormalizeTest, SpreadsheetCsvBecomesTheStrictForm) {
     }
 }
 
-TEST(NormalizeTest, DelimiterAndFileFromTheFirstRecord) {
+TEST_P(InspectNormalizeReader, DelimiterAndFileFromTheFirstRecord) {
     struct Case {
         const char* what;
         std::string input;
@@ -257,7 +254,7 @@ struct Refused {
     std::vector<std::string> problems;
 };
 
-TEST(NormalizeTest, RefusalsNameTheLineWhereTheRecordStartsAndTheColumn) {
+TEST_P(InspectNormalizeReader, RefusalsNameTheLineWhereTheRecordStartsAndTheColumn) {
     const std::string good = TeamRow({"LAA"}) + "\n";
     const std::vector<Refused> cases = {
         {"comma inside quotes",
@@ -308,7 +305,7 @@ TEST(NormalizeTest, RefusalsNameTheLineWhereTheRecordStartsAndTheColumn) {
     }
 }
 
-TEST(NormalizeTest, LinesLongerThanTheWindowAreReadByTheGeneralRules) {
+TEST_P(InspectNormalizeReader, LinesLongerThanTheWindowAreReadByTheGeneralRules) {
     std::string long_text(kNormalizeWindow + 100, 'x');
     std::string input = TeamRow({"LAA"}) + "\n" + StrictTeam({"HOU", long_text});
     Result whole = Normalize(input);
@@ -317,7 +314,7 @@ TEST(NormalizeTest, LinesLongerThanTheWindowAreReadByTheGeneralRules) {
     EXPECT_EQ(Normalize(input, 4096), whole);
 }
 
-TEST(NormalizeTest, ALineLongerThanTheWindowIsOneRecordEvenWhereTheWindowEndsAtAQuote) {
+TEST_P(InspectNormalizeReader, ALineLongerThanTheWindowIsOneRecordEvenWhereTheWindowEndsAtAQuote) {
     // The window's bytes are a whole team.csv row in the strict form, and the
     // line goes on with one field more.
     std::string row = StrictTeam({"HOU", "x"});
@@ -337,7 +334,7 @@ TEST(NormalizeTest, ALineLongerThanTheWindowIsOneRecordEvenWhereTheWindowEndsAtA
     EXPECT_EQ(Normalize(input, 4096).problems, whole.problems);
 }
 
-TEST(NormalizeTest, HeaderLinesHoldEveryNameInOrder) {
+TEST_P(InspectNormalizeReader, HeaderLinesHoldEveryNameInOrder) {
     char line[kHeaderLineCapacity];
     size_t length = FormatHeaderLine(kTeamColumns.data(), 38, line, sizeof line);
     std::string text(line, length);

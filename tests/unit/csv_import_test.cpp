@@ -15,7 +15,7 @@
 #include "files.h"
 #include "lines.h"
 #include "player_database.h"
-#include "split_kernels.h"
+#include "kernels.h"
 
 namespace tarnwick {
 namespace {
@@ -61,43 +61,24 @@ TEST(LineRules, SplitsLikeTheTokeniserAndDropsFirstAndLastCharacter) {
 }
 
 // Each kernel of the split this processor runs, against the plain split.
-class SplitKernelTest : public ::testing::TestWithParam<SplitKernel> {
+class SplitKernels : public ::testing::TestWithParam<Kernel> {
    protected:
-    void SetUp() override {
-        if (!kernel_.ok()) {
-            GTEST_SKIP() << "this processor does not run the " << SplitKernelName(GetParam())
-                         << " kernel";
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(kernel_.ok()) << KernelName(GetParam()); }
 
    private:
-    test::SplitKernelScope kernel_{GetParam()};
+    test::KernelScope kernel_{GetParam()};
 };
 
-INSTANTIATE_TEST_SUITE_P(LineRules, SplitKernelTest, ::testing::ValuesIn(test::kAllSplitKernels),
-                         [](const ::testing::TestParamInfo<SplitKernel>& info) {
+INSTANTIATE_TEST_SUITE_P(LineRules, SplitKernels,
+                         ::testing::ValuesIn(test::SupportedKernelList()),
+                         [](const ::testing::TestParamInfo<Kernel>& info) {
                              return test::KernelTestName(info.param);
                          });
-
-TEST(LineRules, TheFastestKernelIsTheDefaultAndOnlySupportedOnesAreSelected) {
-    const SupportedKernels supported = SupportedSplitKernels();
-    ASSERT_GE(supported.count, 1);
-    EXPECT_EQ(supported.kernels[0], SplitKernel::kScalar);
-    EXPECT_EQ(SelectedSplitKernel(), supported.kernels[static_cast<size_t>(supported.count - 1)]);
-    for (SplitKernel kernel : test::kAllSplitKernels) {
-        const bool listed =
-            std::find(supported.kernels.begin(), supported.kernels.begin() + supported.count,
-                      kernel) != supported.kernels.begin() + supported.count;
-        test::SplitKernelScope scope(kernel);
-        EXPECT_EQ(scope.ok(), listed) << SplitKernelName(kernel);
-        EXPECT_EQ(SelectedSplitKernel() == kernel, listed) << SplitKernelName(kernel);
-    }
-}
 
 // The one-pass split must agree with the field-by-field reference, across
 // the 64-byte blocks it scans, up to the longest line one read takes, in
 // every form the loaders use.
-TEST_P(SplitKernelTest, OnePassSplitAgreesWithFieldByField) {
+TEST_P(SplitKernels, OnePassSplitAgreesWithFieldByField) {
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u; };
     const char alphabet[] = {',', ',', ',', '"', 'a', '1', '\n', '\r', '\0', ' '};
@@ -192,7 +173,7 @@ std::vector<std::string> SplitFileLines(TextInput& input, const std::string& byt
 
 // Across buffer refills, CR LF ends on block edges, lines of about the
 // longest length one read takes, NULs and a final line without its end.
-TEST_P(SplitKernelTest, OnePassLineSplitAgreesWithReaderAndSplit) {
+TEST_P(SplitKernels, OnePassLineSplitAgreesWithReaderAndSplit) {
     test::ScratchDir dir;
     static TextInput input;
     uint32_t seed = 99;

@@ -18,7 +18,7 @@
 #include "lines.h"
 #include "player_database.h"
 #include "reference_loader.h"
-#include "split_kernels.h"
+#include "kernels.h"
 #include "tools.h"
 
 namespace tarnwick::test {
@@ -177,12 +177,12 @@ TEST(ReferenceLoader, LoadersAgreeOnEveryCase) {
 
 // Every kernel of the split on the sample league, generated leagues and two
 // of the benchmark's inputs.
-class ReferenceLoaderKernels : public ::testing::TestWithParam<SplitKernel> {};
+class ReferenceLoaderKernels : public ::testing::TestWithParam<Kernel> {};
 
 TEST_P(ReferenceLoaderKernels, LoadersAgreeOnGeneratedLeagues) {
-    SplitKernelScope kernel(GetParam());
+    KernelScope kernel(GetParam());
     if (!kernel.ok()) {
-        GTEST_SKIP() << "this processor does not run the " << SplitKernelName(GetParam())
+        GTEST_SKIP() << "this processor does not run the " << KernelName(GetParam())
                      << " kernel";
     }
     EXPECT_EQ(CompareLoads(SamplePlayers(), SampleTeams()), "") << "the sample league";
@@ -199,8 +199,8 @@ TEST_P(ReferenceLoaderKernels, LoadersAgreeOnGeneratedLeagues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceLoader, ReferenceLoaderKernels,
-                         ::testing::ValuesIn(kAllSplitKernels),
-                         [](const ::testing::TestParamInfo<SplitKernel>& info) {
+                         ::testing::ValuesIn(kAllKernels),
+                         [](const ::testing::TestParamInfo<Kernel>& info) {
                              return KernelTestName(info.param);
                          });
 
