@@ -10,7 +10,9 @@
 // Hints come from the message and from the shape of the line it is about
 // (fields without quotes, a comma inside quotes, a space before a quote, a
 // header row, an empty line, a line longer than one read, semicolons or
-// tabs between the fields).  The line being
+// tabs between the fields), read by normalize's own spreadsheet reader and
+// header rule, so that a hint never says normalize mends what it keeps.
+// The line being
 // loaded is looked at where it lies in the input buffer; the lines of the
 // stored records that the checks' messages are about are looked up, the
 // first time one is needed, in the bytes of the file.  Shape hints come once
@@ -49,6 +51,8 @@
 #include "messages.h"
 #include "platform.h"
 #include "player_database.h"
+#include "sheet_layout.h"
+#include "sheet_reader.h"
 
 namespace tarnwick::inspect {
 
@@ -112,25 +116,12 @@ void PutLocation(InputFile file, int64_t line) {
     }
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // What a line shows of the common ways to spoil the strict form.  Columns
-// are counted as a spreadsheet counts them, with a comma inside quotes
+// are counted as normalize counts them, with a comma inside quotes
 // belonging to its field.
 struct LineShape {
     bool empty;           // nothing but the line end
-    bool header;          // starts with the file's first two column names
+    bool header;          // the file's first line, and its header row by normalize's rule
     bool cut;             // longer than one read, so its rest is read as a line of its own
     bool lone_cr;         // a CR before a quote: lines ended by CR alone, which ends none
     bool trailing_comma;  // a comma right before the line end makes one more field
@@ -152,8 +143,10 @@ void Note(int* first, int column) {
     }
 }
 
-// text: a line as read, with its line end when it has one.
-LineShape FindLineShape(std::string_view text, InputFile file) {
+// text: a line as read, with its line end when it has one; first: it is the
+// file's first line.  The fields are read as normalize reads them, and a
+// header row is one by normalize's rule, which leaves out only a first one.
+LineShape FindLineShape(std::string_view text, InputFile file, bool first) {
     LineShape shape = {false, false, false, false, false, '\0', -1, -1, -1};
     if (!text.empty() && text.back() == '\n') {
         text.remove_suffix(1);
@@ -165,60 +158,29 @@ LineShape FindLineShape(std::string_view text, InputFile file) {
         return shape;
     }
     shape.lone_cr = text.find("\r\"") != std::string_view::npos;
-    std::string_view leading[2];
-    int column = 0;
-    size_t at = 0;
-    for (;; ++column) {
-        if (text[at] == ' ') {
-            size_t quote = text.find_first_not_of(' ', at);
-            if (quote != std::string_view::npos && text[quote] == '"') {
-                Note(&shape.space_before, column);
-                at = quote;
+    static SheetRecord record;  // a line's worth of fields, too large for the stack
+    bool any = ReadSheetLine(text, &record);
+    shape.trailing_comma = !shape.cut && text.back() == ',';
+    // The empty field after a comma at the end has its own hint.
+    int fields = std::min(record.fields - (shape.trailing_comma ? 1 : 0), kSheetRecordFields);
+    for (int k = 0; k < fields; ++k) {
+        std::string_view value = SheetFieldText(record, k);
+        if (!record.field[k].quoted) {
+            size_t quote = value.find_first_not_of(' ');
+            if (quote > 0 && quote != std::string_view::npos && value[quote] == '"') {
+                Note(&shape.space_before, k);
+            } else {
+                Note(&shape.unquoted, k);
             }
-        }
-        std::string_view value;
-        if (text[at] == '"') {
-            // To the closing quote; "" inside quotes stands for one quote.
-            size_t close = at + 1;
-            bool comma = false;
-            for (; close < text.size(); ++close) {
-                if (text[close] == '"') {
-                    if (close + 1 < text.size() && text[close + 1] == '"') {
-                        ++close;
-                        continue;
-                    }
-                    break;
-                }
-                comma = comma || text[close] == ',';
-            }
-            value = text.substr(at + 1, close - at - 1);
-            if (comma) {
-                Note(&shape.comma_inside, column);
-            }
-            at = std::min(close + 1, text.size());
-            at = std::min(text.find(',', at), text.size());
-        } else {
-            size_t end = std::min(text.find(',', at), text.size());
-            value = text.substr(at, end - at);
-            Note(&shape.unquoted, column);
-            at = end;
-        }
-        if (column < 2) {
-            leading[column] = value;
-        }
-        if (at == text.size()) {
-            break;
-        }
-        if (++at == text.size()) {
-            shape.trailing_comma = !shape.cut;
-            break;
+        } else if (value.find(',') != std::string_view::npos) {
+            Note(&shape.comma_inside, k);
         }
     }
     std::span<const Column> columns = ColumnsOf(file);
     // Too few fields, and room for all of them between semicolons or tabs:
     // a spreadsheet's CSV saved with another delimiter.
     size_t separators = columns.size() - 1;
-    if (static_cast<size_t>(column) < separators) {
+    if (static_cast<size_t>(record.fields) < columns.size()) {
         for (char c : {';', '\t'}) {
             if (static_cast<size_t>(std::count(text.begin(), text.end(), c)) >= separators) {
                 shape.delimiter = c;
@@ -226,8 +188,7 @@ LineShape FindLineShape(std::string_view text, InputFile file) {
             }
         }
     }
-    shape.header = column >= 1 && EqualIgnoringCase(leading[0], columns[0].name) &&
-                   EqualIgnoringCase(leading[1], columns[1].name);
+    shape.header = first && any && IsHeaderRow(record, columns);
     return shape;
 }
 
@@ -407,7 +368,7 @@ void ReadStoredShapes(InputFile file, StoredShapes& shapes) {
     std::string_view part;
     while (shapes.count < wanted && ReadTextLine(reread, &part) == ReadStatus::kLine) {
         if (line_start && first[shapes.count].line == line) {
-            first[shapes.count++].shape = FindLineShape(LineText(part), file);
+            first[shapes.count++].shape = FindLineShape(LineText(part), file, line == 1);
         }
         line_start = part.back() == '\n';
         line += line_start;
@@ -625,7 +586,7 @@ void TakeMessage(const Message& message) {
         LineShape shape;
         const LineShape* known = &shape;
         if (origin.loading) {
-            shape = FindLineShape(LoadingLineText(), origin.file);
+            shape = FindLineShape(LoadingLineText(), origin.file, origin.line == 1);
         } else {
             known = FindStoredShape(origin.file, origin.line);
         }

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "columns.h"
 #include "files.h"
 #include "league.h"
 #include "lines.h"
@@ -33,6 +34,14 @@
 
 namespace tarnwick::inspect {
 namespace {
+
+// team.csv's header row, as the inspector writes it and normalize drops it.
+std::string TeamHeaderRow() {
+    char row[kHeaderLineCapacity];
+    size_t length = FormatHeaderLine(kTeamColumns.data(), static_cast<int>(kTeamColumns.size()),
+                                     row, sizeof row);
+    return std::string(row, length);
+}
 
 using namespace ::tarnwick::test;
 
@@ -326,11 +335,10 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
              t[2] = WithField(t[2], 0, "\"tor\"");
              t.push_back(WithField(t[1], 1, "\"Elsewhere\""));  // OAK again
              t.push_back("\n");
-             t.insert(t.begin(), "\"team\",\"text_a\",\"text_b\"\n");
+             t.insert(t.begin(), TeamHeaderRow());
          },
-         "team.csv:1: Error: Mismatch in number of fields 3 vs. 38\n"
-         "  a header row is read as a team; remove it (`tarnwick-inspect normalize` drops it)\n"
          "team.csv:1: Error: No Team match for team record: team\n"
+         "  a header row is read as a team; remove it (`tarnwick-inspect normalize` drops it)\n"
          "team.csv:4: Error: No Team match for team record: tor\n"
          "  team abbreviations are written in capitals: TOR\n"
          "team.csv:32: Error: Mismatch in number of fields 1 vs. 38\n"
@@ -340,6 +348,26 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "team.csv:31: Error:  2 team records for OAK\n"
          "  only the last line for a team is exported, and this is it\n"
          "team.csv: Error:  0 team records for TOR\n"
+         "Consistency check ok\n"},
+        {"a first row of column names that normalize does not take for the header",
+         [](LeagueLines& league) {
+             league.teams.insert(league.teams.begin(), "\"team\",\"text_a\",\"text_b\"\n");
+         },
+         "team.csv:1: Error: Mismatch in number of fields 3 vs. 38\n"
+         "team.csv:1: Error: No Team match for team record: team\n"
+         "  team is none of the 30 team abbreviations, so the line is left out; they are LAA HOU "
+         "OAK TOR ATL MIL STL CHC TBD ARI LAD SFG CLE SEA FLA NYM WSH BAL SDP PHI PIT TEX CIN BOS "
+         "COL KCR DET MIN CHW NYY\n"
+         "Consistency check ok\n"},
+        {"a first player line that starts with the first two column names and goes on with "
+         "values",
+         [](LeagueLines& league) {
+             Lines& p = league.players;
+             p[0] = WithField(WithField(WithField(p[0], 0, "\"last_name\""), 1, "\"first_name\""),
+                              5, "\"laa\"");
+         },
+         "player.csv:1: Error: No Team match for first_name last_name  team: laa\n"
+         "  team abbreviations are written in capitals: LAA\n"
          "Consistency check ok\n"},
         {"too many pitchers in a team without a line",
          [](LeagueLines& league) {
