@@ -265,13 +265,13 @@ constexpr std::array<FieldLayout, Count> DescribeFields(const std::array<RecordM
     return fields;
 }
 
-constexpr int kPlayerFields = CountFields(kPlayerMembers);
-constexpr int kTeamFields = CountFields(kTeamMembers);
+constexpr int kPlayerRecordFields = CountFields(kPlayerMembers);
+constexpr int kTeamRecordFields = CountFields(kTeamMembers);
 
-constexpr std::array<FieldLayout, kPlayerFields> kPlayerFieldArray =
-    DescribeFields<kPlayerFields>(kPlayerMembers, kPlayerColumns, true);
-constexpr std::array<FieldLayout, kTeamFields> kTeamFieldArray =
-    DescribeFields<kTeamFields>(kTeamMembers, kTeamColumns, false);
+constexpr std::array<FieldLayout, kPlayerRecordFields> kPlayerFieldArray =
+    DescribeFields<kPlayerRecordFields>(kPlayerMembers, kPlayerColumns, true);
+constexpr std::array<FieldLayout, kTeamRecordFields> kTeamFieldArray =
+    DescribeFields<kTeamRecordFields>(kTeamMembers, kTeamColumns, false);
 
 // The fields follow one another without a gap up to the file's end.
 template <size_t N>
@@ -291,9 +291,9 @@ static_assert(CoversEveryByteOnce(kTeamFieldArray, kTeamFileSize));
 }  // namespace
 
 const FieldLayout* const kPlayerFieldTable = kPlayerFieldArray.data();
-const int kPlayerFieldCount = kPlayerFields;
+const int kPlayerFieldCount = kPlayerRecordFields;
 const FieldLayout* const kTeamFieldTable = kTeamFieldArray.data();
-const int kTeamFieldCount = kTeamFields;
+const int kTeamFieldCount = kTeamRecordFields;
 
 const FieldLayout* FindPlayerFieldAt(int record_offset) {
     for (const FieldLayout& field : kPlayerFieldArray) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "csv_import.h"
 #include "file_io.h"
 #include "messages.h"
 #include "platform.h"
@@ -439,9 +440,10 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
         if (layout.cut && layout.fields == 0) {
             std::fprintf(stderr,
                          "%s:%lld: nothing but empty rows in the %lld bytes read to find the "
-                         "first record; a player.csv record has 63 and a team.csv record 38 "
+                         "first record; a player.csv record has %d and a team.csv record %d "
                          "(column 0)\n",
-                         in_path, layout.first_line, static_cast<long long>(sizeof input));
+                         in_path, layout.first_line, static_cast<long long>(sizeof input),
+                         kPlayerFields, kTeamFields);
             CloseFile(in_file);
             return 1;
         }
@@ -456,17 +458,18 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
         }
         if (forced != 0) {
             std::fprintf(stderr,
-                         "%s:%lld: %s%d %s with %s as the delimiter; a player.csv record has 63 "
-                         "and a team.csv record 38 (column 0)\n",
+                         "%s:%lld: %s%d %s with %s as the delimiter; a player.csv record has %d "
+                         "and a team.csv record %d (column 0)\n",
                          in_path, layout.first_line, cut, layout.fields, FieldsWord(layout.fields),
-                         DelimiterName(forced));
+                         DelimiterName(forced), kPlayerFields, kTeamFields);
         } else {
             std::fprintf(stderr,
                          "%s:%lld: %s%d %s with a comma as the delimiter, %d with a semicolon, "
-                         "%d with a tab; a player.csv record has 63 and a team.csv record 38 "
+                         "%d with a tab; a player.csv record has %d and a team.csv record %d "
                          "(column 0)\n",
                          in_path, layout.first_line, cut, layout.counts[0],
-                         FieldsWord(layout.counts[0]), layout.counts[1], layout.counts[2]);
+                         FieldsWord(layout.counts[0]), layout.counts[1], layout.counts[2],
+                         kPlayerFields, kTeamFields);
         }
         CloseFile(in_file);
         return 1;
