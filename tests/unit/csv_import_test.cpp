@@ -16,6 +16,7 @@
 #include "lines.h"
 #include "player_database.h"
 #include "kernels.h"
+#include "random.h"
 
 namespace tarnwick {
 namespace {
@@ -79,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(LineRules, SplitKernels,
 // the 64-byte blocks it scans, up to the longest line one read takes, in
 // every form the loaders use.
 TEST_P(SplitKernels, OnePassSplitAgreesWithFieldByField) {
-    uint32_t seed = 12345;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    test::Random random{12345};
+    auto next = [&] { return random.Next(); };
     const char alphabet[] = {',', ',', ',', '"', 'a', '1', '\n', '\r', '\0', ' '};
     for (int round = 0; round < 20000; ++round) {
         std::string line(round % 50 == 0 ? kLineMax - next() % 3 : next() % 300, 'x');
@@ -176,8 +177,8 @@ std::vector<std::string> SplitFileLines(TextInput& input, const std::string& byt
 TEST_P(SplitKernels, OnePassLineSplitAgreesWithReaderAndSplit) {
     test::ScratchDir dir;
     static TextInput input;
-    uint32_t seed = 99;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    test::Random random{99};
+    auto next = [&] { return random.Next(); };
     // In odd rounds no line feed inside a line, so that lines run across
     // several blocks and their ends and commas fall on every byte of one.
     const char alphabet[] = {',', ',', '"', 'a', '1', '\r', ' ', '\n'};
