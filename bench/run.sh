@@ -2,15 +2,19 @@
 # The import benchmark: builds the Release binaries, generates the inputs
 # and times the exporter on each of them, side by side with `wc -l` on the
 # same file and with the fgets/strtok/sscanf baseline, times
-# `tarnwick-inspect normalize` beside the exporter on the 100 MB input, then
-# runs the micro-benchmarks.
+# `tarnwick-inspect normalize` beside the exporter on the 100 MB input, times
+# the Windows build under wine beside the Linux one (where wine and the
+# mingw-w64 compiler are installed), then runs the micro-benchmarks.
 #
-# Usage: bench/run.sh [--large] [--runs N] [--no-micro]
-#   --large     also time a 1 GB input (about 1 GB of disk while it runs;
-#               removed at the end)
-#   --runs N    timed runs per figure, after one untimed warm-up (default 5);
-#               the exporter, wc -l and the baseline take turns
-#   --no-micro  skip the Google Benchmark micro-benchmarks
+# Usage: bench/run.sh [--large] [--runs N] [--wine-runs N] [--no-wine] [--no-micro]
+#   --large        also time a 1 GB input (about 1 GB of disk while it runs;
+#                  removed at the end)
+#   --runs N       timed runs per figure, after one untimed warm-up (default 5);
+#                  the exporter, wc -l and the baseline take turns
+#   --wine-runs N  timed rounds of the Windows comparison (default 15): wine's
+#                  start varies more from run to run than the work measured
+#   --no-wine      skip the Windows build under wine
+#   --no-micro     skip the Google Benchmark micro-benchmarks
 #
 # Every exporter run happens in the input's own folder under
 # build/release/bench-inputs/, beside the sample league's team.csv, with
@@ -22,14 +26,18 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$ROOT/build/release
 RUNS=5
+WINE_RUNS=15
 LARGE=0
+COMPARE_WINE=1
 MICRO=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --large) LARGE=1 ;;
         --runs) RUNS=$2; shift ;;
+        --wine-runs) WINE_RUNS=$2; shift ;;
+        --no-wine) COMPARE_WINE=0 ;;
         --no-micro) MICRO=0 ;;
-        *) echo "usage: $0 [--large] [--runs N] [--no-micro]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--large] [--runs N] [--wine-runs N] [--no-wine] [--no-micro]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -48,10 +56,20 @@ MEASURE=$BUILD/bench/tarnwick-measure
 INPUTS=$BUILD/bench-inputs
 
 echo "== Generating the inputs in $INPUTS"
+# At the end the 1 GB input goes, and the wine server started here stops.
+WINE_SERVER=0
+cleanup() {
+    if [ "$LARGE" = 1 ]; then
+        rm -rf "$INPUTS/dropped-1gb"
+    fi
+    if [ "$WINE_SERVER" = 1 ]; then
+        wineserver -k 2>/dev/null || true
+    fi
+}
+trap cleanup EXIT
 generate=(python3 "$ROOT/bench/generate_inputs.py" "$INPUTS")
 if [ "$LARGE" = 1 ]; then
     generate+=(--large)
-    trap 'rm -rf "$INPUTS/dropped-1gb"' EXIT
 fi
 "${generate[@]}"
 
@@ -189,6 +207,92 @@ for name in dropped-10mb dropped-100mb dropped-1gb; do
     prev=$name
 done
 echo "$line the sample run takes $(awk -v t="${TIME[sample]}" 'BEGIN { printf "%.1f", t * 1e3 }') ms in all"
+
+# The Windows build under wine beside the Linux one, on dropped-100mb.  A
+# wine server kept running (wineserver -p) serves every start; a run in an
+# empty folder (which fails at once: there is no player.csv) measures wine's
+# start, and the rest of a dropped-100mb run is the Windows build's own work,
+# held against the Linux build's.  The three take turns, one run each per
+# round.  The Windows build runs in a folder of its own beside the input,
+# whose data files and messages (but for CR LF line ends) must be the Linux
+# build's.
+MINGW=x86_64-w64-mingw32-g++-posix
+if [ "$COMPARE_WINE" = 1 ] && { ! command -v wine >/dev/null 2>&1 ||
+    ! command -v wineserver >/dev/null 2>&1 || ! command -v "$MINGW" >/dev/null 2>&1; }; then
+    echo
+    echo "== The Windows build under wine: skipped (it needs wine and $MINGW)"
+    COMPARE_WINE=0
+fi
+if [ "$COMPARE_WINE" = 1 ]; then
+    WIN_BUILD=$ROOT/build/windows-release
+    echo
+    echo "== The Windows build under wine, beside the Linux one, in $WIN_BUILD"
+    (cd "$ROOT" && cmake --preset windows-release >/dev/null &&
+        cmake --build --preset windows-release --target tarnwick-export >/dev/null)
+    WIN_EXPORTER=$WIN_BUILD/stat/tarnwick-export.exe
+    export WINEPREFIX=$WIN_BUILD/wine-prefix WINEDEBUG=-all
+    # The prefix is made once (about 15 s) as the tests make theirs, which
+    # waits for the prefix's server to end: one that stays, left by a run
+    # that was stopped, is ended first.  Then the server that made it gives
+    # way to one that stays.
+    wineserver -k 2>/dev/null || true
+    WINE=$(command -v wine) sh "$ROOT/cmake/wine-run.sh" cmd.exe /c exit >/dev/null 2>&1 || true
+    wineserver -k 2>/dev/null || true
+    wineserver -p
+    WINE_SERVER=1
+    norandom=()
+    if setarch "$(uname -m)" -R true >/dev/null 2>&1; then
+        norandom=(setarch "$(uname -m)" -R)  # as in cmake/wine-run.sh
+    fi
+    d=$INPUTS/dropped-100mb
+    win_dir=$INPUTS/windows-dropped-100mb
+    empty_dir=$INPUTS/windows-empty
+    rm -rf "$win_dir" "$empty_dir"
+    mkdir -p "$win_dir" "$empty_dir"
+    ln "$d/player.csv" "$win_dir/player.csv" 2>/dev/null || cp "$d/player.csv" "$win_dir/player.csv"
+    cp "$d/team.csv" "$win_dir/team.csv"
+    for ((round = 1; round <= WINE_RUNS; ++round)); do
+        out=-
+        [ "$round" = 1 ] && out=/dev/null
+        measure_once "$d" "$out" "wine linux" "$EXPORTER"
+        [ "$round" = 1 ] && out=$INPUTS/windows-empty.txt
+        measure_once "$empty_dir" "$out" "wine empty" "${norandom[@]}" wine "$WIN_EXPORTER"
+        [ "$round" = 1 ] && out=$win_dir/stdout.txt
+        measure_once "$win_dir" "$out" "wine 100mb" "${norandom[@]}" wine "$WIN_EXPORTER"
+    done
+    if [ "${STATUS[wine 100mb]}" != 0 ]; then
+        echo "the Windows exporter's exit status ${STATUS[wine 100mb]} on dropped-100mb" >&2
+        exit 1
+    fi
+    same=yes
+    for f in "$d"/*.DAT "$d/tarnwickplyr.dat"; do
+        cmp -s "$f" "$win_dir/${f##*/}" || same="no, ${f##*/} differs"
+    done
+    if [ "$(cd "$d" && ls -A -- *.DAT tarnwickplyr.dat)" != \
+        "$(cd "$win_dir" && ls -A | grep -v -x -e player.csv -e team.csv -e stdout.txt)" ]; then
+        same="no, the Windows build left other files"
+    fi
+    if ! sed 's/\r$//' "$win_dir/stdout.txt" | cmp -s - "$d/stdout.txt"; then
+        same="no, the messages differ"
+    fi
+    # stats KEY: the median, the fastest and the slowest run.
+    stats() { tr ' ' '\n' <<<"${SAMPLES[$1]}" | grep . | sort -g | awk '{ v[NR] = $1 } END {
+        printf "%.3f | %.3f | %.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR] }'; }
+    echo "Wine: $(wine --version 2>/dev/null), built with $("$MINGW" --version | head -1);" \
+        "$WINE_RUNS rounds, in turns, after one warm-up each"
+    echo
+    printf '| run | median s | fastest s | slowest s |\n|---|---:|---:|---:|\n'
+    printf '| Linux exporter, dropped-100mb | %s |\n' "$(stats "wine linux")"
+    printf '| Windows exporter under wine, empty folder: starting wine | %s |\n' "$(stats "wine empty")"
+    printf '| Windows exporter under wine, dropped-100mb | %s |\n' "$(stats "wine 100mb")"
+    echo
+    fastest() { tr ' ' '\n' <<<"${SAMPLES[$1]}" | grep . | sort -g | head -1; }
+    awk -v l="$(median "${SAMPLES[wine linux]}")" -v e="$(median "${SAMPLES[wine empty]}")" \
+        -v w="$(median "${SAMPLES[wine 100mb]}")" -v fl="$(fastest "wine linux")" \
+        -v fe="$(fastest "wine empty")" -v fw="$(fastest "wine 100mb")" -v same="$same" 'BEGIN {
+        printf "  own work on dropped-100mb (the run less the empty-folder run): Windows %.3f s, Linux %.3f s (medians): %.2f x (at most 1.5); from the fastest runs %.2f x\n", w - e, l, (w - e) / l, (fw - fe) / fl
+        printf "  the same data files and messages (CR LF aside) as the Linux build: %s\n", same }'
+fi
 
 if [ "$MICRO" = 1 ]; then
     echo

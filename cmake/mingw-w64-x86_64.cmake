@@ -21,6 +21,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # beside the executables.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
+# The C library is msvcrt.dll, where each memcpy, memmove or memset is a call
+# into the DLL: the copies of a few bytes that the exporter makes for every
+# field and message cost more in the calls than in the copying.  Copies of a
+# size known only at run time are made inline when they are short.
+set(CMAKE_CXX_FLAGS_INIT "-minline-stringops-dynamically")
+
 # Test programs and the tools they start run under wine (cmake/wine-run.sh),
 # quietly, in a prefix of the build tree's own so that no other user of wine
 # is disturbed.

@@ -4,11 +4,54 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(_WIN32) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnwick {
 
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+
+// The first byte of the n at p that is a or b; null when there is none.
+// Every byte read is looked at here.  A Windows program has memchr from
+// msvcrt.dll, which (wine's too) takes a byte at a time: there the two scans
+// of each buffer took longer than splitting its lines, so on Windows one
+// pass looks for both bytes, 64 a step.  Elsewhere two passes of the C
+// library's memchr are faster still.
+const char* FindEither(const char* p, size_t n, char a, char b) {
+#if defined(_WIN32) && defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(a);
+    const __m128i second = _mm_set1_epi8(b);
+    size_t at = 0;
+    for (; at + 64 <= n; at += 64) {
+        __m128i hits = _mm_setzero_si128();
+        for (int q = 0; q < 4; ++q) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 16 * q));
+            hits = _mm_or_si128(
+                hits, _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)));
+        }
+        if (_mm_movemask_epi8(hits) != 0) {
+            break;  // among these 64, found below
+        }
+    }
+    for (; at < n; ++at) {
+        if (p[at] == a || p[at] == b) {
+            return p + at;
+        }
+    }
+    return nullptr;
+#else
+    const char* found = static_cast<const char*>(std::memchr(p, b, n));
+    if (a == b) {
+        return found;
+    }
+    const char* before = static_cast<const char*>(
+        std::memchr(p, a, found != nullptr ? static_cast<size_t>(found - p) : n));
+    return before != nullptr ? before : found;
+#endif
+}
 
 // Moves the unread bytes to the front and reads once more after them.
 // A Ctrl-Z ends the data for good.
@@ -37,16 +80,19 @@ bool FillInput(TextInput& input) {
         input.at_end = true;
         return true;
     }
-    char* fresh = input.data + input.end;
-    char* ctrl_z = static_cast<char*>(std::memchr(fresh, kCtrlZ, static_cast<size_t>(n)));
-    if (ctrl_z != nullptr) {
-        input.end = static_cast<size_t>(ctrl_z - input.data);
-        input.at_end = true;
-    } else {
-        input.end += static_cast<size_t>(n);
+    // The data ends at its first Ctrl-Z, which only the fresh bytes can
+    // hold; lines are split faster when the data is known to hold no NUL.
+    input.end += static_cast<size_t>(n);
+    const char* data_end = input.data + input.end;
+    const char* hit = FindEither(input.data, input.end, '\0', kCtrlZ);
+    input.holds_nul = hit != nullptr && *hit == '\0';
+    if (input.holds_nul) {
+        hit = FindEither(hit + 1, static_cast<size_t>(data_end - hit - 1), kCtrlZ, kCtrlZ);
     }
-    // Lines are split faster when they are known to hold no NUL.
-    input.holds_nul = std::memchr(input.data, '\0', input.end) != nullptr;
+    if (hit != nullptr) {
+        input.end = static_cast<size_t>(hit - input.data);
+        input.at_end = true;
+    }
     return true;
 }
 

@@ -21,6 +21,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform.h"
 
 namespace tarnwick {
@@ -178,10 +182,42 @@ bool WriteConsoleBytes(NativeFile file, const char* data, size_t size) {
     if (file == kNoFile) {
         return false;
     }
-    // Each LF goes out as CR LF; every other byte as it is.
+    // Each LF goes out as CR LF; every other byte as it is.  A run's messages
+    // can come to megabytes (a line for each faulty input line), so the
+    // bytes between line feeds move 16 at a time.  Writes stay at 8 KiB,
+    // well below what older consoles take in one write.
     char text[8192];
     size_t held = 0;
-    for (size_t i = 0; i < size; ++i) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    while (i + 16 <= size) {
+        // Room for the 16 bytes, or for up to 15 of them, the CR and the LF.
+        if (held + 17 > sizeof text) {
+            if (!WriteAll(Handle(file), text, held)) {
+                return false;
+            }
+            held = 0;
+        }
+        // All 16 bytes are stored, but only those before the first LF are
+        // kept; the LF goes after its CR and the scan resumes past it.
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + held), bytes);
+        unsigned line_feeds =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)));
+        if (line_feeds == 0) {
+            held += 16;
+            i += 16;
+            continue;
+        }
+        size_t before = static_cast<size_t>(__builtin_ctz(line_feeds));
+        held += before;
+        text[held++] = '\r';
+        text[held++] = '\n';
+        i += before + 1;
+    }
+#endif
+    for (; i < size; ++i) {
         if (held + 2 > sizeof text) {
             if (!WriteAll(Handle(file), text, held)) {
                 return false;
