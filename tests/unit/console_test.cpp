@@ -14,11 +14,14 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console.h"
 #include "console_capture.h"
 #include "files.h"
 #include "lines.h"
+#include "random.h"
+#include "test_platform.h"
 #include "tools.h"
 
 namespace tarnwick {
@@ -139,6 +142,43 @@ TEST(EscapeControlBytes, StopsBeforeAFormThatDoesNotFit) {
         const std::string full = "ab\\x1Bc";
         EXPECT_EQ(consumed, taken[capacity]) << capacity;
         EXPECT_EQ(std::string(out, n), full.substr(0, written[capacity])) << capacity;
+    }
+}
+
+// The console's text form (on Windows each LF as CR LF, 16 bytes a step;
+// elsewhere the bytes as they are) against the plain rule, with a line feed
+// at every offset of a step, runs of them, and more than one write's worth.
+TEST(Console, TheTextFormHoldsEveryByteInOrder) {
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < 40; ++k) {
+        std::string text(60, 'x');
+        text[k] = '\n';
+        texts.push_back(text);
+    }
+    texts.push_back(std::string(50, '\n'));
+    texts.push_back("a\n\nb\n\n\nc");
+    test::Random random{7};
+    std::string long_text;
+    while (long_text.size() < 30000) {
+        long_text += random.OneIn(5) ? '\n' : static_cast<char>('a' + random.Between(0, 25));
+    }
+    texts.push_back(long_text);
+    for (const std::string& text : texts) {
+        std::string expected;
+        for (char c : text) {
+#ifdef _WIN32
+            if (c == '\n') {
+                expected += '\r';
+            }
+#endif
+            expected += c;
+        }
+        int fd = test::OpenScratchDescriptor();
+        ASSERT_TRUE(WriteConsoleBytes(test::ConsoleFileOf(fd), text.data(), text.size()));
+        std::string got = test::TakeDescriptorContents(fd);
+        test::CloseDescriptor(fd);
+        ASSERT_EQ(got.size(), expected.size()) << "a text of " << text.size() << " bytes";
+        ASSERT_TRUE(got == expected) << "a text of " << text.size() << " bytes";
     }
 }
 

@@ -90,6 +90,60 @@ TEST(TextInput, LinesCrossingTheBufferAreWhole) {
     }
 }
 
+// The scan for the Ctrl-Z that ends the data and for a NUL (a pass of 64
+// bytes a step on Windows, the C library's elsewhere) must find either byte
+// wherever it falls: at every offset of the first blocks, around the end of
+// the first buffer, both in one buffer, and in a buffer of nothing but NULs.
+TEST(TextInput, CtrlZAndNulAreFoundAtEveryOffset) {
+    std::string base(kInputBufferSize + 300, 'a');
+    for (size_t k = 36; k < base.size(); k += 37) {
+        base[k] = '\n';
+    }
+    std::vector<size_t> offsets;
+    for (size_t k = 0; k < 130; ++k) {
+        offsets.push_back(k);
+    }
+    for (size_t k = kInputBufferSize - 70; k < kInputBufferSize + 70; ++k) {
+        offsets.push_back(k);
+    }
+    struct Case {
+        std::string bytes;  // the input
+        size_t ctrl_z;      // where its first Ctrl-Z is; npos for none
+    };
+    std::vector<Case> cases;
+    for (size_t k : offsets) {
+        Case ctrl_z = {base, k};
+        ctrl_z.bytes[k] = '\x1A';
+        cases.push_back(ctrl_z);
+        Case nul = {base, std::string::npos};
+        nul.bytes[k] = '\0';
+        cases.push_back(nul);
+        // A NUL, then a Ctrl-Z further on.
+        Case both = {base, std::min(k + 65, base.size() - 1)};
+        both.bytes[k] = '\0';
+        both.bytes[both.ctrl_z] = '\x1A';
+        cases.push_back(both);
+    }
+    cases.push_back({std::string(kInputBufferSize + 100, '\0'), std::string::npos});
+    for (const Case& c : cases) {
+        // The plain rule: the data ends at the first Ctrl-Z, and its lines
+        // joined give it back.
+        std::string expected = c.bytes.substr(0, c.ctrl_z);
+        OpenTextInputBytes(input, c.bytes.data(), c.bytes.size());
+        std::string got;
+        std::string_view line;
+        ReadStatus status;
+        while ((status = ReadTextLine(input, &line)) == ReadStatus::kLine) {
+            got += line;
+        }
+        CloseTextInput(input);
+        ASSERT_EQ(status, ReadStatus::kEnd);
+        ASSERT_EQ(got.size(), expected.size())
+            << "Ctrl-Z at " << c.ctrl_z << ", first NUL at " << c.bytes.find('\0');
+        ASSERT_TRUE(got == expected) << "Ctrl-Z at " << c.ctrl_z;
+    }
+}
+
 TEST(TextInput, DirectoryOpensButFailsToRead) {
     ScratchDir dir;
     ASSERT_TRUE(std::filesystem::create_directory("sub"));
