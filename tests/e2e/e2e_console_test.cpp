@@ -2,9 +2,7 @@
 // pipe: a full device, whose failed writes fail the run once the data files
 // are done with, and a terminal, which is shown the control bytes of names
 // escaped while a pipe and a file get them as they are.
-#include <pty.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +17,7 @@
 #include "formats.h"
 #include "league.h"
 #include "lines.h"
+#include "terminal.h"
 #include "tools.h"
 
 namespace tarnwick::test {
@@ -123,30 +122,16 @@ TEST(e2eConsole, ATerminalIsShownControlBytesEscapedAPipeAndAFileTheRawBytes) {
     ScratchFolder dir;
     ASSERT_TRUE(dir.ok());
     ASSERT_TRUE(WriteLeague(dir.path(), LeagueWithEscapes()));
-    int master = -1;
-    int terminal = -1;
-    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+    TerminalCapture tty;
+    if (!tty.available()) {
         GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
     }
-    termios mode{};
-    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
-    cfmakeraw(&mode);  // the bytes as written, no CR added before each LF
-    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
-    ASSERT_NE(ttyname(terminal), nullptr);
+    ASSERT_TRUE(tty.ok());
     RunOptions to_terminal;
     to_terminal.dir = dir.path();
-    to_terminal.stdout_path = ttyname(terminal);
-    std::string shown;
-    std::thread reader([&] {
-        char bytes[4096];
-        for (ssize_t n; (n = read(master, bytes, sizeof bytes)) > 0;) {
-            shown.append(bytes, static_cast<size_t>(n));
-        }
-    });
+    to_terminal.stdout_path = tty.name();
     const RunResult run = RunExporter(to_terminal);
-    close(terminal);  // the reader then comes to the end
-    reader.join();
-    close(master);
+    const std::string shown = tty.Finish();
 
     EXPECT_EQ(shown, ConsoleWithEscapes("\\x1B]0;owned\\x07", "\\x1B[2J"));
     EXPECT_EQ(run.err, "");

@@ -7,11 +7,9 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <pthread.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -30,6 +28,7 @@
 #include "files.h"
 #include "league.h"
 #include "lines.h"
+#include "terminal.h"
 #include "tools.h"
 
 namespace tarnwick::inspect {
@@ -629,29 +628,15 @@ TEST(InspectCheck, ATerminalIsShownControlBytesEscapedAPipeAndAFileTheRawBytes) 
     EXPECT_EQ(RunTool(InspectorPath(), to_file).exit_code, 1);
     EXPECT_EQ(ReadFile(file), piped.out);
 
-    int master = -1;
-    int terminal = -1;
-    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+    TerminalCapture tty;
+    if (!tty.available()) {
         GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
     }
-    termios mode{};
-    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
-    cfmakeraw(&mode);  // the bytes as written, no CR added before each LF
-    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
-    ASSERT_NE(ttyname(terminal), nullptr);
+    ASSERT_TRUE(tty.ok());
     RunOptions to_terminal = to_file;
-    to_terminal.stdout_path = ttyname(terminal);
-    std::string shown;
-    std::thread reader([&] {
-        char bytes[4096];
-        for (ssize_t n; (n = read(master, bytes, sizeof bytes)) > 0;) {
-            shown.append(bytes, static_cast<size_t>(n));
-        }
-    });
+    to_terminal.stdout_path = tty.name();
     const RunResult run = RunTool(InspectorPath(), to_terminal);
-    close(terminal);  // the reader then comes to the end
-    reader.join();
-    close(master);
+    const std::string shown = tty.Finish();
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(shown, Escaped(piped.out));

@@ -1,8 +1,6 @@
 // The buffered console: message formatting, flushing, failed writes and
 // control bytes escaped for a terminal.
 #ifndef _WIN32
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -22,6 +20,9 @@
 #include "lines.h"
 #include "random.h"
 #include "test_platform.h"
+#ifndef _WIN32
+#include "terminal.h"
+#endif
 #include "tools.h"
 
 namespace tarnwick {
@@ -218,15 +219,11 @@ TEST(Console, AFailedWriteIsKeptAndWhatFollowsDropped) {
 // order, across flushes of buffers full of control bytes, which grow four
 // times when escaped.
 TEST(Console, ATerminalIsShownControlBytesEscaped) {
-    int master = -1;
-    int terminal = -1;
-    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+    test::TerminalCapture tty;
+    if (!tty.available()) {
         GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
     }
-    termios mode{};
-    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
-    cfmakeraw(&mode);  // the bytes as written, no CR added before each LF
-    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
+    ASSERT_TRUE(tty.ok());
 
     // Every control byte but NUL, which ends a text, and its shown form.
     std::string controls;
@@ -241,15 +238,8 @@ TEST(Console, ATerminalIsShownControlBytesEscaped) {
             shown += std::string("\\x") + hex[(c >> 4) & 0xF] + hex[c & 0xF];
         }
     }
-    std::string got;
-    std::thread reader([&] {
-        char bytes[4096];
-        for (ssize_t n; (n = read(master, bytes, sizeof bytes)) > 0;) {
-            got.append(bytes, static_cast<size_t>(n));
-        }
-    });
     test::ConsoleCapture capture;  // puts standard output back at its end
-    SetConsoleDescriptor(terminal);
+    SetConsoleDescriptor(tty.terminal());
     Print(MessageId::kNoTeamForPlayer, "Ren", "Ab\x1b[2Jc", "XYZ");
     std::string expected = "Error: No Team match for Ren Ab\\x1B[2Jc  team: XYZ\n";
     for (int i = 0; i < 50; ++i) {
@@ -262,10 +252,7 @@ TEST(Console, ATerminalIsShownControlBytesEscaped) {
     FlushConsole();
     EXPECT_EQ(ConsoleWriteError(), 0);
     SetConsoleDescriptor(test::ConsoleFileOf(test::StandardOutputDescriptor()));
-    close(terminal);  // the reader then comes to the end
-    reader.join();
-    close(master);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(tty.Finish(), expected);
 }
 #endif
 

@@ -1,0 +1,46 @@
+// A pseudo-terminal that collects what a program shows on it, for the
+// tests of what reaches a terminal (POSIX only).
+//
+// The terminal side is put in raw mode, so the bytes arrive as written (no
+// CR added before each LF); a thread reads the master side from the start,
+// so that a program writing much never blocks, until Finish closes the
+// terminal side.
+#ifndef TARNWICK_TEST_SUPPORT_TERMINAL_H
+#define TARNWICK_TEST_SUPPORT_TERMINAL_H
+
+#include <string>
+#include <thread>
+
+namespace tarnwick::test {
+
+class TerminalCapture {
+   public:
+    TerminalCapture();
+    ~TerminalCapture();
+    TerminalCapture(const TerminalCapture&) = delete;
+    TerminalCapture& operator=(const TerminalCapture&) = delete;
+
+    // False when the system gives no pseudo-terminal (a test then skips).
+    bool available() const { return master_ >= 0; }
+    // False when one was given but could not be made raw or named.
+    bool ok() const { return ok_; }
+    // The terminal side: its path, for a program's standard output, and its
+    // descriptor, for the test process's own console.
+    const char* name() const { return name_.c_str(); }
+    int terminal() const { return terminal_; }
+
+    // Closes the terminal side and returns everything shown on it.
+    std::string Finish();
+
+   private:
+    int master_ = -1;    // the side the test reads
+    int terminal_ = -1;  // the side the program writes
+    bool ok_ = false;    // raw and named
+    std::string name_;   // the terminal side's path
+    std::string shown_;  // what the reader collected
+    std::thread reader_;
+};
+
+}  // namespace tarnwick::test
+
+#endif
