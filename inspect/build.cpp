@@ -125,12 +125,12 @@ struct LineTable {
     LineShift* shifts;  // allocated; sorted by strict line
     size_t count;       // entries held
     size_t capacity;    // entries allocated
-    int64_t next;       // the next strict line to be given its user's line
+    int64_t given;      // strict lines given their user's line so far
     bool failed;        // an entry could not be held: lines are shown as loaded
 };
 
 void AddLine(LineTable& t, int64_t user) {
-    int64_t strict = t.next++;
+    int64_t strict = ++t.given;
     int64_t offset = user - strict;
     if (t.count > 0 && t.shifts[t.count - 1].offset == offset) {
         return;
