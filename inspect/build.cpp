@@ -330,6 +330,8 @@ bool Normalize(Input& input, char forced) {
         pos += took;
     }
     FinishSheetReader(mapping_reader, mapper);
+    // The loaders read the strict form alone.
+    Release(input.raw);
     return true;
 }
 
