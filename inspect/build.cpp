@@ -176,9 +176,10 @@ struct LineMapper {
         }
     }
     void OpenQuote(SheetReader&) {}
+    // The reader has counted the line break already.
     void Content(SheetReader& r, char c) {
         if (c == '\n' && !dropping) {
-            AddLine(table, r.record_line);
+            AddLine(table, r.line);
         }
     }
     void EndField(SheetReader&) {}

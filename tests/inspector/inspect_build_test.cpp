@@ -210,6 +210,39 @@ TEST(InspectBuild, ARefusedRecordStopsTheBuildAndForceWritesWhatTheExporterWrite
     EXPECT_EQ(ReadFile(dir / "team.csv"), teams);
 }
 
+TEST(InspectBuild, LinesAfterARecordOfSeveralLinesAreTheUsers) {
+    ScratchFolder dir;
+    WriteFile(dir / "player.csv", SamplePlayers());
+    // HOU's text_a breaks its line 2 in two; the fifth team, at line 6, has
+    // a field too few.
+    std::string teams = SampleTeams();
+    teams.replace(teams.find("\"Brackwater\""), 12, "\"Brack\r\nwater\"");
+    size_t fifth = 0;
+    for (int k = 0; k < 5; ++k) {
+        fifth = teams.find('\n', fifth) + 1;
+    }
+    size_t fifth_end = teams.find('\n', fifth);
+    size_t last = teams.rfind(",\"", fifth_end);
+    teams.erase(last, fifth_end - last);
+    WriteFile(dir / "team.csv", teams);
+
+    RunResult run = RunInspector({"build", "--force"}, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.rfind("team.csv:2: stop: a line break in the field, which the strict form "
+                            "cannot carry (text_a)\n"
+                            "team.csv:6: stop: 37 fields, not 38: the record ends before this "
+                            "column (slot_24)\n",
+                            0),
+              0u)
+        << run.out;
+    // The exporter reads the two parts of line 2 as lines of their own.
+    for (const char* at : {"\nteam.csv:2: Error: Mismatch in number of fields 2 vs. 38\n",
+                           "\nteam.csv:3: Error: Mismatch in number of fields 37 vs. 38\n",
+                           "\nteam.csv:6: Error: Mismatch in number of fields 37 vs. 38\n"}) {
+        EXPECT_NE(run.out.find(at), std::string::npos) << at << run.out;
+    }
+}
+
 TEST(InspectBuild, StaleTeamFilesAreNamedAndPruned) {
     ScratchFolder dir;
     WriteFile(dir / "player.csv", SamplePlayers());
