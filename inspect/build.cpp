@@ -340,7 +340,8 @@ const Bytes& LoadedBytes(const Input& input) {
     return input.normalized ? input.strict : input.raw;
 }
 
-// Strict player lines that the exporter leaves out for their export flag.
+// Strict player lines that the exporter leaves out for their export flag,
+// which it reads, as here, as the last field but one.
 long long CountUnexported(const Input& input) {
     if (!input.normalized) {
         return 0;
@@ -351,12 +352,15 @@ long long CountUnexported(const Input& input) {
         size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        if (std::count(line.begin(), line.end(), ',') != kPlayerFields - 1) {
+        size_t last = line.rfind(',');
+        if (last == std::string_view::npos || last == 0) {
             continue;
         }
-        size_t last = line.rfind(',');
-        size_t flag = line.rfind(',', last - 1) + 1;
-        std::string_view text = line.substr(flag, last - flag);
+        size_t before = line.rfind(',', last - 1);
+        if (before == std::string_view::npos) {
+            continue;
+        }
+        std::string_view text = line.substr(before + 1, last - before - 1);
         if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
             text = text.substr(1, text.size() - 2);
         }
