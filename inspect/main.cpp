@@ -85,8 +85,8 @@ void PrintHelp() {
         "\n"
         "Exit status: 0 on success; 1 when a file is bad, a value cannot be\n"
         "reproduced, or the two exports differ; 2 on a usage error.  check: 0 when\n"
-        "the only message is \"%.*s\", 1 otherwise.  build: 0 when the files are\n"
-        "written, 1 when stopped or a file failed.\n",
+        "the only message is \"%.*s\", 1 otherwise.  build: 0 when\n"
+        "the files are written, 1 when stopped or a file failed.\n",
         kToolName, tarnwick::kLineMax, static_cast<int>(std::strlen(ok) - 1), ok);
 }
 
