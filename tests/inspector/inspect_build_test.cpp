@@ -254,8 +254,13 @@ TEST(InspectBuild, StaleTeamFilesAreNamedAndPruned) {
     WriteFile(dir / "team.csv", teams);
     const std::string hou = ReadFile(dir / "HOU.DAT");
 
+    RunResult checked = RunInspector({"check"}, dir.path());
     RunResult named = RunInspector({"build"}, dir.path());
     EXPECT_EQ(named.exit_code, 0) << named.out << named.err;
+    // On strict files build prints what check prints, then its summary.
+    EXPECT_EQ(checked.exit_code, 1);
+    EXPECT_EQ(named.out.substr(0, checked.out.size()), checked.out);
+    EXPECT_EQ(named.out.compare(checked.out.size(), 12, "build: wrote"), 0) << named.out;
     EXPECT_NE(named.out.find("  HOU: 25 players, no team file (no line in team.csv)\n"),
               std::string::npos)
         << named.out;
