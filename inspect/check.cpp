@@ -108,11 +108,15 @@ void PutColumn(InputFile file, int column) {
     }
 }
 
+// Where the lines that the loaders count are in the user's files; null
+// when they are the same lines.
+LineMapFn line_map = nullptr;
+
 void PutLocation(InputFile file, int64_t line) {
     Put(FileName(file));
     if (line > 0) {
         Put(":");
-        PutNumber(line);
+        PutNumber(line_map != nullptr ? line_map(file, line) : line);
     }
 }
 
@@ -269,6 +273,10 @@ struct InputCopy {
 };
 InputCopy player_copy = {nullptr, 0, 0};
 InputCopy team_copy = {nullptr, 0, 0};
+// The bytes the loaders read, where the lines of stored records are looked
+// up: check's copies, or what another command hands in.
+std::string_view held_players;
+std::string_view held_teams;
 TextInput reread;  // the copy read again, by the loaders' rules, for those lines
 
 // Reads the whole file into copy; false when it cannot be opened, read or
@@ -361,8 +369,8 @@ void ReadStoredShapes(InputFile file, StoredShapes& shapes) {
     if (wanted == 0) {
         return;
     }
-    const InputCopy& copy = file == InputFile::kPlayers ? player_copy : team_copy;
-    OpenTextInputBytes(reread, copy.bytes, copy.size);
+    std::string_view held = file == InputFile::kPlayers ? held_players : held_teams;
+    OpenTextInputBytes(reread, held.data(), held.size());
     int64_t line = 1;
     bool line_start = true;
     std::string_view part;
@@ -602,39 +610,67 @@ void TakeMessage(const Message& message) {
 
 }  // namespace
 
+void StartCheckMessages(LineMapFn map) {
+    escape_output = IsTerminal(StandardOutput());
+    line_map = map;
+    sink_state = {0, InputFile::kNone, 0, false};
+    stored_player_shapes.read = false;
+    stored_team_shapes.read = false;
+    held_players = {};
+    held_teams = {};
+    SetMessageSink(TakeMessage);
+}
+
+void HoldCheckedInput(InputFile file, const char* bytes, size_t size) {
+    (file == InputFile::kPlayers ? held_players : held_teams) = std::string_view(bytes, size);
+}
+
+int CheckLoadedLeague() {
+    LinkRosters();
+    int total = CheckDatabase();
+    PrintConsistencySummary(total);
+    return total;
+}
+
+int EndCheckMessages() {
+    SetMessageSink(nullptr);
+    line_map = nullptr;
+    return sink_state.diagnostics;
+}
+
 int RunCheck(const char* folder) {
     if (folder != nullptr && !ChangeFolder(folder)) {
         Report("%s: cannot enter: %s", folder, std::strerror(errno));
         return 1;
     }
-    escape_output = IsTerminal(StandardOutput());
     static char output_buffer[1 << 16];
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-    SetMessageSink(TakeMessage);
+    StartCheckMessages(nullptr);
     ResetDatabase();
     // Shared with other checks; an export waits, or is waited for.  A
     // folder that cannot be locked is checked all the same.
     FolderLock lock;
     LockFolder(lock, ".", true);
-    bool loaded = CopyInput(kPlayerInputName, player_copy) &&
-                  LoadPlayersFromBytes(kPlayerInputName, player_copy.bytes, player_copy.size) &&
-                  CopyInput(kTeamInputName, team_copy) &&
-                  LoadTeamsFromBytes(kTeamInputName, team_copy.bytes, team_copy.size);
-    int total = 0;
+    bool loaded = CopyInput(kPlayerInputName, player_copy);
     if (loaded) {
-        LinkRosters();
-        total = CheckDatabase();
-        PrintConsistencySummary(total);
+        HoldCheckedInput(InputFile::kPlayers, player_copy.bytes, player_copy.size);
+        loaded = LoadPlayersFromBytes(kPlayerInputName, player_copy.bytes, player_copy.size) &&
+                 CopyInput(kTeamInputName, team_copy);
     }
+    if (loaded) {
+        HoldCheckedInput(InputFile::kTeams, team_copy.bytes, team_copy.size);
+        loaded = LoadTeamsFromBytes(kTeamInputName, team_copy.bytes, team_copy.size);
+    }
+    int total = loaded ? CheckLoadedLeague() : 0;
     UnlockFolder(lock);
     FreeInput(player_copy);
     FreeInput(team_copy);
-    SetMessageSink(nullptr);
+    int diagnostics = EndCheckMessages();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         Report("error writing standard output");
         return 1;
     }
-    return loaded && total == 0 && sink_state.diagnostics == 1 ? 0 : 1;
+    return loaded && total == 0 && diagnostics == 1 ? 0 : 1;
 }
 
 }  // namespace tarnwick::inspect

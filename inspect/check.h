@@ -2,8 +2,16 @@
 // on a league folder, with nothing written, their messages printed as the
 // exporter prints them but each put at the input line it is about, and with
 // a hint after the messages whose common cause can be told from the line.
+//
+// The message sink and its hints are shared with the build command, which
+// loads bytes of its own making and names the lines of the user's files.
 #ifndef TARNWICK_INSPECT_CHECK_H
 #define TARNWICK_INSPECT_CHECK_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "message_origin.h"
 
 namespace tarnwick::inspect {
 
@@ -12,6 +20,25 @@ namespace tarnwick::inspect {
 // summary that all is well; 1 for any other message, and when a file cannot
 // be opened or read.
 int RunCheck(const char* folder);
+
+// The line of the user's file that a line of the loaded bytes came from.
+using LineMapFn = int64_t (*)(InputFile file, int64_t line);
+
+// From here to EndCheckMessages, the exporter's messages go to standard
+// output as check prints them, their lines passed through map (null: the
+// loaded lines are the user's).
+void StartCheckMessages(LineMapFn map);
+
+// The bytes that file's loader reads, held by the caller until
+// EndCheckMessages: the lines of the stored records are looked at there.
+void HoldCheckedInput(InputFile file, const char* bytes, size_t size);
+
+// Links the loaded league's rosters, runs the consistency checks and prints
+// their summary; the checks' total.
+int CheckLoadedLeague();
+
+// Stops taking the messages; how many were printed, hints not counted.
+int EndCheckMessages();
 
 }  // namespace tarnwick::inspect
 

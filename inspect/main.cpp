@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "build.h"
 #include "check.h"
 #include "commands.h"
 #include "file_io.h"
@@ -45,11 +46,18 @@ void PrintHelp() {
         "  check [DIR]       the exporter's messages for a league folder (default: the\n"
         "                    current one), each at its input line; writes nothing\n"
         "  normalize IN OUT  rewrite a spreadsheet's CSV (IN) in the exporter's strict form\n"
+        "  build [DIR]       write the data files of a league folder (default: the current\n"
+        "                    one) from its player.csv and team.csv in any form normalize\n"
+        "                    reads, which stay as they are; prints what check prints\n"
         "\n"
         "Options:\n"
         "  --header          players, team: print the column names as the first line\n"
-        "  --delimiter C     normalize: the field delimiter of IN (a character, or comma,\n"
-        "                    semicolon, tab); found from IN's first line by default\n"
+        "  --delimiter C     normalize, build: the field delimiter of the input (a\n"
+        "                    character, or comma, semicolon, tab); found from its first\n"
+        "                    line by default\n"
+        "  --force           build: write the data files even when findings stop it\n"
+        "  --prune           build: remove the stale team files, of teams that team.csv\n"
+        "                    has no line for\n"
         "  -h, --help        print this help and exit\n"
         "  --version         print the version and exit\n"
         "  --                end of options; later arguments are file names\n"
@@ -68,9 +76,17 @@ void PrintHelp() {
         "at its twelfth pitcher).  Errors opening or reading a file, and the summary,\n"
         "which comes last, stand alone.  Lines that begin with two spaces are hints.\n"
         "\n"
+        "build prints, before those messages, its findings as FILE:LINE: KIND: WHAT,\n"
+        "LINE counted in the file as it is, a header row included; a finding of the\n"
+        "kind stop (a record normalize refuses, a wrong field count) leaves every\n"
+        "file as it was unless --force is given.  Then it names the players written\n"
+        "per team, the free agents, the lines left out by export flag 0 and the\n"
+        "stale team files.\n"
+        "\n"
         "Exit status: 0 on success; 1 when a file is bad, a value cannot be\n"
         "reproduced, or the two exports differ; 2 on a usage error.  check: 0 when\n"
-        "the only message is \"%.*s\", 1 otherwise.\n",
+        "the only message is \"%.*s\", 1 otherwise.  build: 0 when\n"
+        "the files are written, 1 when stopped or a file failed.\n",
         kToolName, tarnwick::kLineMax, static_cast<int>(std::strlen(ok) - 1), ok);
 }
 
@@ -108,6 +124,8 @@ int main(int argc, char** argv) {
     int count = 0;
     bool options_ended = false;
     bool header = false;
+    bool force = false;
+    bool prune = false;
     char delimiter = '\0';
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -125,6 +143,14 @@ int main(int argc, char** argv) {
         }
         if (!options_ended && std::strcmp(arg, "--header") == 0) {
             header = true;
+            continue;
+        }
+        if (!options_ended && std::strcmp(arg, "--force") == 0) {
+            force = true;
+            continue;
+        }
+        if (!options_ended && std::strcmp(arg, "--prune") == 0) {
+            prune = true;
             continue;
         }
         if (!options_ended &&
@@ -160,8 +186,12 @@ int main(int argc, char** argv) {
     if (header && !lists) {
         return UsageError("--header goes with players and team only");
     }
-    if (delimiter != '\0' && std::strcmp(command, "normalize") != 0) {
-        return UsageError("--delimiter goes with normalize only");
+    bool build = std::strcmp(command, "build") == 0;
+    if (delimiter != '\0' && std::strcmp(command, "normalize") != 0 && !build) {
+        return UsageError("--delimiter goes with normalize and build only");
+    }
+    if ((force || prune) && !build) {
+        return UsageError(force ? "--force goes with build only" : "--prune goes with build only");
     }
     if (std::strcmp(command, "players") == 0) {
         if (file_count != 1) {
@@ -198,6 +228,13 @@ int main(int argc, char** argv) {
             return UsageError("check takes at most one league folder");
         }
         return tarnwick::inspect::RunCheck(file_count == 1 ? files[0] : nullptr);
+    }
+    if (build) {
+        if (file_count > 1) {
+            return UsageError("build takes at most one league folder");
+        }
+        return tarnwick::inspect::RunBuild(file_count == 1 ? files[0] : nullptr, delimiter, force,
+                                           prune);
     }
     return UsageError("unknown command '%s'", command);
 }

@@ -1,8 +1,9 @@
 // The whole loop through a real spreadsheet, LibreOffice Calc run headless:
 // the sample league exported, printed with header rows, opened as ODS and as
 // XLSX and saved back as CSV with Calc's defaults, with semicolons and with
-// every text cell quoted, normalized and exported again.  The data files
-// must come out byte for byte as they went in.  Skipped where Calc is not
+// every text cell quoted, normalized and exported again, and built from
+// Calc's files as they are.  The data files must come out byte for byte as
+// they went in, both ways.  Skipped where Calc is not
 // installed (.ci/run installs it).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -107,6 +108,11 @@ TEST_P(CalcRoundTrip, DataFilesComeBackIdentical) {
     EXPECT_EQ(ReadFile(work / "back/player.csv"), players.out.substr(players.out.find('\n') + 1))
         << "the printed lines come back as they were";
     ASSERT_EQ(RunExporter(work / "back").exit_code, 0);
+    // build takes Calc's files as saved, and rewrites neither.
+    RunResult built = RunInspector({"build"}, work / "saved");
+    EXPECT_EQ(built.exit_code, 0) << built.out << built.err;
+    EXPECT_EQ(built.err, "");
+    EXPECT_EQ(ReadFile(work / "saved/player.csv"), saved_players);
 
     std::vector<std::string> expected;
     for (const std::string& name : ListFolder(original)) {
@@ -118,6 +124,8 @@ TEST_P(CalcRoundTrip, DataFilesComeBackIdentical) {
     for (const std::string& name : expected) {
         EXPECT_TRUE(ReadFile(original + "/" + name) == ReadFile(work / ("back/" + name)))
             << name << " differs after the round trip";
+        EXPECT_TRUE(ReadFile(original + "/" + name) == ReadFile(work / ("saved/" + name)))
+            << name << " differs when built from Calc's files";
     }
 }
 

@@ -1,0 +1,26 @@
+// The build command: a league folder's player.csv and team.csv, in any form
+// that normalize reads, turned into the game data files in one step.
+//
+// Both inputs are read whole and put in the strict form in memory by
+// normalize's writer; the input files are never rewritten.  The exporter's
+// loaders and checks then run on those bytes behind check's message sink, so
+// that build prints what check prints, each message at the line of the file
+// as the user has it.  A finding that stops the build (a record normalize
+// refuses, a wrong field count) leaves every file in the folder as it was,
+// unless forced; otherwise the exporter's own writers write the data files,
+// byte for byte as tarnwick-export writes them from the strict form, with
+// its lock, safe replace and folder sync, and a short summary follows.
+#ifndef TARNWICK_INSPECT_BUILD_H
+#define TARNWICK_INSPECT_BUILD_H
+
+namespace tarnwick::inspect {
+
+// Builds the data files of folder (null: the current folder).  delimiter:
+// the inputs' field delimiter, or 0 to find it in each; force: write even
+// when findings stop the build; prune: remove the stale team files.  0 when
+// the files are written, 1 when stopped or a file failed.
+int RunBuild(const char* folder, char delimiter, bool force, bool prune);
+
+}  // namespace tarnwick::inspect
+
+#endif

@@ -1,0 +1,304 @@
+// End-to-end runs of `tarnwick-inspect build`, each in a fresh temporary
+// folder: the sample league in the forms a spreadsheet saves gives the
+// exporter's data files byte for byte, a record normalize refuses stops the
+// build with every file as it was (and --force writes what the exporter
+// writes), stale team files are named and pruned, and usage errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "columns.h"
+#include "files.h"
+#include "league.h"
+#include "tools.h"
+
+namespace tarnwick::inspect {
+namespace {
+
+using namespace ::tarnwick::test;
+
+// How a spreadsheet saves a strict file.
+struct SheetForm {
+    const char* name;  // for the failure messages
+    char delimiter;    // between the fields
+    bool quoted;       // every field in double quotes
+    bool header;       // a header row of the column names first
+    bool crlf;         // lines end with CR LF
+    bool bom;          // a UTF-8 byte order mark first
+    bool empty_rows;   // a row of delimiters only before every 250th record
+};
+
+std::vector<std::string> SplitStrictLine(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string body = line.substr(1, line.size() - 3);  // outer quotes and LF off
+    for (size_t start = 0;;) {
+        size_t end = body.find("\",\"", start);
+        fields.push_back(body.substr(start, end - start));
+        if (end == std::string::npos) {
+            return fields;
+        }
+        start = end + 3;
+    }
+}
+
+// A strict file of these columns in the spreadsheet's form; a decimal point
+// in a real column becomes a comma where the delimiter is not one.
+std::string InSheetForm(const std::string& strict, std::span<const Column> columns,
+                        const SheetForm& form) {
+    const std::string end = form.crlf ? "\r\n" : "\n";
+    auto field = [&](std::string text) { return form.quoted ? "\"" + text + "\"" : text; };
+    std::string out = form.bom ? "\xEF\xBB\xBF" : "";
+    if (form.header) {
+        for (size_t k = 0; k < columns.size(); ++k) {
+            out += (k == 0 ? "" : std::string(1, form.delimiter)) +
+                   field(std::string(columns[k].name));
+        }
+        out += end;
+    }
+    for (size_t start = 0, record = 1; start < strict.size(); ++record) {
+        if (form.empty_rows && record % 250 == 0) {
+            out += std::string(columns.size() - 1, form.delimiter) + end;
+        }
+        size_t stop = strict.find('\n', start) + 1;
+        std::vector<std::string> fields = SplitStrictLine(strict.substr(start, stop - start));
+        start = stop;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            std::string text = fields[k];
+            if (form.delimiter != ',' && IsRealColumn(columns[k])) {
+                size_t point = text.find('.');
+                if (point != std::string::npos) {
+                    text[point] = ',';
+                }
+            }
+            out += (k == 0 ? "" : std::string(1, form.delimiter)) + field(text);
+        }
+        out += end;
+    }
+    return out;
+}
+
+// The data files that the exporter writes from these strict inputs.
+FileSet ExportedFiles(const std::string& players, const std::string& teams) {
+    ScratchFolder dir;
+    WriteFile(dir / "player.csv", players);
+    WriteFile(dir / "team.csv", teams);
+    RunResult run = RunExporter(dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    return DataFilesIn(dir.path());
+}
+
+// Every file in the folder, by name, with its bytes.
+FileSet AllFilesIn(const std::string& dir) {
+    FileSet files;
+    for (const std::string& name : ListFolder(dir)) {
+        files[name] = ReadFile(dir + "/" + name);
+    }
+    return files;
+}
+
+TEST(InspectBuild, SpreadsheetFormsOfTheSampleGiveTheExportersFiles) {
+    const FileSet expected = ExportedFiles(SamplePlayers(), SampleTeams());
+    ASSERT_EQ(expected.size(), 31u);
+    const SheetForm forms[] = {
+        {"strict", ',', true, false, false, false, false},
+        {"header row, unquoted, CR LF, BOM", ',', false, true, true, true, false},
+        {"semicolons, decimal commas, header row", ';', false, true, false, false, false},
+        {"tabs, quoted, CR LF, empty rows", '\t', true, false, true, false, true},
+        {"header row, empty rows", ',', true, true, false, false, true},
+    };
+    for (const SheetForm& form : forms) {
+        ScratchFolder dir;
+        const std::string players = InSheetForm(SamplePlayers(), kPlayerColumns, form);
+        const std::string teams = InSheetForm(SampleTeams(), kTeamColumns, form);
+        WriteFile(dir / "player.csv", players);
+        WriteFile(dir / "team.csv", teams);
+        RunResult run = RunInspector({"build"}, dir.path());
+        EXPECT_EQ(run.exit_code, 0) << form.name << "\n" << run.out << run.err;
+        EXPECT_EQ(run.err, "") << form.name;
+        EXPECT_EQ(DataFilesIn(dir.path()), expected) << form.name;
+        EXPECT_EQ(ReadFile(dir / "player.csv"), players) << form.name;
+        EXPECT_EQ(ReadFile(dir / "team.csv"), teams) << form.name;
+        // The free agent is at the line the user has him, header row and
+        // empty rows counted.
+        const std::string q = form.quoted ? "\"" : "";
+        size_t his = players.find(q + "Hollowshaw" + q + form.delimiter + q + "Fenvin" + q);
+        const std::string at =
+            "player.csv:" +
+            std::to_string(std::count(players.begin(), players.begin() + his, '\n') + 1) +
+            ": Error: No Team match for Fenvin Hollowshaw  team: FA\n";
+        EXPECT_NE(run.out.find(at), std::string::npos) << form.name << "\n" << at << run.out;
+        EXPECT_NE(run.out.find("Consistency check ok\n"
+                               "build: wrote tarnwickplyr.dat (750 players) and 30 team files\n"
+                               "  LAA: 25 players\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("  NYY: 25 players\n"
+                               "build: 5 free agents (team matches none; in no data file)\n"
+                               "build: 1 line left out by export flag 0\n"),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
+TEST(InspectBuild, TheDelimiterCanBeGivenAndTheFolderNamed) {
+    ScratchFolder dir;
+    const SheetForm pipes = {"pipes", '|', false, true, false, false, false};
+    WriteFile(dir / "player.csv", InSheetForm(SamplePlayers(), kPlayerColumns, pipes));
+    WriteFile(dir / "team.csv", InSheetForm(SampleTeams(), kTeamColumns, pipes));
+    RunResult run = RunInspector({"build", "--delimiter", "|", dir.path()}, ExamplesDir());
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(DataFilesIn(dir.path()), ExportedFiles(SamplePlayers(), SampleTeams()));
+}
+
+TEST(InspectBuild, ARefusedRecordStopsTheBuildAndForceWritesWhatTheExporterWrites) {
+    ScratchFolder dir;
+    // An earlier export's files, which a stopped build leaves as they are.
+    WriteFile(dir / "player.csv", SamplePlayers());
+    WriteFile(dir / "team.csv", SampleTeams());
+    ASSERT_EQ(RunExporter(dir.path()).exit_code, 0);
+    // The header row makes the spoilt lines the third of each file.
+    const SheetForm headed = {"headed", ',', true, true, false, false, false};
+    std::string players = InSheetForm(SamplePlayers(), kPlayerColumns, headed);
+    std::string teams = InSheetForm(SampleTeams(), kTeamColumns, headed);
+    // HOU's text_a holds a comma; the second player has one field too few.
+    const std::string hou = "\"HOU\",\"Brackwater\"";
+    teams.replace(teams.find(hou), hou.size(), "\"HOU\",\"Brack,water\"");
+    size_t second = players.find('\n', players.find('\n') + 1) + 1;
+    size_t second_end = players.find('\n', second);
+    size_t last_field = players.rfind(",\"", second_end);
+    players.erase(last_field, second_end - last_field);
+    WriteFile(dir / "player.csv", players);
+    WriteFile(dir / "team.csv", teams);
+    const FileSet before = AllFilesIn(dir.path());
+
+    RunResult stopped = RunInspector({"build", "--prune"}, dir.path());
+    EXPECT_EQ(stopped.exit_code, 1);
+    EXPECT_EQ(stopped.out.rfind(
+                  "player.csv:3: stop: 62 fields, not 63: the record ends before this column "
+                  "(stamina)\n"
+                  "team.csv:3: stop: a comma in the field, which the strict form cannot carry "
+                  "(text_a)\n",
+                  0),
+              0u)
+        << stopped.out;
+    // The exporter's own message for each, at the user's line.
+    EXPECT_NE(stopped.out.find("\nplayer.csv:3: "), std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find("\nteam.csv:3: "), std::string::npos) << stopped.out;
+    const std::string closing =
+        "build: 2 findings stop the build; nothing written (--force writes anyway)\n";
+    EXPECT_EQ(stopped.out.substr(stopped.out.size() - closing.size()), closing);
+    EXPECT_EQ(AllFilesIn(dir.path()), before);
+
+    RunResult forced = RunInspector({"build", "--force"}, dir.path());
+    EXPECT_EQ(forced.exit_code, 0) << forced.out << forced.err;
+    EXPECT_NE(forced.out.find("build: 2 findings stop the build; written anyway (--force)\n"),
+              std::string::npos)
+        << forced.out;
+    // The strict form with the refused field as normalize would write it.
+    std::string strict_players = SamplePlayers();
+    std::string strict_teams = SampleTeams();
+    strict_teams.replace(strict_teams.find(hou), hou.size(), "\"HOU\",\"Brack,water\"");
+    size_t strict_second = strict_players.find('\n') + 1;
+    size_t strict_end = strict_players.find('\n', strict_second);
+    size_t strict_last = strict_players.rfind(",\"", strict_end);
+    strict_players.erase(strict_last, strict_end - strict_last);
+    EXPECT_EQ(DataFilesIn(dir.path()), ExportedFiles(strict_players, strict_teams));
+    EXPECT_EQ(ReadFile(dir / "player.csv"), players);
+    EXPECT_EQ(ReadFile(dir / "team.csv"), teams);
+}
+
+TEST(InspectBuild, LinesAfterARecordOfSeveralLinesAreTheUsers) {
+    ScratchFolder dir;
+    WriteFile(dir / "player.csv", SamplePlayers());
+    // HOU's text_a breaks its line 2 in two; the fifth team, at line 6, has
+    // a field too few.
+    std::string teams = SampleTeams();
+    teams.replace(teams.find("\"Brackwater\""), 12, "\"Brack\r\nwater\"");
+    size_t fifth = 0;
+    for (int k = 0; k < 5; ++k) {
+        fifth = teams.find('\n', fifth) + 1;
+    }
+    size_t fifth_end = teams.find('\n', fifth);
+    size_t last = teams.rfind(",\"", fifth_end);
+    teams.erase(last, fifth_end - last);
+    WriteFile(dir / "team.csv", teams);
+
+    RunResult run = RunInspector({"build", "--force"}, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.rfind("team.csv:2: stop: a line break in the field, which the strict form "
+                            "cannot carry (text_a)\n"
+                            "team.csv:6: stop: 37 fields, not 38: the record ends before this "
+                            "column (slot_24)\n",
+                            0),
+              0u)
+        << run.out;
+    // The exporter reads the two parts of line 2 as lines of their own.
+    for (const char* at : {"\nteam.csv:2: Error: Mismatch in number of fields 2 vs. 38\n",
+                           "\nteam.csv:3: Error: Mismatch in number of fields 37 vs. 38\n",
+                           "\nteam.csv:6: Error: Mismatch in number of fields 37 vs. 38\n"}) {
+        EXPECT_NE(run.out.find(at), std::string::npos) << at << run.out;
+    }
+}
+
+TEST(InspectBuild, StaleTeamFilesAreNamedAndPruned) {
+    ScratchFolder dir;
+    WriteFile(dir / "player.csv", SamplePlayers());
+    WriteFile(dir / "team.csv", SampleTeams());
+    ASSERT_EQ(RunExporter(dir.path()).exit_code, 0);
+    // A typo in the abbreviation: team.csv has no line for HOU any more.
+    std::string teams = SampleTeams();
+    teams.replace(teams.find("\"HOU\""), 5, "\"HUO\"");
+    WriteFile(dir / "team.csv", teams);
+    const std::string hou = ReadFile(dir / "HOU.DAT");
+
+    RunResult checked = RunInspector({"check"}, dir.path());
+    RunResult named = RunInspector({"build"}, dir.path());
+    EXPECT_EQ(named.exit_code, 0) << named.out << named.err;
+    // On strict files build prints what check prints, then its summary.
+    EXPECT_EQ(checked.exit_code, 1);
+    EXPECT_EQ(named.out.substr(0, checked.out.size()), checked.out);
+    EXPECT_EQ(named.out.compare(checked.out.size(), 12, "build: wrote"), 0) << named.out;
+    EXPECT_NE(named.out.find("  HOU: 25 players, no team file (no line in team.csv)\n"),
+              std::string::npos)
+        << named.out;
+    const std::string stale =
+        "build: stale team file HOU.DAT: team.csv has no line for HOU (--prune removes it)\n";
+    EXPECT_EQ(named.out.substr(named.out.size() - stale.size()), stale);
+    EXPECT_EQ(ReadFile(dir / "HOU.DAT"), hou);
+
+    RunResult pruned = RunInspector({"build", "--prune"}, dir.path());
+    EXPECT_EQ(pruned.exit_code, 0) << pruned.out << pruned.err;
+    const std::string removed = "build: removed stale team file HOU.DAT\n";
+    EXPECT_EQ(pruned.out.substr(pruned.out.size() - removed.size()), removed);
+    EXPECT_FALSE(Exists(dir / "HOU.DAT"));
+    EXPECT_TRUE(Exists(dir / "LAA.DAT"));
+}
+
+TEST(InspectBuild, FailuresAndUsageErrors) {
+    ScratchFolder dir;
+    RunResult missing = RunInspector({"build"}, dir.path());
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find("player.csv: cannot open"), std::string::npos) << missing.err;
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{});
+
+    const std::vector<std::vector<std::string>> cases = {
+        {"build", "a", "b"},
+        {"build", "--delimiter"},
+        {"build", "--delimiter", "ab"},
+        {"check", "--force"},
+        {"normalize", "--prune", "in.csv", "out.csv"},
+        {"build", "--header"},
+    };
+    for (const auto& args : cases) {
+        RunResult run = RunInspector(args, dir.path());
+        EXPECT_EQ(run.exit_code, 2) << args[1];
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Try 'tarnwick-inspect --help'"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::inspect
