@@ -441,6 +441,184 @@ TEST_F(InspectFiles, TextsShowTheirControlBytesEscaped) {
               "team HOU: text_a: \"C\\x1Bc\\x0D\" -> \"City\"\n");
 }
 
+using Settings = std::vector<std::pair<int, std::string>>;
+
+// Cy Croft's line of the small league, on HOU, with these columns set.
+std::string CroftWith(const Settings& settings) {
+    Columns columns = SplitQuotedLine(SmallPlayer({{0, "Croft"}, {1, "Cy"}, {4, "3"}, {5, "HOU"}}));
+    for (const auto& [column, text] : settings) {
+        columns[static_cast<size_t>(column)] = text;
+    }
+    return QuotedLine(columns);
+}
+
+// What show prints for a field after its offset, name and column cells.
+std::string ShownValues(const std::string& out, const std::string& field) {
+    for (const std::string& line : SplitLines(out)) {
+        if (line.size() > 36 && line.compare(8, field.size() + 1, field + " ") == 0) {
+            return line.substr(35, line.size() - 36);
+        }
+    }
+    return "(no row for " + field + ")";
+}
+
+// The stored value and the typed one padded into show's last two cells.
+std::string ShowCells(const std::string& stored, const std::string& typed) {
+    if (typed.empty()) {
+        return stored;
+    }
+    return stored + std::string(stored.size() < 12 ? 12 - stored.size() : 0, ' ') + "  " + typed;
+}
+
+// Every kind of column: show gives the stored value and the one typed, and
+// the typed ones, put back in their columns, export to the same bytes.
+TEST(InspectTypedValues, ShowGivesEachColumnKindAsTypedAndTheTypedValuesExportTheSameBytes) {
+    struct Case {
+        const char* what;
+        Settings settings;         // columns of Croft's line
+        std::string field;         // the row of show
+        std::string stored;        // its value
+        std::string typed;         // its typed value, "" for none
+        std::vector<int> columns;  // where the typed value (split at '/') goes back
+    };
+    const Case cases[] = {
+        {"a text", {{0, "Croft"}}, "last_name", "\"Croft\"", "\"Croft\"", {0}},
+        {"an ID", {{4, "3"}}, "id", "3", "3", {4}},
+        {"a team word", {{5, "HOU"}}, "team_index", "1 (HOU)", "HOU", {5}},
+        {"a signed byte", {{6, "-5"}}, "attribute_a", "-5", "-5", {6}},
+        {"an unsigned byte", {{56, "200"}}, "skin_color[0]", "200", "200", {56}},
+        {"a catcher", {{13, "2"}}, "position", "1", "2", {13}},
+        {"a pitcher", {{13, "1"}}, "position", "0", "1", {13}},
+        {"an unset position", {{13, ""}}, "position", "-1", "\"\"", {13}},
+        {"the copy of the position", {{13, "2"}}, "position_copy", "1", "", {}},
+        {"a factor", {{14, "0.87"}}, "factor", "0.870000005", "0.87", {14}},
+        {"a factor out of range", {{14, "2.5"}}, "factor", "0.600000024", "0.6", {14}},
+        {"the two nibbles of a byte",
+         {{15, "3"}, {16, "12"}},
+         "nibbles[0]",
+         "12/3",
+         "12/3",
+         {16, 15}},
+        {"innings in thirds", {{53, "6.2"}}, "pitching_stats[3]", "19", "6.3", {53}},
+        {"a stamina", {{62, "60"}}, "stamina", "600", "60", {62}},
+        {"a stamina below 40", {{62, "0"}}, "stamina", "500", "50", {62}},
+        {"a statistic", {{36, "12"}}, "batting_stats[10]", "12", "12", {36}},
+        {"a statistic that derives another",
+         {{37, "20"}, {40, "5"}},
+         "batting_stats[5]",
+         "5",
+         "5",
+         {40}},
+        {"the derived statistic, which no column holds",
+         {{37, "20"}, {38, "3"}, {39, "2"}, {40, "5"}},
+         "batting_stats[2]",
+         "10",
+         "",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder first;
+        WriteFile(first / "player.csv", CroftWith(c.settings));
+        WriteFile(first / "team.csv", SmallTeam("HOU", {3}));
+        ASSERT_EQ(RunExporter(first.path()).exit_code, 0);
+        RunResult shown = RunInspector({"show", "tarnwickplyr.dat"}, first.path());
+        ASSERT_EQ(shown.exit_code, 0) << shown.err;
+        EXPECT_EQ(ShownValues(shown.out, c.field), ShowCells(c.stored, c.typed));
+
+        Settings typed = c.settings;
+        std::string rest = c.typed;
+        for (int column : c.columns) {
+            size_t slash = rest.find('/');
+            std::string text = rest.substr(0, slash);
+            if (text.size() >= 2 && text.front() == '"') {
+                text = text.substr(1, text.size() - 2);
+            }
+            typed.emplace_back(column, text);
+            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        }
+        ScratchFolder second;
+        WriteFile(second / "player.csv", CroftWith(typed));
+        WriteFile(second / "team.csv", SmallTeam("HOU", {3}));
+        ASSERT_EQ(RunExporter(second.path()).exit_code, 0);
+        EXPECT_TRUE(ReadFile(first / "tarnwickplyr.dat") == ReadFile(second / "tarnwickplyr.dat"));
+    }
+}
+
+// diff against the small league's export: one line per changed column, by
+// its name, the values as typed.
+TEST_F(InspectFiles, DiffSpeaksInColumnsAndTypedValues) {
+    struct Case {
+        const char* what;
+        Settings settings;     // Croft's changed columns
+        std::string teams;     // team.csv, "" for the first export's
+        int patch_at;          // a byte of Croft's record patched after the export, or -1
+        std::string patch;     // the bytes there
+        std::string expected;  // diff's output, each line after "player 3 (Cy Croft): "
+                               // unless it names a team
+    };
+    const std::string croft = "player 3 (Cy Croft): ";
+    const Case cases[] = {
+        {"a player moved to another team as another position",
+         {{5, "LAA"}, {13, "1"}},
+         SmallTeam("LAA", {1, 2, 3}) + SmallTeam("HOU", {}),
+         -1,
+         "",
+         croft + "position: 2 -> 1\n" + croft + "team: HOU -> LAA\n" +
+             "team LAA: slot_2: 0 -> 3\n"
+             "team HOU: slot_0: 3 -> 0\n"},
+        {"a factor", {{14, "0.87"}}, "", -1, "", croft + "factor: 1.1 -> 0.87\n"},
+        {"a factor the exporter replaces",
+         {{14, "2.5"}},
+         "",
+         -1,
+         "",
+         croft + "factor: 1.1 -> 0.6\n"},
+        {"a statistic and the derived one, which no column holds",
+         {{37, "7"}},
+         "",
+         -1,
+         "",
+         croft + "batting_stat_2: 0 -> 7\n" + croft + "batting_stats[2]: 0 -> 7\n"},
+        {"one nibble of a byte", {{16, "5"}}, "", -1, "", croft + "nibble_2: 0 -> 5\n"},
+        {"innings", {{53, "6.2"}}, "", -1, "", croft + "innings_pitched: 0 -> 6.3\n"},
+        {"a stamina below 40", {{62, "0"}}, "", -1, "", croft + "stamina: 60 -> 50\n"},
+        {"an unset position", {{13, ""}}, "", -1, "", croft + "position: 2 -> \"\"\n"},
+        {"an odd stamina, typed as the even one below",
+         {},
+         "",
+         78,
+         std::string("\x59\x02", 2),
+         croft + "stamina: 60 -> 60 (stored stamina 600 -> 601)\n"},
+        {"a copy of the position that differs from it",
+         {},
+         "",
+         72,
+         std::string("\0", 1),
+         croft + "position_copy: 1 -> 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder changed;
+        WriteFile(changed / "player.csv",
+                  SmallPlayer({{0, "Ashford"}, {1, "Ann"}, {4, "1"}, {5, "LAA"}}) +
+                      SmallPlayer({{0, "Birch"}, {1, "Bo"}, {4, "2"}, {5, "LAA"}}) +
+                      CroftWith(c.settings));
+        WriteFile(changed / "team.csv",
+                  c.teams.empty() ? SmallTeam("LAA", {1, 2}) + SmallTeam("HOU", {3}) : c.teams);
+        ASSERT_EQ(RunExporter(changed.path()).exit_code, 0);
+        if (c.patch_at >= 0) {
+            std::string players = ReadFile(changed / "tarnwickplyr.dat");
+            players.replace(2 * 200 + static_cast<size_t>(c.patch_at), c.patch.size(), c.patch);
+            WriteFile(changed / "tarnwickplyr.dat", players);
+        }
+        RunResult result = RunInspector({"diff", dir_.path(), changed.path()}, dir_.path());
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, c.expected);
+    }
+}
+
 // An export of five teams, whose team order (LAA HOU ATL BOS NYY) is neither
 // the order of their names nor that of team.csv, beside files that are not
 // the export's.
