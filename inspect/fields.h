@@ -1,7 +1,7 @@
-// The named fields of the two data files, in file order, and how each value
-// reads for people.  Together the fields of a table cover every byte of
-// their record exactly once, so a changed byte always shows as a changed
-// field.
+// The named fields of the two data files, in file order, how each value
+// reads for people, and how it is typed in the input column that fills it.
+// Together the fields of a table cover every byte of their record exactly
+// once, so a changed byte always shows as a changed field.
 #ifndef TARNWICK_INSPECT_FIELDS_H
 #define TARNWICK_INSPECT_FIELDS_H
 
