@@ -334,17 +334,29 @@ int RunTeams(const char* const* args, int arg_count, bool header) {
 
 namespace {
 
+// The value column is padded so that the typed column after it lines up
+// while values are short; a longer value pushes it along.
 void ShowTableHead() {
-    std::printf("%6s  %-17s  %-6s  %s\n", "offset", "field", "column", "value");
+    std::printf("%6s  %-17s  %-6s  %-12s  %s\n", "offset", "field", "column", "value", "typed");
 }
 
-void ShowFields(const FieldLayout* table, int count, const uint8_t* bytes) {
+// The rows of one record: its file bytes and the same record decoded, which
+// the typed values are read back from through the column table.
+void ShowFields(const FieldLayout* table, int count, const Column* columns, const uint8_t* bytes,
+                const void* record) {
     ShowTableHead();
     char value[kValueCapacity];
+    char typed[kValueCapacity];
     for (int f = 0; f < count; ++f) {
         FormatFieldValue(table[f], bytes, value, sizeof value);
-        std::printf("%6d  %-17s  %-6s  %s\n", table[f].offset, table[f].name, table[f].column,
-                    value);
+        FormatTypedValue(table[f], columns, record, typed, sizeof typed);
+        if (typed[0] == '\0') {
+            std::printf("%6d  %-17s  %-6s  %s\n", table[f].offset, table[f].name, table[f].column,
+                        value);
+        } else {
+            std::printf("%6d  %-17s  %-6s  %-12s  %s\n", table[f].offset, table[f].name,
+                        table[f].column, value, typed);
+        }
     }
 }
 
@@ -364,7 +376,9 @@ bool ShowPlayerFile(const char* path, bool* first_block) {
                     *first_block ? "" : "\n", path, n, static_cast<long long>(reader.records),
                     (n - 1) * kPlayerRecordSize);
         *first_block = false;
-        ShowFields(kPlayerFieldTable, kPlayerFieldCount, bytes);
+        PlayerRecord record;
+        DecodePlayerRecord(bytes, &record);
+        ShowFields(kPlayerFieldTable, kPlayerFieldCount, kPlayerColumns.data(), bytes, &record);
     }
     ClosePlayerFile(reader);
     return !failed;
@@ -377,7 +391,9 @@ bool ShowTeamFile(const char* path, bool* first_block) {
     }
     std::printf("%s%s: team data file\n", *first_block ? "" : "\n", path);
     *first_block = false;
-    ShowFields(kTeamFieldTable, kTeamFieldCount, bytes);
+    static TeamRecord record;
+    DecodeTeamFile(bytes, &record);
+    ShowFields(kTeamFieldTable, kTeamFieldCount, kTeamColumns.data(), bytes, &record);
     return true;
 }
 
@@ -456,18 +472,92 @@ bool LoadPlayerTable(const char* path, PlayerTable* table) {
     return good && !failed;
 }
 
-// Prints one line per field that differs; the number of lines.
-int DiffFields(const FieldLayout* table, int count, const uint8_t* old_bytes,
-               const uint8_t* new_bytes, const char* label) {
-    int differences = 0;
+// One side of a diff: a record's file bytes and the same record decoded.
+struct DiffSide {
+    const uint8_t* bytes;
+    const void* record;
+};
+
+// The line of a field by its member name and stored values.
+void PrintStoredChange(const FieldLayout& field, const DiffSide& old_side, const DiffSide& new_side,
+                       const char* label) {
     char old_value[kValueCapacity];
     char new_value[kValueCapacity];
+    FormatFieldValue(field, old_side.bytes, old_value, sizeof old_value);
+    FormatFieldValue(field, new_side.bytes, new_value, sizeof new_value);
+    std::printf("%s: %s: %s -> %s\n", label, field.name, old_value, new_value);
+}
+
+// True when the field's bytes repeat those where its column starts, as the
+// column's rule stores them (position_copy beside position).
+bool RepeatsColumnStart(const FieldLayout& field, const Column& column, const uint8_t* bytes) {
+    int shift = field.record_offset - column.offset;
+    return std::memcmp(bytes + field.offset, bytes + field.offset - shift,
+                       static_cast<size_t>(field.width)) == 0;
+}
+
+// The lines of a changed field that a column fills: by the column's name and
+// the values as typed, with the stored ones as well where the typed ones
+// read the same (an odd stamina) or a text keeps bytes after its NUL.  A field its
+// column fills as a copy of the field before it is left to that field while
+// it is a copy on both sides.  The number of lines.
+int DiffColumns(const FieldLayout& field, const Column* columns, const DiffSide& old_side,
+                const DiffSide& new_side, const char* label) {
+    const Column& first = columns[field.columns[0]];
+    if (first.offset != field.record_offset) {
+        if (RepeatsColumnStart(field, first, old_side.bytes) &&
+            RepeatsColumnStart(field, first, new_side.bytes)) {
+            return 0;
+        }
+        PrintStoredChange(field, old_side, new_side, label);
+        return 1;
+    }
+    int lines = 0;
+    char old_typed[kValueCapacity];
+    char new_typed[kValueCapacity];
+    for (int index : field.columns) {
+        if (index < 0) {
+            continue;
+        }
+        const Column& column = columns[index];
+        FormatColumnValue(column, old_side.record, old_typed, sizeof old_typed);
+        FormatColumnValue(column, new_side.record, new_typed, sizeof new_typed);
+        char old_value[kValueCapacity];
+        char new_value[kValueCapacity];
+        FormatFieldValue(field, old_side.bytes, old_value, sizeof old_value);
+        FormatFieldValue(field, new_side.bytes, new_value, sizeof new_value);
+        bool typed_differ = std::strcmp(old_typed, new_typed) != 0;
+        // A text reads as its stored value unless it keeps bytes the column
+        // does not show.
+        bool text_hides =
+            column.kind == ColumnKind::kText &&
+            (std::strcmp(old_typed, old_value) != 0 || std::strcmp(new_typed, new_value) != 0);
+        if (!typed_differ && field.columns[1] >= 0) {
+            continue;  // the other half of the nibble byte changed
+        }
+        std::printf("%s: %.*s: %s -> %s", label, static_cast<int>(column.name.size()),
+                    column.name.data(), old_typed, new_typed);
+        if (!typed_differ || text_hides) {
+            std::printf(" (stored %s %s -> %s)", field.name, old_value, new_value);
+        }
+        std::printf("\n");
+        ++lines;
+    }
+    return lines;
+}
+
+// Prints one line per changed input column, or per changed field that no
+// column holds; the number of lines.
+int DiffFields(const FieldLayout* table, int count, const Column* columns, const DiffSide& old_side,
+               const DiffSide& new_side, const char* label) {
+    int differences = 0;
+    const uint8_t* old_bytes = old_side.bytes;
+    const uint8_t* new_bytes = new_side.bytes;
     for (int f = 0; f < count; ++f) {
         const FieldLayout& field = table[f];
         if (SameField(field, old_bytes, new_bytes)) {
             continue;
         }
-        ++differences;
         if (field.kind == FieldKind::kReserved) {
             // A summary of a large block can read the same for two different
             // contents, so name the bytes that differ.
@@ -482,11 +572,15 @@ int DiffFields(const FieldLayout* table, int count, const uint8_t* old_bytes,
             std::printf("%s: %s: %d byte%s differ%s, the first at +%d: %02X -> %02X\n", label,
                         field.name, changed, changed == 1 ? "" : "s", changed == 1 ? "s" : "",
                         first - field.offset, old_bytes[first], new_bytes[first]);
+            ++differences;
             continue;
         }
-        FormatFieldValue(field, old_bytes, old_value, sizeof old_value);
-        FormatFieldValue(field, new_bytes, new_value, sizeof new_value);
-        std::printf("%s: %s: %s -> %s\n", label, field.name, old_value, new_value);
+        if (field.columns[0] < 0) {
+            PrintStoredChange(field, old_side, new_side, label);
+            ++differences;
+            continue;
+        }
+        differences += DiffColumns(field, columns, old_side, new_side, label);
     }
     return differences;
 }
@@ -531,8 +625,13 @@ int DiffPlayers() {
             ++differences;
             continue;
         }
-        differences += DiffFields(kPlayerFieldTable, kPlayerFieldCount, old_bytes,
-                                  new_players.bytes[partner[i]], label);
+        const uint8_t* new_bytes = new_players.bytes[partner[i]];
+        PlayerRecord old_record;
+        PlayerRecord new_record;
+        DecodePlayerRecord(old_bytes, &old_record);
+        DecodePlayerRecord(new_bytes, &new_record);
+        differences += DiffFields(kPlayerFieldTable, kPlayerFieldCount, kPlayerColumns.data(),
+                                  {old_bytes, &old_record}, {new_bytes, &new_record}, label);
     }
     for (int j = 0; j < new_players.count; ++j) {
         if (!taken[j]) {
@@ -606,7 +705,12 @@ int RunDiff(const char* old_dir, const char* new_dir) {
         if (!ReadTeamFile(old_path, old_team) || !ReadTeamFile(new_path, new_team)) {
             return Finish(false);
         }
-        differences += DiffFields(kTeamFieldTable, kTeamFieldCount, old_team, new_team, label);
+        static TeamRecord old_record;
+        static TeamRecord new_record;
+        DecodeTeamFile(old_team, &old_record);
+        DecodeTeamFile(new_team, &new_record);
+        differences += DiffFields(kTeamFieldTable, kTeamFieldCount, kTeamColumns.data(),
+                                  {old_team, &old_record}, {new_team, &new_record}, label);
     }
     return Finish(differences == 0);
 }

@@ -14,6 +14,7 @@
 #include "data_files.h"
 #include "platform.h"
 #include "player_database.h"
+#include "round_trip.h"
 
 namespace tarnwick::inspect {
 
@@ -214,6 +215,8 @@ constexpr FieldLayout DescribeField(std::string_view name, int element, int reco
     field.record_offset = record_offset;
     field.width = width;
     field.kind = K::kReserved;
+    field.columns[0] = -1;
+    field.columns[1] = -1;
     // Indexes rather than pointers: g++ does not fold a pointer into a
     // constexpr table compared with null when built with the sanitizers.
     int high = -1;
@@ -235,11 +238,14 @@ constexpr FieldLayout DescribeField(std::string_view name, int element, int reco
     }
     if (high >= 0 && low >= 0) {
         field.kind = K::kNibbles;
+        field.columns[0] = high;
+        field.columns[1] = low;
         AppendNumber(field.column, columns[static_cast<size_t>(high)].number);
         AppendName(field.column, "/");
         AppendNumber(field.column, columns[static_cast<size_t>(low)].number);
     } else if (only >= 0) {
         field.kind = FieldKindOf(columns[static_cast<size_t>(only)].kind);
+        field.columns[0] = only;
         AppendNumber(field.column, columns[static_cast<size_t>(only)].number);
     } else if (derives && record_offset == kDerivedStatOffset) {
         field.kind = K::kInt16;
@@ -349,6 +355,35 @@ void FormatFieldValue(const FieldLayout& field, const uint8_t* record, char* out
         case K::kReserved:
             FormatReserved(bytes, field.width, out, capacity);
             return;
+    }
+}
+
+void FormatColumnValue(const Column& column, const void* record, char* out, size_t capacity) {
+    char text[kValueCapacity];
+    size_t length = WriteColumnText(column, record, text, sizeof text);
+    size_t used = 0;
+    out[0] = '\0';
+    if (column.kind != ColumnKind::kText && length > 0) {
+        Append(out, capacity, &used, "%s", text);
+        return;
+    }
+    Append(out, capacity, &used, "\"");
+    AppendEscapedText(reinterpret_cast<const uint8_t*>(text), length, out, capacity, &used);
+    Append(out, capacity, &used, "\"");
+}
+
+void FormatTypedValue(const FieldLayout& field, const Column* columns, const void* record,
+                      char* out, size_t capacity) {
+    out[0] = '\0';
+    if (field.columns[0] < 0 || columns[field.columns[0]].offset != field.record_offset) {
+        return;
+    }
+    FormatColumnValue(columns[field.columns[0]], record, out, capacity);
+    if (field.columns[1] >= 0) {
+        size_t used = std::strlen(out);
+        char low[kValueCapacity];
+        FormatColumnValue(columns[field.columns[1]], record, low, sizeof low);
+        Append(out, capacity, &used, "/%s", low);
     }
 }
 

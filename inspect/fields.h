@@ -1,12 +1,14 @@
-// The named fields of the two data files, in file order, and how each value
-// reads for people.  Together the fields of a table cover every byte of
-// their record exactly once, so a changed byte always shows as a changed
-// field.
+// The named fields of the two data files, in file order, how each value
+// reads for people, and how it is typed in the input column that fills it.
+// Together the fields of a table cover every byte of their record exactly
+// once, so a changed byte always shows as a changed field.
 #ifndef TARNWICK_INSPECT_FIELDS_H
 #define TARNWICK_INSPECT_FIELDS_H
 
 #include <cstddef>
 #include <cstdint>
+
+#include "columns.h"
 
 namespace tarnwick::inspect {
 
@@ -32,6 +34,10 @@ struct FieldLayout {
     int width;          // bytes
     FieldKind kind;     // how its bytes read
     char column[8];     // the input column(s) it comes from, "" for none
+    // The entries of the column table that fill its bytes, by index: the one
+    // column, or the high and then the low half of a nibble byte; -1 for
+    // none (a reserved block, the derived statistic).
+    int columns[2];
 };
 
 extern const FieldLayout* const kPlayerFieldTable;
@@ -48,6 +54,19 @@ inline constexpr size_t kValueCapacity = 320;
 // control characters escaped, and a reserved block as "zero" or a summary
 // of its non-zero bytes.
 void FormatFieldValue(const FieldLayout& field, const uint8_t* record, char* out, size_t capacity);
+
+// The field's value as it is typed in its input column(s), read back from
+// the decoded record (a PlayerRecord or a TeamRecord, that of columns) by
+// the inverse rules that print the record as an input line: numbers bare,
+// a text or an empty column quoted with control characters escaped, the two
+// halves of a nibble byte as high/low like the field's columns.  Empty for a
+// field that no column holds, or whose column starts in the field before it
+// (position_copy, filled from position).
+void FormatTypedValue(const FieldLayout& field, const Column* columns, const void* record,
+                      char* out, size_t capacity);
+
+// The typed value of one column, in the same form.
+void FormatColumnValue(const Column& column, const void* record, char* out, size_t capacity);
 
 // True when the field's bytes are the same in both records.
 bool SameField(const FieldLayout& field, const uint8_t* a, const uint8_t* b);

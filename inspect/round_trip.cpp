@@ -47,21 +47,19 @@ void AddField(LineBuilder& line, const char* text, size_t length) {
     ++line.fields;
 }
 
-void AddText(LineBuilder& line, const char* text, size_t width) {
-    const void* nul = std::memchr(text, 0, width);
-    size_t length =
-        nul == nullptr ? width : static_cast<size_t>(static_cast<const char*>(nul) - text);
-    AddField(line, text, length);
+// A number in decimal in out; the length written.
+size_t WriteNumber(long long value, char* out, size_t capacity) {
+    int n = std::snprintf(out, capacity, "%lld", value);
+    return n < 0 ? 0 : static_cast<size_t>(n) < capacity ? static_cast<size_t>(n) : capacity - 1;
 }
 
-void AddString(LineBuilder& line, const char* text) {
-    AddField(line, text, std::strlen(text));
-}
-
-void AddNumber(LineBuilder& line, long long value) {
-    char digits[24];
-    int n = std::snprintf(digits, sizeof digits, "%lld", value);
-    AddField(line, digits, static_cast<size_t>(n));
+// A word in out, cut to fit; the length written.
+size_t WriteWord(const char* word, char* out, size_t capacity) {
+    size_t length = std::strlen(word);
+    length = length < capacity ? length : capacity - 1;
+    std::memcpy(out, word, length);
+    out[length] = '\0';
+    return length;
 }
 
 uint32_t FloatBits(float value) {
@@ -78,70 +76,11 @@ T LoadAt(const void* record, int offset) {
     return value;
 }
 
-// The column text that the loader reads back to the bytes the column fills
-// in record.
+// The column's text, quoted, as the next field of the line.
 void AddColumn(LineBuilder& line, const Column& column, const void* record) {
-    const char* at = static_cast<const char*>(record) + column.offset;
-    char text[64];
-    switch (column.kind) {
-        case ColumnKind::kText:
-            AddText(line, at, static_cast<size_t>(column.width));
-            return;
-        case ColumnKind::kInt32:
-            AddNumber(line, LoadAt<int32_t>(record, column.offset));
-            return;
-        case ColumnKind::kInt16:
-        case ColumnKind::kDerivingStat:
-            AddNumber(line, LoadAt<int16_t>(record, column.offset));
-            return;
-        case ColumnKind::kInt8:
-            AddNumber(line, LoadAt<int8_t>(record, column.offset));
-            return;
-        case ColumnKind::kUint8:
-            AddNumber(line, LoadAt<uint8_t>(record, column.offset));
-            return;
-        case ColumnKind::kNibbleLow:
-            AddNumber(line, LowNibble(LoadAt<uint8_t>(record, column.offset)));
-            return;
-        case ColumnKind::kNibbleHigh:
-            AddNumber(line, HighNibble(LoadAt<uint8_t>(record, column.offset)));
-            return;
-        case ColumnKind::kFactor:
-            WriteFactorText(LoadAt<float>(record, column.offset), text, sizeof text);
-            AddString(line, text);
-            return;
-        case ColumnKind::kThirds:
-            WriteThirdsText(LoadAt<int16_t>(record, column.offset), text, sizeof text);
-            AddString(line, text);
-            return;
-        case ColumnKind::kStamina: {
-            int32_t value = 0;
-            FindStaminaValue(LoadAt<int16_t>(record, column.offset), &value);
-            AddNumber(line, value);
-            return;
-        }
-        case ColumnKind::kPosition: {
-            // Both bytes hold the code; the first one is printed.
-            int8_t code = LoadAt<int8_t>(record, column.offset);
-            if (code == kUnsetPosition) {
-                AddString(line, "");
-            } else {
-                AddNumber(line, PositionValue(code));
-            }
-            return;
-        }
-        case ColumnKind::kTeamWord: {
-            int t = LoadAt<int8_t>(record, column.offset);
-            AddString(line, t >= 0 && t < kTeamCount ? TeamAbbreviations[t].data() : "");
-            return;
-        }
-        case ColumnKind::kExportFlag:
-            AddString(line, "1");  // the record is stored, so its line is exported
-            return;
-        case ColumnKind::kNotStored:
-            AddString(line, "");
-            return;
-    }
+    char text[kValueCapacity];
+    size_t length = WriteColumnText(column, record, text, sizeof text);
+    AddField(line, text, length);
 }
 
 void CheckText(const char* name, const char* text, size_t width, const char* file_kind,
@@ -207,6 +146,62 @@ void AddIssue(IssueList* list, const char* format, ...) {
     std::vsnprintf(list->text[list->count], kIssueLength, format, args);
     va_end(args);
     ++list->count;
+}
+
+size_t WriteColumnText(const Column& column, const void* record, char* out, size_t capacity) {
+    const char* at = static_cast<const char*>(record) + column.offset;
+    out[0] = '\0';
+    switch (column.kind) {
+        case ColumnKind::kText: {
+            const void* nul = std::memchr(at, 0, static_cast<size_t>(column.width));
+            size_t length = nul == nullptr
+                                ? static_cast<size_t>(column.width)
+                                : static_cast<size_t>(static_cast<const char*>(nul) - at);
+            length = length < capacity ? length : capacity - 1;
+            std::memcpy(out, at, length);
+            out[length] = '\0';
+            return length;
+        }
+        case ColumnKind::kInt32:
+            return WriteNumber(LoadAt<int32_t>(record, column.offset), out, capacity);
+        case ColumnKind::kInt16:
+        case ColumnKind::kDerivingStat:
+            return WriteNumber(LoadAt<int16_t>(record, column.offset), out, capacity);
+        case ColumnKind::kInt8:
+            return WriteNumber(LoadAt<int8_t>(record, column.offset), out, capacity);
+        case ColumnKind::kUint8:
+            return WriteNumber(LoadAt<uint8_t>(record, column.offset), out, capacity);
+        case ColumnKind::kNibbleLow:
+            return WriteNumber(LowNibble(LoadAt<uint8_t>(record, column.offset)), out, capacity);
+        case ColumnKind::kNibbleHigh:
+            return WriteNumber(HighNibble(LoadAt<uint8_t>(record, column.offset)), out, capacity);
+        case ColumnKind::kFactor:
+            WriteFactorText(LoadAt<float>(record, column.offset), out, capacity);
+            return std::strlen(out);
+        case ColumnKind::kThirds:
+            WriteThirdsText(LoadAt<int16_t>(record, column.offset), out, capacity);
+            return std::strlen(out);
+        case ColumnKind::kStamina: {
+            int32_t value = 0;
+            FindStaminaValue(LoadAt<int16_t>(record, column.offset), &value);
+            return WriteNumber(value, out, capacity);
+        }
+        case ColumnKind::kPosition: {
+            // Both bytes hold the code; the first one is printed.
+            int8_t code = LoadAt<int8_t>(record, column.offset);
+            return code == kUnsetPosition ? 0 : WriteNumber(PositionValue(code), out, capacity);
+        }
+        case ColumnKind::kTeamWord: {
+            int t = LoadAt<int8_t>(record, column.offset);
+            return t >= 0 && t < kTeamCount ? WriteWord(TeamAbbreviations[t].data(), out, capacity)
+                                            : 0;
+        }
+        case ColumnKind::kExportFlag:
+            return WriteWord("1", out, capacity);  // the record is stored, so its line is exported
+        case ColumnKind::kNotStored:
+            return 0;
+    }
+    return 0;
 }
 
 size_t FormatPlayerLine(const PlayerRecord& r, char* out, size_t capacity) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "column_rules.h"
+#include "columns.h"
 #include "platform.h"
 #include "player_record.h"
 #include "team_record.h"
@@ -37,6 +38,12 @@ void AddIssue(IssueList* list, const char* format, ...) TARNWICK_PRINTF(2, 3);
 // quoted and an LF at the end; the length written.
 size_t FormatPlayerLine(const PlayerRecord& record, char* out, size_t capacity);
 size_t FormatTeamLine(const TeamRecord& record, char* out, size_t capacity);
+
+// The text of one column, unquoted, that the loader reads back to the bytes
+// the column fills in record (a PlayerRecord or a TeamRecord, as the column's
+// table); the length written.  An unset position, a team index that names no
+// team and a column that is not stored give the empty text.
+size_t WriteColumnText(const Column& column, const void* record, char* out, size_t capacity);
 
 // Everything in one record that its printed line does not store again.
 void FindPlayerIssues(const PlayerRecord& record, IssueList* issues);

@@ -292,9 +292,9 @@ TEST_F(InspectFiles, DiffNamesEachChangedField) {
     EXPECT_EQ(result.out,
               "player 1 (Ann Ashford): batting: 70 -> 80\n"
               "player 2 (Bo Birch): removed (team LAA)\n"
-              "player 3 (Cy Croft): pitching_stats[3]: 0 -> 18\n"
+              "player 3 (Cy Croft): innings_pitched: 0 -> 6\n"
               "player 4 (Di Dunmore): added (team HOU)\n"
-              "team LAA: roster[1]: 2 -> 4\n"
+              "team LAA: slot_1: 2 -> 4\n"
               "team HOU: removed (no HOU.DAT in " +
                   changed.path() + ")\n");
 }
@@ -307,83 +307,84 @@ TEST_F(InspectFiles, ShowPrintsEveryFieldByName) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
               "tarnwickplyr.dat: player record 1 of 1, file offset 0\n"
-              "offset  field              column  value\n"
-              "     0  id                 4       3\n"
-              "     4  last_name          0       \"Croft\"\n"
-              "    24  first_name         1       \"Cy\"\n"
-              "    36  attribute_a        6       0\n"
-              "    37  specific_name      2       \"Cyro\"\n"
-              "    46  extra_name         3       \"\"\n"
-              "    64  factor             14      1.10000002\n"
+              "offset  field              column  value         typed\n"
+              "     0  id                 4       3             3\n"
+              "     4  last_name          0       \"Croft\"       \"Croft\"\n"
+              "    24  first_name         1       \"Cy\"          \"Cy\"\n"
+              "    36  attribute_a        6       0             0\n"
+              "    37  specific_name      2       \"Cyro\"        \"Cyro\"\n"
+              "    46  extra_name         3       \"\"            \"\"\n"
+              "    64  factor             14      1.10000002    1.1\n"
               "    68  reserved_68                zero\n"
-              "    71  position           13      1\n"
+              "    71  position           13      1             2\n"
               "    72  position_copy      13      1\n"
               "    73  reserved_73                zero\n"
-              "    76  attribute_b        7       0\n"
-              "    77  attribute_c        8       0\n"
-              "    78  stamina            62      600\n"
-              "    80  pitch_kind[0]      28      0\n"
-              "    81  pitch_kind[1]      29      0\n"
-              "    82  pitch_kind[2]      30      0\n"
-              "    83  pitch_kind[3]      31      0\n"
-              "    84  pitch_rating[0]    32      0\n"
-              "    85  pitch_rating[1]    33      0\n"
-              "    86  pitch_rating[2]    34      0\n"
-              "    87  pitch_rating[3]    35      0\n"
-              "    88  batting            23      70\n"
-              "    89  power              24      70\n"
-              "    90  speed              25      70\n"
-              "    91  fielding           26      70\n"
-              "    92  arm                27      70\n"
-              "    93  stretch            12      0\n"
-              "    94  delivery           11      0\n"
-              "    95  windup             10      0\n"
-              "    96  attribute_d        9       0\n"
+              "    76  attribute_b        7       0             0\n"
+              "    77  attribute_c        8       0             0\n"
+              "    78  stamina            62      600           60\n"
+              "    80  pitch_kind[0]      28      0             0\n"
+              "    81  pitch_kind[1]      29      0             0\n"
+              "    82  pitch_kind[2]      30      0             0\n"
+              "    83  pitch_kind[3]      31      0             0\n"
+              "    84  pitch_rating[0]    32      0             0\n"
+              "    85  pitch_rating[1]    33      0             0\n"
+              "    86  pitch_rating[2]    34      0             0\n"
+              "    87  pitch_rating[3]    35      0             0\n"
+              "    88  batting            23      70            70\n"
+              "    89  power              24      70            70\n"
+              "    90  speed              25      70            70\n"
+              "    91  fielding           26      70            70\n"
+              "    92  arm                27      70            70\n"
+              "    93  stretch            12      0             0\n"
+              "    94  delivery           11      0             0\n"
+              "    95  windup             10      0             0\n"
+              "    96  attribute_d        9       0             0\n"
               "    97  reserved_97                zero\n"
-              "   102  nibbles[0]         16/15   0/0\n"
-              "   103  nibbles[1]         17/19   0/0\n"
-              "   104  nibbles[2]         22/20   0/0\n"
-              "   105  nibbles[3]         18/21   0/0\n"
-              "   106  skin_color[0]      56      100\n"
-              "   107  skin_color[1]      57      100\n"
-              "   108  skin_color[2]      58      100\n"
-              "   109  skin_color[3]      59      255\n"
-              "   110  team_index         5       1 (HOU)\n"
+              "   102  nibbles[0]         16/15   0/0           0/0\n"
+              "   103  nibbles[1]         17/19   0/0           0/0\n"
+              "   104  nibbles[2]         22/20   0/0           0/0\n"
+              "   105  nibbles[3]         18/21   0/0           0/0\n"
+              "   106  skin_color[0]      56      100           100\n"
+              "   107  skin_color[1]      57      100           100\n"
+              "   108  skin_color[2]      58      100           100\n"
+              "   109  skin_color[3]      59      255           255\n"
+              "   110  team_index         5       1 (HOU)       HOU\n"
               "   111  reserved_111               00 00 05 00 00 00 00 00 00 00 00 00 00 00 00 00 "
               "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
-              "   144  batting_stats[0]   45      0\n"
-              "   146  batting_stats[1]   37      0\n"
+              "   144  batting_stats[0]   45      0             0\n"
+              "   146  batting_stats[1]   37      0             0\n"
               "   148  batting_stats[2]   37..40  0\n"
-              "   150  batting_stats[3]   38      0\n"
-              "   152  batting_stats[4]   39      0\n"
-              "   154  batting_stats[5]   40      0\n"
-              "   156  batting_stats[6]   46      0\n"
-              "   158  batting_stats[7]   41      0\n"
-              "   160  batting_stats[8]   43      0\n"
-              "   162  batting_stats[9]   44      0\n"
-              "   164  batting_stats[10]  36      0\n"
-              "   166  batting_stats[11]  42      0\n"
+              "   150  batting_stats[3]   38      0             0\n"
+              "   152  batting_stats[4]   39      0             0\n"
+              "   154  batting_stats[5]   40      0             0\n"
+              "   156  batting_stats[6]   46      0             0\n"
+              "   158  batting_stats[7]   41      0             0\n"
+              "   160  batting_stats[8]   43      0             0\n"
+              "   162  batting_stats[9]   44      0             0\n"
+              "   164  batting_stats[10]  36      0             0\n"
+              "   166  batting_stats[11]  42      0             0\n"
               "   168  reserved_168               zero\n"
-              "   184  pitching_stats[0]  52      0\n"
-              "   186  pitching_stats[1]  51      0\n"
-              "   188  pitching_stats[2]  50      0\n"
-              "   190  pitching_stats[3]  53      0\n"
-              "   192  pitching_stats[4]  47      0\n"
-              "   194  pitching_stats[5]  48      0\n"
-              "   196  pitching_stats[6]  49      0\n"
-              "   198  pitching_stats[7]  54      0\n");
+              "   184  pitching_stats[0]  52      0             0\n"
+              "   186  pitching_stats[1]  51      0             0\n"
+              "   188  pitching_stats[2]  50      0             0\n"
+              "   190  pitching_stats[3]  53      0             0\n"
+              "   192  pitching_stats[4]  47      0             0\n"
+              "   194  pitching_stats[5]  48      0             0\n"
+              "   196  pitching_stats[6]  49      0             0\n"
+              "   198  pitching_stats[7]  54      0             0\n");
 
     RunResult team = RunInspector({"show", "HOU.DAT"}, dir_.path());
     EXPECT_EQ(team.exit_code, 0);
     EXPECT_EQ(team.out.rfind("HOU.DAT: team data file\n"
-                             "offset  field              column  value\n"
-                             "     0  abbreviation       0       \"HOU\"\n"
-                             "    32  text_a             1       \"City\"\n"
-                             "    64  text_b             2       \"Name\"\n"
+                             "offset  field              column  value         typed\n"
+                             "     0  abbreviation       0       \"HOU\"         \"HOU\"\n"
+                             "    32  text_a             1       \"City\"        \"City\"\n"
+                             "    64  text_b             2       \"Name\"        \"Name\"\n"
                              "    96  reserved_a                 zero\n",
                              0),
               0u);
-    EXPECT_NE(team.out.find("  4281  roster[0]          13      3\n"), std::string::npos);
+    EXPECT_NE(team.out.find("  4281  roster[0]          13      3             3\n"),
+              std::string::npos);
 }
 
 TEST_F(InspectFiles, TextsShowTheirControlBytesEscaped) {
@@ -415,15 +416,17 @@ TEST_F(InspectFiles, TextsShowTheirControlBytesEscaped) {
     EXPECT_EQ(player.exit_code, 0) << player.err;
     EXPECT_NE(
         player.out.find("     4  last_name          0       "
-                        "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" (bytes after the NUL: 1F)\n"
+                        "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" (bytes after the NUL: 1F)  "
+                        "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\"\n"
                         "    24  first_name         1       "
-                        "\"\\x01\\x02abcdefghi\"\n"),
+                        "\"\\x01\\x02abcdefghi\"  \"\\x01\\x02abcdefghi\"\n"),
         std::string::npos)
         << player.out;
     RunResult shown = RunInspector({"show", "HOU.DAT"}, changed.path());
     EXPECT_EQ(shown.exit_code, 0);
-    EXPECT_NE(shown.out.find("    32  text_a             1       \"C\\x1Bc\\x0D\"\n"),
-              std::string::npos)
+    EXPECT_NE(
+        shown.out.find("    32  text_a             1       \"C\\x1Bc\\x0D\"  \"C\\x1Bc\\x0D\"\n"),
+        std::string::npos)
         << shown.out;
 
     // A changed player is named as in the first export.
@@ -431,11 +434,189 @@ TEST_F(InspectFiles, TextsShowTheirControlBytesEscaped) {
     EXPECT_EQ(diff.exit_code, 1) << diff.err;
     EXPECT_EQ(diff.out,
               "player 3 (\\x01\\x02abcdefghi \\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9): "
-              "last_name: \"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" (bytes after the NUL: 1F) "
-              "-> \"Croft\"\n"
+              "last_name: \"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" -> \"Croft\" (stored last_name "
+              "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" (bytes after the NUL: 1F) -> \"Croft\")\n"
               "player 3 (\\x01\\x02abcdefghi \\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9): "
               "first_name: \"\\x01\\x02abcdefghi\" -> \"Cy\"\n"
               "team HOU: text_a: \"C\\x1Bc\\x0D\" -> \"City\"\n");
+}
+
+using Settings = std::vector<std::pair<int, std::string>>;
+
+// Cy Croft's line of the small league, on HOU, with these columns set.
+std::string CroftWith(const Settings& settings) {
+    Columns columns = SplitQuotedLine(SmallPlayer({{0, "Croft"}, {1, "Cy"}, {4, "3"}, {5, "HOU"}}));
+    for (const auto& [column, text] : settings) {
+        columns[static_cast<size_t>(column)] = text;
+    }
+    return QuotedLine(columns);
+}
+
+// What show prints for a field after its offset, name and column cells.
+std::string ShownValues(const std::string& out, const std::string& field) {
+    for (const std::string& line : SplitLines(out)) {
+        if (line.size() > 36 && line.compare(8, field.size() + 1, field + " ") == 0) {
+            return line.substr(35, line.size() - 36);
+        }
+    }
+    return "(no row for " + field + ")";
+}
+
+// The stored value and the typed one padded into show's last two cells.
+std::string ShowCells(const std::string& stored, const std::string& typed) {
+    if (typed.empty()) {
+        return stored;
+    }
+    return stored + std::string(stored.size() < 12 ? 12 - stored.size() : 0, ' ') + "  " + typed;
+}
+
+// Every kind of column: show gives the stored value and the one typed, and
+// the typed ones, put back in their columns, export to the same bytes.
+TEST(InspectTypedValues, ShowGivesEachColumnKindAsTypedAndTheTypedValuesExportTheSameBytes) {
+    struct Case {
+        const char* what;
+        Settings settings;         // columns of Croft's line
+        std::string field;         // the row of show
+        std::string stored;        // its value
+        std::string typed;         // its typed value, "" for none
+        std::vector<int> columns;  // where the typed value (split at '/') goes back
+    };
+    const Case cases[] = {
+        {"a text", {{0, "Croft"}}, "last_name", "\"Croft\"", "\"Croft\"", {0}},
+        {"an ID", {{4, "3"}}, "id", "3", "3", {4}},
+        {"a team word", {{5, "HOU"}}, "team_index", "1 (HOU)", "HOU", {5}},
+        {"a signed byte", {{6, "-5"}}, "attribute_a", "-5", "-5", {6}},
+        {"an unsigned byte", {{56, "200"}}, "skin_color[0]", "200", "200", {56}},
+        {"a catcher", {{13, "2"}}, "position", "1", "2", {13}},
+        {"a pitcher", {{13, "1"}}, "position", "0", "1", {13}},
+        {"an unset position", {{13, ""}}, "position", "-1", "\"\"", {13}},
+        {"the copy of the position", {{13, "2"}}, "position_copy", "1", "", {}},
+        {"a factor", {{14, "0.87"}}, "factor", "0.870000005", "0.87", {14}},
+        {"a factor out of range", {{14, "2.5"}}, "factor", "0.600000024", "0.6", {14}},
+        {"the two nibbles of a byte",
+         {{15, "3"}, {16, "12"}},
+         "nibbles[0]",
+         "12/3",
+         "12/3",
+         {16, 15}},
+        {"innings in thirds", {{53, "6.2"}}, "pitching_stats[3]", "19", "6.3", {53}},
+        {"a stamina", {{62, "60"}}, "stamina", "600", "60", {62}},
+        {"a stamina below 40", {{62, "0"}}, "stamina", "500", "50", {62}},
+        {"a statistic", {{36, "12"}}, "batting_stats[10]", "12", "12", {36}},
+        {"a statistic that derives another",
+         {{37, "20"}, {40, "5"}},
+         "batting_stats[5]",
+         "5",
+         "5",
+         {40}},
+        {"the derived statistic, which no column holds",
+         {{37, "20"}, {38, "3"}, {39, "2"}, {40, "5"}},
+         "batting_stats[2]",
+         "10",
+         "",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder first;
+        WriteFile(first / "player.csv", CroftWith(c.settings));
+        WriteFile(first / "team.csv", SmallTeam("HOU", {3}));
+        ASSERT_EQ(RunExporter(first.path()).exit_code, 0);
+        RunResult shown = RunInspector({"show", "tarnwickplyr.dat"}, first.path());
+        ASSERT_EQ(shown.exit_code, 0) << shown.err;
+        EXPECT_EQ(ShownValues(shown.out, c.field), ShowCells(c.stored, c.typed));
+
+        Settings typed = c.settings;
+        std::string rest = c.typed;
+        for (int column : c.columns) {
+            size_t slash = rest.find('/');
+            std::string text = rest.substr(0, slash);
+            if (text.size() >= 2 && text.front() == '"') {
+                text = text.substr(1, text.size() - 2);
+            }
+            typed.emplace_back(column, text);
+            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        }
+        ScratchFolder second;
+        WriteFile(second / "player.csv", CroftWith(typed));
+        WriteFile(second / "team.csv", SmallTeam("HOU", {3}));
+        ASSERT_EQ(RunExporter(second.path()).exit_code, 0);
+        EXPECT_TRUE(ReadFile(first / "tarnwickplyr.dat") == ReadFile(second / "tarnwickplyr.dat"));
+    }
+}
+
+// diff against the small league's export: one line per changed column, by
+// its name, the values as typed.
+TEST_F(InspectFiles, DiffSpeaksInColumnsAndTypedValues) {
+    struct Case {
+        const char* what;
+        Settings settings;     // Croft's changed columns
+        std::string teams;     // team.csv, "" for the first export's
+        int patch_at;          // a byte of Croft's record patched after the export, or -1
+        std::string patch;     // the bytes there
+        std::string expected;  // diff's output, each line after "player 3 (Cy Croft): "
+                               // unless it names a team
+    };
+    const std::string croft = "player 3 (Cy Croft): ";
+    const Case cases[] = {
+        {"a player moved to another team as another position",
+         {{5, "LAA"}, {13, "1"}},
+         SmallTeam("LAA", {1, 2, 3}) + SmallTeam("HOU", {}),
+         -1,
+         "",
+         croft + "position: 2 -> 1\n" + croft + "team: HOU -> LAA\n" +
+             "team LAA: slot_2: 0 -> 3\n"
+             "team HOU: slot_0: 3 -> 0\n"},
+        {"a factor", {{14, "0.87"}}, "", -1, "", croft + "factor: 1.1 -> 0.87\n"},
+        {"a factor the exporter replaces",
+         {{14, "2.5"}},
+         "",
+         -1,
+         "",
+         croft + "factor: 1.1 -> 0.6\n"},
+        {"a statistic and the derived one, which no column holds",
+         {{37, "7"}},
+         "",
+         -1,
+         "",
+         croft + "batting_stat_2: 0 -> 7\n" + croft + "batting_stats[2]: 0 -> 7\n"},
+        {"one nibble of a byte", {{16, "5"}}, "", -1, "", croft + "nibble_2: 0 -> 5\n"},
+        {"innings", {{53, "6.2"}}, "", -1, "", croft + "innings_pitched: 0 -> 6.3\n"},
+        {"a stamina below 40", {{62, "0"}}, "", -1, "", croft + "stamina: 60 -> 50\n"},
+        {"an unset position", {{13, ""}}, "", -1, "", croft + "position: 2 -> \"\"\n"},
+        {"an odd stamina, typed as the even one below",
+         {},
+         "",
+         78,
+         std::string("\x59\x02", 2),
+         croft + "stamina: 60 -> 60 (stored stamina 600 -> 601)\n"},
+        {"a copy of the position that differs from it",
+         {},
+         "",
+         72,
+         std::string("\0", 1),
+         croft + "position_copy: 1 -> 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder changed;
+        WriteFile(changed / "player.csv",
+                  SmallPlayer({{0, "Ashford"}, {1, "Ann"}, {4, "1"}, {5, "LAA"}}) +
+                      SmallPlayer({{0, "Birch"}, {1, "Bo"}, {4, "2"}, {5, "LAA"}}) +
+                      CroftWith(c.settings));
+        WriteFile(changed / "team.csv",
+                  c.teams.empty() ? SmallTeam("LAA", {1, 2}) + SmallTeam("HOU", {3}) : c.teams);
+        ASSERT_EQ(RunExporter(changed.path()).exit_code, 0);
+        if (c.patch_at >= 0) {
+            std::string players = ReadFile(changed / "tarnwickplyr.dat");
+            players.replace(2 * 200 + static_cast<size_t>(c.patch_at), c.patch.size(), c.patch);
+            WriteFile(changed / "tarnwickplyr.dat", players);
+        }
+        RunResult result = RunInspector({"diff", dir_.path(), changed.path()}, dir_.path());
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, c.expected);
+    }
 }
 
 // An export of five teams, whose team order (LAA HOU ATL BOS NYY) is neither
