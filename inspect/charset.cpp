@@ -1,0 +1,208 @@
+// Conversions between the 8-bit sets and UTF-8: ASCII as it is, the other
+// bytes through a table of each set's characters that the system converter
+// fills on first use, and the rule for the bytes a set leaves undefined.
+#include "charset.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace tarnwick::inspect {
+
+namespace {
+
+struct CharsetNameEntry {
+    std::string_view name;  // as --encoding takes it, lower case
+    Charset set;            // the set it names
+};
+
+// The first name of each set is the one it is shown by.
+constexpr std::array<CharsetNameEntry, 5> kCharsetNames = {{
+    {"windows-1252", Charset::kWindows1252},
+    {"iso-8859-1", Charset::kIso8859_1},
+    {"utf-8", Charset::kUtf8},
+    {"cp1252", Charset::kWindows1252},
+    {"latin1", Charset::kIso8859_1},
+}};
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view name, const char* text) {
+    size_t i = 0;
+    for (; i < name.size(); ++i) {
+        if (LowerAscii(text[i]) != name[i]) {  // also stops at the text's NUL
+            return false;
+        }
+    }
+    return text[i] == '\0';
+}
+
+// The characters of one 8-bit set from 0x80 up, in UTF-8.
+struct SetTable {
+    bool filled;                                // asked of the system converter yet
+    std::array<uint8_t, 128> length;            // bytes of each character; 0: undefined
+    std::array<std::array<char, 4>, 128> utf8;  // each character's UTF-8 form
+};
+
+std::array<SetTable, 2> set_tables;
+
+const SetTable& TableOf(Charset set) {
+    SetTable& table = set_tables[static_cast<size_t>(set)];
+    if (!table.filled) {
+        for (size_t i = 0; i < 128; ++i) {
+            table.length[i] = static_cast<uint8_t>(
+                DecodeSetByte(set, static_cast<uint8_t>(0x80 + i), table.utf8[i].data()));
+        }
+        table.filled = true;
+    }
+    return table;
+}
+
+bool IsContinuation(unsigned char c) {
+    return c >= 0x80 && c <= 0xBF;
+}
+
+// The length of the UTF-8 character at text, 0 when its bytes are not one:
+// a stray continuation byte, a lead byte without its continuations, an
+// overlong form, a surrogate or a value past U+10FFFF.
+size_t MeasureUtf8Character(const unsigned char* text, size_t available) {
+    unsigned char lead = text[0];
+    size_t length = lead < 0x80   ? 1
+                    : lead < 0xC2 ? 0
+                    : lead < 0xE0 ? 2
+                    : lead < 0xF0 ? 3
+                    : lead < 0xF5 ? 4
+                                  : 0;
+    if (length == 0 || length > available) {
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if (!IsContinuation(text[i])) {
+            return 0;
+        }
+    }
+    // The second byte's range that the lead byte allows.
+    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xED && text[1] >= 0xA0) ||
+        (lead == 0xF0 && text[1] < 0x90) || (lead == 0xF4 && text[1] >= 0x90)) {
+        return 0;
+    }
+    return length;
+}
+
+Conversion CopyText(const char* text, size_t length, char* out, size_t capacity) {
+    size_t fits = capacity == 0 ? 0 : length < capacity ? length : capacity - 1;
+    std::memcpy(out, text, fits);
+    if (capacity > 0) {
+        out[fits] = '\0';
+    }
+    return {fits == length && capacity > 0 ? ConvertStatus::kDone : ConvertStatus::kNoRoom, fits,
+            fits};
+}
+
+// The first control character, U+0080, is C2 80 in UTF-8.
+constexpr unsigned char kControlLead = 0xC2;
+constexpr unsigned char kLastControl = 0x9F;
+
+}  // namespace
+
+const char* const kCharsetList = "windows-1252, iso-8859-1, utf-8";
+
+bool FindCharset(const char* name, Charset* set) {
+    for (const CharsetNameEntry& entry : kCharsetNames) {
+        if (SameName(entry.name, name)) {
+            *set = entry.set;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* CharsetName(Charset set) {
+    for (const CharsetNameEntry& entry : kCharsetNames) {
+        if (entry.set == set) {
+            return entry.name.data();
+        }
+    }
+    return "";
+}
+
+Conversion ConvertToUtf8(Charset set, const char* text, size_t length, char* out, size_t capacity) {
+    if (set == Charset::kUtf8) {
+        return CopyText(text, length, out, capacity);
+    }
+    const SetTable& table = TableOf(set);
+    Conversion result = {ConvertStatus::kDone, 0, 0};
+    for (; result.offset < length; ++result.offset) {
+        auto byte = static_cast<unsigned char>(text[result.offset]);
+        char undefined[2] = {static_cast<char>(kControlLead), static_cast<char>(byte)};
+        const char* utf8 = &undefined[1];
+        size_t size = 1;
+        if (byte >= 0x80) {
+            size = table.length[byte - 0x80];
+            utf8 = table.utf8[byte - 0x80].data();
+            if (size == 0 && byte <= kLastControl) {
+                utf8 = undefined;
+                size = 2;
+            } else if (size == 0) {
+                result.status = ConvertStatus::kNotInSet;
+                break;
+            }
+        }
+        if (result.length + size >= capacity) {
+            result.status = ConvertStatus::kNoRoom;
+            break;
+        }
+        std::memcpy(out + result.length, utf8, size);
+        result.length += size;
+    }
+    if (capacity > 0) {
+        out[result.length] = '\0';
+    }
+    return result;
+}
+
+Conversion ConvertFromUtf8(Charset set, const char* text, size_t length, char* out,
+                           size_t capacity) {
+    if (set == Charset::kUtf8) {
+        return CopyText(text, length, out, capacity);
+    }
+    const SetTable& table = TableOf(set);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    Conversion result = {ConvertStatus::kDone, 0, 0};
+    while (result.offset < length) {
+        const unsigned char* at = bytes + result.offset;
+        size_t size = MeasureUtf8Character(at, length - result.offset);
+        if (size == 0) {
+            result.status = ConvertStatus::kNotUtf8;
+            break;
+        }
+        uint8_t byte = at[0];
+        if (size > 1) {
+            bool undefined_byte = size == 2 && at[0] == kControlLead && at[1] <= kLastControl &&
+                                  table.length[at[1] - 0x80] == 0;
+            if (undefined_byte) {
+                byte = at[1];
+            } else if (!EncodeSetCharacter(set, text + result.offset, size, &byte) || byte < 0x80 ||
+                       table.length[byte - 0x80] != size ||
+                       std::memcmp(table.utf8[byte - 0x80].data(), at, size) != 0) {
+                // The last test keeps out a near match a converter may offer.
+                result.status = ConvertStatus::kNotInSet;
+                break;
+            }
+        }
+        if (result.length + 1 >= capacity) {
+            result.status = ConvertStatus::kNoRoom;
+            break;
+        }
+        out[result.length++] = static_cast<char>(byte);
+        result.offset += size;
+    }
+    if (capacity > 0) {
+        out[result.length] = '\0';
+    }
+    return result;
+}
+
+}  // namespace tarnwick::inspect

@@ -1,0 +1,78 @@
+// Character sets: the game stores 8-bit text, a spreadsheet reads and writes
+// UTF-8, and these convert between the two for the sets the option
+// --encoding names.
+//
+// The system's converter knows the sets (iconv on POSIX, the code-page
+// functions on Windows; charset_posix.cpp and charset_windows.cpp, the build
+// picks one); this file and charset.cpp hold what both share.  Bytes below
+// 0x80 are ASCII in every set and pass as they are.  A byte that a set leaves
+// undefined (windows-1252's 0x81, 0x8D, 0x8F, 0x90 and 0x9D) stands for the
+// control character of the same number, U+0081 and so on, as in ISO-8859-1,
+// so that every byte of a data file comes back from its UTF-8 form; the
+// system converters differ there (iconv refuses those bytes, Windows maps
+// them), so the rule is applied here, for both.
+//
+// utf-8 is the set of a game whose text is UTF-8 already: both directions
+// copy the bytes as they are.
+#ifndef TARNWICK_INSPECT_CHARSET_H
+#define TARNWICK_INSPECT_CHARSET_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarnwick::inspect {
+
+enum class Charset : uint8_t {
+    kWindows1252,
+    kIso8859_1,
+    kUtf8,
+};
+
+// The set a name stands for, compared without regard to case: windows-1252
+// (cp1252), iso-8859-1 (latin1) or utf-8.  False when it names none.
+bool FindCharset(const char* name, Charset* set);
+
+// The set's name as --encoding spells it.
+const char* CharsetName(Charset set);
+
+// The names --encoding takes, for a message: "windows-1252, iso-8859-1, utf-8".
+extern const char* const kCharsetList;
+
+enum class ConvertStatus : uint8_t {
+    kDone,      // the whole text converted
+    kNoRoom,    // the output is full
+    kNotInSet,  // a character the set cannot hold
+    kNotUtf8,   // bytes that are not UTF-8 (a stray or cut sequence)
+};
+
+struct Conversion {
+    ConvertStatus status;  // how the conversion ended
+    size_t length;         // bytes written to the output, NUL not counted
+    size_t offset;         // bytes of the input read: where a failed one stopped
+};
+
+// Text in the 8-bit set to UTF-8.  out gets a NUL after the text, so
+// capacity counts one byte more than the text; at most 3 bytes of UTF-8
+// come of one byte.
+Conversion ConvertToUtf8(Charset set, const char* text, size_t length, char* out, size_t capacity);
+
+// UTF-8 text to the 8-bit set; stops at the first character the set cannot
+// hold, or at bytes that are not UTF-8, with offset at that character's first
+// byte.  out gets a NUL after the text as above; never longer than the input.
+Conversion ConvertFromUtf8(Charset set, const char* text, size_t length, char* out,
+                           size_t capacity);
+
+// The system converter's part, in charset_posix.cpp or charset_windows.cpp;
+// only for the two 8-bit sets and for bytes and characters past ASCII.
+
+// The UTF-8 form of one byte of the set in out (room for 4 bytes); its
+// length, or 0 when the set leaves the byte undefined.
+size_t DecodeSetByte(Charset set, uint8_t byte, char* out);
+
+// The byte of the set that holds the one UTF-8 character of length bytes at
+// text; false when the set has no such character.
+bool EncodeSetCharacter(Charset set, const char* text, size_t length, uint8_t* byte);
+
+}  // namespace tarnwick::inspect
+
+#endif

@@ -1,0 +1,50 @@
+// The system converter on Windows: the code-page functions, through UTF-16.
+#include <windows.h>
+
+#include <array>
+
+#include "charset.h"
+
+namespace tarnwick::inspect {
+
+namespace {
+
+// The code pages of the 8-bit sets, in the order of Charset.
+constexpr std::array<UINT, 2> kCodePages = {1252, 28591};
+
+UINT CodePageOf(Charset set) {
+    return kCodePages[static_cast<size_t>(set)];
+}
+
+}  // namespace
+
+size_t DecodeSetByte(Charset set, uint8_t byte, char* out) {
+    char in = static_cast<char>(byte);
+    wchar_t wide[2];
+    int count = MultiByteToWideChar(CodePageOf(set), MB_ERR_INVALID_CHARS, &in, 1, wide, 2);
+    if (count <= 0) {
+        return 0;
+    }
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide, count, out, 4, nullptr, nullptr);
+    return length > 0 ? static_cast<size_t>(length) : 0;
+}
+
+bool EncodeSetCharacter(Charset set, const char* text, size_t length, uint8_t* byte) {
+    wchar_t wide[2];
+    int count =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, static_cast<int>(length), wide, 2);
+    if (count <= 0) {
+        return false;
+    }
+    char out[4];
+    BOOL defaulted = FALSE;
+    int written = WideCharToMultiByte(CodePageOf(set), WC_NO_BEST_FIT_CHARS, wide, count, out,
+                                      sizeof out, nullptr, &defaulted);
+    if (written != 1 || defaulted) {
+        return false;
+    }
+    *byte = static_cast<uint8_t>(out[0]);
+    return true;
+}
+
+}  // namespace tarnwick::inspect
