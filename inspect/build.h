@@ -13,13 +13,18 @@
 #ifndef TARNWICK_INSPECT_BUILD_H
 #define TARNWICK_INSPECT_BUILD_H
 
+#include "charset.h"
+
 namespace tarnwick::inspect {
 
 // Builds the data files of folder (null: the current folder).  delimiter:
 // the inputs' field delimiter, or 0 to find it in each; force: write even
-// when findings stop the build; prune: remove the stale team files.  0 when
+// when findings stop the build; prune: remove the stale team files;
+// text_set: the 8-bit set the game stores, which the UTF-8 inputs are
+// converted to before anything else (null: their bytes as they are).  0 when
 // the files are written, 1 when stopped or a file failed.
-int RunBuild(const char* folder, char delimiter, bool force, bool prune);
+int RunBuild(const char* folder, char delimiter, bool force, bool prune,
+             const Charset* text_set = nullptr);
 
 }  // namespace tarnwick::inspect
 

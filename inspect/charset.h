@@ -58,7 +58,8 @@ Conversion ConvertToUtf8(Charset set, const char* text, size_t length, char* out
 
 // UTF-8 text to the 8-bit set; stops at the first character the set cannot
 // hold, or at bytes that are not UTF-8, with offset at that character's first
-// byte.  out gets a NUL after the text as above; never longer than the input.
+// byte.  out gets a NUL after the text as above; never longer than the input,
+// so out may be text itself (the conversion in place).
 Conversion ConvertFromUtf8(Charset set, const char* text, size_t length, char* out,
                            size_t capacity);
 

@@ -204,7 +204,7 @@ bool ListDataFiles(const char* const* args, int count, bool with_players) {
 
 }  // namespace
 
-int RunPlayers(const char* path, bool header) {
+int RunPlayers(const char* path, bool header, const Charset* text_set) {
     if (!OpenPlayerFile(reader, path)) {
         return 1;
     }
@@ -262,7 +262,7 @@ int RunPlayers(const char* path, bool header) {
                 checks_ran = false;
             }
         }
-        size_t length = FormatPlayerLine(record, line, sizeof line);
+        size_t length = FormatPlayerLine(record, line, sizeof line, text_set);
         WriteOut(line, length);
         if (issues.count > 0) {
             static char where[kPathMax + 2 * kPlayerLabelCapacity];
@@ -282,7 +282,7 @@ int RunPlayers(const char* path, bool header) {
     return Finish(clean && !failed);
 }
 
-int RunTeams(const char* const* args, int arg_count, bool header) {
+int RunTeams(const char* const* args, int arg_count, bool header, const Charset* text_set) {
     if (!ListDataFiles(args, arg_count, false)) {
         return 1;
     }
@@ -324,7 +324,7 @@ int RunTeams(const char* const* args, int arg_count, bool header) {
             }
             printed_from[t] = i;
         }
-        size_t length = FormatTeamLine(record, line, sizeof line);
+        size_t length = FormatTeamLine(record, line, sizeof line, text_set);
         WriteOut(line, length);
         ReportIssues(issues, paths[i]);
         clean = clean && issues.count == 0;

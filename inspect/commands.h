@@ -8,10 +8,15 @@
 #ifndef TARNWICK_INSPECT_COMMANDS_H
 #define TARNWICK_INSPECT_COMMANDS_H
 
+#include "charset.h"
+
 namespace tarnwick::inspect {
 
+// players and team print the data files' text in UTF-8 when text_set names
+// the 8-bit set it is stored in; null: as its bytes are stored.
+
 // The player data file as player.csv lines; header: the column names first.
-int RunPlayers(const char* path, bool header);
+int RunPlayers(const char* path, bool header, const Charset* text_set = nullptr);
 
 // An argument that names a folder stands for the export's files in it (their
 // names as the exporter writes them): for team, the team data files there in
@@ -20,7 +25,7 @@ int RunPlayers(const char* path, bool header);
 
 // Team data files as team.csv lines, one per file, in the order given;
 // header: the column names first.
-int RunTeams(const char* const* args, int count, bool header);
+int RunTeams(const char* const* args, int count, bool header, const Charset* text_set = nullptr);
 
 // Data files as tables of named fields.  A file named tarnwickplyr.dat is a
 // player data file, any other a team data file; a file whose size is not

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "build.h"
+#include "charset.h"
 #include "check.h"
 #include "commands.h"
 #include "file_io.h"
@@ -52,6 +53,11 @@ void PrintHelp() {
         "\n"
         "Options:\n"
         "  --header          players, team: print the column names as the first line\n"
+        "  --encoding NAME   players, team: print the text of the data files, stored in\n"
+        "                    the 8-bit set NAME (windows-1252, iso-8859-1), as UTF-8;\n"
+        "                    build: convert the UTF-8 input to that set first, and stop\n"
+        "                    at a character it cannot hold; utf-8: the game's text is\n"
+        "                    UTF-8, bytes pass as they are.  Without it: bytes as they are\n"
         "  --delimiter C     normalize, build: the field delimiter of the input (a\n"
         "                    character, or comma, semicolon, tab); found from its first\n"
         "                    line by default\n"
@@ -127,6 +133,8 @@ int main(int argc, char** argv) {
     bool force = false;
     bool prune = false;
     char delimiter = '\0';
+    tarnwick::inspect::Charset charset = tarnwick::inspect::Charset::kUtf8;
+    const tarnwick::inspect::Charset* text_set = nullptr;  // no --encoding: bytes as they are
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!options_ended && std::strcmp(arg, "--") == 0) {
@@ -168,6 +176,21 @@ int main(int argc, char** argv) {
             }
             continue;
         }
+        if (!options_ended &&
+            (std::strcmp(arg, "--encoding") == 0 || std::strncmp(arg, "--encoding=", 11) == 0)) {
+            const char* value = arg[10] == '=' ? arg + 11 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (value == nullptr) {
+                return UsageError("--encoding needs a character set");
+            }
+            if (!tarnwick::inspect::FindCharset(value, &charset)) {
+                char text[256];
+                std::snprintf(text, sizeof text, "'%s' is not a character set: give one of %s",
+                              value, tarnwick::inspect::kCharsetList);
+                return UsageError("%s", text);
+            }
+            text_set = &charset;
+            continue;
+        }
         if (!options_ended && arg[0] == '-' && arg[1] != '\0') {
             return UsageError("unknown option '%s'", arg);
         }
@@ -187,6 +210,9 @@ int main(int argc, char** argv) {
         return UsageError("--header goes with players and team only");
     }
     bool build = std::strcmp(command, "build") == 0;
+    if (text_set != nullptr && !lists && !build) {
+        return UsageError("--encoding goes with players, team and build only");
+    }
     if (delimiter != '\0' && std::strcmp(command, "normalize") != 0 && !build) {
         return UsageError("--delimiter goes with normalize and build only");
     }
@@ -197,13 +223,13 @@ int main(int argc, char** argv) {
         if (file_count != 1) {
             return UsageError("players takes one player data file");
         }
-        return tarnwick::inspect::RunPlayers(files[0], header);
+        return tarnwick::inspect::RunPlayers(files[0], header, text_set);
     }
     if (std::strcmp(command, "team") == 0) {
         if (file_count < 1) {
             return UsageError("team takes one or more team data files");
         }
-        return tarnwick::inspect::RunTeams(files, file_count, header);
+        return tarnwick::inspect::RunTeams(files, file_count, header, text_set);
     }
     if (std::strcmp(command, "normalize") == 0) {
         if (file_count != 2) {
@@ -234,7 +260,7 @@ int main(int argc, char** argv) {
             return UsageError("build takes at most one league folder");
         }
         return tarnwick::inspect::RunBuild(file_count == 1 ? files[0] : nullptr, delimiter, force,
-                                           prune);
+                                           prune, text_set);
     }
     return UsageError("unknown command '%s'", command);
 }

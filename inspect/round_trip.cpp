@@ -76,10 +76,20 @@ T LoadAt(const void* record, int offset) {
     return value;
 }
 
-// The column's text, quoted, as the next field of the line.
-void AddColumn(LineBuilder& line, const Column& column, const void* record) {
+// The column's text, quoted, as the next field of the line; a text column
+// in UTF-8 when text_set names the set it is stored in.
+void AddColumn(LineBuilder& line, const Column& column, const void* record,
+               const Charset* text_set) {
     char text[kValueCapacity];
     size_t length = WriteColumnText(column, record, text, sizeof text);
+    if (text_set != nullptr && column.kind == ColumnKind::kText) {
+        char utf8[3 * kValueCapacity];
+        Conversion c = ConvertToUtf8(*text_set, text, length, utf8, sizeof utf8);
+        if (c.status == ConvertStatus::kDone) {
+            AddField(line, utf8, c.length);
+            return;
+        }
+    }
     AddField(line, text, length);
 }
 
@@ -204,21 +214,22 @@ size_t WriteColumnText(const Column& column, const void* record, char* out, size
     return 0;
 }
 
-size_t FormatPlayerLine(const PlayerRecord& r, char* out, size_t capacity) {
+size_t FormatPlayerLine(const PlayerRecord& r, char* out, size_t capacity,
+                        const Charset* text_set) {
     LineBuilder line = {out, capacity, 0, 0};
     out[0] = '\0';
     for (const Column& column : kPlayerColumns) {
-        AddColumn(line, column, &r);
+        AddColumn(line, column, &r, text_set);
     }
     AppendRaw(line, "\n", 1);
     return line.used;
 }
 
-size_t FormatTeamLine(const TeamRecord& r, char* out, size_t capacity) {
+size_t FormatTeamLine(const TeamRecord& r, char* out, size_t capacity, const Charset* text_set) {
     LineBuilder line = {out, capacity, 0, 0};
     out[0] = '\0';
     for (const Column& column : kTeamColumns) {
-        AddColumn(line, column, &r);
+        AddColumn(line, column, &r, text_set);
     }
     AppendRaw(line, "\n", 1);
     return line.used;

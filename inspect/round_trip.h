@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "charset.h"
 #include "column_rules.h"
 #include "columns.h"
 #include "platform.h"
@@ -20,7 +21,8 @@
 namespace tarnwick::inspect {
 
 // Longest player.csv or team.csv line printed, line end included: the
-// texts at their widest plus every number at its widest, quoted.
+// texts at their widest (3 bytes of UTF-8 for each stored byte) plus every
+// number at its widest, quoted.
 inline constexpr size_t kLineCapacity = 2048;
 
 // What in one record the exporter cannot reproduce, in words.
@@ -35,9 +37,13 @@ struct IssueList {
 void AddIssue(IssueList* list, const char* format, ...) TARNWICK_PRINTF(2, 3);
 
 // The player.csv line and the team.csv line for a record, every column
-// quoted and an LF at the end; the length written.
-size_t FormatPlayerLine(const PlayerRecord& record, char* out, size_t capacity);
-size_t FormatTeamLine(const TeamRecord& record, char* out, size_t capacity);
+// quoted and an LF at the end; the length written.  text_set: the 8-bit set
+// of the record's text, which is printed in UTF-8; null: the text's bytes as
+// they are stored.  Numbers are the same either way.
+size_t FormatPlayerLine(const PlayerRecord& record, char* out, size_t capacity,
+                        const Charset* text_set = nullptr);
+size_t FormatTeamLine(const TeamRecord& record, char* out, size_t capacity,
+                      const Charset* text_set = nullptr);
 
 // The text of one column, unquoted, that the loader reads back to the bytes
 // the column fills in record (a PlayerRecord or a TeamRecord, as the column's
