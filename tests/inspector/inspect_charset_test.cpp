@@ -1,0 +1,175 @@
+// End-to-end runs of --encoding: data files whose names hold windows-1252
+// bytes printed as UTF-8 by players and team (the text fields only), those
+// lines built back into the same data files byte for byte, and the
+// characters build refuses, at their line and character.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "tools.h"
+
+namespace tarnwick::inspect {
+namespace {
+
+using namespace ::tarnwick::test;
+
+// The text changed in the sample league, as stored (windows-1252) and in
+// UTF-8: umlaut and accents, the euro sign at 0x80, an S caron, and 0x81,
+// a byte windows-1252 leaves undefined.
+struct Changed {
+    const char* sample;  // the sample's text
+    const char* stored;  // what replaces it, in windows-1252
+    const char* utf8;    // the same text in UTF-8
+};
+constexpr Changed kPlayerTexts[] = {
+    {"\"Brindgate\",\"Ulel\"", "\"M\xFCller\",\"J\xE9r\xF4me\x81\"",
+     "\"M\xC3\xBCller\",\"J\xC3\xA9r\xC3\xB4me\xC2\x81\""},
+    {"\"Tarning\"", "\"\x8Atarni\xF1g\"", "\"\xC5\xA0tarni\xC3\xB1g\""},
+};
+constexpr Changed kTeamTexts[] = {
+    {"\"Ardenmoor\"", "\"Ard\xE9nmoor \x80\"", "\"Ard\xC3\xA9nmoor \xE2\x82\xAC\""},
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+template <size_t N>
+std::string WithStored(std::string text, const Changed (&changes)[N]) {
+    for (const Changed& c : changes) {
+        text = Replaced(text, c.sample, c.stored);
+    }
+    return text;
+}
+
+// The printed lines of an export in windows-1252 with each changed text in
+// UTF-8 instead.
+template <size_t N>
+std::string InUtf8(std::string text, const Changed (&changes)[N]) {
+    for (const Changed& c : changes) {
+        text = Replaced(text, c.stored, c.utf8);
+    }
+    return text;
+}
+
+bool IsDataFile(const std::string& name) {
+    return name != "player.csv" && name != "team.csv";
+}
+
+// The sample league with the changed texts, exported.
+void ExportLeague(const ScratchFolder& folder) {
+    WriteFile(folder / "player.csv", WithStored(SamplePlayers(), kPlayerTexts));
+    WriteFile(folder / "team.csv", WithStored(SampleTeams(), kTeamTexts));
+    ASSERT_EQ(RunExporter(folder.path()).exit_code, 0);
+}
+
+TEST(InspectCharset, PlayersAndTeamPrintTheTextInUtf8AndBuildStoresItBack) {
+    ScratchFolder game;
+    ScratchFolder sheet;
+    ExportLeague(game);
+    RunResult plain = RunInspector({"players", "--header", "tarnwickplyr.dat"}, game.path());
+    RunResult plain_teams = RunInspector({"team", "--header", "."}, game.path());
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    ASSERT_EQ(plain_teams.exit_code, 0) << plain_teams.err;
+
+    RunResult players = RunInspector(
+        {"players", "--header", "--encoding", "windows-1252", "tarnwickplyr.dat"}, game.path());
+    RunResult teams = RunInspector({"team", "--header", "--encoding=CP1252", "."}, game.path());
+    ASSERT_EQ(players.exit_code, 0) << players.err;
+    ASSERT_EQ(teams.exit_code, 0) << teams.err;
+    EXPECT_EQ(players.err, "");
+    // Only the text fields change, and only where they hold bytes past ASCII.
+    EXPECT_EQ(players.out, InUtf8(plain.out, kPlayerTexts));
+    EXPECT_EQ(teams.out, InUtf8(plain_teams.out, kTeamTexts));
+    // utf-8: the stored bytes are UTF-8 already, and printed as they are.
+    RunResult as_is = RunInspector(
+        {"players", "--header", "--encoding", "utf-8", "tarnwickplyr.dat"}, game.path());
+    EXPECT_EQ(as_is.out, plain.out);
+    // In iso-8859-1, 0x80 is a control character, not the euro sign.
+    RunResult latin1 = RunInspector({"team", "--encoding", "iso-8859-1", "LAA.DAT"}, game.path());
+    EXPECT_NE(latin1.out.find("\"Ard\xC3\xA9nmoor \xC2\x80\""), std::string::npos) << latin1.out;
+
+    WriteFile(sheet / "player.csv", players.out);
+    WriteFile(sheet / "team.csv", teams.out);
+    RunResult built = RunInspector({"build", "--encoding", "windows-1252"}, sheet.path());
+    ASSERT_EQ(built.exit_code, 0) << built.out << built.err;
+    std::vector<std::string> names;
+    for (const std::string& name : ListFolder(game.path())) {
+        if (IsDataFile(name)) {
+            names.push_back(name);
+        }
+    }
+    ASSERT_EQ(names.size(), 31u);
+    for (const std::string& name : names) {
+        EXPECT_TRUE(ReadFile(game / name) == ReadFile(sheet / name)) << name << " differs";
+    }
+    EXPECT_EQ(ReadFile(sheet / "player.csv"), players.out) << "build rewrote its input";
+}
+
+// Each refused character is a finding that stops the build, at the line of
+// the file (the header row is line 1) and the character in that line.
+TEST(InspectCharset, BuildRefusesWhatTheSetCannotHold) {
+    ScratchFolder game;
+    ScratchFolder sheet;
+    ExportLeague(game);
+    RunResult players = RunInspector(
+        {"players", "--header", "--encoding", "windows-1252", "tarnwickplyr.dat"}, game.path());
+    RunResult teams =
+        RunInspector({"team", "--header", "--encoding", "windows-1252", "."}, game.path());
+    ASSERT_EQ(players.exit_code, 0) << players.err;
+    // Line 2 is Müller's; line 3 gets an A macron (not in windows-1252) and
+    // line 4 a byte that is not UTF-8.
+    std::string edited = Replaced(players.out, "\xC5\xA0tarni", "\xC5\xA0t\xC4\x80rni");
+    edited = Replaced(edited, "\"Harlthorpe\"", "\"Harl\xFFthorpe\"");
+    WriteFile(sheet / "player.csv", edited);
+    WriteFile(sheet / "team.csv", teams.out);
+
+    RunResult built = RunInspector({"build", "--encoding", "windows-1252"}, sheet.path());
+    EXPECT_EQ(built.exit_code, 1) << built.out << built.err;
+    EXPECT_NE(built.out.find("player.csv:3: stop: character 4 of the line, \"\xC4\x80\", is not in "
+                             "windows-1252"),
+              std::string::npos)
+        << built.out;
+    EXPECT_NE(built.out.find("player.csv:4: stop: character 6 of the line, byte 0xFF, is not "
+                             "UTF-8"),
+              std::string::npos)
+        << built.out;
+    for (const std::string& name : ListFolder(sheet.path())) {
+        EXPECT_FALSE(IsDataFile(name)) << name << " written";
+    }
+    // iso-8859-1 has no S caron either, which is at line 3 too.
+    built = RunInspector({"build", "--encoding", "latin1"}, sheet.path());
+    EXPECT_EQ(built.exit_code, 1);
+    EXPECT_NE(built.out.find("player.csv:3: stop: character 2 of the line, \"\xC5\xA0\", is not in "
+                             "iso-8859-1"),
+              std::string::npos)
+        << built.out;
+}
+
+TEST(InspectCharset, UsageErrors) {
+    ScratchFolder game;
+    ExportLeague(game);
+    const std::vector<std::vector<std::string>> cases = {
+        {"players", "--encoding", "ebcdic", "tarnwickplyr.dat"},
+        {"players", "tarnwickplyr.dat", "--encoding"},
+        {"show", "--encoding", "utf-8", "LAA.DAT"},
+        {"check", "--encoding=windows-1252"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        RunResult run = RunInspector(args, game.path());
+        EXPECT_EQ(run.exit_code, 2) << args[1] << args[2];
+        EXPECT_EQ(run.out, "");
+    }
+    RunResult unknown = RunInspector(cases[0], game.path());
+    EXPECT_NE(unknown.err.find("'ebcdic' is not a character set: give one of windows-1252, "
+                               "iso-8859-1, utf-8"),
+              std::string::npos)
+        << unknown.err;
+}
+
+}  // namespace
+}  // namespace tarnwick::inspect
