@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "charset_league.h"
 #include "files.h"
 #include "tools.h"
 
@@ -14,58 +15,6 @@ namespace tarnwick::inspect {
 namespace {
 
 using namespace ::tarnwick::test;
-
-// The text changed in the sample league, as stored (windows-1252) and in
-// UTF-8: umlaut and accents, the euro sign at 0x80, an S caron, and 0x81,
-// a byte windows-1252 leaves undefined.
-struct Changed {
-    const char* sample;  // the sample's text
-    const char* stored;  // what replaces it, in windows-1252
-    const char* utf8;    // the same text in UTF-8
-};
-constexpr Changed kPlayerTexts[] = {
-    {"\"Brindgate\",\"Ulel\"", "\"M\xFCller\",\"J\xE9r\xF4me\x81\"",
-     "\"M\xC3\xBCller\",\"J\xC3\xA9r\xC3\xB4me\xC2\x81\""},
-    {"\"Tarning\"", "\"\x8Atarni\xF1g\"", "\"\xC5\xA0tarni\xC3\xB1g\""},
-};
-constexpr Changed kTeamTexts[] = {
-    {"\"Ardenmoor\"", "\"Ard\xE9nmoor \x80\"", "\"Ard\xC3\xA9nmoor \xE2\x82\xAC\""},
-};
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
-template <size_t N>
-std::string WithStored(std::string text, const Changed (&changes)[N]) {
-    for (const Changed& c : changes) {
-        text = Replaced(text, c.sample, c.stored);
-    }
-    return text;
-}
-
-// The printed lines of an export in windows-1252 with each changed text in
-// UTF-8 instead.
-template <size_t N>
-std::string InUtf8(std::string text, const Changed (&changes)[N]) {
-    for (const Changed& c : changes) {
-        text = Replaced(text, c.stored, c.utf8);
-    }
-    return text;
-}
-
-bool IsDataFile(const std::string& name) {
-    return name != "player.csv" && name != "team.csv";
-}
-
-// The sample league with the changed texts, exported.
-void ExportLeague(const ScratchFolder& folder) {
-    WriteFile(folder / "player.csv", WithStored(SamplePlayers(), kPlayerTexts));
-    WriteFile(folder / "team.csv", WithStored(SampleTeams(), kTeamTexts));
-    ASSERT_EQ(RunExporter(folder.path()).exit_code, 0);
-}
 
 TEST(InspectCharset, PlayersAndTeamPrintTheTextInUtf8AndBuildStoresItBack) {
     ScratchFolder game;
