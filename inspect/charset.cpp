@@ -46,7 +46,9 @@ struct SetTable {
     std::array<std::array<char, 4>, 128> utf8;  // each character's UTF-8 form
 };
 
+// The 8-bit sets come first in Charset, and index this.
 std::array<SetTable, 2> set_tables;
+static_assert(static_cast<size_t>(Charset::kUtf8) == 2);
 
 const SetTable& TableOf(Charset set) {
     SetTable& table = set_tables[static_cast<size_t>(set)];

@@ -22,6 +22,7 @@ struct Converters {
 };
 
 std::array<Converters, 2> converters;
+static_assert(static_cast<size_t>(Charset::kUtf8) == kIconvNames.size());
 
 Converters& ConvertersOf(Charset set) {
     Converters& c = converters[static_cast<size_t>(set)];

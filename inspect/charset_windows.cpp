@@ -12,6 +12,8 @@ namespace {
 // The code pages of the 8-bit sets, in the order of Charset.
 constexpr std::array<UINT, 2> kCodePages = {1252, 28591};
 
+static_assert(static_cast<size_t>(Charset::kUtf8) == kCodePages.size());
+
 UINT CodePageOf(Charset set) {
     return kCodePages[static_cast<size_t>(set)];
 }
