@@ -28,6 +28,7 @@
 #include "columns.h"
 #include "csv_import.h"
 #include "csv_line.h"
+#include "editor_checks.h"
 #include "export.h"
 #include "export_run.h"
 #include "message_origin.h"
@@ -41,27 +42,6 @@
 namespace tarnwick::inspect {
 
 namespace {
-
-// What a finding is, which decides what it does to the build.
-enum class FindingKind : uint8_t {
-    kStop,  // the data files would be wrong: nothing is written unless forced
-};
-
-struct FindingKindEntry {
-    FindingKind kind;       // the kind
-    std::string_view word;  // printed after the location
-    bool stops;             // the build writes nothing while one is there
-};
-
-constexpr std::array kFindingKinds = {
-    FindingKindEntry{FindingKind::kStop, "stop", true},
-};
-
-constexpr const FindingKindEntry& EntryOf(FindingKind kind) {
-    return kFindingKinds[static_cast<size_t>(kind)];
-}
-static_assert(std::all_of(kFindingKinds.begin(), kFindingKinds.end(),
-                          [](const FindingKindEntry& e) { return &EntryOf(e.kind) == &e; }));
 
 long long stopping_findings = 0;
 
@@ -453,6 +433,9 @@ int BuildLocked(char delimiter, bool force, bool prune) {
     LoadPlayersFromBytes(kPlayerInputName, players.data, players.size);
     LoadTeamsFromBytes(kTeamInputName, teams.data, teams.size);
     CheckLoadedLeague();
+    std::fflush(stdout);
+    stopping_findings += RunEditorChecks(std::string_view(players.data, players.size),
+                                         std::string_view(teams.data, teams.size), MapLine);
     bool stopped = stopping_findings > 0 && !force;
     bool written = !stopped && WriteDataFiles();
     EndCheckMessages();

@@ -45,6 +45,7 @@
 #include "console.h"
 #include "csv_import.h"
 #include "csv_line.h"
+#include "editor_checks.h"
 #include "export_run.h"
 #include "file_io.h"
 #include "message_origin.h"
@@ -632,6 +633,10 @@ int CheckLoadedLeague() {
     return total;
 }
 
+void PutCheckText(std::string_view text) {
+    Put(text);
+}
+
 int EndCheckMessages() {
     SetMessageSink(nullptr);
     line_map = nullptr;
@@ -662,6 +667,11 @@ int RunCheck(const char* folder) {
         loaded = LoadTeamsFromBytes(kTeamInputName, team_copy.bytes, team_copy.size);
     }
     int total = loaded ? CheckLoadedLeague() : 0;
+    long long stops = 0;
+    if (loaded) {
+        std::fflush(stdout);
+        stops = RunEditorChecks(held_players, held_teams, nullptr);
+    }
     UnlockFolder(lock);
     FreeInput(player_copy);
     FreeInput(team_copy);
@@ -670,7 +680,7 @@ int RunCheck(const char* folder) {
         Report("error writing standard output");
         return 1;
     }
-    return loaded && total == 0 && diagnostics == 1 ? 0 : 1;
+    return loaded && total == 0 && diagnostics == 1 && stops == 0 ? 0 : 1;
 }
 
 }  // namespace tarnwick::inspect

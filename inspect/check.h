@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "message_origin.h"
 
@@ -36,6 +37,10 @@ void HoldCheckedInput(InputFile file, const char* bytes, size_t size);
 // Links the loaded league's rosters, runs the consistency checks and prints
 // their summary; the checks' total.
 int CheckLoadedLeague();
+
+// Puts text on standard output as the messages go there: on a terminal,
+// control bytes other than tab and line end shown escaped.
+void PutCheckText(std::string_view text);
 
 // Stops taking the messages; how many were printed, hints not counted.
 int EndCheckMessages();
