@@ -360,7 +360,7 @@ void CheckText(const Place& at, const Column& c, std::string_view typed) {
     } else if (HoldsUtf8(typed)) {
         Say(FindingKind::kWarning, at.file, at.line,
             "%s, %.*s \"%.*s\": holds UTF-8 sequences, and the game stores 8-bit text; it gets "
-            "%zu bytes, a character for each",
+            "%zu bytes, each read as a character of its own",
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data(),
             std::min(typed.size(), room));
     }
@@ -389,18 +389,17 @@ LineFields line_fields;
 std::string_view field_texts[kPlayerFields];
 static_assert(kPlayerFields >= kTeamFields);
 
-// Splits a line (its line end included when it has one) and keeps the
-// texts of its first fields, up to wanted; the count kept.  The last field
-// of a line that ends keeps the line end and the quote before it, which no
-// conversion reads, so its text is shown without them.
-int SplitFields(std::string_view part, int wanted) {
-    std::string_view text = LineText(part);
-    SplitLine(text, &line_fields);
+// Keeps the texts of the first fields of the line just split, up to
+// wanted; the count kept.  part is the line with its line end when it has
+// one: the last field of a line that ends keeps the line end and the quote
+// before it, which no conversion reads, so its text is shown without them.
+int TakeFields(std::string_view part, int wanted) {
     int count = std::min(line_fields.count, wanted);
     FieldWalk walk = {&line_fields, 0};
     for (int k = 0; k < count; ++k) {
         field_texts[k] = FieldText(SeekField(&walk, k));
     }
+    std::string_view text = LineText(part);
     if (count > 0 && count == line_fields.count && !text.empty() && text.back() == '\n' &&
         !field_texts[count - 1].empty() && field_texts[count - 1].back() == '"') {
         field_texts[count - 1].remove_suffix(1);
@@ -419,15 +418,19 @@ constexpr const Column& kFirstSlotColumn = *FindTeamColumn("slot_0");
 int placed[kTeamCount];
 
 void CheckPlayerLine(std::string_view part, int64_t line) {
-    int count = SplitFields(part, kPlayerFields);
-    if (count <= kExportFlagColumn.number ||
-        ConvertInteger(field_texts[kExportFlagColumn.number]) == 0) {
+    // Most lines of a large file are not exported: the export flag and the
+    // team word decide first, from the split alone.
+    SplitLine(LineText(part), &line_fields);
+    if (line_fields.count <= kExportFlagColumn.number ||
+        ConvertInteger(FieldText(SeekFieldFromEnd(line_fields, kExportFlagColumn.number))) == 0) {
         return;
     }
-    int t = FindTeamIndex(ConvertWord(field_texts[kTeamColumn.number]).substr(0, kTeamWordMax));
+    int t = FindTeamIndex(
+        ConvertWord(FieldText(GetField(line_fields, kTeamColumn.number))).substr(0, kTeamWordMax));
     if (t < 0) {
         return;
     }
+    int count = TakeFields(part, kPlayerFields);
     Place at = {InputFile::kPlayers, line, {}};
     std::string_view first = field_texts[kFirstNameColumn.number];
     std::string_view last = field_texts[kLastNameColumn.number];
@@ -457,7 +460,8 @@ void CheckTeamLine(std::string_view part, int64_t line) {
     if (t == kTeamCount) {
         return;
     }
-    int count = SplitFields(part, kTeamFields);
+    SplitLine(LineText(part), &line_fields);
+    int count = TakeFields(part, kTeamFields);
     Place at = {InputFile::kTeams, line, {}};
     std::snprintf(at.who, sizeof at.who, "team %s", database.teams[t].abbreviation);
     for (int k = 0; k < count; ++k) {
