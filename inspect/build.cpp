@@ -8,8 +8,9 @@
 // left out, so only those places are kept, in a table that grows with the
 // lines left out and not with the lines kept.
 //
-// Every finding has a kind, and the kind says whether it stops the build;
-// normalize's problems are findings of the kind "stop".  Normalize's writer
+// Every finding has a kind (editor_checks.h), and the kind says whether it
+// stops the build; normalize's problems are findings of the kind "stop",
+// and the editor's checks add theirs after the exporter's messages.  Normalize's writer
 // stops writing at its first problem; build counts the problems itself and
 // lets the writer go on, so that the loaders still see every record and a
 // forced build writes what the exporter writes from that strict form.
@@ -433,7 +434,6 @@ int BuildLocked(char delimiter, bool force, bool prune) {
     LoadPlayersFromBytes(kPlayerInputName, players.data, players.size);
     LoadTeamsFromBytes(kTeamInputName, teams.data, teams.size);
     CheckLoadedLeague();
-    std::fflush(stdout);
     stopping_findings += RunEditorChecks(std::string_view(players.data, players.size),
                                          std::string_view(teams.data, teams.size), MapLine);
     bool stopped = stopping_findings > 0 && !force;

@@ -1,4 +1,5 @@
-// The check command: the exporter's loaders and checks behind a message sink.
+// The check command: the exporter's loaders and checks behind a message
+// sink, and the editor's checks after them.
 //
 // Every message reaches the sink while the code that prints it has set its
 // origin (message_origin.h): the input file and the physical line it is
@@ -669,7 +670,6 @@ int RunCheck(const char* folder) {
     int total = loaded ? CheckLoadedLeague() : 0;
     long long stops = 0;
     if (loaded) {
-        std::fflush(stdout);
         stops = RunEditorChecks(held_players, held_teams, nullptr);
     }
     UnlockFolder(lock);

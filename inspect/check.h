@@ -17,9 +17,10 @@
 namespace tarnwick::inspect {
 
 // Checks player.csv and team.csv of folder (null: the current folder) and
-// prints the messages on standard output.  0 when the only message is the
-// summary that all is well; 1 for any other message, and when a file cannot
-// be opened or read.
+// prints the messages on standard output, followed by the editor's checks
+// (editor_checks.h).  0 when the only message is the summary that all is
+// well and no finding is a stop; 1 for any other message, a stop finding,
+// and when a file cannot be opened or read.
 int RunCheck(const char* folder);
 
 // The line of the user's file that a line of the loaded bytes came from.

@@ -9,6 +9,7 @@
 #ifndef TARNWICK_INSPECT_EDITOR_CHECKS_H
 #define TARNWICK_INSPECT_EDITOR_CHECKS_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -37,6 +38,8 @@ inline constexpr std::array kFindingKinds = {
 constexpr const FindingKindEntry& EntryOf(FindingKind kind) {
     return kFindingKinds[static_cast<size_t>(kind)];
 }
+static_assert(std::all_of(kFindingKinds.begin(), kFindingKinds.end(),
+                          [](const FindingKindEntry& e) { return &EntryOf(e.kind) == &e; }));
 
 // Runs the editor's checks over the league loaded from these bytes (the
 // strict files the loaders read), after the consistency checks, and prints
