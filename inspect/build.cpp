@@ -8,8 +8,9 @@
 // left out, so only those places are kept, in a table that grows with the
 // lines left out and not with the lines kept.
 //
-// Every finding has a kind, and the kind says whether it stops the build;
-// normalize's problems are findings of the kind "stop".  Normalize's writer
+// Every finding has a kind (editor_checks.h), and the kind says whether it
+// stops the build; normalize's problems are findings of the kind "stop",
+// and the editor's checks add theirs after the exporter's messages.  Normalize's writer
 // stops writing at its first problem; build counts the problems itself and
 // lets the writer go on, so that the loaders still see every record and a
 // forced build writes what the exporter writes from that strict form.
@@ -29,6 +30,7 @@
 #include "columns.h"
 #include "csv_import.h"
 #include "csv_line.h"
+#include "editor_checks.h"
 #include "export.h"
 #include "export_run.h"
 #include "message_origin.h"
@@ -42,27 +44,6 @@
 namespace tarnwick::inspect {
 
 namespace {
-
-// What a finding is, which decides what it does to the build.
-enum class FindingKind : uint8_t {
-    kStop,  // the data files would be wrong: nothing is written unless forced
-};
-
-struct FindingKindEntry {
-    FindingKind kind;       // the kind
-    std::string_view word;  // printed after the location
-    bool stops;             // the build writes nothing while one is there
-};
-
-constexpr std::array kFindingKinds = {
-    FindingKindEntry{FindingKind::kStop, "stop", true},
-};
-
-constexpr const FindingKindEntry& EntryOf(FindingKind kind) {
-    return kFindingKinds[static_cast<size_t>(kind)];
-}
-static_assert(std::all_of(kFindingKinds.begin(), kFindingKinds.end(),
-                          [](const FindingKindEntry& e) { return &EntryOf(e.kind) == &e; }));
 
 long long stopping_findings = 0;
 
@@ -508,6 +489,8 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
     LoadPlayersFromBytes(kPlayerInputName, players.data, players.size);
     LoadTeamsFromBytes(kTeamInputName, teams.data, teams.size);
     CheckLoadedLeague();
+    stopping_findings += RunEditorChecks(std::string_view(players.data, players.size),
+                                         std::string_view(teams.data, teams.size), MapLine);
     bool stopped = stopping_findings > 0 && !force;
     bool written = !stopped && WriteDataFiles();
     EndCheckMessages();

@@ -1,4 +1,5 @@
-// The check command: the exporter's loaders and checks behind a message sink.
+// The check command: the exporter's loaders and checks behind a message
+// sink, and the editor's checks after them.
 //
 // Every message reaches the sink while the code that prints it has set its
 // origin (message_origin.h): the input file and the physical line it is
@@ -45,6 +46,7 @@
 #include "console.h"
 #include "csv_import.h"
 #include "csv_line.h"
+#include "editor_checks.h"
 #include "export_run.h"
 #include "file_io.h"
 #include "message_origin.h"
@@ -632,6 +634,10 @@ int CheckLoadedLeague() {
     return total;
 }
 
+void PutCheckText(std::string_view text) {
+    Put(text);
+}
+
 int EndCheckMessages() {
     SetMessageSink(nullptr);
     line_map = nullptr;
@@ -662,6 +668,10 @@ int RunCheck(const char* folder) {
         loaded = LoadTeamsFromBytes(kTeamInputName, team_copy.bytes, team_copy.size);
     }
     int total = loaded ? CheckLoadedLeague() : 0;
+    long long stops = 0;
+    if (loaded) {
+        stops = RunEditorChecks(held_players, held_teams, nullptr);
+    }
     UnlockFolder(lock);
     FreeInput(player_copy);
     FreeInput(team_copy);
@@ -670,7 +680,7 @@ int RunCheck(const char* folder) {
         Report("error writing standard output");
         return 1;
     }
-    return loaded && total == 0 && diagnostics == 1 ? 0 : 1;
+    return loaded && total == 0 && diagnostics == 1 && stops == 0 ? 0 : 1;
 }
 
 }  // namespace tarnwick::inspect

@@ -10,15 +10,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "message_origin.h"
 
 namespace tarnwick::inspect {
 
 // Checks player.csv and team.csv of folder (null: the current folder) and
-// prints the messages on standard output.  0 when the only message is the
-// summary that all is well; 1 for any other message, and when a file cannot
-// be opened or read.
+// prints the messages on standard output, followed by the editor's checks
+// (editor_checks.h).  0 when the only message is the summary that all is
+// well and no finding is a stop; 1 for any other message, a stop finding,
+// and when a file cannot be opened or read.
 int RunCheck(const char* folder);
 
 // The line of the user's file that a line of the loaded bytes came from.
@@ -36,6 +38,10 @@ void HoldCheckedInput(InputFile file, const char* bytes, size_t size);
 // Links the loaded league's rosters, runs the consistency checks and prints
 // their summary; the checks' total.
 int CheckLoadedLeague();
+
+// Puts text on standard output as the messages go there: on a terminal,
+// control bytes other than tab and line end shown escaped.
+void PutCheckText(std::string_view text);
 
 // Stops taking the messages; how many were printed, hints not counted.
 int EndCheckMessages();

@@ -89,10 +89,26 @@ void PrintHelp() {
         "per team, the free agents, the lines left out by export flag 0 and the\n"
         "stale team files.\n"
         "\n"
+        "check and build follow the messages with the editor's checks, findings as\n"
+        "FILE:LINE: KIND: WHO, COLUMN \"VALUE\": WHAT, naming the player (first and\n"
+        "last name, ID) or team, the column, the value as typed and what the game\n"
+        "gets.  A stop finding stops build; a warning does not.  The kinds:\n"
+        "  stop     a roster slot that names no player exported on its team\n"
+        "  stop     a team with a line and no player, or players and no line\n"
+        "  stop     a player left out because his team is full\n"
+        "  stop     a number field that is not wholly a number\n"
+        "  stop     a value too large for its field, which is stored wrapped\n"
+        "  stop     a rating stored unchecked: its team has more than 11 pitchers\n"
+        "  stop     text cut to its field inside a UTF-8 character\n"
+        "  warning  a factor, stamina or rating that the exporter replaces\n"
+        "  warning  text cut to its field's bytes\n"
+        "  warning  text that holds UTF-8 sequences, or looks converted twice\n"
+        "\n"
         "Exit status: 0 on success; 1 when a file is bad, a value cannot be\n"
         "reproduced, or the two exports differ; 2 on a usage error.  check: 0 when\n"
-        "the only message is \"%.*s\", 1 otherwise.  build: 0 when\n"
-        "the files are written, 1 when stopped or a file failed.\n",
+        "the only message is \"%.*s\" and no finding is a stop, 1\n"
+        "otherwise.  build: 0 when the files are written, 1 when stopped or a file\n"
+        "failed.\n",
         kToolName, tarnwick::kLineMax, static_cast<int>(std::strlen(ok) - 1), ok);
 }
 

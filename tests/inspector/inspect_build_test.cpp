@@ -187,14 +187,16 @@ TEST(InspectBuild, ARefusedRecordStopsTheBuildAndForceWritesWhatTheExporterWrite
     // The exporter's own message for each, at the user's line.
     EXPECT_NE(stopped.out.find("\nplayer.csv:3: "), std::string::npos) << stopped.out;
     EXPECT_NE(stopped.out.find("\nteam.csv:3: "), std::string::npos) << stopped.out;
+    // The comma moves HOU's fields on by one: two more findings of the
+    // editor's checks, a text in a number column and a roster slot.
     const std::string closing =
-        "build: 2 findings stop the build; nothing written (--force writes anyway)\n";
+        "build: 4 findings stop the build; nothing written (--force writes anyway)\n";
     EXPECT_EQ(stopped.out.substr(stopped.out.size() - closing.size()), closing);
     EXPECT_EQ(AllFilesIn(dir.path()), before);
 
     RunResult forced = RunInspector({"build", "--force"}, dir.path());
     EXPECT_EQ(forced.exit_code, 0) << forced.out << forced.err;
-    EXPECT_NE(forced.out.find("build: 2 findings stop the build; written anyway (--force)\n"),
+    EXPECT_NE(forced.out.find("build: 4 findings stop the build; written anyway (--force)\n"),
               std::string::npos)
         << forced.out;
     // The strict form with the refused field as normalize would write it.
@@ -254,13 +256,20 @@ TEST(InspectBuild, StaleTeamFilesAreNamedAndPruned) {
     WriteFile(dir / "team.csv", teams);
     const std::string hou = ReadFile(dir / "HOU.DAT");
 
+    // HOU's players have no team line, which stops the build.
     RunResult checked = RunInspector({"check"}, dir.path());
-    RunResult named = RunInspector({"build"}, dir.path());
+    EXPECT_EQ(checked.exit_code, 1);
+    RunResult stopped = RunInspector({"build"}, dir.path());
+    EXPECT_EQ(stopped.exit_code, 1) << stopped.out << stopped.err;
+    EXPECT_EQ(ReadFile(dir / "HOU.DAT"), hou);
+    RunResult named = RunInspector({"build", "--force"}, dir.path());
     EXPECT_EQ(named.exit_code, 0) << named.out << named.err;
     // On strict files build prints what check prints, then its summary.
-    EXPECT_EQ(checked.exit_code, 1);
     EXPECT_EQ(named.out.substr(0, checked.out.size()), checked.out);
-    EXPECT_EQ(named.out.compare(checked.out.size(), 12, "build: wrote"), 0) << named.out;
+    const std::string forced =
+        "build: 1 finding stops the build; written anyway (--force)\n"
+        "build: wrote";
+    EXPECT_EQ(named.out.compare(checked.out.size(), forced.size(), forced), 0) << named.out;
     EXPECT_NE(named.out.find("  HOU: 25 players, no team file (no line in team.csv)\n"),
               std::string::npos)
         << named.out;
@@ -269,7 +278,7 @@ TEST(InspectBuild, StaleTeamFilesAreNamedAndPruned) {
     EXPECT_EQ(named.out.substr(named.out.size() - stale.size()), stale);
     EXPECT_EQ(ReadFile(dir / "HOU.DAT"), hou);
 
-    RunResult pruned = RunInspector({"build", "--prune"}, dir.path());
+    RunResult pruned = RunInspector({"build", "--prune", "--force"}, dir.path());
     EXPECT_EQ(pruned.exit_code, 0) << pruned.out << pruned.err;
     const std::string removed = "build: removed stale team file HOU.DAT\n";
     EXPECT_EQ(pruned.out.substr(pruned.out.size() - removed.size()), removed);

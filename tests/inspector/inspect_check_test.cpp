@@ -131,7 +131,7 @@ std::string ExporterMessages(const LeagueLines& league) {
     return kept;
 }
 
-// check's output without its hints and without the locations in front.
+// check's output without its hints, its findings and the locations in front.
 std::string WithoutLocations(const std::string& text) {
     std::istringstream in(text);
     std::string kept;
@@ -143,6 +143,10 @@ std::string WithoutLocations(const std::string& text) {
             if (line.rfind(file, 0) == 0) {
                 line.erase(0, line.find(": ") + 2);
             }
+        }
+        // The editor's findings are the inspector's own.
+        if (line.rfind("stop: ", 0) == 0 || line.rfind("warning: ", 0) == 0) {
+            continue;
         }
         kept += line + "\n";
     }
@@ -171,7 +175,9 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "team.csv:1: Error: No Player record for Team LAA  Roster 2  ID 3\n"
          "team.csv:1: CheckTeamPlayers() Error: No matching player  team:  LAA  Roster posn 2  "
          "ID 3\n"
-         "***Warning*** 1 Database consistency errors\n"},
+         "***Warning*** 1 Database consistency errors\n"
+         "team.csv:1: stop: team LAA, slot_2 \"3\": not a player exported on LAA: an ID that no "
+         "player has\n"},
         {"lines saved by a spreadsheet with semicolons, and with tabs and no quotes",
          [](LeagueLines& league) {
              std::string& player = league.players[2];
@@ -195,7 +201,11 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "team.csv:1: Error: No Player record for Team LAA  Roster 2  ID 3\n"
          "team.csv:1: CheckTeamPlayers() Error: No matching player  team:  LAA  Roster posn 2  "
          "ID 3\n"
-         "***Warning*** 1 Database consistency errors\n"},
+         "***Warning*** 1 Database consistency errors\n"
+         "team.csv:1: stop: team LAA, slot_2 \"3\": not a player exported on LAA: an ID that no "
+         "player has\n"
+         "player.csv:26: stop: team HOU has 25 players and no line in team.csv, so no HOU.DAT is "
+         "written (team)\n"},
         {"a bare number, found by the checks",
          [](LeagueLines& league) { league.players[4] = WithField(league.players[4], 23, "75"); },
          "player.csv:5: ValidatePlayer() Error: Batting rating range check Vicas Lindfield "
@@ -226,7 +236,13 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "player.csv:2: ValidatePlayer() Error: Power rating range check Yoran Tarning (ID:2)\n"
          "  a space before the opening quote of column 24 (power) stays in the field; no space "
          "may follow a comma\n"
-         "***Warning*** 2 Database consistency errors\n"},
+         "***Warning*** 2 Database consistency errors\n"
+         "player.csv:2: stop: Yoran Tarning (ID 2), power \"\"84\": not wholly a number; the "
+         "exporter reads 0\n"
+         "team.csv:1: stop: team LAA, slot_0 \"1\": not a player exported on LAA: an ID that no "
+         "player has\n"
+         "team.csv:1: stop: team LAA, slot_5 \"6\": not a player exported on LAA: Zanel Wickthorpe "
+         "(ID 6), a free agent whose team matches none (player.csv:6)\n"},
         {"CR LF ends, a line longer than one read, then a fault found by the checks",
          [](LeagueLines& league) {
              Lines& p = league.players;
@@ -248,7 +264,9 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
              "player.csv:2: Error: Mismatch in number of fields 2 vs. 63\n"
              "player.csv:6: ValidatePlayer() Error: Speed rating range check Vicas Lindfield "
              "(ID:5)\n"
-             "***Warning*** 1 Database consistency errors\n"},
+             "***Warning*** 1 Database consistency errors\n"
+             "player.csv:6: stop: Vicas Lindfield (ID 5), speed \"200\": does not fit its field "
+             "(-128 to 127) and is stored wrapped; the game gets -56\n"},
         {"a CR alone ends no line",
          [](LeagueLines& league) {
              Lines& p = league.players;
@@ -267,7 +285,11 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
                     "team.csv:30: Error: No Player record for Team NYY  Roster 24  ID 750\n"
                     "team.csv:30: CheckTeamPlayers() Error: No matching player  team:  NYY  "
                     "Roster posn 24  ID 750\n"
-                    "***Warning*** 1 Database consistency errors\n";
+                    "***Warning*** 1 Database consistency errors\n"
+                    "player.csv:749: stop: Yorden Wickcombe (ID 749), stamina "
+                    "\"58\"\r\"Hollowcombe\": not wholly a number; the exporter reads 58\n"
+                    "team.csv:30: stop: team NYY, slot_24 \"750\": not a player exported on NYY: "
+                    "an ID that no player has\n";
          }()},
         {"a NUL ends a line's text, a Ctrl-Z ends the file",
          [](LeagueLines& league) {
@@ -286,7 +308,13 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "ID 749\n"
          "team.csv:30: CheckTeamPlayers() Error: No matching player  team:  NYY  Roster posn 24  "
          "ID 750\n"
-         "***Warning*** 3 Database consistency errors\n"},
+         "***Warning*** 3 Database consistency errors\n"
+         "team.csv:1: stop: team LAA, slot_1 \"2\": not a player exported on LAA: an ID that no "
+         "player has\n"
+         "team.csv:30: stop: team NYY, slot_23 \"749\": not a player exported on NYY: an ID that "
+         "no player has\n"
+         "team.csv:30: stop: team NYY, slot_24 \"750\": not a player exported on NYY: an ID that "
+         "no player has\n"},
         {"an ID taken twice, and roster slots swapped",
          [](LeagueLines& league) {
              Lines& p = league.players;
@@ -305,7 +333,9 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "ID 8\n"
          "player.csv:8: CheckDuplicateID() Error: Duplicate Player ID 7 found \n"
          "  the first player with ID 7 is at player.csv:7\n"
-         "***Warning*** 4 Database consistency errors\n"},
+         "***Warning*** 4 Database consistency errors\n"
+         "team.csv:1: stop: team LAA, slot_7 \"8\": not a player exported on LAA: an ID that no "
+         "player has\n"},
         {"a player listed twice, a free agent's ID taken, no team for a player and a line",
          [](LeagueLines& league) {
              Lines& p = league.players;
@@ -347,7 +377,11 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "team.csv:31: Error:  2 team records for OAK\n"
          "  only the last line for a team is exported, and this is it\n"
          "team.csv: Error:  0 team records for TOR\n"
-         "Consistency check ok\n"},
+         "Consistency check ok\n"
+         "player.csv:26: stop: team HOU has 25 players and no line in team.csv, so no HOU.DAT is "
+         "written (team)\n"
+         "player.csv:76: stop: team TOR has 25 players and no line in team.csv, so no TOR.DAT is "
+         "written (team)\n"},
         {"a first row of column names that normalize does not take for the header",
          [](LeagueLines& league) {
              league.teams.insert(league.teams.begin(), "\"team\",\"text_a\",\"text_b\"\n");
@@ -367,7 +401,9 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          },
          "player.csv:1: Error: No Team match for first_name last_name  team: laa\n"
          "  team abbreviations are written in capitals: LAA\n"
-         "Consistency check ok\n"},
+         "Consistency check ok\n"
+         "team.csv:1: stop: team LAA, slot_0 \"1\": not a player exported on LAA: first_name "
+         "last_name (ID 1), a free agent whose team matches none (player.csv:1)\n"},
         {"too many pitchers in a team without a line",
          [](LeagueLines& league) {
              league.players[1] = WithField(league.players[1], 13, "\"1\"");
@@ -375,7 +411,9 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          },
          "team.csv: Error:  0 team records for LAA\n"
          "player.csv:25: ValidatePlayers() Error: Team  has 12 Pitchers\n"
-         "***Warning*** 1 Database consistency errors\n"},
+         "***Warning*** 1 Database consistency errors\n"
+         "player.csv:1: stop: team LAA has 25 players and no line in team.csv, so no LAA.DAT is "
+         "written (team)\n"},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);

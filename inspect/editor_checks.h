@@ -1,0 +1,52 @@
+// The editor's checks: after the exporter's own messages, the mistakes an
+// editor makes in a spreadsheet that the exporter lets through or mends
+// without a word, each said at its line as a finding of a kind.
+//
+// They look at the loaded league (the exporter's store and its line
+// tables) and at the text of each field as the exporter splits it, so that
+// a finding names the value as typed beside what the game gets.  check and
+// build run the same checks; build stops at a finding of a stopping kind.
+#ifndef TARNWICK_INSPECT_EDITOR_CHECKS_H
+#define TARNWICK_INSPECT_EDITOR_CHECKS_H
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "check.h"
+
+namespace tarnwick::inspect {
+
+// What a finding is, which decides what it does to the build.
+enum class FindingKind : uint8_t {
+    kStop,     // the data files would be wrong: nothing is written unless forced
+    kWarning,  // the game gets what the editor may not expect; the build goes on
+};
+
+struct FindingKindEntry {
+    FindingKind kind;       // the kind
+    std::string_view word;  // printed after the location
+    bool stops;             // the build writes nothing while one is there
+};
+
+inline constexpr std::array kFindingKinds = {
+    FindingKindEntry{FindingKind::kStop, "stop", true},
+    FindingKindEntry{FindingKind::kWarning, "warning", false},
+};
+
+constexpr const FindingKindEntry& EntryOf(FindingKind kind) {
+    return kFindingKinds[static_cast<size_t>(kind)];
+}
+static_assert(std::all_of(kFindingKinds.begin(), kFindingKinds.end(),
+                          [](const FindingKindEntry& e) { return &EntryOf(e.kind) == &e; }));
+
+// Runs the editor's checks over the league loaded from these bytes (the
+// strict files the loaders read), after the consistency checks, and prints
+// the findings on standard output, their lines passed through map (null:
+// the loaded lines are the user's).  The number of findings that stop.
+long long RunEditorChecks(std::string_view players, std::string_view teams, LineMapFn map);
+
+}  // namespace tarnwick::inspect
+
+#endif
