@@ -489,8 +489,11 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
     LoadPlayersFromBytes(kPlayerInputName, players.data, players.size);
     LoadTeamsFromBytes(kTeamInputName, teams.data, teams.size);
     CheckLoadedLeague();
+    TextSet said = text_set == nullptr           ? TextSet::kNotGiven
+                   : *text_set == Charset::kUtf8 ? TextSet::kUtf8
+                                                 : TextSet::kEightBit;
     stopping_findings += RunEditorChecks(std::string_view(players.data, players.size),
-                                         std::string_view(teams.data, teams.size), MapLine);
+                                         std::string_view(teams.data, teams.size), MapLine, said);
     bool stopped = stopping_findings > 0 && !force;
     bool written = !stopped && WriteDataFiles();
     EndCheckMessages();

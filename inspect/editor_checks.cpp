@@ -335,11 +335,15 @@ bool HoldsUtf8(std::string_view text) {
     return false;
 }
 
+// What the user said of the text of the run's input.
+TextSet text_set = TextSet::kNotGiven;
+
 void CheckText(const Place& at, const Column& c, std::string_view typed) {
     size_t room = static_cast<size_t>(c.width) - 1;
+    const bool may_hold_utf8 = text_set != TextSet::kEightBit;
     if (typed.size() > room) {
         std::string_view kept = typed.substr(0, room);
-        if (IsContinuation(typed[room])) {
+        if (may_hold_utf8 && IsContinuation(typed[room])) {
             Say(FindingKind::kStop, at.file, at.line,
                 "%s, %.*s \"%.*s\": cut to its %zu bytes inside a UTF-8 character; the game gets "
                 "\"%.*s\", ending in a stray byte",
@@ -352,12 +356,15 @@ void CheckText(const Place& at, const Column& c, std::string_view typed) {
                 kept.data());
         }
     }
+    if (!may_hold_utf8) {
+        return;
+    }
     if (LooksConvertedTwice(typed)) {
         Say(FindingKind::kWarning, at.file, at.line,
             "%s, %.*s \"%.*s\": looks converted to UTF-8 twice (\"\xC3\x83\xC2\xB1\" for "
             "\"\xC3\xB1\"); the game gets these bytes as they are",
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data());
-    } else if (HoldsUtf8(typed)) {
+    } else if (text_set == TextSet::kNotGiven && HoldsUtf8(typed)) {
         Say(FindingKind::kWarning, at.file, at.line,
             "%s, %.*s \"%.*s\": holds UTF-8 sequences, and the game stores 8-bit text; it gets "
             "%zu bytes, each read as a character of its own",
@@ -561,8 +568,10 @@ void CheckRosters() {
 
 }  // namespace
 
-long long RunEditorChecks(std::string_view players, std::string_view teams, LineMapFn map) {
+long long RunEditorChecks(std::string_view players, std::string_view teams, LineMapFn map,
+                          TextSet set) {
     stop_count = 0;
+    text_set = set;
     line_map = map;
     for (int t = 0; t < kTeamCount; ++t) {
         placed[t] = 0;

@@ -41,11 +41,20 @@ constexpr const FindingKindEntry& EntryOf(FindingKind kind) {
 static_assert(std::all_of(kFindingKinds.begin(), kFindingKinds.end(),
                           [](const FindingKindEntry& e) { return &EntryOf(e.kind) == &e; }));
 
+// What the user said of the input's text (--encoding), which decides the
+// checks of UTF-8 in it.
+enum class TextSet {
+    kNotGiven,  // bytes as they are: UTF-8 in them is warned of
+    kEightBit,  // converted to the game's 8-bit set already: no UTF-8 to look for
+    kUtf8,      // UTF-8 on purpose: only a cut inside a character and a double conversion
+};
+
 // Runs the editor's checks over the league loaded from these bytes (the
 // strict files the loaders read), after the consistency checks, and prints
 // the findings on standard output, their lines passed through map (null:
 // the loaded lines are the user's).  The number of findings that stop.
-long long RunEditorChecks(std::string_view players, std::string_view teams, LineMapFn map);
+long long RunEditorChecks(std::string_view players, std::string_view teams, LineMapFn map,
+                          TextSet text_set = TextSet::kNotGiven);
 
 }  // namespace tarnwick::inspect
 

@@ -46,6 +46,16 @@ TEST(InspectCharset, PlayersAndTeamPrintTheTextInUtf8AndBuildStoresItBack) {
     WriteFile(sheet / "team.csv", teams.out);
     RunResult built = RunInspector({"build", "--encoding", "windows-1252"}, sheet.path());
     ASSERT_EQ(built.exit_code, 0) << built.out << built.err;
+    // Converted to the game's set, the names hold no UTF-8 to warn of; left
+    // as they are, they do.
+    EXPECT_EQ(built.out.find("holds UTF-8"), std::string::npos) << built.out;
+    ScratchFolder unsaid;
+    WriteFile(unsaid / "player.csv", players.out);
+    WriteFile(unsaid / "team.csv", teams.out);
+    RunResult as_bytes = RunInspector({"build"}, unsaid.path());
+    EXPECT_EQ(as_bytes.exit_code, 0) << as_bytes.out;
+    EXPECT_NE(as_bytes.out.find("warning: "), std::string::npos) << as_bytes.out;
+    EXPECT_NE(as_bytes.out.find("holds UTF-8"), std::string::npos) << as_bytes.out;
     std::vector<std::string> names;
     for (const std::string& name : ListFolder(game.path())) {
         if (IsDataFile(name)) {
