@@ -2,9 +2,9 @@
 # The import benchmark: builds the Release binaries, generates the inputs
 # and times the exporter on each of them, side by side with `wc -l` on the
 # same file and with the fgets/strtok/sscanf baseline, times
-# `tarnwick-inspect normalize` beside the exporter on the 100 MB input, times
-# the Windows build under wine beside the Linux one (where wine and the
-# mingw-w64 compiler are installed), then runs the micro-benchmarks.
+# `tarnwick-inspect normalize` and `build` beside the exporter on the 100 MB
+# input, times the Windows build under wine beside the Linux one (where wine
+# and the mingw-w64 compiler are installed), then runs the micro-benchmarks.
 #
 # Usage: bench/run.sh [--large] [--runs N] [--wine-runs N] [--no-wine] [--no-micro]
 #   --large        also time a 1 GB input (about 1 GB of disk while it runs;
@@ -136,6 +136,12 @@ for ((round = 1; round <= RUNS; ++round)); do
             measure_once "$dir" "$out" "normalize file" "$INSPECT" normalize player.csv normalized.csv
             [ "$round" = 1 ] && out=/dev/null
             measure_once "$dir" "$out" "normalize null" "$INSPECT" normalize player.csv /dev/null
+            # build does both in one: the spreadsheet reader, the loaders,
+            # the checks and the writers.  Every team of this input has a
+            # line and no player, which the editor's checks stop at, so it is
+            # forced to write (and then says 0).
+            [ "$round" = 1 ] && out=/dev/null
+            measure_once "$dir" "$out" "build" "$INSPECT" build --force
         fi
     done
 done
@@ -150,6 +156,10 @@ for key in "normalize file" "normalize null"; do
         exit 1
     fi
 done
+if [ "${STATUS[build]}" != 0 ]; then
+    echo "build: exit status ${STATUS[build]} on dropped-100mb" >&2
+    exit 1
+fi
 for name in "${names[@]}"; do
     dir=$INPUTS/$name
     size=$(stat -c %s "$dir/player.csv")
@@ -192,6 +202,9 @@ n_file=$(median "${SAMPLES[normalize file]}") n_null=$(median "${SAMPLES[normali
 awk -v e="${TIME[$d]}" -v f="$n_file" -v z="$n_null" -v kf="${PEAK[normalize file]}" \
     -v s="${SIZE[$d]}" 'BEGIN {
     printf "  normalize on dropped-100mb: reading and checking (to /dev/null) %.3f s, %.2f x the exporter'"'"'s %.3f s (at most 1), %.0f MB/s; writing the 100 MB to a file and making it durable (fsync, rename) %.3f s, %.2f x; peak %.2f MiB\n", z, z / e, e, s / 1e6 / z, f, f / e, kf / 1024 }'
+b_s=$(median "${SAMPLES[build]}")
+awk -v b="$b_s" -v e="${TIME[$d]}" -v f="$n_file" -v k="${PEAK[build]}" 'BEGIN {
+    printf "  build --force on dropped-100mb: %.3f s, %.2f x normalize to a file and the exporter one after the other (%.3f s; at most 1.5); peak %.1f MiB\n", b, b / (f + e), f + e, k / 1024 }'
 big=dropped-100mb
 [ "$LARGE" = 1 ] && big=dropped-1gb
 awk -v a="${RSS[sample]}" -v b="${RSS[$big]}" -v n="$big" 'BEGIN {
