@@ -162,6 +162,11 @@ def main():
     cut = first.index(b",")
     write(build, "comma-in-name", b'"' + first[:cut] + b',Jr"' + first[cut:] +
           laa[len(by_team[b"LAA"][0]):] + MARKER + teams[0])
+    # One player on one team, small enough that a mutation often leaves a
+    # league that builds.
+    write(build, "one-player", player({4: b"1"}) + MARKER + team(b"LAA", [1]))
+    write(build, "one-player-sheet", sheet(player({4: b"1"}), b";", b",") + MARKER +
+          sheet(team(b"LAA", [1]), b";"))
     write(build, "no-team-file", laa[:2000])
     write(build, "team-overflow",
           b"".join(player({4: str(i).encode()}) for i in range(1, 28)) + MARKER +
