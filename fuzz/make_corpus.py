@@ -3,7 +3,8 @@
 
 Seeds are small: pieces of the sample league of examples/ and hand-made
 lines that each show one line rule or conversion case.  An export seed is
-player.csv, the marker line "=team.csv=", then team.csv. A normalize seed
+player.csv, the marker line "=team.csv=", then team.csv, and so is a build
+seed, in a spreadsheet's style or the strict form. A normalize seed
 is one byte that picks the delimiter and the cut (0 finds the delimiter),
 then a CSV file in a spreadsheet's style. Running this again rewrites the
 same files.
@@ -146,6 +147,30 @@ def main():
     write(normalize, "cr-line-ends", b"\x00" + b"".join(sheet(l) for l in teams[:3]).replace(
         b"\r\n", b"\r"))
 
+
+    # Whole leagues for build, as a spreadsheet writes them and as normalize
+    # writes them, and a few that normalize or the editor's checks refuse.
+    build = os.path.join(HERE, "corpus", "build")
+    write(build, "sheet-one-team",
+          b"".join(sheet(l) for l in by_team[b"LAA"]) + MARKER + sheet(teams[0]))
+    write(build, "strict-two-teams", laa + hou + MARKER + teams[0] + teams[1])
+    write(build, "semicolon-decimal-comma",
+          b"\xef\xbb\xbf" + b"".join(sheet(l, b";", b",") for l in by_team[b"LAA"]) + MARKER +
+          sheet(teams[0], b";", b","))
+    write(build, "header-rows", b'"last","first"\n' + laa + MARKER + header + b"\n" + teams[0])
+    first = sheet(by_team[b"LAA"][0])
+    cut = first.index(b",")
+    write(build, "comma-in-name", b'"' + first[:cut] + b',Jr"' + first[cut:] +
+          laa[len(by_team[b"LAA"][0]):] + MARKER + teams[0])
+    # One player on one team, small enough that a mutation often leaves a
+    # league that builds.
+    write(build, "one-player", player({4: b"1"}) + MARKER + team(b"LAA", [1]))
+    write(build, "one-player-sheet", sheet(player({4: b"1"}), b";", b",") + MARKER +
+          sheet(team(b"LAA", [1]), b";"))
+    write(build, "no-team-file", laa[:2000])
+    write(build, "team-overflow",
+          b"".join(player({4: str(i).encode()}) for i in range(1, 28)) + MARKER +
+          team(b"LAA", range(1, 26)))
 
 if __name__ == "__main__":
     main()

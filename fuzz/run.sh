@@ -19,18 +19,19 @@ cd "$root"
 
 runs=$root/build/fuzz/runs
 mkdir -p "$runs"
-if ! { cmake --preset fuzz && cmake --build build/fuzz -j"$(nproc)" --target fuzz_lines fuzz_export fuzz_normalize; } \
+if ! { cmake --preset fuzz && cmake --build build/fuzz -j"$(nproc)" --target fuzz_lines fuzz_export fuzz_normalize fuzz_build; } \
     >"$runs/build.log" 2>&1; then
     cat "$runs/build.log"
     echo "fuzz targets: build failed"
     exit 1
 fi
 status=0
-for target in lines export normalize; do
+for target in lines export normalize build; do
     case $target in
         lines) max_len=8192 ;;    # two reads' worth of line
         export) max_len=16384 ;;  # two teams of the sample league
         normalize) max_len=8192 ;;  # a few records of either file
+        build) max_len=16384 ;;  # two teams of the sample league, as a spreadsheet writes them
     esac
     corpus=$runs/$target-corpus
     findings=$runs/$target-findings

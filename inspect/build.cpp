@@ -519,6 +519,7 @@ int RunBuild(const char* folder, char delimiter, bool force, bool prune, const C
     static char output_buffer[1 << 16];
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     ResetDatabase();
+    stopping_findings = 0;
     // One writer at a time in the folder, as the exporter takes it; a folder
     // that cannot be locked is built all the same.
     FolderLock lock;
