@@ -4,8 +4,11 @@
 #include "charset.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#include "sheet_layout.h"
 
 namespace tarnwick::inspect {
 
@@ -205,6 +208,50 @@ Conversion ConvertFromUtf8(Charset set, const char* text, size_t length, char* o
         out[result.length] = '\0';
     }
     return result;
+}
+
+size_t ConvertInputText(Charset set, char* data, size_t size, size_t capacity,
+                        RefusedCharacterFn refused, void* context) {
+    size_t read = ByteOrderMarkLength(data, size);
+    size_t written = read;
+    long long line = 1;
+    long long before = 0;  // the characters of the line before read
+    while (read < size) {
+        Conversion c =
+            ConvertFromUtf8(set, data + read, size - read, data + written, capacity - written);
+        // Each byte converted is one character.
+        for (size_t i = written; i < written + c.length; ++i) {
+            before = data[i] == '\n' ? 0 : before + 1;
+            line += data[i] == '\n' ? 1 : 0;
+        }
+        read += c.offset;
+        written += c.length;
+        if (c.status == ConvertStatus::kDone) {
+            break;
+        }
+        // The refused character's bytes: a lead byte and its continuations.
+        size_t length = 1;
+        while (c.status == ConvertStatus::kNotInSet && read + length < size &&
+               (static_cast<unsigned char>(data[read + length]) & 0xC0) == 0x80) {
+            ++length;
+        }
+        long long character = ++before;
+        char what[160];
+        if (c.status == ConvertStatus::kNotInSet) {
+            std::snprintf(what, sizeof what, "character %lld of the line, \"%.*s\", is not in %s",
+                          character, static_cast<int>(length), data + read, CharsetName(set));
+        } else {
+            std::snprintf(what, sizeof what,
+                          "character %lld of the line, byte 0x%02X, is not UTF-8 (--encoding %s "
+                          "reads UTF-8)",
+                          character, static_cast<unsigned char>(data[read]), CharsetName(set));
+        }
+        refused(context, line, what);
+        std::memmove(data + written, data + read, length);
+        read += length;
+        written += length;
+    }
+    return written;
 }
 
 }  // namespace tarnwick::inspect

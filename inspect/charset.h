@@ -63,6 +63,18 @@ Conversion ConvertToUtf8(Charset set, const char* text, size_t length, char* out
 Conversion ConvertFromUtf8(Charset set, const char* text, size_t length, char* out,
                            size_t capacity);
 
+// A character ConvertInputText refuses, said at its line (counted from 1)
+// as what (the character in the line and why).
+using RefusedCharacterFn = void (*)(void* context, long long line, const char* what);
+
+// A whole UTF-8 input in the 8-bit set, in place (a byte order mark stays
+// for the reader to drop), so that limits count the game's bytes; capacity
+// is at least one byte more than size.  A character the set cannot hold, and
+// bytes that are not UTF-8, are told to refused, each at its line and its
+// character in the line, and kept as they are.  The size of the text after.
+size_t ConvertInputText(Charset set, char* data, size_t size, size_t capacity,
+                        RefusedCharacterFn refused, void* context);
+
 // The system converter's part, in charset_posix.cpp or charset_windows.cpp;
 // only for the two 8-bit sets and for bytes and characters past ASCII.
 

@@ -55,8 +55,8 @@ void PrintHelp() {
         "  --header          players, team: print the column names as the first line\n"
         "  --encoding NAME   players, team: print the text of the data files, stored in\n"
         "                    the 8-bit set NAME (windows-1252, iso-8859-1), as UTF-8;\n"
-        "                    build: convert the UTF-8 input to that set first, and stop\n"
-        "                    at a character it cannot hold; utf-8: the game's text is\n"
+        "                    check, build: convert the UTF-8 input to that set first, and\n"
+        "                    stop at a character it cannot hold; utf-8: the game's text is\n"
         "                    UTF-8, bytes pass as they are.  Without it: bytes as they are\n"
         "  --delimiter C     normalize, build: the field delimiter of the input (a\n"
         "                    character, or comma, semicolon, tab); found from its first\n"
@@ -226,8 +226,9 @@ int main(int argc, char** argv) {
         return UsageError("--header goes with players and team only");
     }
     bool build = std::strcmp(command, "build") == 0;
-    if (text_set != nullptr && !lists && !build) {
-        return UsageError("--encoding goes with players, team and build only");
+    bool check = std::strcmp(command, "check") == 0;
+    if (text_set != nullptr && !lists && !build && !check) {
+        return UsageError("--encoding goes with players, team, check and build only");
     }
     if (delimiter != '\0' && std::strcmp(command, "normalize") != 0 && !build) {
         return UsageError("--delimiter goes with normalize and build only");
@@ -265,11 +266,11 @@ int main(int argc, char** argv) {
         }
         return tarnwick::inspect::RunDiff(files[0], files[1]);
     }
-    if (std::strcmp(command, "check") == 0) {
+    if (check) {
         if (file_count > 1) {
             return UsageError("check takes at most one league folder");
         }
-        return tarnwick::inspect::RunCheck(file_count == 1 ? files[0] : nullptr);
+        return tarnwick::inspect::RunCheck(file_count == 1 ? files[0] : nullptr, text_set);
     }
     if (build) {
         if (file_count > 1) {

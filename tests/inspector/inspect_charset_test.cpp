@@ -4,6 +4,8 @@
 // characters build refuses, at their line and character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,40 @@ TEST(InspectCharset, BuildRefusesWhatTheSetCannotHold) {
         << built.out;
 }
 
+// check converts its UTF-8 input as build does: the messages are those of
+// the 8-bit strict files, with no UTF-8 to warn of, and a refused character
+// stops at its line (the strict files have no header row).
+TEST(InspectCharset, CheckConvertsTheInputFirst) {
+    ScratchFolder game;
+    ScratchFolder sheet;
+    ExportLeague(game);
+    // The league's strict files with their texts in UTF-8.
+    std::string players = InUtf8(ReadFile(game / "player.csv"), kPlayerTexts);
+    WriteFile(sheet / "player.csv", players);
+    WriteFile(sheet / "team.csv", InUtf8(ReadFile(game / "team.csv"), kTeamTexts));
+
+    RunResult strict = RunInspector({"check"}, game.path());
+    RunResult converted = RunInspector({"check", "--encoding", "windows-1252"}, sheet.path());
+    EXPECT_EQ(converted.exit_code, strict.exit_code) << converted.out;
+    EXPECT_EQ(converted.out, strict.out);
+    EXPECT_EQ(converted.out.find("UTF-8"), std::string::npos) << converted.out;
+    RunResult unsaid = RunInspector({"check"}, sheet.path());
+    EXPECT_NE(unsaid.out.find("holds UTF-8"), std::string::npos) << unsaid.out;
+
+    // An A macron, which windows-1252 has not, in Tarning's line.
+    std::string edited = Replaced(players, "\xC5\xA0tarni", "\xC5\xA0t\xC4\x80rni");
+    auto at = edited.begin() + static_cast<std::ptrdiff_t>(edited.find("\xC4\x80"));
+    std::string line = std::to_string(1 + std::count(edited.begin(), at, '\n'));
+    WriteFile(sheet / "player.csv", edited);
+    RunResult refused = RunInspector({"check", "--encoding=windows-1252"}, sheet.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.out.find("player.csv:" + line +
+                               ": stop: character 4 of the line, \"\xC4\x80\", is not in "
+                               "windows-1252\n"),
+              std::string::npos)
+        << refused.out;
+}
+
 TEST(InspectCharset, UsageErrors) {
     ScratchFolder game;
     ExportLeague(game);
@@ -116,7 +152,7 @@ TEST(InspectCharset, UsageErrors) {
         {"players", "--encoding", "ebcdic", "tarnwickplyr.dat"},
         {"players", "tarnwickplyr.dat", "--encoding"},
         {"show", "--encoding", "utf-8", "LAA.DAT"},
-        {"check", "--encoding=windows-1252"},
+        {"diff", "--encoding=windows-1252", ".", "."},
     };
     for (const std::vector<std::string>& args : cases) {
         RunResult run = RunInspector(args, game.path());
