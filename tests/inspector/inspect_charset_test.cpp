@@ -145,6 +145,66 @@ TEST(InspectCharset, CheckConvertsTheInputFirst) {
         << refused.out;
 }
 
+// normalize converts before it reads: the strict file in the game's set,
+// byte for byte, also where a window of the input ends inside a character
+// (lines of euro signs, 3 bytes each in UTF-8, shifted by 0 to 3 bytes).
+TEST(InspectCharset, NormalizeWritesTheStrictFileInTheSet) {
+    ScratchFolder game;
+    ExportLeague(game);
+    std::string strict = ReadFile(game / "player.csv");
+    std::string header = RunInspector({"players", "--header", "tarnwickplyr.dat"}, game.path()).out;
+    header = header.substr(0, header.find('\n') + 1);
+    ScratchFolder dir;
+    WriteFile(dir / "in.csv", "\xEF\xBB\xBF" + header + InUtf8(strict, kPlayerTexts));
+    RunResult run =
+        RunInspector({"normalize", "--encoding", "windows-1252", "in.csv", "out.csv"}, dir.path());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(ReadFile(dir / "out.csv") == strict);
+
+    std::string first = strict.substr(0, strict.find('\n') + 1);
+    const std::string names = kPlayerTexts[0].stored;
+    std::string euros = Replaced(first, names, "\"" + std::string(999, '\x80') + "\",\"Jo\"");
+    std::string signs;
+    for (int i = 0; i < 999; ++i) {
+        signs += "\xE2\x82\xAC";
+    }
+    std::string euros_utf8 = Replaced(first, names, "\"" + signs + "\",\"Jo\"");
+    for (size_t shift = 0; shift < 4; ++shift) {
+        std::string in;
+        std::string expected;
+        std::string pad = Replaced(first, names, "\"M" + std::string(shift, 'u') + "\",\"Jo\"");
+        in += pad;
+        expected += pad;
+        while (in.size() < (size_t{5} << 20) / 2) {
+            in += euros_utf8;
+            expected += euros;
+        }
+        WriteFile(dir / "in.csv", in);
+        run =
+            RunInspector({"normalize", "--encoding=windows-1252", "in.csv", "out.csv"}, dir.path());
+        ASSERT_EQ(run.exit_code, 0) << shift << run.err;
+        EXPECT_TRUE(ReadFile(dir / "out.csv") == expected) << "shifted by " << shift;
+    }
+
+    // A refused character is a problem at its line (the header row is line
+    // 1), and nothing is written.
+    ScratchFolder refused;
+    std::string edited =
+        header + Replaced(InUtf8(strict, kPlayerTexts), "\xC5\xA0tarni", "\xC5\xA0t\xC4\x80rni");
+    auto at = edited.begin() + static_cast<std::ptrdiff_t>(edited.find("\xC4\x80"));
+    std::string line = std::to_string(1 + std::count(edited.begin(), at, '\n'));
+    WriteFile(refused / "in.csv", edited);
+    run = RunInspector({"normalize", "--encoding", "windows-1252", "in.csv", "out.csv"},
+                       refused.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("in.csv:" + line +
+                           ": character 4 of the line, \"\xC4\x80\", is not in "
+                           "windows-1252\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(Exists(refused / "out.csv"));
+}
+
 TEST(InspectCharset, UsageErrors) {
     ScratchFolder game;
     ExportLeague(game);
