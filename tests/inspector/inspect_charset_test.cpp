@@ -143,6 +143,14 @@ TEST(InspectCharset, CheckConvertsTheInputFirst) {
                                "windows-1252\n"),
               std::string::npos)
         << refused.out;
+    // The same as the first byte past ASCII in the file, before any
+    // character has shrunk in the conversion in place.
+    WriteFile(sheet / "player.csv", "\"\xC4\x80" + players.substr(1));
+    refused = RunInspector({"check", "--encoding=windows-1252"}, sheet.path());
+    EXPECT_EQ(refused.out.find("player.csv:1: stop: character 2 of the line, \"\xC4\x80\", is not "
+                               "in windows-1252\n"),
+              0u)
+        << refused.out;
 }
 
 // normalize converts before it reads: the strict file in the game's set,
