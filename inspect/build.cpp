@@ -267,54 +267,16 @@ void ReportLayout(const Input& input, const NormalizeLayout& layout, char forced
     PrintFinding(FindingKind::kStop, input.name, layout.first_line, what, "");
 }
 
-// The UTF-8 input in the game's 8-bit set, in place (a byte order mark
-// stays for normalize to drop), so that the exporter's limits count the
-// game's bytes.  A character the set cannot hold, and bytes that are not
-// UTF-8, are findings that stop the build, each at its line and its
-// character in the line; a forced build keeps their bytes as they are.
+// A character the set cannot hold: a finding that stops the build; a
+// forced build keeps its bytes as they are.
+void TakeRefusedCharacter(void* context, long long line, const char* what) {
+    PrintFinding(FindingKind::kStop, static_cast<const Input*>(context)->name, line, what, "");
+}
+
+// The UTF-8 input in the game's 8-bit set (charset.h), before anything else.
 void ConvertInput(Input& input, Charset set) {
-    char* data = input.raw.data;
-    size_t size = input.raw.size;
-    size_t read = ByteOrderMarkLength(data, size);
-    size_t written = read;
-    long long line = 1;
-    long long before = 0;  // the characters of the line before read
-    while (read < size) {
-        Conversion c = ConvertFromUtf8(set, data + read, size - read, data + written,
-                                       input.raw.capacity - written);
-        // Each byte converted is one character.
-        for (size_t i = written; i < written + c.length; ++i) {
-            before = data[i] == '\n' ? 0 : before + 1;
-            line += data[i] == '\n' ? 1 : 0;
-        }
-        read += c.offset;
-        written += c.length;
-        if (c.status == ConvertStatus::kDone) {
-            break;
-        }
-        // The refused character's bytes: a lead byte and its continuations.
-        size_t length = 1;
-        while (c.status == ConvertStatus::kNotInSet && read + length < size &&
-               (static_cast<unsigned char>(data[read + length]) & 0xC0) == 0x80) {
-            ++length;
-        }
-        long long character = ++before;
-        char what[160];
-        if (c.status == ConvertStatus::kNotInSet) {
-            std::snprintf(what, sizeof what, "character %lld of the line, \"%.*s\", is not in %s",
-                          character, static_cast<int>(length), data + read, CharsetName(set));
-        } else {
-            std::snprintf(what, sizeof what,
-                          "character %lld of the line, byte 0x%02X, is not UTF-8 (--encoding %s "
-                          "reads UTF-8)",
-                          character, static_cast<unsigned char>(data[read]), CharsetName(set));
-        }
-        PrintFinding(FindingKind::kStop, input.name, line, what, "");
-        std::memmove(data + written, data + read, length);
-        read += length;
-        written += length;
-    }
-    input.raw.size = written;
+    input.raw.size = ConvertInputText(set, input.raw.data, input.raw.size, input.raw.capacity,
+                                      TakeRefusedCharacter, &input);
 }
 
 // Puts the input in the strict form, or, when its layout cannot be found,

@@ -4,8 +4,11 @@
 #include "charset.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#include "sheet_layout.h"
 
 namespace tarnwick::inspect {
 
@@ -205,6 +208,85 @@ Conversion ConvertFromUtf8(Charset set, const char* text, size_t length, char* o
         out[result.length] = '\0';
     }
     return result;
+}
+
+size_t ConvertInputPart(InputConversion& c, char* data, size_t size, size_t capacity, bool more,
+                        size_t* taken) {
+    // Each byte converted is one character.
+    auto count = [&c](char byte) {
+        c.before = byte == '\n' ? 0 : c.before + 1;
+        c.line += byte == '\n' ? 1 : 0;
+    };
+    size_t read = 0;
+    size_t written = 0;
+    while (read < size) {
+        // The converter puts a NUL after what it wrote, which in place
+        // falls on the first byte it did not take while nothing has shrunk:
+        // ASCII is passed over here, and a first byte it did not take put
+        // back.
+        if (written == read) {
+            while (read < size && static_cast<unsigned char>(data[read]) < 0x80) {
+                count(data[read++]);
+            }
+            written = read;
+            if (read == size) {
+                break;
+            }
+        }
+        char first = data[read];
+        Conversion r =
+            ConvertFromUtf8(c.set, data + read, size - read, data + written, capacity - written);
+        if (written == read && r.offset == 0) {
+            data[read] = first;
+        }
+        for (size_t i = written; i < written + r.length; ++i) {
+            count(data[i]);
+        }
+        read += r.offset;
+        written += r.length;
+        if (r.status == ConvertStatus::kDone) {
+            break;
+        }
+        // The refused character's bytes: a lead byte and its continuations.
+        size_t length = 1;
+        while (read + length < size &&
+               (static_cast<unsigned char>(data[read + length]) & 0xC0) == 0x80) {
+            ++length;
+        }
+        auto lead = static_cast<unsigned char>(data[read]);
+        size_t whole = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (more && read + length == size && length < whole) {
+            break;  // cut by the part's end: the next part has the rest
+        }
+        if (r.status == ConvertStatus::kNotUtf8) {
+            length = 1;
+        }
+        long long character = ++c.before;
+        char what[160];
+        if (r.status == ConvertStatus::kNotInSet) {
+            std::snprintf(what, sizeof what, "character %lld of the line, \"%.*s\", is not in %s",
+                          character, static_cast<int>(length), data + read, CharsetName(c.set));
+        } else {
+            std::snprintf(what, sizeof what,
+                          "character %lld of the line, byte 0x%02X, is not UTF-8 (--encoding %s "
+                          "reads UTF-8)",
+                          character, static_cast<unsigned char>(data[read]), CharsetName(c.set));
+        }
+        c.refused(c.context, c.line, what);
+        std::memmove(data + written, data + read, length);
+        read += length;
+        written += length;
+    }
+    *taken = read;
+    return written;
+}
+
+size_t ConvertInputText(Charset set, char* data, size_t size, size_t capacity,
+                        RefusedCharacterFn refused, void* context) {
+    size_t mark = ByteOrderMarkLength(data, size);
+    InputConversion c = {set, refused, context, 1, 0};
+    size_t taken = 0;
+    return mark + ConvertInputPart(c, data + mark, size - mark, capacity - mark, false, &taken);
 }
 
 }  // namespace tarnwick::inspect

@@ -63,6 +63,37 @@ Conversion ConvertToUtf8(Charset set, const char* text, size_t length, char* out
 Conversion ConvertFromUtf8(Charset set, const char* text, size_t length, char* out,
                            size_t capacity);
 
+// A character ConvertInputText refuses, said at its line (counted from 1)
+// as what (the character in the line and why).
+using RefusedCharacterFn = void (*)(void* context, long long line, const char* what);
+
+// A whole UTF-8 input in the 8-bit set, in place (a byte order mark stays
+// for the reader to drop), so that limits count the game's bytes; capacity
+// is at least one byte more than size.  A character the set cannot hold, and
+// bytes that are not UTF-8, are told to refused, each at its line and its
+// character in the line, and kept as they are.  The size of the text after.
+size_t ConvertInputText(Charset set, char* data, size_t size, size_t capacity,
+                        RefusedCharacterFn refused, void* context);
+
+// Where the conversion of an input read in parts is: the line and the
+// character the next part begins at.
+struct InputConversion {
+    Charset set;                 // the 8-bit set
+    RefusedCharacterFn refused;  // told each character refused
+    void* context;               // handed to refused
+    long long line;              // the line the next part begins in, from 1
+    long long before;            // the characters of that line before the part
+};
+
+// One part of a UTF-8 input in the set, in place, as ConvertInputText does
+// it (no byte order mark is looked for); c starts at line 1, no character
+// before.  With more to come, a character cut at the part's end is left for
+// the next part, which must begin with its bytes.  The bytes written at
+// data; *taken: the bytes of the part read, those after it being the cut
+// character's.
+size_t ConvertInputPart(InputConversion& c, char* data, size_t size, size_t capacity, bool more,
+                        size_t* taken);
+
 // The system converter's part, in charset_posix.cpp or charset_windows.cpp;
 // only for the two 8-bit sets and for bytes and characters past ASCII.
 

@@ -41,6 +41,7 @@
 #include <span>
 #include <string_view>
 
+#include "charset.h"
 #include "checks.h"
 #include "columns.h"
 #include "console.h"
@@ -327,6 +328,29 @@ bool CopyInput(const char* path, InputCopy& copy) {
     }
     CloseFile(file);
     return true;
+}
+
+// A character the set of --encoding cannot hold, said as build says it: a
+// finding that stops, at its line.
+long long refused_characters = 0;
+
+void TakeRefusedCharacter(void* context, long long line, const char* what) {
+    PutLocation(*static_cast<const InputFile*>(context), line);
+    Put(": ");
+    Put(EntryOf(FindingKind::kStop).word);
+    Put(": ");
+    Put(what);
+    Put("\n");
+    ++refused_characters;
+}
+
+// The copy's UTF-8 in the 8-bit set, before it is loaded; the conversion
+// keeps every line where it was.
+void ConvertCopy(InputCopy& copy, InputFile file, const Charset* text_set) {
+    if (text_set != nullptr && *text_set != Charset::kUtf8) {
+        copy.size = ConvertInputText(*text_set, copy.bytes, copy.size, copy.capacity,
+                                     TakeRefusedCharacter, &file);
+    }
 }
 
 void FreeInput(InputCopy& copy) {
@@ -644,7 +668,7 @@ int EndCheckMessages() {
     return sink_state.diagnostics;
 }
 
-int RunCheck(const char* folder) {
+int RunCheck(const char* folder, const Charset* text_set) {
     if (folder != nullptr && !ChangeFolder(folder)) {
         Report("%s: cannot enter: %s", folder, std::strerror(errno));
         return 1;
@@ -657,20 +681,26 @@ int RunCheck(const char* folder) {
     // folder that cannot be locked is checked all the same.
     FolderLock lock;
     LockFolder(lock, ".", true);
+    refused_characters = 0;
     bool loaded = CopyInput(kPlayerInputName, player_copy);
     if (loaded) {
+        ConvertCopy(player_copy, InputFile::kPlayers, text_set);
         HoldCheckedInput(InputFile::kPlayers, player_copy.bytes, player_copy.size);
         loaded = LoadPlayersFromBytes(kPlayerInputName, player_copy.bytes, player_copy.size) &&
                  CopyInput(kTeamInputName, team_copy);
     }
     if (loaded) {
+        ConvertCopy(team_copy, InputFile::kTeams, text_set);
         HoldCheckedInput(InputFile::kTeams, team_copy.bytes, team_copy.size);
         loaded = LoadTeamsFromBytes(kTeamInputName, team_copy.bytes, team_copy.size);
     }
     int total = loaded ? CheckLoadedLeague() : 0;
     long long stops = 0;
     if (loaded) {
-        stops = RunEditorChecks(held_players, held_teams, nullptr);
+        TextSet said = text_set == nullptr           ? TextSet::kNotGiven
+                       : *text_set == Charset::kUtf8 ? TextSet::kUtf8
+                                                     : TextSet::kEightBit;
+        stops = RunEditorChecks(held_players, held_teams, nullptr, said) + refused_characters;
     }
     UnlockFolder(lock);
     FreeInput(player_copy);

@@ -12,16 +12,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include "charset.h"
 #include "message_origin.h"
 
 namespace tarnwick::inspect {
 
 // Checks player.csv and team.csv of folder (null: the current folder) and
 // prints the messages on standard output, followed by the editor's checks
-// (editor_checks.h).  0 when the only message is the summary that all is
-// well and no finding is a stop; 1 for any other message, a stop finding,
-// and when a file cannot be opened or read.
-int RunCheck(const char* folder);
+// (editor_checks.h).  text_set: the 8-bit set the game stores, which the
+// UTF-8 inputs are converted to before they are loaded, a character it
+// cannot hold being a finding that stops (null: their bytes as they are).  0 when the only message
+// is the summary that all is well and no finding is a stop; 1 for any other message, a stop
+// finding, and when a file cannot be opened or read.
+int RunCheck(const char* folder, const Charset* text_set = nullptr);
 
 // The line of the user's file that a line of the loaded bytes came from.
 using LineMapFn = int64_t (*)(InputFile file, int64_t line);

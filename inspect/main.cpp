@@ -55,9 +55,10 @@ void PrintHelp() {
         "  --header          players, team: print the column names as the first line\n"
         "  --encoding NAME   players, team: print the text of the data files, stored in\n"
         "                    the 8-bit set NAME (windows-1252, iso-8859-1), as UTF-8;\n"
-        "                    build: convert the UTF-8 input to that set first, and stop\n"
-        "                    at a character it cannot hold; utf-8: the game's text is\n"
-        "                    UTF-8, bytes pass as they are.  Without it: bytes as they are\n"
+        "                    normalize, check, build: convert the UTF-8 input to that set\n"
+        "                    first, and stop at a character it cannot hold; utf-8: the\n"
+        "                    game's text is UTF-8, bytes pass as they are.  Without it:\n"
+        "                    bytes as they are\n"
         "  --delimiter C     normalize, build: the field delimiter of the input (a\n"
         "                    character, or comma, semicolon, tab); found from its first\n"
         "                    line by default\n"
@@ -226,8 +227,10 @@ int main(int argc, char** argv) {
         return UsageError("--header goes with players and team only");
     }
     bool build = std::strcmp(command, "build") == 0;
-    if (text_set != nullptr && !lists && !build) {
-        return UsageError("--encoding goes with players, team and build only");
+    bool check = std::strcmp(command, "check") == 0;
+    bool normalize = std::strcmp(command, "normalize") == 0;
+    if (text_set != nullptr && !lists && !build && !check && !normalize) {
+        return UsageError("--encoding goes with players, team, normalize, check and build only");
     }
     if (delimiter != '\0' && std::strcmp(command, "normalize") != 0 && !build) {
         return UsageError("--delimiter goes with normalize and build only");
@@ -251,7 +254,7 @@ int main(int argc, char** argv) {
         if (file_count != 2) {
             return UsageError("normalize takes an input and an output file");
         }
-        return tarnwick::inspect::RunNormalize(files[0], files[1], delimiter);
+        return tarnwick::inspect::RunNormalize(files[0], files[1], delimiter, text_set);
     }
     if (std::strcmp(command, "show") == 0) {
         if (file_count < 1) {
@@ -265,11 +268,11 @@ int main(int argc, char** argv) {
         }
         return tarnwick::inspect::RunDiff(files[0], files[1]);
     }
-    if (std::strcmp(command, "check") == 0) {
+    if (check) {
         if (file_count > 1) {
             return UsageError("check takes at most one league folder");
         }
-        return tarnwick::inspect::RunCheck(file_count == 1 ? files[0] : nullptr);
+        return tarnwick::inspect::RunCheck(file_count == 1 ? files[0] : nullptr, text_set);
     }
     if (build) {
         if (file_count > 1) {

@@ -2,10 +2,12 @@
 // and the command that runs it from one file to another.
 #include "normalize.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "charset.h"
 #include "csv_import.h"
 #include "file_io.h"
 #include "messages.h"
@@ -365,9 +367,59 @@ bool FillBuffer(NativeFile file, char* buffer, size_t* used, size_t size, bool* 
     return true;
 }
 
-char input[kNormalizeWindow];
+// A character cut by a window's end, with --encoding, waits after the
+// window for the rest of its bytes; one byte more takes the converter's NUL.
+constexpr size_t kCutCharacterMax = 3;
+char input[kNormalizeWindow + kCutCharacterMax + 1];
 Normalizer normalizer;
 FileOutput output;
+
+// The input's UTF-8 in the game's 8-bit set, window by window.
+struct WindowConversion {
+    bool on;                // --encoding names an 8-bit set
+    InputConversion state;  // the line and character the next bytes begin at
+    size_t converted;       // bytes of the window converted; after them, a cut character's
+    long long refused;      // characters the set cannot hold, and bytes that are not UTF-8
+};
+WindowConversion conversion;
+
+// A refused character: a problem, at its line and its character in the line.
+void TakeRefusedCharacter(void* context, long long line, const char* what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s:%lld: %s\n", static_cast<const char*>(context), line, what);
+    ++conversion.refused;
+}
+
+// Fills the window as FillBuffer does, unless the file has ended.  With a
+// conversion, the bytes read are converted and the window filled again
+// until it holds a whole window of converted bytes or the file ends, so
+// that a character is never split between two windows.  *ready: the bytes
+// the reader may take.
+bool FillWindow(NativeFile file, size_t* used, bool* at_end, size_t* ready) {
+    if (!conversion.on) {
+        bool read = *at_end || FillBuffer(file, input, used, kNormalizeWindow, at_end);
+        *ready = *used;
+        return read;
+    }
+    for (;;) {
+        if (!*at_end &&
+            !FillBuffer(file, input, used, kNormalizeWindow + kCutCharacterMax, at_end)) {
+            return false;
+        }
+        size_t start = conversion.converted;
+        size_t taken = 0;
+        size_t written = ConvertInputPart(conversion.state, input + start, *used - start,
+                                          sizeof input - start, !*at_end, &taken);
+        size_t cut = *used - start - taken;
+        std::memmove(input + start + written, input + start + taken, cut);
+        conversion.converted = start + written;
+        *used = conversion.converted + cut;
+        if (*at_end || conversion.converted >= kNormalizeWindow) {
+            *ready = conversion.converted;
+            return true;
+        }
+    }
+}
 
 const char* DelimiterName(char c) {
     return c == ',' ? "a comma" : c == ';' ? "a semicolon" : c == '\t' ? "a tab" : "the delimiter";
@@ -403,7 +455,7 @@ bool IsWindowsDeviceName(const char* path) {
            number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
-int RunNormalize(const char* in_path, const char* out_path, char forced) {
+int RunNormalize(const char* in_path, const char* out_path, char forced, const Charset* text_set) {
 #if defined(_WIN32)
     // Windows would open the device, and the output would go nowhere.
     if (IsWindowsDeviceName(out_path)) {
@@ -420,29 +472,37 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
     }
     size_t used = 0;
     bool at_end = false;
-    bool read = FillBuffer(in_file, input, &used, sizeof input, &at_end);
+    size_t ready = 0;  // bytes of the window the reader may take
+    conversion.on = text_set != nullptr && *text_set != Charset::kUtf8;
+    conversion.state = {conversion.on ? *text_set : Charset::kUtf8, TakeRefusedCharacter,
+                        const_cast<char*>(in_path), 1, 0};
+    conversion.converted = 0;
+    conversion.refused = 0;
+    bool read = FillBuffer(in_file, input, &used, kNormalizeWindow, &at_end);
     // The byte order mark is dropped and the window filled again, so that
     // the first record is looked at in a whole window, as every other is.
     if (read) {
         size_t mark = ByteOrderMarkLength(input, used);
         std::memmove(input, input + mark, used - mark);
         used -= mark;
-        read = at_end || FillBuffer(in_file, input, &used, sizeof input, &at_end);
+        read = FillWindow(in_file, &used, &at_end, &ready);
     }
     if (!read) {
         Report("%s: cannot read: %s", in_path, std::strerror(errno));
         CloseFile(in_file);
         return 1;
     }
+    // The first record is looked for in one window, converted or not.
+    size_t probe = std::min(ready, kNormalizeWindow);
     NormalizeLayout layout;
-    if (!FindLayout(input, used, at_end, forced, &layout)) {
+    if (!FindLayout(input, probe, at_end && probe == used, forced, &layout)) {
         std::fflush(stdout);
         if (layout.cut && layout.fields == 0) {
             std::fprintf(stderr,
                          "%s:%lld: nothing but empty rows in the %lld bytes read to find the "
                          "first record; a player.csv record has %d and a team.csv record %d "
                          "(column 0)\n",
-                         in_path, layout.first_line, static_cast<long long>(sizeof input),
+                         in_path, layout.first_line, static_cast<long long>(kNormalizeWindow),
                          kPlayerFields, kTeamFields);
             CloseFile(in_file);
             return 1;
@@ -453,7 +513,7 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
         if (layout.cut) {
             std::snprintf(cut, sizeof cut,
                           "the first record goes on past the %lld bytes read to %s, where it has ",
-                          static_cast<long long>(sizeof input),
+                          static_cast<long long>(kNormalizeWindow),
                           forced != 0 ? "count its fields" : "find its delimiter");
         }
         if (forced != 0) {
@@ -484,14 +544,15 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
                     const_cast<char*>(in_path));
     size_t pos = 0;
     for (;;) {
-        pos += FeedNormalizer(normalizer, input + pos, used - pos, at_end);
+        pos += FeedNormalizer(normalizer, input + pos, ready - pos, at_end);
         if (at_end) {
             break;
         }
         std::memmove(input, input + pos, used - pos);
         used -= pos;
+        conversion.converted = ready - pos;
         pos = 0;
-        if (!FillBuffer(in_file, input, &used, sizeof input, &at_end)) {
+        if (!FillWindow(in_file, &used, &at_end, &ready)) {
             Report("%s: cannot read: %s", in_path, std::strerror(errno));
             CloseFile(in_file);
             AbandonOutputFile(output.file);
@@ -505,10 +566,11 @@ int RunNormalize(const char* in_path, const char* out_path, char forced) {
         AbandonOutputFile(output.file);
         return 1;
     }
-    if (!clean) {
+    long long problems = normalizer.problems + conversion.refused;
+    if (!clean || problems > 0) {
         AbandonOutputFile(output.file);
-        Report("%s: %lld problem%s; %s is not written", in_path, normalizer.problems,
-               normalizer.problems == 1 ? "" : "s", out_path);
+        Report("%s: %lld problem%s; %s is not written", in_path, problems, problems == 1 ? "" : "s",
+               out_path);
         return 1;
     }
     const char* unsynced = nullptr;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "charset.h"
 #include "columns.h"
 #include "sheet_layout.h"
 #include "sheet_reader.h"
@@ -82,8 +83,12 @@ bool FinishNormalizer(Normalizer& n);
 bool IsWindowsDeviceName(const char* path);
 
 // The normalize command: IN to OUT, which may be the same file.  forced is
-// the delimiter given, or 0.  The exit status.
-int RunNormalize(const char* in_path, const char* out_path, char forced);
+// the delimiter given, or 0; text_set: the 8-bit set the game stores, which
+// the UTF-8 input is converted to before it is read, a character the set
+// cannot hold being a problem (null: the bytes as they are).  The exit
+// status.
+int RunNormalize(const char* in_path, const char* out_path, char forced,
+                 const Charset* text_set = nullptr);
 
 }  // namespace tarnwick::inspect
 

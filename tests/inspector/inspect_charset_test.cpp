@@ -4,6 +4,8 @@
 // characters build refuses, at their line and character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,108 @@ TEST(InspectCharset, BuildRefusesWhatTheSetCannotHold) {
         << built.out;
 }
 
+// check converts its UTF-8 input as build does: the messages are those of
+// the 8-bit strict files, with no UTF-8 to warn of, and a refused character
+// stops at its line (the strict files have no header row).
+TEST(InspectCharset, CheckConvertsTheInputFirst) {
+    ScratchFolder game;
+    ScratchFolder sheet;
+    ExportLeague(game);
+    // The league's strict files with their texts in UTF-8.
+    std::string players = InUtf8(ReadFile(game / "player.csv"), kPlayerTexts);
+    WriteFile(sheet / "player.csv", players);
+    WriteFile(sheet / "team.csv", InUtf8(ReadFile(game / "team.csv"), kTeamTexts));
+
+    RunResult strict = RunInspector({"check"}, game.path());
+    RunResult converted = RunInspector({"check", "--encoding", "windows-1252"}, sheet.path());
+    EXPECT_EQ(converted.exit_code, strict.exit_code) << converted.out;
+    EXPECT_EQ(converted.out, strict.out);
+    EXPECT_EQ(converted.out.find("UTF-8"), std::string::npos) << converted.out;
+    RunResult unsaid = RunInspector({"check"}, sheet.path());
+    EXPECT_NE(unsaid.out.find("holds UTF-8"), std::string::npos) << unsaid.out;
+
+    // An A macron, which windows-1252 has not, in Tarning's line.
+    std::string edited = Replaced(players, "\xC5\xA0tarni", "\xC5\xA0t\xC4\x80rni");
+    auto at = edited.begin() + static_cast<std::ptrdiff_t>(edited.find("\xC4\x80"));
+    std::string line = std::to_string(1 + std::count(edited.begin(), at, '\n'));
+    WriteFile(sheet / "player.csv", edited);
+    RunResult refused = RunInspector({"check", "--encoding=windows-1252"}, sheet.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.out.find("player.csv:" + line +
+                               ": stop: character 4 of the line, \"\xC4\x80\", is not in "
+                               "windows-1252\n"),
+              std::string::npos)
+        << refused.out;
+    // The same as the first byte past ASCII in the file, before any
+    // character has shrunk in the conversion in place.
+    WriteFile(sheet / "player.csv", "\"\xC4\x80" + players.substr(1));
+    refused = RunInspector({"check", "--encoding=windows-1252"}, sheet.path());
+    EXPECT_EQ(refused.out.find("player.csv:1: stop: character 2 of the line, \"\xC4\x80\", is not "
+                               "in windows-1252\n"),
+              0u)
+        << refused.out;
+}
+
+// normalize converts before it reads: the strict file in the game's set,
+// byte for byte, also where a window of the input ends inside a character
+// (lines of euro signs, 3 bytes each in UTF-8, shifted by 0 to 3 bytes).
+TEST(InspectCharset, NormalizeWritesTheStrictFileInTheSet) {
+    ScratchFolder game;
+    ExportLeague(game);
+    std::string strict = ReadFile(game / "player.csv");
+    std::string header = RunInspector({"players", "--header", "tarnwickplyr.dat"}, game.path()).out;
+    header = header.substr(0, header.find('\n') + 1);
+    ScratchFolder dir;
+    WriteFile(dir / "in.csv", "\xEF\xBB\xBF" + header + InUtf8(strict, kPlayerTexts));
+    RunResult run =
+        RunInspector({"normalize", "--encoding", "windows-1252", "in.csv", "out.csv"}, dir.path());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(ReadFile(dir / "out.csv") == strict);
+
+    std::string first = strict.substr(0, strict.find('\n') + 1);
+    const std::string names = kPlayerTexts[0].stored;
+    std::string euros = Replaced(first, names, "\"" + std::string(999, '\x80') + "\",\"Jo\"");
+    std::string signs;
+    for (int i = 0; i < 999; ++i) {
+        signs += "\xE2\x82\xAC";
+    }
+    std::string euros_utf8 = Replaced(first, names, "\"" + signs + "\",\"Jo\"");
+    for (size_t shift = 0; shift < 4; ++shift) {
+        std::string in;
+        std::string expected;
+        std::string pad = Replaced(first, names, "\"M" + std::string(shift, 'u') + "\",\"Jo\"");
+        in += pad;
+        expected += pad;
+        while (in.size() < (size_t{5} << 20) / 2) {
+            in += euros_utf8;
+            expected += euros;
+        }
+        WriteFile(dir / "in.csv", in);
+        run =
+            RunInspector({"normalize", "--encoding=windows-1252", "in.csv", "out.csv"}, dir.path());
+        ASSERT_EQ(run.exit_code, 0) << shift << run.err;
+        EXPECT_TRUE(ReadFile(dir / "out.csv") == expected) << "shifted by " << shift;
+    }
+
+    // A refused character is a problem at its line (the header row is line
+    // 1), and nothing is written.
+    ScratchFolder refused;
+    std::string edited =
+        header + Replaced(InUtf8(strict, kPlayerTexts), "\xC5\xA0tarni", "\xC5\xA0t\xC4\x80rni");
+    auto at = edited.begin() + static_cast<std::ptrdiff_t>(edited.find("\xC4\x80"));
+    std::string line = std::to_string(1 + std::count(edited.begin(), at, '\n'));
+    WriteFile(refused / "in.csv", edited);
+    run = RunInspector({"normalize", "--encoding", "windows-1252", "in.csv", "out.csv"},
+                       refused.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("in.csv:" + line +
+                           ": character 4 of the line, \"\xC4\x80\", is not in "
+                           "windows-1252\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(Exists(refused / "out.csv"));
+}
+
 TEST(InspectCharset, UsageErrors) {
     ScratchFolder game;
     ExportLeague(game);
@@ -116,7 +220,7 @@ TEST(InspectCharset, UsageErrors) {
         {"players", "--encoding", "ebcdic", "tarnwickplyr.dat"},
         {"players", "tarnwickplyr.dat", "--encoding"},
         {"show", "--encoding", "utf-8", "LAA.DAT"},
-        {"check", "--encoding=windows-1252"},
+        {"diff", "--encoding=windows-1252", ".", "."},
     };
     for (const std::vector<std::string>& args : cases) {
         RunResult run = RunInspector(args, game.path());
