@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <span>
 #include <string>
 #include <vector>
@@ -104,14 +103,21 @@ std::string& TeamField(League& league, size_t record, std::string_view name) {
 // A finding at the user's lines, header rows counted, as check gives it on
 // the strict form: every line one less.
 std::string AtStrictLines(const std::string& finding) {
+    static constexpr std::string_view kMarker = ".csv:";
     std::string out;
-    std::regex line(R"(\.csv:(\d+))");
-    auto end = std::sregex_iterator();
     size_t last = 0;
-    for (auto it = std::sregex_iterator(finding.begin(), finding.end(), line); it != end; ++it) {
-        out += finding.substr(last, static_cast<size_t>(it->position(1)) - last);
-        out += std::to_string(std::stoi((*it)[1]) - 1);
-        last = static_cast<size_t>(it->position(1) + it->length(1));
+    for (size_t at = finding.find(kMarker); at != std::string::npos;
+         at = finding.find(kMarker, last)) {
+        size_t digits = at + kMarker.size();
+        size_t end = digits;
+        while (end < finding.size() && finding[end] >= '0' && finding[end] <= '9') {
+            ++end;
+        }
+        out += finding.substr(last, digits - last);
+        if (end > digits) {
+            out += std::to_string(std::stoll(finding.substr(digits, end - digits)) - 1);
+        }
+        last = end;
     }
     return out + finding.substr(last);
 }
