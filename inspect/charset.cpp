@@ -210,8 +210,8 @@ Conversion ConvertFromUtf8(Charset set, const char* text, size_t length, char* o
     return result;
 }
 
-size_t ConvertInputPart(InputConversion& c, char* data, size_t size, size_t capacity, bool more,
-                        size_t* taken) {
+size_t ConvertInputPiece(InputConversion& c, char* data, size_t size, size_t capacity, bool more,
+                         size_t* taken) {
     // Each byte converted is one character.
     auto count = [&c](char byte) {
         c.before = byte == '\n' ? 0 : c.before + 1;
@@ -256,7 +256,7 @@ size_t ConvertInputPart(InputConversion& c, char* data, size_t size, size_t capa
         auto lead = static_cast<unsigned char>(data[read]);
         size_t whole = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         if (more && read + length == size && length < whole) {
-            break;  // cut by the part's end: the next part has the rest
+            break;  // cut by the piece's end: the next piece has the rest
         }
         if (r.status == ConvertStatus::kNotUtf8) {
             length = 1;
@@ -286,7 +286,7 @@ size_t ConvertInputText(Charset set, char* data, size_t size, size_t capacity,
     size_t mark = ByteOrderMarkLength(data, size);
     InputConversion c = {set, refused, context, 1, 0};
     size_t taken = 0;
-    return mark + ConvertInputPart(c, data + mark, size - mark, capacity - mark, false, &taken);
+    return mark + ConvertInputPiece(c, data + mark, size - mark, capacity - mark, false, &taken);
 }
 
 }  // namespace tarnwick::inspect

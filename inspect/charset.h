@@ -75,26 +75,26 @@ using RefusedCharacterFn = void (*)(void* context, long long line, const char* w
 size_t ConvertInputText(Charset set, char* data, size_t size, size_t capacity,
                         RefusedCharacterFn refused, void* context);
 
-// Where the conversion of an input read in parts is: the line and the
-// character the next part begins at.
+// Where the conversion of an input read in pieces is: the line and the
+// character the next piece begins at.
 struct InputConversion {
     Charset set;                 // the 8-bit set
     RefusedCharacterFn refused;  // told each character refused
     void* context;               // handed to refused
-    long long line;              // the line the next part begins in, from 1
-    long long before;            // the characters of that line before the part
+    long long line;              // the line the next piece begins in, from 1
+    long long before;            // the characters of that line before the piece
 };
 
-// One part of a UTF-8 input in the set, in place, as ConvertInputText does
+// One piece of a UTF-8 input in the set, in place, as ConvertInputText does
 // it (no byte order mark is looked for); c starts at line 1, no character
-// before.  With more to come, a character cut at the part's end is left for
-// the next part, which must begin with its bytes.  The bytes written at
-// data; *taken: the bytes of the part read, those after it being the cut
+// before.  With more to come, a character cut at the piece's end is left for
+// the next piece, which must begin with its bytes.  The bytes written at
+// data; *taken: the bytes of the piece read, those after it being the cut
 // character's.
-size_t ConvertInputPart(InputConversion& c, char* data, size_t size, size_t capacity, bool more,
-                        size_t* taken);
+size_t ConvertInputPiece(InputConversion& c, char* data, size_t size, size_t capacity, bool more,
+                         size_t* taken);
 
-// The system converter's part, in charset_posix.cpp or charset_windows.cpp;
+// The system converter's share, in charset_posix.cpp or charset_windows.cpp;
 // only for the two 8-bit sets and for bytes and characters past ASCII.
 
 // The UTF-8 form of one byte of the set in out (room for 4 bytes); its

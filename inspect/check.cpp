@@ -366,7 +366,7 @@ void Want(StoredShapes& shapes, int64_t line) {
 
 // Keeps the shape of every line a stored record came from, read from the
 // file's copy: lines are counted as the loaders count them, and a line
-// longer than one read is looked at in its first part.
+// longer than one read is looked at in its first piece.
 void ReadStoredShapes(InputFile file, StoredShapes& shapes) {
     shapes.read = true;
     shapes.count = 0;
@@ -399,12 +399,12 @@ void ReadStoredShapes(InputFile file, StoredShapes& shapes) {
     OpenTextInputBytes(reread, held.data(), held.size());
     int64_t line = 1;
     bool line_start = true;
-    std::string_view part;
-    while (shapes.count < wanted && ReadTextLine(reread, &part) == ReadStatus::kLine) {
+    std::string_view piece;
+    while (shapes.count < wanted && ReadTextLine(reread, &piece) == ReadStatus::kLine) {
         if (line_start && first[shapes.count].line == line) {
-            first[shapes.count++].shape = FindLineShape(LineText(part), file, line == 1);
+            first[shapes.count++].shape = FindLineShape(LineText(piece), file, line == 1);
         }
-        line_start = part.back() == '\n';
+        line_start = piece.back() == '\n';
         line += line_start;
     }
     CloseTextInput(reread);

@@ -408,8 +408,8 @@ bool FillWindow(NativeFile file, size_t* used, bool* at_end, size_t* ready) {
         }
         size_t start = conversion.converted;
         size_t taken = 0;
-        size_t written = ConvertInputPart(conversion.state, input + start, *used - start,
-                                          sizeof input - start, !*at_end, &taken);
+        size_t written = ConvertInputPiece(conversion.state, input + start, *used - start,
+                                           sizeof input - start, !*at_end, &taken);
         size_t cut = *used - start - taken;
         std::memmove(input + start + written, input + start + taken, cut);
         conversion.converted = start + written;
@@ -428,7 +428,7 @@ const char* DelimiterName(char c) {
 }  // namespace
 
 bool IsWindowsDeviceName(const char* path) {
-    // The last part, after any folder or drive.
+    // The name itself, after any folder or drive.
     const char* name = path;
     for (const char* c = path; *c != '\0'; ++c) {
         if (*c == '/' || *c == '\\' || *c == ':') {
