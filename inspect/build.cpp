@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,16 +48,29 @@ namespace {
 
 long long stopping_findings = 0;
 
+// Build's own lines, put out where check's text goes.
+[[gnu::format(printf, 1, 2)]] void Say(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    PutCheckText(std::string_view(
+        text, std::min(static_cast<size_t>(std::max(length, 0)), sizeof text - 1)));
+}
+
 // "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty.
-void PrintFinding(FindingKind kind, const char* file, long long line, std::string_view what,
+void PrintFinding(FindingKind kind, InputFile file, long long line, std::string_view what,
                   std::string_view column) {
     const FindingKindEntry& entry = EntryOf(kind);
-    std::printf("%s:%lld: %.*s: %.*s", file, line, static_cast<int>(entry.word.size()),
-                entry.word.data(), static_cast<int>(what.size()), what.data());
+    BeginCheckReport({file, line, entry.word, column});
+    Say("%s:%lld: %.*s: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName, line,
+        static_cast<int>(entry.word.size()), entry.word.data());
+    PutCheckText(what);
     if (!column.empty()) {
-        std::printf(" (%.*s)", static_cast<int>(column.size()), column.data());
+        Say(" (%.*s)", static_cast<int>(column.size()), column.data());
     }
-    std::printf("\n");
+    PutCheckText("\n");
     stopping_findings += entry.stops ? 1 : 0;
 }
 
@@ -242,7 +256,7 @@ bool TakeStrictBytes(void* context, const char* data, size_t size) {
 // A problem normalize found: a finding that stops the build.  The writer
 // is let go on, as it would not with a problem counted.
 void TakeProblem(void* context, long long line, const char* what, std::string_view column) {
-    PrintFinding(FindingKind::kStop, static_cast<const Input*>(context)->name, line, what, column);
+    PrintFinding(FindingKind::kStop, static_cast<const Input*>(context)->file, line, what, column);
     --normalizer.problems;
 }
 
@@ -264,13 +278,13 @@ void ReportLayout(const Input& input, const NormalizeLayout& layout, char forced
                       layout.counts[0], layout.counts[1], layout.counts[2], input.name,
                       input.fields);
     }
-    PrintFinding(FindingKind::kStop, input.name, layout.first_line, what, "");
+    PrintFinding(FindingKind::kStop, input.file, layout.first_line, what, "");
 }
 
 // A character the set cannot hold: a finding that stops the build; a
 // forced build keeps its bytes as they are.
 void TakeRefusedCharacter(void* context, long long line, const char* what) {
-    PrintFinding(FindingKind::kStop, static_cast<const Input*>(context)->name, line, what, "");
+    PrintFinding(FindingKind::kStop, static_cast<const Input*>(context)->file, line, what, "");
 }
 
 // The UTF-8 input in the game's 8-bit set (charset.h), before anything else.
@@ -298,7 +312,7 @@ bool Normalize(Input& input, char forced) {
         char what[96];
         std::snprintf(what, sizeof what, "%d fields, not %d: the records of another file",
                       layout.fields, input.fields);
-        PrintFinding(FindingKind::kStop, input.name, layout.first_line, what, "");
+        PrintFinding(FindingKind::kStop, input.file, layout.first_line, what, "");
     }
     input.normalized = true;
     StartNormalizer(normalizer, layout, TakeStrictBytes, &input, TakeProblem, &input);
@@ -371,21 +385,20 @@ void PrintSummary(long long unexported) {
         team_files += IsTeamLoaded(t) ? 1 : 0;
         players += database.team_player_count[t];
     }
-    std::printf("build: wrote %s (%d player%s) and %d team file%s\n", kPlayerDataFileName, players,
-                players == 1 ? "" : "s", team_files, team_files == 1 ? "" : "s");
+    Say("build: wrote %s (%d player%s) and %d team file%s\n", kPlayerDataFileName, players,
+        players == 1 ? "" : "s", team_files, team_files == 1 ? "" : "s");
     for (int t = 0; t < kTeamCount; ++t) {
         if (IsTeamLoaded(t) || database.team_player_count[t] > 0) {
-            std::printf("  %.*s: %d player%s%s\n", static_cast<int>(TeamAbbreviations[t].size()),
-                        TeamAbbreviations[t].data(), database.team_player_count[t],
-                        database.team_player_count[t] == 1 ? "" : "s",
-                        IsTeamLoaded(t) ? "" : ", no team file (no line in team.csv)");
+            Say("  %.*s: %d player%s%s\n", static_cast<int>(TeamAbbreviations[t].size()),
+                TeamAbbreviations[t].data(), database.team_player_count[t],
+                database.team_player_count[t] == 1 ? "" : "s",
+                IsTeamLoaded(t) ? "" : ", no team file (no line in team.csv)");
         }
     }
     int free_agents = database.unassigned_count;
-    std::printf("build: %d free agent%s (team matches none; in no data file)\n", free_agents,
-                free_agents == 1 ? "" : "s");
-    std::printf("build: %lld line%s left out by export flag 0\n", unexported,
-                unexported == 1 ? "" : "s");
+    Say("build: %d free agent%s (team matches none; in no data file)\n", free_agents,
+        free_agents == 1 ? "" : "s");
+    Say("build: %lld line%s left out by export flag 0\n", unexported, unexported == 1 ? "" : "s");
 }
 
 // Names the team files in the folder of teams that team.csv has no line
@@ -402,13 +415,12 @@ bool PrintStaleTeamFiles(bool prune) {
             continue;
         }
         if (!prune) {
-            std::printf(
-                "build: stale team file %s: team.csv has no line for %.3s (--prune removes it)\n",
+            Say("build: stale team file %s: team.csv has no line for %.3s (--prune removes it)\n",
                 name, TeamAbbreviations[t].data());
             continue;
         }
         if (std::remove(name) == 0) {
-            std::printf("build: removed stale team file %s\n", name);
+            Say("build: removed stale team file %s\n", name);
         } else {
             std::fflush(stdout);
             Report("%s: cannot remove: %s", name, std::strerror(errno));
@@ -460,9 +472,9 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
     bool written = !stopped && WriteDataFiles();
     EndCheckMessages();
     if (stopping_findings > 0) {
-        std::printf("build: %lld finding%s stop%s the build; %s\n", stopping_findings,
-                    stopping_findings == 1 ? "" : "s", stopping_findings == 1 ? "s" : "",
-                    force ? "written anyway (--force)" : "nothing written (--force writes anyway)");
+        Say("build: %lld finding%s stop%s the build; %s\n", stopping_findings,
+            stopping_findings == 1 ? "" : "s", stopping_findings == 1 ? "s" : "",
+            force ? "written anyway (--force)" : "nothing written (--force writes anyway)");
     }
     if (!written) {
         return 1;
@@ -473,13 +485,7 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
 
 }  // namespace
 
-int RunBuild(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set) {
-    if (folder != nullptr && !ChangeFolder(folder)) {
-        Report("%s: cannot enter: %s", folder, std::strerror(errno));
-        return 1;
-    }
-    static char output_buffer[1 << 16];
-    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* text_set) {
     ResetDatabase();
     stopping_findings = 0;
     // One writer at a time in the folder, as the exporter takes it; a folder
@@ -495,7 +501,19 @@ int RunBuild(const char* folder, char delimiter, bool force, bool prune, const C
         Release(input->strict);
         std::free(input->lines.shifts);
         input->lines = {};
+        input->normalized = false;
     }
+    return status;
+}
+
+int RunBuild(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set) {
+    if (folder != nullptr && !ChangeFolder(folder)) {
+        Report("%s: cannot enter: %s", folder, std::strerror(errno));
+        return 1;
+    }
+    static char output_buffer[1 << 16];
+    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+    int status = BuildCurrentFolder(delimiter, force, prune, text_set);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         Report("error writing standard output");
         return 1;

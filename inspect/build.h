@@ -26,6 +26,10 @@ namespace tarnwick::inspect {
 int RunBuild(const char* folder, char delimiter, bool force, bool prune,
              const Charset* text_set = nullptr);
 
+// RunBuild on the current folder, its text going where check's goes
+// (check.h's SetCheckCapture), standard output left as it is.
+int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* text_set);
+
 }  // namespace tarnwick::inspect
 
 #endif

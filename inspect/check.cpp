@@ -67,7 +67,14 @@ constexpr std::string_view kHintIndent = "  ";
 // escaped.
 bool escape_output = false;
 
+// Where the text goes instead of standard output; null for none.
+const CheckCapture* capture = nullptr;
+
 void Put(std::string_view text) {
+    if (capture != nullptr) {
+        capture->text(capture->context, text);
+        return;
+    }
     if (!escape_output) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return;
@@ -115,11 +122,15 @@ void PutColumn(InputFile file, int column) {
 // when they are the same lines.
 LineMapFn line_map = nullptr;
 
+int64_t UserLineOf(InputFile file, int64_t line) {
+    return line > 0 && line_map != nullptr ? line_map(file, line) : line;
+}
+
 void PutLocation(InputFile file, int64_t line) {
     Put(FileName(file));
     if (line > 0) {
         Put(":");
-        PutNumber(line_map != nullptr ? line_map(file, line) : line);
+        PutNumber(UserLineOf(file, line));
     }
 }
 
@@ -335,7 +346,9 @@ bool CopyInput(const char* path, InputCopy& copy) {
 long long refused_characters = 0;
 
 void TakeRefusedCharacter(void* context, long long line, const char* what) {
-    PutLocation(*static_cast<const InputFile*>(context), line);
+    InputFile file = *static_cast<const InputFile*>(context);
+    BeginCheckReport({file, line, EntryOf(FindingKind::kStop).word, {}});
+    PutLocation(file, line);
     Put(": ");
     Put(EntryOf(FindingKind::kStop).word);
     Put(": ");
@@ -601,6 +614,10 @@ void TakeMessage(const Message& message) {
     }
     const MessageOrigin origin = message_origin;
     ++sink_state.diagnostics;
+    bool summary =
+        message.id == MessageId::kConsistencyOk || message.id == MessageId::kConsistencyErrors;
+    BeginCheckReport(
+        {origin.file, UserLineOf(origin.file, origin.line), summary ? "summary" : "error", {}});
     if (origin.file != InputFile::kNone) {
         PutLocation(origin.file, origin.line);
         Put(": ");
@@ -668,6 +685,76 @@ int EndCheckMessages() {
     return sink_state.diagnostics;
 }
 
+namespace {
+
+TextSet TextSetOf(const Charset* text_set) {
+    return text_set == nullptr           ? TextSet::kNotGiven
+           : *text_set == Charset::kUtf8 ? TextSet::kUtf8
+                                         : TextSet::kEightBit;
+}
+
+// The file's copy, in the set of --encoding, loaded; false when the loader
+// could not read it.
+bool LoadCopy(InputFile file, InputCopy& copy, const Charset* text_set) {
+    ConvertCopy(copy, file, text_set);
+    HoldCheckedInput(file, copy.bytes, copy.size);
+    if (file == InputFile::kPlayers) {
+        return LoadPlayersFromBytes(kPlayerInputName, copy.bytes, copy.size);
+    }
+    return LoadTeamsFromBytes(kTeamInputName, copy.bytes, copy.size);
+}
+
+// The checks of the loaded league, and the editor's after them: true when
+// check ends 0 on them.
+bool CheckLoaded(const Charset* text_set) {
+    int total = CheckLoadedLeague();
+    long long stops = RunEditorChecks(held_players, held_teams, line_map, TextSetOf(text_set)) +
+                      refused_characters;
+    return total == 0 && sink_state.diagnostics == 1 && stops == 0;
+}
+
+// Copies bytes held elsewhere into copy, with room for the conversion.
+bool CopyBytes(std::string_view bytes, InputCopy& copy) {
+    if (copy.capacity <= bytes.size()) {
+        char* grown = static_cast<char*>(std::realloc(copy.bytes, bytes.size() + 1));
+        if (grown == nullptr) {
+            return false;
+        }
+        copy.bytes = grown;
+        copy.capacity = bytes.size() + 1;
+    }
+    if (!bytes.empty()) {
+        std::memcpy(copy.bytes, bytes.data(), bytes.size());
+    }
+    copy.size = bytes.size();
+    return true;
+}
+
+}  // namespace
+
+void SetCheckCapture(const CheckCapture* to) {
+    capture = to;
+}
+
+void BeginCheckReport(const CheckReport& report) {
+    if (capture != nullptr) {
+        capture->begin(capture->context, report);
+    }
+}
+
+bool CheckLeagueBytes(std::string_view players, std::string_view teams, const Charset* text_set) {
+    StartCheckMessages(nullptr);
+    ResetDatabase();
+    refused_characters = 0;
+    bool ok = CopyBytes(players, player_copy) && CopyBytes(teams, team_copy);
+    bool loaded = ok && LoadCopy(InputFile::kPlayers, player_copy, text_set) &&
+                  LoadCopy(InputFile::kTeams, team_copy, text_set);
+    bool clean = loaded && CheckLoaded(text_set);
+    EndCheckMessages();
+    // The copies are kept for the next check, which is likely of the same size.
+    return clean;
+}
+
 int RunCheck(const char* folder, const Charset* text_set) {
     if (folder != nullptr && !ChangeFolder(folder)) {
         Report("%s: cannot enter: %s", folder, std::strerror(errno));
@@ -682,35 +769,20 @@ int RunCheck(const char* folder, const Charset* text_set) {
     FolderLock lock;
     LockFolder(lock, ".", true);
     refused_characters = 0;
-    bool loaded = CopyInput(kPlayerInputName, player_copy);
-    if (loaded) {
-        ConvertCopy(player_copy, InputFile::kPlayers, text_set);
-        HoldCheckedInput(InputFile::kPlayers, player_copy.bytes, player_copy.size);
-        loaded = LoadPlayersFromBytes(kPlayerInputName, player_copy.bytes, player_copy.size) &&
-                 CopyInput(kTeamInputName, team_copy);
-    }
-    if (loaded) {
-        ConvertCopy(team_copy, InputFile::kTeams, text_set);
-        HoldCheckedInput(InputFile::kTeams, team_copy.bytes, team_copy.size);
-        loaded = LoadTeamsFromBytes(kTeamInputName, team_copy.bytes, team_copy.size);
-    }
-    int total = loaded ? CheckLoadedLeague() : 0;
-    long long stops = 0;
-    if (loaded) {
-        TextSet said = text_set == nullptr           ? TextSet::kNotGiven
-                       : *text_set == Charset::kUtf8 ? TextSet::kUtf8
-                                                     : TextSet::kEightBit;
-        stops = RunEditorChecks(held_players, held_teams, nullptr, said) + refused_characters;
-    }
+    bool loaded = CopyInput(kPlayerInputName, player_copy) &&
+                  LoadCopy(InputFile::kPlayers, player_copy, text_set) &&
+                  CopyInput(kTeamInputName, team_copy) &&
+                  LoadCopy(InputFile::kTeams, team_copy, text_set);
+    bool clean = loaded && CheckLoaded(text_set);
     UnlockFolder(lock);
     FreeInput(player_copy);
     FreeInput(team_copy);
-    int diagnostics = EndCheckMessages();
+    EndCheckMessages();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         Report("error writing standard output");
         return 1;
     }
-    return loaded && total == 0 && diagnostics == 1 && stops == 0 ? 0 : 1;
+    return clean ? 0 : 1;
 }
 
 }  // namespace tarnwick::inspect

@@ -26,6 +26,36 @@ namespace tarnwick::inspect {
 // finding, and when a file cannot be opened or read.
 int RunCheck(const char* folder, const Charset* text_set = nullptr);
 
+// Checks a league held in memory, the bytes of its player.csv and team.csv,
+// as RunCheck checks the files of a folder, with nothing read or locked; the
+// messages go where check's text goes (SetCheckCapture).  True when RunCheck
+// would end 0 on these files.
+bool CheckLeagueBytes(std::string_view players, std::string_view teams,
+                      const Charset* text_set = nullptr);
+
+// One report of check or build as it begins: what it is about.  The text
+// that follows it, up to the next report, is its line and its hints.
+struct CheckReport {
+    InputFile file;           // the input it is about; kNone for the run as a whole
+    int64_t line;             // the user's line; 0 for the file as a whole
+    std::string_view kind;    // "stop" and "warning" (findings), "error" or "summary"
+    std::string_view column;  // the name of the column it is about; empty for none
+};
+
+// Where check's and build's text goes instead of standard output.
+struct CheckCapture {
+    void (*begin)(void* context, const CheckReport& report);  // a report begins
+    void (*text)(void* context, std::string_view text);       // text, as it would be printed
+    void* context;                                            // handed to both
+};
+
+// From here on, check's and build's text goes to capture, its bytes as they
+// are; null: to standard output again.
+void SetCheckCapture(const CheckCapture* capture);
+
+// Tells the capture that a report begins, before its text is put.
+void BeginCheckReport(const CheckReport& report);
+
 // The line of the user's file that a line of the loaded bytes came from.
 using LineMapFn = int64_t (*)(InputFile file, int64_t line);
 
@@ -43,7 +73,8 @@ void HoldCheckedInput(InputFile file, const char* bytes, size_t size);
 int CheckLoadedLeague();
 
 // Puts text on standard output as the messages go there: on a terminal,
-// control bytes other than tab and line end shown escaped.
+// control bytes other than tab and line end shown escaped; or to the
+// capture, when one is set.
 void PutCheckText(std::string_view text);
 
 // Stops taking the messages; how many were printed, hints not counted.

@@ -39,16 +39,18 @@ int Width(std::string_view text) {
 
 // "FILE:LINE: KIND: " and the rest as the format says, ended by a line
 // end, put out as check's messages are.
-void Say(FindingKind kind, InputFile file, int64_t line, const char* format, ...) {
+void Say(FindingKind kind, InputFile file, int64_t line, std::string_view column,
+         const char* format, ...) {
     const FindingKindEntry& entry = EntryOf(kind);
     static char text[2 * kLineMax + 512];  // room for a line's text, twice
     int length = std::snprintf(text, sizeof text, "%s",
                                file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
+    long long shown = line > 0 && line_map != nullptr ? line_map(file, line) : line;
     if (line > 0) {
-        long long shown = line_map != nullptr ? line_map(file, line) : line;
         length +=
             std::snprintf(text + length, sizeof text - static_cast<size_t>(length), ":%lld", shown);
     }
+    BeginCheckReport({file, shown, entry.word, column});
     length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length),
                             ": %.*s: ", Width(entry.word), entry.word.data());
     va_list args;
@@ -199,7 +201,7 @@ void CheckInteger(const Place& at, const Column& c, std::string_view typed, int 
     }
     int32_t value = ConvertInteger(text);
     if (!IsWholeInteger(text)) {
-        Say(FindingKind::kStop, at.file, at.line,
+        Say(FindingKind::kStop, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": not wholly a number; the exporter reads %d", at.who, Width(c.name),
             c.name.data(), Width(typed), typed.data(), value);
         return;
@@ -211,7 +213,7 @@ void CheckInteger(const Place& at, const Column& c, std::string_view typed, int 
     Range range = RangeOf(c.kind);
     bool fits = read.ec == std::errc() && wide >= range.lowest && wide <= range.highest;
     if (!fits) {
-        Say(FindingKind::kStop, at.file, at.line,
+        Say(FindingKind::kStop, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": does not fit its field (%lld to %lld) and is stored wrapped; the "
             "game gets %d",
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data(),
@@ -220,7 +222,7 @@ void CheckInteger(const Place& at, const Column& c, std::string_view typed, int 
         return;
     }
     if (c.kind == ColumnKind::kStamina && StaminaDefaults(value)) {
-        Say(FindingKind::kWarning, at.file, at.line,
+        Say(FindingKind::kWarning, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": below 40, which the exporter replaces; the game gets 50 (stored "
             "500)",
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data());
@@ -230,7 +232,7 @@ void CheckInteger(const Place& at, const Column& c, std::string_view typed, int 
         return;
     }
     if (team_pitchers[team] > kMaxPitchers) {
-        Say(FindingKind::kStop, at.file, at.line,
+        Say(FindingKind::kStop, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": outside %d to %d and stored as it is, since %.*s has %d pitchers "
             "and its player checks did not run; the game gets %d",
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kRatingLowest,
@@ -243,7 +245,7 @@ void CheckInteger(const Place& at, const Column& c, std::string_view typed, int 
         int8_t stored = 0;
         std::memcpy(&stored, reinterpret_cast<const char*>(current_record) + c.offset, 1);
         if (stored != Low8(value)) {
-            Say(FindingKind::kWarning, at.file, at.line,
+            Say(FindingKind::kWarning, at.file, at.line, c.name,
                 "%s, %.*s \"%.*s\": outside %d to %d, which the exporter repairs; the game gets "
                 "%d",
                 at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kRatingLowest,
@@ -259,13 +261,13 @@ void CheckReal(const Place& at, const Column& c, std::string_view typed) {
     }
     float value = ConvertReal(text);
     if (!IsWholeReal(text)) {
-        Say(FindingKind::kStop, at.file, at.line,
+        Say(FindingKind::kStop, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": not wholly a number; the exporter reads %g", at.who, Width(c.name),
             c.name.data(), Width(typed), typed.data(), static_cast<double>(value));
         return;
     }
     if (c.kind == ColumnKind::kFactor && StoreFactor(value) != value) {
-        Say(FindingKind::kWarning, at.file, at.line,
+        Say(FindingKind::kWarning, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": outside 0.5 to 1.5, which the exporter replaces; the game gets 0.6",
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data());
         return;
@@ -281,7 +283,7 @@ void CheckReal(const Place& at, const Column& c, std::string_view typed) {
     if (!WriteThirdsText(StoreThirds(value), stored, sizeof stored)) {
         std::snprintf(stored, sizeof stored, "%d thirds", StoreThirds(value));
     }
-    Say(FindingKind::kStop, at.file, at.line,
+    Say(FindingKind::kStop, at.file, at.line, c.name,
         "%s, %.*s \"%.*s\": does not fit its 16 bits of thirds of an inning and is stored "
         "wrapped; the game gets %s",
         at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), stored);
@@ -344,13 +346,13 @@ void CheckText(const Place& at, const Column& c, std::string_view typed) {
     if (typed.size() > room) {
         std::string_view kept = typed.substr(0, room);
         if (may_hold_utf8 && IsContinuation(typed[room])) {
-            Say(FindingKind::kStop, at.file, at.line,
+            Say(FindingKind::kStop, at.file, at.line, c.name,
                 "%s, %.*s \"%.*s\": cut to its %zu bytes inside a UTF-8 character; the game gets "
                 "\"%.*s\", ending in a stray byte",
                 at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), room, Width(kept),
                 kept.data());
         } else {
-            Say(FindingKind::kWarning, at.file, at.line,
+            Say(FindingKind::kWarning, at.file, at.line, c.name,
                 "%s, %.*s \"%.*s\": longer than its %zu bytes; the game gets \"%.*s\"", at.who,
                 Width(c.name), c.name.data(), Width(typed), typed.data(), room, Width(kept),
                 kept.data());
@@ -360,12 +362,12 @@ void CheckText(const Place& at, const Column& c, std::string_view typed) {
         return;
     }
     if (LooksConvertedTwice(typed)) {
-        Say(FindingKind::kWarning, at.file, at.line,
+        Say(FindingKind::kWarning, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": looks converted to UTF-8 twice (\"\xC3\x83\xC2\xB1\" for "
             "\"\xC3\xB1\"); the game gets these bytes as they are",
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data());
     } else if (text_set == TextSet::kNotGiven && HoldsUtf8(typed)) {
-        Say(FindingKind::kWarning, at.file, at.line,
+        Say(FindingKind::kWarning, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": holds UTF-8 sequences, and the game stores 8-bit text; it gets "
             "%zu bytes, each read as a character of its own",
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data(),
@@ -445,7 +447,7 @@ void CheckPlayerLine(std::string_view part, int64_t line) {
     std::snprintf(at.who, sizeof at.who, "%.*s %.*s (ID %.*s)", Width(first), first.data(),
                   Width(last), last.data(), Width(id), id.data());
     if (placed[t] >= kTeamPlayerCapacity) {
-        Say(FindingKind::kStop, at.file, at.line,
+        Say(FindingKind::kStop, at.file, at.line, "team",
             "%s is left out: team %.*s is full with %d players (team)", at.who,
             Width(TeamAbbreviations[static_cast<size_t>(t)]),
             TeamAbbreviations[static_cast<size_t>(t)].data(), kTeamPlayerCapacity);
@@ -538,6 +540,7 @@ void CheckRosters() {
         if (!IsTeamLoaded(t)) {
             if (database.team_player_count[t] > 0) {
                 Say(FindingKind::kStop, InputFile::kPlayers, database.team_player_lines[t][0],
+                    "team",
                     "team %.3s has %d player%s and no line in team.csv, so no %.3s.DAT is "
                     "written (team)",
                     name, database.team_player_count[t],
@@ -547,7 +550,7 @@ void CheckRosters() {
         }
         const TeamRecord& team = database.teams[t];
         if (database.team_player_count[t] == 0) {
-            Say(FindingKind::kStop, InputFile::kTeams, database.team_lines[t],
+            Say(FindingKind::kStop, InputFile::kTeams, database.team_lines[t], "team",
                 "team %s has a line and no player in player.csv (team)", team.abbreviation);
         }
         for (int s = 0; s < kRosterSlots; ++s) {
@@ -559,7 +562,7 @@ void CheckRosters() {
             DescribeHolder(id, holder, sizeof holder);
             std::string_view column =
                 kTeamColumns[static_cast<size_t>(kFirstSlotColumn.number + s)].name;
-            Say(FindingKind::kStop, InputFile::kTeams, database.team_lines[t],
+            Say(FindingKind::kStop, InputFile::kTeams, database.team_lines[t], column,
                 "team %s, %.*s \"%d\": not a player exported on %s: %s", team.abbreviation,
                 Width(column), column.data(), id, team.abbreviation, holder);
         }
