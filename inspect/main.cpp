@@ -4,12 +4,14 @@
 // exporter's own code, and rewrites a spreadsheet's CSV in the exporter's
 // strict form; this file parses the arguments and hands each command on.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "build.h"
 #include "charset.h"
 #include "check.h"
 #include "commands.h"
+#include "edit_server.h"
 #include "file_io.h"
 #include "message_catalogue.h"
 #include "messages.h"
@@ -50,6 +52,9 @@ void PrintHelp() {
         "  build [DIR]       write the data files of a league folder (default: the current\n"
         "                    one) from its player.csv and team.csv in any form normalize\n"
         "                    reads, which stay as they are; prints what check prints\n"
+        "  edit [DIR]        edit a league folder (default: the current one) in the\n"
+        "                    browser: serves the editor on 127.0.0.1, prints its\n"
+        "                    address first and opens the browser on it\n"
         "\n"
         "Options:\n"
         "  --header          players, team: print the column names as the first line\n"
@@ -65,6 +70,8 @@ void PrintHelp() {
         "  --force           build: write the data files even when findings stop it\n"
         "  --prune           build: remove the stale team files, of teams that team.csv\n"
         "                    has no line for\n"
+        "  --port N          edit: listen on port N (default: a free port)\n"
+        "  --no-browser      edit: only print the address, open no browser\n"
         "  -h, --help        print this help and exit\n"
         "  --version         print the version and exit\n"
         "  --                end of options; later arguments are file names\n"
@@ -150,6 +157,9 @@ int main(int argc, char** argv) {
     bool force = false;
     bool prune = false;
     char delimiter = '\0';
+    int port = 0;
+    bool port_given = false;
+    bool no_browser = false;
     tarnwick::inspect::Charset charset = tarnwick::inspect::Charset::kUtf8;
     const tarnwick::inspect::Charset* text_set = nullptr;  // no --encoding: bytes as they are
     for (int i = 1; i < argc; ++i) {
@@ -176,6 +186,25 @@ int main(int argc, char** argv) {
         }
         if (!options_ended && std::strcmp(arg, "--prune") == 0) {
             prune = true;
+            continue;
+        }
+        if (!options_ended && std::strcmp(arg, "--no-browser") == 0) {
+            no_browser = true;
+            continue;
+        }
+        if (!options_ended &&
+            (std::strcmp(arg, "--port") == 0 || std::strncmp(arg, "--port=", 7) == 0)) {
+            const char* value = arg[6] == '=' ? arg + 7 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (value == nullptr) {
+                return UsageError("--port needs a number");
+            }
+            char* end = nullptr;
+            long number = std::strtol(value, &end, 10);
+            if (value[0] < '0' || value[0] > '9' || *end != '\0' || number > 65535) {
+                return UsageError("'%s' is not a port: give a number from 0 to 65535", value);
+            }
+            port = static_cast<int>(number);
+            port_given = true;
             continue;
         }
         if (!options_ended &&
@@ -229,8 +258,14 @@ int main(int argc, char** argv) {
     bool build = std::strcmp(command, "build") == 0;
     bool check = std::strcmp(command, "check") == 0;
     bool normalize = std::strcmp(command, "normalize") == 0;
-    if (text_set != nullptr && !lists && !build && !check && !normalize) {
-        return UsageError("--encoding goes with players, team, normalize, check and build only");
+    bool edit = std::strcmp(command, "edit") == 0;
+    if (text_set != nullptr && !lists && !build && !check && !normalize && !edit) {
+        return UsageError(
+            "--encoding goes with players, team, normalize, check, build and edit only");
+    }
+    if ((port_given || no_browser) && !edit) {
+        return UsageError(port_given ? "--port goes with edit only"
+                                     : "--no-browser goes with edit only");
     }
     if (delimiter != '\0' && std::strcmp(command, "normalize") != 0 && !build) {
         return UsageError("--delimiter goes with normalize and build only");
@@ -280,6 +315,13 @@ int main(int argc, char** argv) {
         }
         return tarnwick::inspect::RunBuild(file_count == 1 ? files[0] : nullptr, delimiter, force,
                                            prune, text_set);
+    }
+    if (edit) {
+        if (file_count > 1) {
+            return UsageError("edit takes at most one league folder");
+        }
+        return tarnwick::inspect::RunEdit(file_count == 1 ? files[0] : nullptr, port, !no_browser,
+                                          text_set);
     }
     return UsageError("unknown command '%s'", command);
 }

@@ -1,0 +1,57 @@
+# Writes OUTPUT, a C++ source holding each of FILES (names in the folder
+# BASE) as bytes, with the table FindPageFile looks them up in
+# (inspect/edit_page.h).  Run at build time: cmake -DBASE=... -DFILES=...
+# -DOUTPUT=... -P embed_files.cmake.
+set(arrays "")
+set(entries "")
+set(index 0)
+foreach(name IN LISTS FILES)
+  file(READ "${BASE}/${name}" hex HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR size "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n    " bytes "${bytes}")
+  if(name MATCHES "\\.html$")
+    set(type "text/html; charset=utf-8")
+  elseif(name MATCHES "\\.js$")
+    set(type "text/javascript; charset=utf-8")
+  elseif(name MATCHES "\\.css$")
+    set(type "text/css; charset=utf-8")
+  elseif(name MATCHES "\\.png$")
+    set(type "image/png")
+  else()
+    message(FATAL_ERROR "no Content-Type for ${name}")
+  endif()
+  string(APPEND arrays "const unsigned char kFile${index}[${size} + 1] = {\n    ${bytes}0};\n")
+  string(APPEND entries "    {\"/${name}\", \"${type}\", {reinterpret_cast<const char*>(kFile${index}), ${size}}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE "${OUTPUT}.new"
+"// Made at build time from the editor's page; edit the page, not this file.
+#include <array>
+
+#include \"edit_page.h\"
+
+namespace tarnwick::inspect {
+
+namespace {
+
+${arrays}
+const PageFile kPageFiles[] = {
+${entries}};
+
+}  // namespace
+
+const PageFile* FindPageFile(std::string_view path) {
+    for (const PageFile& file : kPageFiles) {
+        if (file.path == path) {
+            return &file;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace tarnwick::inspect
+")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")

@@ -1,0 +1,684 @@
+// The editor's HTTP server: the checks every request passes, the page's
+// files, and the JSON API over the league (league.h).
+//
+// A refusal is a JSON object {"error": TEXT} with its 4xx status, and it
+// leaves the league as it was: every edit is checked whole (its row, its
+// columns, its texts) before its change is made.  The answers' text is the
+// league's bytes, given to JSON as UTF-8; a byte that is not UTF-8 is shown
+// as U+FFFD, and the row keeps its bytes until the cell is edited.
+#include "edit_server.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "build.h"
+#include "check.h"
+#include "edit_page.h"
+#include "edit_platform.h"
+#include "export_run.h"
+#include "league.h"
+#include "platform.h"
+#include "player_database.h"
+
+namespace tarnwick::inspect {
+
+using Json = nlohmann::ordered_json;
+
+constexpr size_t kBodyLimit = size_t{1} << 20;
+constexpr const char* kTokenCookie = "tarnwick_token";
+constexpr const char* kTokenHeader = "X-Tarnwick-Token";
+
+struct EditServer {
+    httplib::Server http;  // the listening server
+    int port;              // where it listens
+    std::string token;     // 32 hexadecimal digits, new at every start
+    std::string folder;    // the league's folder, as shown
+    League league;         // the league being edited
+    std::mutex lock;       // one request at a time on the league
+};
+
+namespace {
+
+std::string MakeToken() {
+    std::random_device random;
+    std::string token;
+    char digits[9];
+    for (int k = 0; k < 4; ++k) {
+        std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random()));
+        token += digits;
+    }
+    return token;
+}
+
+// Equal texts, in a time that does not tell where they differ.
+bool SameSecret(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return differ == 0;
+}
+
+std::string Dump(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void Answer(httplib::Response& response, int status, const Json& body) {
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(Dump(body), "application/json; charset=utf-8");
+}
+
+void Refuse(httplib::Response& response, int status, const std::string& why) {
+    Answer(response, status, Json{{"error", why}});
+}
+
+// The token the request carries in its cookie, or "".
+std::string CookieToken(const httplib::Request& request) {
+    std::string cookies = request.get_header_value("Cookie");
+    std::string_view rest = cookies;
+    std::string_view name = kTokenCookie;
+    while (!rest.empty()) {
+        size_t end = rest.find(';');
+        std::string_view pair = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        while (!pair.empty() && pair.front() == ' ') {
+            pair.remove_prefix(1);
+        }
+        if (pair.size() > name.size() && pair.substr(0, name.size()) == name &&
+            pair[name.size()] == '=') {
+            return std::string(pair.substr(name.size() + 1));
+        }
+    }
+    return "";
+}
+
+// Whether the request may be served; when not, the answer is set.
+bool Admit(const EditServer& server, const httplib::Request& request, httplib::Response& response) {
+    std::string port = std::to_string(server.port);
+    std::string host = request.get_header_value("Host");
+    if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
+        Refuse(response, 403, "forbidden: the Host header must be 127.0.0.1:" + port);
+        return false;
+    }
+    if (request.has_header("Origin") && request.get_header_value("Origin") != "http://" + host) {
+        Refuse(response, 403, "forbidden: a request from another page");
+        return false;
+    }
+    bool page = request.method == "GET" && request.path == "/";
+    if (SameSecret(request.get_header_value(kTokenHeader), server.token) ||
+        SameSecret(CookieToken(request), server.token) ||
+        (page && SameSecret(request.get_param_value("token"), server.token))) {
+        return true;
+    }
+    Refuse(response, 403, "forbidden: the token is missing or wrong");
+    return false;
+}
+
+const char* KindName(ColumnKind kind) {
+    switch (kind) {
+        case ColumnKind::kText:
+            return "text";
+        case ColumnKind::kFactor:
+        case ColumnKind::kThirds:
+            return "real";
+        case ColumnKind::kTeamWord:
+            return "team";
+        case ColumnKind::kExportFlag:
+            return "export_flag";
+        case ColumnKind::kNotStored:
+            return "not_stored";
+        default:
+            return "integer";
+    }
+}
+
+bool IsRating(std::string_view name) {
+    for (std::string_view rating : {"batting", "power", "speed", "fielding", "arm"}) {
+        if (name == rating) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Json ColumnJson(const Column& c, LeagueTable table) {
+    Json lowest = nullptr;
+    Json highest = nullptr;
+    std::string rule;
+    auto range = [&](long long low, long long high, const char* words) {
+        lowest = low;
+        highest = high;
+        rule = words;
+    };
+    switch (c.kind) {
+        case ColumnKind::kText:
+            rule = "text of up to " + std::to_string(c.width - 1) +
+                   " bytes of the game's 8-bit set; longer text is cut";
+            break;
+        case ColumnKind::kInt32:
+            if (table == LeagueTable::kTeams) {
+                range(-2147483648LL, 2147483647LL,
+                      "a player's ID, or 0 for an empty slot; the slot's player must be exported "
+                      "on this team");
+            } else {
+                range(-2147483648LL, 2147483647LL, "a whole number of 32 bits; unique per player");
+            }
+            break;
+        case ColumnKind::kInt16:
+            range(-32768, 32767, "a whole number of 16 bits; a larger one is stored wrapped");
+            break;
+        case ColumnKind::kDerivingStat:
+            range(-32768, 32767,
+                  "a whole number of 16 bits, from which the exporter also derives a batting "
+                  "statistic");
+            break;
+        case ColumnKind::kInt8:
+            if (IsRating(c.name)) {
+                range(-128, 127,
+                      "a rating: the player checks hold it to 50 to 100 and repair a value "
+                      "outside; stored in 8 bits");
+            } else {
+                range(-128, 127, "a whole number of 8 bits; a larger one is stored wrapped");
+            }
+            break;
+        case ColumnKind::kUint8:
+            range(0, 255, "0 to 255, stored in one byte");
+            break;
+        case ColumnKind::kNibbleLow:
+        case ColumnKind::kNibbleHigh:
+            range(0, 15, "0 to 15, stored in half a byte");
+            break;
+        case ColumnKind::kFactor:
+            rule = "a real number from 0.5 to 1.5; outside it the game gets 0.6";
+            break;
+        case ColumnKind::kThirds:
+            rule = "innings, stored as whole thirds of an inning in 16 bits";
+            break;
+        case ColumnKind::kStamina:
+            range(-214748364, 3276,
+                  "40 or more, stored ten times; under 40 the exporter puts 50 (stored 500)");
+            break;
+        case ColumnKind::kPosition:
+            range(-127, 128,
+                  "1 pitcher, 2 catcher, 3 to 9 the fielders; stored one less, and the roster "
+                  "slot must take it");
+            break;
+        case ColumnKind::kTeamWord:
+            rule =
+                "one of the 30 team abbreviations, in capitals; any other word makes a free "
+                "agent, in no data file";
+            break;
+        case ColumnKind::kExportFlag:
+            rule = "0 leaves the line out of the data files; any other number exports it";
+            break;
+        case ColumnKind::kNotStored:
+            rule = "not stored by the game";
+            break;
+    }
+    Json column = {{"name", c.name},   {"kind", KindName(c.kind)},
+                   {"lowest", lowest}, {"highest", highest},
+                   {"rule", rule},     {"width", nullptr}};
+    if (c.kind == ColumnKind::kText) {
+        column["width"] = c.width - 1;
+    }
+    return column;
+}
+
+Json RowJson(const LeagueRow& row, LeagueTable table, size_t index) {
+    Json object = Json::object();
+    std::span<const Column> columns = ColumnsOf(table);
+    for (size_t k = 0; k < columns.size() && k < row.size(); ++k) {
+        object[std::string(columns[k].name)] = row[k];
+    }
+    object["line"] = index + 1;
+    return object;
+}
+
+Json ProblemsJson(const League& league) {
+    Json list = Json::array();
+    for (const LeagueProblem& p : CheckLeague(league)) {
+        Json problem = {{"kind", p.kind}, {"text", p.text}, {"hints", p.hints}};
+        problem["file"] = p.file == InputFile::kNone      ? Json(nullptr)
+                          : p.file == InputFile::kPlayers ? Json(kPlayerInputName)
+                                                          : Json(kTeamInputName);
+        problem["line"] = p.line;
+        size_t rows = p.file == InputFile::kPlayers ? league.players.size() : league.teams.size();
+        problem["row"] =
+            p.file != InputFile::kNone && p.line > 0 && static_cast<size_t>(p.line) <= rows
+                ? Json(p.line - 1)
+                : Json(nullptr);
+        problem["column"] = p.column.empty() ? Json(nullptr) : Json(p.column);
+        list.push_back(std::move(problem));
+    }
+    return list;
+}
+
+// What every edit's answer carries beside its own.
+void AddState(const League& league, Json& answer) {
+    answer["problems"] = ProblemsJson(league);
+    answer["undo"] = league.undone.size();
+    answer["redo"] = league.redone.size();
+    answer["saved"] = league.undone.empty();
+}
+
+Json LeagueJson(const EditServer& server) {
+    const League& league = server.league;
+    Json answer = {{"folder", server.folder}};
+    answer["encoding"] =
+        league.text_set == nullptr ? Json(nullptr) : Json(CharsetName(*league.text_set));
+    for (LeagueTable table : {LeagueTable::kPlayers, LeagueTable::kTeams}) {
+        const std::vector<LeagueRow>& rows =
+            table == LeagueTable::kPlayers ? league.players : league.teams;
+        Json list = Json::array();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            list.push_back(RowJson(rows[i], table, i));
+        }
+        answer[table == LeagueTable::kPlayers ? "players" : "teams"] = std::move(list);
+        Json columns = Json::array();
+        for (const Column& c : ColumnsOf(table)) {
+            columns.push_back(ColumnJson(c, table));
+        }
+        answer["columns"][table == LeagueTable::kPlayers ? "player" : "team"] = std::move(columns);
+    }
+    AddState(league, answer);
+    return answer;
+}
+
+// The body as a JSON object; false with the answer set when it is not one.
+bool ReadBody(const httplib::Request& request, httplib::Response& response, Json* body) {
+    if (request.body.empty()) {
+        *body = Json::object();
+        return true;
+    }
+    *body = Json::parse(request.body, nullptr, false);
+    if (body->is_discarded() || !body->is_object()) {
+        Refuse(response, 400, "the body is not a JSON object");
+        return false;
+    }
+    return true;
+}
+
+// The row index of text in a table of size rows; false with the answer set.
+bool ReadIndex(std::string_view text, size_t rows, const char* table, httplib::Response& response,
+               size_t* index) {
+    size_t value = 0;
+    std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+    bool digits = !text.empty() && text.size() <= 12 &&
+                  text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!digits || read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+        Refuse(response, 400, "'" + std::string(text) + "' is not a row number of " + table);
+        return false;
+    }
+    if (value >= rows) {
+        Refuse(response, 400,
+               "row " + std::string(text) + " is out of range: " + table + " has " +
+                   std::to_string(rows) + " rows");
+        return false;
+    }
+    *index = value;
+    return true;
+}
+
+// The row with body's column texts put in; false with the answer set,
+// and row as it may then be, when a name or a text is refused.
+bool PutTexts(const Json& body, LeagueTable table, LeagueRow& row, httplib::Response& response,
+              const char* skip = nullptr) {
+    std::span<const Column> columns = ColumnsOf(table);
+    for (auto item = body.begin(); item != body.end(); ++item) {
+        if (skip != nullptr && item.key() == skip) {
+            continue;
+        }
+        const Column* column = table == LeagueTable::kPlayers ? FindPlayerColumn(item.key())
+                                                              : FindTeamColumn(item.key());
+        if (column == nullptr) {
+            Refuse(response, 400,
+                   "unknown column '" + item.key() + "' of " +
+                       (table == LeagueTable::kPlayers ? kPlayerInputName : kTeamInputName));
+            return false;
+        }
+        if (!item.value().is_string()) {
+            Refuse(response, 400, "the value of " + item.key() + " is not a string");
+            return false;
+        }
+        const std::string& text = item.value().get_ref<const std::string&>();
+        if (const char* why = RefusalOf(text)) {
+            Refuse(response, 400,
+                   "the value of " + item.key() + " holds " + why +
+                       "; the strict form cannot hold it");
+            return false;
+        }
+        row[static_cast<size_t>(column - columns.data())] = text;
+    }
+    return true;
+}
+
+void ServeEdit(EditServer& s, const httplib::Request& request, httplib::Response& response,
+               LeagueTable table) {
+    std::vector<LeagueRow>& rows =
+        table == LeagueTable::kPlayers ? s.league.players : s.league.teams;
+    size_t index = 0;
+    Json body;
+    if (!ReadIndex(request.matches[1].str(), rows.size(),
+                   table == LeagueTable::kPlayers ? "players" : "teams", response, &index) ||
+        !ReadBody(request, response, &body)) {
+        return;
+    }
+    LeagueRow row = rows[index];
+    if (!PutTexts(body, table, row, response)) {
+        return;
+    }
+    if (row != rows[index]) {
+        ApplyChange(s.league, {LeagueStep{table, index, rows[index], row}});
+    }
+    Json answer = {{"row", RowJson(rows[index], table, index)}};
+    AddState(s.league, answer);
+    Answer(response, 200, answer);
+}
+
+void ServeAdd(EditServer& s, const httplib::Request& request, httplib::Response& response) {
+    Json body;
+    if (!ReadBody(request, response, &body)) {
+        return;
+    }
+    LeagueRow row(kPlayerColumns.size());
+    if (body.contains("copy")) {
+        const Json& copy = body["copy"];
+        if (!copy.is_number_unsigned() || copy.get<uint64_t>() >= s.league.players.size()) {
+            Refuse(response, 400, "copy must be the row number of a player");
+            return;
+        }
+        row = s.league.players[copy.get<size_t>()];
+    } else {
+        // A new player: a free agent, exported, whose numbers are zero.
+        for (const Column& c : kPlayerColumns) {
+            bool blank = c.kind == ColumnKind::kText || c.kind == ColumnKind::kNotStored;
+            row[static_cast<size_t>(c.number)] = blank ? "" : "0";
+        }
+        row[static_cast<size_t>(FindPlayerColumn("export_flag")->number)] = "1";
+        row[static_cast<size_t>(FindPlayerColumn("team")->number)] = "";
+    }
+    if (!PutTexts(body, LeagueTable::kPlayers, row, response, "copy")) {
+        return;
+    }
+    size_t index = s.league.players.size();
+    ApplyChange(s.league, {LeagueStep{LeagueTable::kPlayers, index, std::nullopt, row}});
+    Json answer = {{"index", index}, {"row", RowJson(row, LeagueTable::kPlayers, index)}};
+    AddState(s.league, answer);
+    Answer(response, 201, answer);
+}
+
+void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Response& response) {
+    size_t index = 0;
+    if (!ReadIndex(request.matches[1].str(), s.league.players.size(), "players", response,
+                   &index)) {
+        return;
+    }
+    ApplyChange(s.league,
+                {LeagueStep{LeagueTable::kPlayers, index, s.league.players[index], std::nullopt}});
+    Json answer = {{"index", index}};
+    AddState(s.league, answer);
+    Answer(response, 200, answer);
+}
+
+void ServeMove(EditServer& s, const httplib::Request& request, httplib::Response& response) {
+    Json body;
+    if (!ReadBody(request, response, &body)) {
+        return;
+    }
+    const Json& player = body.contains("player") ? body["player"] : Json();
+    const Json& team = body.contains("team") ? body["team"] : Json();
+    if (!player.is_number_unsigned() || player.get<uint64_t>() >= s.league.players.size()) {
+        Refuse(response, 400, "player must be the row number of a player");
+        return;
+    }
+    int t = team.is_string() ? FindTeamIndex(team.get<std::string>()) : -1;
+    if (t < 0 || team.get<std::string>().size() != 3) {
+        Refuse(response, 400, "team must be one of the 30 team abbreviations");
+        return;
+    }
+    size_t p = player.get<size_t>();
+    LeagueChange change = MoveChange(s.league, p, t);
+    Json teams = Json::array();
+    for (const LeagueStep& step : change) {
+        if (step.table == LeagueTable::kTeams) {
+            teams.push_back({{"index", step.index},
+                             {"row", RowJson(*step.after, LeagueTable::kTeams, step.index)}});
+        }
+    }
+    ApplyChange(s.league, std::move(change));
+    Json answer = {{"row", RowJson(s.league.players[p], LeagueTable::kPlayers, p)},
+                   {"teams", teams}};
+    AddState(s.league, answer);
+    Answer(response, 200, answer);
+}
+
+void ServeSave(EditServer& s, httplib::Response& response) {
+    std::string message;
+    switch (SaveLeague(s.league, &message)) {
+        case SaveStatus::kSaved: {
+            Json written = {kPlayerInputName, kTeamInputName};
+            Json answer = {{"written", written}, {"message", message}, {"saved", true}};
+            answer["kept"] = message.find(".bak") != std::string::npos
+                                 ? Json{"player.csv.bak", "team.csv.bak"}
+                                 : Json::array();
+            answer["undo"] = 0;
+            answer["redo"] = 0;
+            Answer(response, 200, answer);
+            return;
+        }
+        case SaveStatus::kChangedOnDisk:
+            Refuse(response, 409, message);
+            return;
+        case SaveStatus::kFailed:
+            Answer(response, 500, Json{{"error", message}});
+            return;
+    }
+}
+
+// Build's text, gathered for the answer.
+void TakeNothing(void*, const CheckReport&) {}
+void TakeBuildText(void* context, std::string_view text) {
+    static_cast<std::string*>(context)->append(text);
+}
+
+void ServeExport(EditServer& s, const httplib::Request& request, httplib::Response& response) {
+    Json body;
+    if (!ReadBody(request, response, &body)) {
+        return;
+    }
+    bool force = false;
+    if (body.contains("force")) {
+        if (!body["force"].is_boolean()) {
+            Refuse(response, 400, "force must be true or false");
+            return;
+        }
+        force = body["force"].get<bool>();
+    }
+    if (!s.league.undone.empty()) {
+        Refuse(response, 409, "the league has edits that are not saved: save first");
+        return;
+    }
+    std::string output;
+    CheckCapture capture = {TakeNothing, TakeBuildText, &output};
+    SetCheckCapture(&capture);
+    int status = BuildCurrentFolder('\0', force, false, s.league.text_set);
+    SetCheckCapture(nullptr);
+    Answer(response, 200, Json{{"status", status}, {"written", status == 0}, {"output", output}});
+}
+
+void ServePage(const httplib::Request& request, httplib::Response& response,
+               const EditServer& server) {
+    const PageFile* file = FindPageFile(request.path == "/" ? "/index.html" : request.path);
+    if (file == nullptr) {
+        Refuse(response, 404, "not found: the editor serves its page and its API only");
+        return;
+    }
+    if (request.has_param("token")) {
+        response.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + server.token +
+                                              "; Path=/; HttpOnly; SameSite=Strict");
+    }
+    response.set_header("Cache-Control", "no-store");
+    response.set_header("Content-Security-Policy",
+                        "default-src 'self'; connect-src 'self'; img-src 'self' data:; "
+                        "frame-ancestors 'none'");
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_content(std::string(file->bytes), std::string(file->type));
+}
+
+void Route(EditServer& s) {
+    httplib::Server& http = s.http;
+    http.set_payload_max_length(kBodyLimit);
+    http.set_pre_routing_handler(
+        [&s](const httplib::Request& request, httplib::Response& response) {
+            return Admit(s, request, response) ? httplib::Server::HandlerResponse::Unhandled
+                                               : httplib::Server::HandlerResponse::Handled;
+        });
+    // Every handler holds the league for the whole request.
+    auto locked = [&s](auto serve) {
+        return [&s, serve](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> hold(s.lock);
+            serve(request, response);
+        };
+    };
+    using Request = httplib::Request;
+    using Response = httplib::Response;
+    http.Get("/api/league", locked([&s](const Request&, Response& response) {
+                 Answer(response, 200, LeagueJson(s));
+             }));
+    http.Get("/api/problems", locked([&s](const Request&, Response& response) {
+                 Answer(response, 200, ProblemsJson(s.league));
+             }));
+    http.Put("/api/players/(.*)", locked([&s](const Request& request, Response& response) {
+                 ServeEdit(s, request, response, LeagueTable::kPlayers);
+             }));
+    http.Put("/api/teams/(.*)", locked([&s](const Request& request, Response& response) {
+                 ServeEdit(s, request, response, LeagueTable::kTeams);
+             }));
+    http.Post("/api/players", locked([&s](const Request& request, Response& response) {
+                  ServeAdd(s, request, response);
+              }));
+    http.Delete("/api/players/(.*)", locked([&s](const Request& request, Response& response) {
+                    ServeDelete(s, request, response);
+                }));
+    http.Post("/api/move", locked([&s](const Request& request, Response& response) {
+                  ServeMove(s, request, response);
+              }));
+    http.Post("/api/undo", locked([&s](const Request&, Response& response) {
+                  UndoChange(s.league);
+                  Answer(response, 200, LeagueJson(s));
+              }));
+    http.Post("/api/redo", locked([&s](const Request&, Response& response) {
+                  RedoChange(s.league);
+                  Answer(response, 200, LeagueJson(s));
+              }));
+    http.Post("/api/save",
+              locked([&s](const Request&, Response& response) { ServeSave(s, response); }));
+    http.Post("/api/reload", locked([&s](const Request&, Response& response) {
+                  std::string error;
+                  League fresh;
+                  if (!LoadLeague(fresh, s.league.text_set, &error)) {
+                      Answer(response, 500, Json{{"error", error}});
+                      return;
+                  }
+                  fresh.backed_up = s.league.backed_up;
+                  s.league = std::move(fresh);
+                  Answer(response, 200, LeagueJson(s));
+              }));
+    http.Post("/api/export", locked([&s](const Request& request, Response& response) {
+                  ServeExport(s, request, response);
+              }));
+    http.Post("/api/quit", [&s](const Request&, Response& response) {
+        Answer(response, 200, Json{{"quit", true}});
+        s.http.stop();
+    });
+    http.Get("/(.*)",
+             [&s](const Request& request, Response& response) { ServePage(request, response, s); });
+    http.set_error_handler([](const Request&, Response& response) {
+        if (response.body.empty()) {
+            const char* why = response.status == 413 ? "the body is larger than 1 MiB"
+                              : response.status == 404
+                                  ? "not found: the editor serves its page and its API only"
+                              : response.status == 400
+                                  ? "a bad request: one with no body must say Content-Length: 0"
+                                  : "the request was refused";
+            Refuse(response, response.status, why);
+        }
+    });
+}
+
+void DeleteServer(EditServer* server) {
+    delete server;
+}
+
+}  // namespace
+
+std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* folder, int port,
+                                                                   const Charset* text_set,
+                                                                   std::string* error) {
+    std::unique_ptr<EditServer, void (*)(EditServer*)> none(nullptr, DeleteServer);
+    if (folder != nullptr && !ChangeFolder(folder)) {
+        *error = std::string(folder) + ": cannot enter: " + std::strerror(errno);
+        return none;
+    }
+    std::unique_ptr<EditServer, void (*)(EditServer*)> server(new EditServer, DeleteServer);
+    server->folder = CurrentFolderName();
+    if (!LoadLeague(server->league, text_set, error)) {
+        return none;
+    }
+    server->token = MakeToken();
+    Route(*server);
+    server->port = port == 0 ? server->http.bind_to_any_port("127.0.0.1")
+                             : (server->http.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (server->port <= 0) {
+        *error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+        return none;
+    }
+    return server;
+}
+
+std::string EditServerAddress(const EditServer& server) {
+    return "http://127.0.0.1:" + std::to_string(server.port) + "/?token=" + server.token;
+}
+
+void ServeEditRequests(EditServer& server) {
+    server.http.listen_after_bind();
+}
+
+void StopEditServer(EditServer& server) {
+    server.http.stop();
+}
+
+int RunEdit(const char* folder, int port, bool open_browser, const Charset* text_set) {
+    std::string error;
+    auto server = StartEditServer(folder, port, text_set, &error);
+    if (!server) {
+        std::fprintf(stderr, "tarnwick-inspect: %s", error.c_str());
+        if (error.empty() || error.back() != '\n') {
+            std::fputc('\n', stderr);
+        }
+        return 1;
+    }
+    std::string address = EditServerAddress(*server);
+    std::printf("%s\n", address.c_str());
+    std::printf("Editing the league in %s; stop with the page's Quit or Ctrl-C.\n",
+                server->folder.c_str());
+    std::fflush(stdout);
+    if (open_browser && !OpenInBrowser(address.c_str())) {
+        std::fprintf(stderr, "tarnwick-inspect: cannot open a browser; open the address above\n");
+    }
+    ServeEditRequests(*server);
+    return 0;
+}
+
+}  // namespace tarnwick::inspect

@@ -1,0 +1,494 @@
+// The editor's league: loading through normalize's writer, the strict form,
+// check's reports taken from its capture, the edits with their undo, and
+// the save through the exporter's safe replace.
+//
+// The file on disk is compared with the bytes last loaded or saved before a
+// save replaces it, so that an edit made meanwhile in a spreadsheet is not
+// lost without a word.  The first save of a session keeps the pair it
+// replaces (the league as the user had it before the editor) as .bak files,
+// moved into place in the same set as the new pair, so that either all four
+// are there or the folder holds the old pair.
+#include "league.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "build.h"
+#include "check.h"
+#include "checks.h"
+#include "csv_line.h"
+#include "export_run.h"
+#include "normalize.h"
+#include "platform.h"
+#include "player_database.h"
+#include "sheet_layout.h"
+
+namespace tarnwick::inspect {
+
+namespace {
+
+constexpr const char* kPlayerBackupName = "player.csv.bak";
+constexpr const char* kTeamBackupName = "team.csv.bak";
+
+// The whole file in *bytes; false when it cannot be opened or read.
+bool ReadWholeFile(const char* path, std::string* bytes) {
+    NativeFile file = OpenForReading(path);
+    if (file == kNoFile) {
+        return false;
+    }
+    bytes->clear();
+    char buffer[1 << 16];
+    for (;;) {
+        ptrdiff_t n = ReadSome(file, buffer, sizeof buffer);
+        if (n < 0) {
+            CloseFile(file);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes->append(buffer, static_cast<size_t>(n));
+    }
+    CloseFile(file);
+    return true;
+}
+
+// What normalize's writer hands over while a file loads.
+struct Loading {
+    const char* name;    // the file's name, for its problems
+    std::string strict;  // the strict form written so far
+    std::string* error;  // where problems are said
+    long long problems;  // problems said
+};
+
+bool TakeStrict(void* context, const char* data, size_t size) {
+    static_cast<Loading*>(context)->strict.append(data, size);
+    return true;
+}
+
+void TakeProblem(void* context, long long line, const char* what, std::string_view column) {
+    auto* loading = static_cast<Loading*>(context);
+    char text[512];
+    std::snprintf(text, sizeof text, "%s:%lld: %s%s%.*s%s\n", loading->name, line, what,
+                  column.empty() ? "" : " (", static_cast<int>(column.size()), column.data(),
+                  column.empty() ? "" : ")");
+    loading->error->append(text);
+    ++loading->problems;
+}
+
+// The rows of a strict text: split at commas, each field without the
+// quotes around it.
+void SplitStrict(std::string_view text, size_t fields, std::vector<LeagueRow>& rows) {
+    rows.clear();
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        LeagueRow row;
+        row.reserve(fields);
+        while (row.size() < fields) {
+            size_t comma = line.find(',');
+            std::string_view field = line.substr(0, comma);
+            if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+                field = field.substr(1, field.size() - 2);
+            }
+            row.emplace_back(field);
+            line.remove_prefix(comma == std::string_view::npos ? line.size() : comma + 1);
+        }
+        rows.push_back(std::move(row));
+    }
+}
+
+bool LoadTable(const char* name, size_t fields, std::string* disk, std::vector<LeagueRow>& rows,
+               std::string* error) {
+    if (!ReadWholeFile(name, disk)) {
+        *error += name;
+        *error += ": cannot read: ";
+        *error += std::strerror(errno);
+        *error += "\n";
+        return false;
+    }
+    const char* data = disk->data();
+    size_t size = disk->size();
+    size_t mark = ByteOrderMarkLength(data, size);
+    data += mark;
+    size -= mark;
+    size_t probe = std::min(size, kNormalizeWindow);
+    NormalizeLayout layout;
+    if (!FindLayout(data, probe, probe == size, 0, &layout)) {
+        *error += name;
+        *error += ": not a spreadsheet's CSV of this file's ";
+        *error += std::to_string(fields);
+        *error += " columns (tarnwick-inspect build says more)\n";
+        return false;
+    }
+    if (layout.fields != 0 && static_cast<size_t>(layout.fields) != fields) {
+        *error += name;
+        *error += ": ";
+        *error += std::to_string(layout.fields);
+        *error += " fields, not ";
+        *error += std::to_string(fields);
+        *error += ": the records of another file\n";
+        return false;
+    }
+    static Normalizer normalizer;
+    Loading loading = {name, {}, error, 0};
+    StartNormalizer(normalizer, layout, TakeStrict, &loading, TakeProblem, &loading);
+    size_t pos = 0;
+    while (pos < size) {
+        size_t took = FeedNormalizer(normalizer, data + pos, size - pos, true);
+        if (took == 0) {
+            break;
+        }
+        pos += took;
+    }
+    FinishNormalizer(normalizer);
+    if (loading.problems > 0) {
+        return false;
+    }
+    SplitStrict(loading.strict, fields, rows);
+    return true;
+}
+
+std::vector<LeagueRow>& RowsOf(League& league, LeagueTable table) {
+    return table == LeagueTable::kPlayers ? league.players : league.teams;
+}
+
+// Check's text, cut into reports as they begin.
+struct Capturing {
+    std::vector<LeagueProblem>* problems;  // the reports so far
+    std::string text;                      // the text of the last one
+};
+
+std::string_view NameOf(InputFile file) {
+    return file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName;
+}
+
+// The last report's text into its line and hints.
+void EndReport(Capturing& c) {
+    if (c.problems->empty()) {
+        c.text.clear();
+        return;
+    }
+    LeagueProblem& p = c.problems->back();
+    std::string_view text = c.text;
+    bool first = true;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (first) {
+            std::string prefix;
+            if (p.file != InputFile::kNone) {
+                prefix = NameOf(p.file);
+                if (p.line > 0) {
+                    prefix += ":" + std::to_string(p.line);
+                }
+                prefix += ": ";
+            }
+            if (line.substr(0, prefix.size()) == prefix) {
+                line.remove_prefix(prefix.size());
+            }
+            // A finding's kind is said in its own member.
+            std::string kind = p.kind + ": ";
+            if (line.substr(0, kind.size()) == kind) {
+                line.remove_prefix(kind.size());
+            }
+            p.text = line;
+            first = false;
+        } else {
+            while (!line.empty() && line.front() == ' ') {
+                line.remove_prefix(1);
+            }
+            p.hints.emplace_back(line);
+        }
+    }
+    c.text.clear();
+}
+
+void BeginReport(void* context, const CheckReport& report) {
+    auto* c = static_cast<Capturing*>(context);
+    EndReport(*c);
+    c->problems->push_back(LeagueProblem{
+        report.file, report.line, std::string(report.kind), std::string(report.column), {}, {}});
+}
+
+void TakeText(void* context, std::string_view text) {
+    static_cast<Capturing*>(context)->text.append(text);
+}
+
+void DoStep(League& league, const LeagueStep& step, bool backwards) {
+    std::vector<LeagueRow>& rows = RowsOf(league, step.table);
+    const std::optional<LeagueRow>& from = backwards ? step.after : step.before;
+    const std::optional<LeagueRow>& to = backwards ? step.before : step.after;
+    if (!from) {
+        rows.insert(rows.begin() + static_cast<ptrdiff_t>(step.index), *to);
+    } else if (!to) {
+        rows.erase(rows.begin() + static_cast<ptrdiff_t>(step.index));
+    } else {
+        rows[step.index] = *to;
+    }
+}
+
+void DoChange(League& league, const LeagueChange& change, bool backwards) {
+    if (backwards) {
+        for (auto step = change.rbegin(); step != change.rend(); ++step) {
+            DoStep(league, *step, true);
+        }
+        return;
+    }
+    for (const LeagueStep& step : change) {
+        DoStep(league, step, false);
+    }
+}
+
+bool IsFreeSlot(std::string_view text) {
+    return ConvertInteger(text) == 0;
+}
+
+// An output file opened and written whole; false when it could not be.
+bool WriteWhole(OutputFile& file, const char* path, std::string_view bytes) {
+    if (!OpenOutputFile(file, path)) {
+        return false;
+    }
+    if (!WriteOutputFile(file, bytes.data(), bytes.size()) || !FinishOutputFile(file)) {
+        AbandonOutputFile(file);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::span<const Column> ColumnsOf(LeagueTable table) {
+    if (table == LeagueTable::kPlayers) {
+        return kPlayerColumns;
+    }
+    return kTeamColumns;
+}
+
+bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
+    error->clear();
+    league.text_set = text_set;
+    league.undone.clear();
+    league.redone.clear();
+    league.backed_up = false;
+    bool players = LoadTable(kPlayerInputName, kPlayerColumns.size(), &league.disk_players,
+                             league.players, error);
+    bool teams =
+        LoadTable(kTeamInputName, kTeamColumns.size(), &league.disk_teams, league.teams, error);
+    return players && teams;
+}
+
+std::string StrictText(std::span<const LeagueRow> rows) {
+    std::string text;
+    size_t size = 0;
+    for (const LeagueRow& row : rows) {
+        for (const std::string& cell : row) {
+            size += cell.size() + 3;
+        }
+    }
+    text.reserve(size);
+    for (const LeagueRow& row : rows) {
+        for (size_t k = 0; k < row.size(); ++k) {
+            text += k == 0 ? "\"" : ",\"";
+            text += row[k];
+            text += '"';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<LeagueProblem> CheckLeague(const League& league) {
+    std::vector<LeagueProblem> problems;
+    Capturing capturing = {&problems, {}};
+    CheckCapture capture = {BeginReport, TakeText, &capturing};
+    SetCheckCapture(&capture);
+    CheckLeagueBytes(StrictText(league.players), StrictText(league.teams), league.text_set);
+    SetCheckCapture(nullptr);
+    EndReport(capturing);
+    return problems;
+}
+
+const char* RefusalOf(std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case ',':
+                return "a comma, which the strict form reads as the end of the field";
+            case '\n':
+            case '\r':
+                return "a line break, which the strict form reads as the end of the row";
+            case '\0':
+                return "a NUL byte, which the exporter reads as the end of the line";
+            case '\x1a':
+                return "a Ctrl-Z byte, which the exporter reads as the end of the file";
+            default:
+                break;
+        }
+    }
+    return nullptr;
+}
+
+int FindTeamRow(const League& league, int t) {
+    for (size_t i = league.teams.size(); i-- > 0;) {
+        if (FindTeamIndex(league.teams[i][0]) == t) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+LeagueChange MoveChange(const League& league, size_t p, int t) {
+    const Column& id_column = *FindPlayerColumn("player_id");
+    const Column& team_column = *FindPlayerColumn("team");
+    const Column& position_column = *FindPlayerColumn("position");
+    const Column& first_slot = *FindTeamColumn("slot_0");
+    const LeagueRow& player = league.players[p];
+    int32_t id = ConvertInteger(player[static_cast<size_t>(id_column.number)]);
+    LeagueChange change;
+    LeagueRow moved = player;
+    moved[static_cast<size_t>(team_column.number)] = TeamAbbreviations[static_cast<size_t>(t)];
+    change.push_back({LeagueTable::kPlayers, p, player, moved});
+    int target = FindTeamRow(league, t);
+    for (size_t i = 0; i < league.teams.size(); ++i) {
+        const LeagueRow& team = league.teams[i];
+        LeagueRow after = team;
+        bool listed = false;
+        for (int s = 0; s < kRosterSlots; ++s) {
+            std::string& slot = after[static_cast<size_t>(first_slot.number + s)];
+            if (id != 0 && ConvertInteger(slot) == id) {
+                if (static_cast<int>(i) == target && !listed) {
+                    listed = true;
+                } else {
+                    slot = "0";
+                }
+            }
+        }
+        if (static_cast<int>(i) == target && !listed && id != 0) {
+            // Stored positions are one less than typed ones.
+            auto position = static_cast<int8_t>(
+                ConvertInteger(player[static_cast<size_t>(position_column.number)]) - 1);
+            int free = -1;
+            for (int s = 0; s < kRosterSlots; ++s) {
+                std::string& slot = after[static_cast<size_t>(first_slot.number + s)];
+                if (!IsFreeSlot(slot)) {
+                    continue;
+                }
+                if (free < 0) {
+                    free = s;
+                }
+                if (SlotAllowsPosition(s, position)) {
+                    free = s;
+                    break;
+                }
+            }
+            if (free >= 0) {
+                after[static_cast<size_t>(first_slot.number + free)] = std::to_string(id);
+            }
+        }
+        if (after != team) {
+            change.push_back({LeagueTable::kTeams, i, team, after});
+        }
+    }
+    return change;
+}
+
+void ApplyChange(League& league, LeagueChange change) {
+    DoChange(league, change, false);
+    league.undone.push_back(std::move(change));
+    league.redone.clear();
+}
+
+bool UndoChange(League& league) {
+    if (league.undone.empty()) {
+        return false;
+    }
+    DoChange(league, league.undone.back(), true);
+    league.redone.push_back(std::move(league.undone.back()));
+    league.undone.pop_back();
+    return true;
+}
+
+bool RedoChange(League& league) {
+    if (league.redone.empty()) {
+        return false;
+    }
+    DoChange(league, league.redone.back(), false);
+    league.undone.push_back(std::move(league.redone.back()));
+    league.redone.pop_back();
+    return true;
+}
+
+SaveStatus SaveLeague(League& league, std::string* message) {
+    message->clear();
+    // An export in the folder reads the old pair or the new one.
+    FolderLock lock;
+    LockFolder(lock, ".", false);
+    std::string on_disk;
+    for (const char* name : {kPlayerInputName, kTeamInputName}) {
+        const std::string& loaded =
+            name == kPlayerInputName ? league.disk_players : league.disk_teams;
+        if (!ReadWholeFile(name, &on_disk) || on_disk != loaded) {
+            *message += *message == "" ? "" : " ";
+            *message += name;
+            *message += " was changed on disk since it was loaded;";
+        }
+    }
+    if (!message->empty()) {
+        UnlockFolder(lock);
+        *message += " nothing was saved: load the files again, or save them elsewhere first";
+        return SaveStatus::kChangedOnDisk;
+    }
+    std::string players = StrictText(league.players);
+    std::string teams = StrictText(league.teams);
+    OutputFile files[4];
+    int count = 0;
+    bool written = true;
+    const bool backup = !league.backed_up;
+    if (backup) {
+        written = WriteWhole(files[count], kPlayerBackupName, league.disk_players) && ++count > 0 &&
+                  WriteWhole(files[count], kTeamBackupName, league.disk_teams) && ++count > 0;
+    }
+    written = written && WriteWhole(files[count], kPlayerInputName, players) && ++count > 0 &&
+              WriteWhole(files[count], kTeamInputName, teams) && ++count > 0;
+    int failed = -1;
+    const char* path = nullptr;
+    if (!written) {
+        int errors = errno;
+        for (int i = 0; i < count; ++i) {
+            AbandonOutputFile(files[i]);
+        }
+        *message = "cannot write the files: ";
+        *message += std::strerror(errors);
+        *message += "; the folder holds the pair it had";
+    } else if (!PlaceOutputFiles(files, count, &failed)) {
+        *message = "cannot put ";
+        *message += files[failed].name;
+        *message += " in place: ";
+        *message += std::strerror(errno);
+        *message += "; the folder holds the pair it had";
+        written = false;
+    } else if (!SyncOutputFolders(&path)) {
+        *message = "the folder could not be flushed to disk after the save";
+    }
+    UnlockFolder(lock);
+    if (!written) {
+        return SaveStatus::kFailed;
+    }
+    league.disk_players = std::move(players);
+    league.disk_teams = std::move(teams);
+    league.backed_up = true;
+    league.undone.clear();
+    league.redone.clear();
+    if (message->empty()) {
+        *message = backup ? "saved player.csv and team.csv; the pair they replaced is kept as "
+                            "player.csv.bak and team.csv.bak"
+                          : "saved player.csv and team.csv";
+    }
+    return SaveStatus::kSaved;
+}
+
+}  // namespace tarnwick::inspect
