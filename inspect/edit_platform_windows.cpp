@@ -1,6 +1,7 @@
 // The edit command's system calls on Windows.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <string>
 

@@ -184,7 +184,8 @@ void EndReport(Capturing& c) {
             if (p.file != InputFile::kNone) {
                 prefix = NameOf(p.file);
                 if (p.line > 0) {
-                    prefix += ":" + std::to_string(p.line);
+                    prefix += ':';
+                    prefix += std::to_string(p.line);
                 }
                 prefix += ": ";
             }

@@ -13,16 +13,23 @@ set -euo pipefail
 # (`cmake --workflow --preset test`) need: python3 makes the benchmark inputs
 # that some tests read, headless LibreOffice Calc takes the sample league
 # through a spreadsheet and back.
-BASE_PACKAGES=(cmake make g++ libgtest-dev python3 libreoffice-calc-nogui)
+# cpp-httplib and nlohmann-json serve the league editor (tarnwick-inspect
+# edit); pkg-config finds the first.
+BASE_PACKAGES=(cmake make g++ pkg-config libgtest-dev libcpp-httplib-dev nlohmann-json3-dev
+               python3 libreoffice-calc-nogui)
 # What the other workflows and scripts need: clang with its sanitizer and
 # libFuzzer runtime (test-clang, test-asan, fuzz/run.sh), Google Benchmark
 # (bench/run.sh), the mingw-w64 cross-compiler, GoogleTest's sources and wine
 # (the Windows build and its tests), groff for the zip's text form of the
 # manual pages, dpkg-shlibdeps and file for the Debian package, and lintian
-# and man for tools/check-packages.sh.
+# and man for tools/check-packages.sh, and Chromium with its WebDriver and
+# Selenium for the editor's browser tests.  The Windows build also takes
+# cpp-httplib's single header from Debian's source package of the same
+# release (below), since Debian ships it as a Linux library.
 EXTRA_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev
                 g++-mingw-w64-x86-64 googletest wine wine64
-                groff-base dpkg-dev file lintian man-db)
+                groff-base dpkg-dev file lintian man-db
+                chromium chromium-driver python3-selenium)
 
 PrintUsage() {
   cat <<'EOF'
@@ -85,9 +92,51 @@ else
   echo "All needed packages are installed."
 fi
 
+cd "$(dirname "$0")/.."
+
+# The Windows build's headers of the editor, in build/deps: cpp-httplib's
+# single header from its Debian source package (with Debian's patches), and
+# nlohmann/json.hpp alone in a folder of its own.
+FetchWindowsHeaders() {
+  local deps=build/deps
+  if [ ! -f "$deps/cpp-httplib/httplib.h" ]; then
+    if ! apt-get source --print-uris cpp-httplib 2>/dev/null | grep -q orig; then
+      # The archive's source packages: a deb-src entry beside the deb one.
+      "${as_root[@]}" sh -c 'cat > /etc/apt/sources.list.d/tarnwick-deb-src.sources' <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+      "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+    fi
+    local scratch
+    scratch=$(mktemp -d)
+    (cd "$scratch" && apt-get source cpp-httplib >/dev/null)
+    mkdir -p "$deps/cpp-httplib"
+    cp "$scratch"/cpp-httplib-*/httplib.h "$deps/cpp-httplib/httplib.h"
+    cp "$scratch"/cpp-httplib-*/LICENSE "$deps/cpp-httplib/LICENSE"
+    rm -rf "$scratch"
+    echo "cpp-httplib's single header: $deps/cpp-httplib/httplib.h"
+  fi
+  if [ ! -f "$deps/nlohmann-json/nlohmann/json.hpp" ]; then
+    mkdir -p "$deps/nlohmann-json"
+    cp -r /usr/include/nlohmann "$deps/nlohmann-json/"
+  fi
+}
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+else
+  as_root=(sudo)
+fi
+if [ "$all" -eq 1 ]; then
+  FetchWindowsHeaders
+fi
+
 if [ "$install_only" -eq 1 ]; then
   exit 0
 fi
 
-cd "$(dirname "$0")/.."
 cmake --workflow --preset sample
