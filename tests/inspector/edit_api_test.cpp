@@ -1,0 +1,342 @@
+// The league editor's JSON API through a real HTTP client: a server on a
+// free port of 127.0.0.1 over the sample league in a scratch folder, the
+// answers compared with what check, build and the exporter say and write
+// for the same league saved, and each of the server's refusals tried.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "edit_server.h"
+#include "files.h"
+#include "tools.h"
+
+namespace tarnwick::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using tarnwick::inspect::EditServer;
+
+constexpr const char* kDataFiles[] = {"tarnwickplyr.dat", "LAA.DAT", "HOU.DAT", "NYY.DAT"};
+
+class EditApi : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.ok());
+        ASSERT_TRUE(WriteFile(dir_ / "player.csv", SamplePlayers()));
+        ASSERT_TRUE(WriteFile(dir_ / "team.csv", SampleTeams()));
+        std::string error;
+        server_ = inspect::StartEditServer(nullptr, 0, nullptr, &error);
+        ASSERT_TRUE(server_) << error;
+        std::string address = inspect::EditServerAddress(*server_);
+        size_t colon = address.rfind(':');
+        port_ = std::stoi(address.substr(colon + 1));
+        token_ = address.substr(address.find("token=") + 6);
+        serving_ = std::thread([this] { inspect::ServeEditRequests(*server_); });
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+        client_->set_default_headers({{"X-Tarnwick-Token", token_}});
+        // Wait until it answers.
+        for (int i = 0; i < 200 && !client_->Get("/api/problems"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    void TearDown() override {
+        if (server_) {
+            inspect::StopEditServer(*server_);
+            serving_.join();
+        }
+    }
+
+    // The answer's body as JSON; the status is expected.
+    Json Call(const std::string& method, const std::string& path, const std::string& body,
+              int status) {
+        httplib::Result result =
+            method == "GET"      ? client_->Get(path)
+            : method == "PUT"    ? client_->Put(path, body, "application/json")
+            : method == "DELETE" ? client_->Delete(path)
+                                 : client_->Post(path, body, "application/json");
+        EXPECT_TRUE(result) << method << " " << path;
+        if (!result) {
+            return Json();
+        }
+        EXPECT_EQ(result->status, status) << method << " " << path << ": " << result->body;
+        return Json::parse(result->body, nullptr, false);
+    }
+
+    // What check prints, made again from the problems the API gives.
+    static std::string CheckText(const Json& problems) {
+        std::string text;
+        for (const Json& p : problems) {
+            if (!p["file"].is_null()) {
+                text += p["file"].get<std::string>();
+                if (p["line"].get<int64_t>() > 0) {
+                    text += ":" + std::to_string(p["line"].get<int64_t>());
+                }
+                text += ": ";
+            }
+            std::string kind = p["kind"].get<std::string>();
+            if (kind == "stop" || kind == "warning") {
+                text += kind + ": ";
+            }
+            text += p["text"].get<std::string>() + "\n";
+            for (const Json& hint : p["hints"]) {
+                text += "  " + hint.get<std::string>() + "\n";
+            }
+        }
+        return text;
+    }
+
+    ScratchDir dir_;
+    std::unique_ptr<EditServer, void (*)(EditServer*)> server_{nullptr, nullptr};
+    std::thread serving_;
+    std::unique_ptr<httplib::Client> client_;
+    int port_ = 0;
+    std::string token_;
+};
+
+TEST_F(EditApi, LoadsEveryRowUnderItsColumnNames) {
+    Json league = Call("GET", "/api/league", "", 200);
+    ASSERT_EQ(league["players"].size(), 756u);
+    ASSERT_EQ(league["teams"].size(), 30u);
+    EXPECT_EQ(league["columns"]["player"].size(), 63u);
+    EXPECT_EQ(league["columns"]["team"].size(), 38u);
+    const Json& first = league["players"][0];
+    EXPECT_EQ(first.begin().key(), "last_name");
+    EXPECT_EQ(first["last_name"], "Brindgate");
+    EXPECT_EQ(first["factor"], "1.21");
+    EXPECT_EQ(first["line"], 1);
+    EXPECT_EQ(league["players"][755]["line"], 756);
+    EXPECT_EQ(league["teams"][1]["team"], "HOU");
+    EXPECT_EQ(league["columns"]["player"][23]["name"], "batting");
+    EXPECT_EQ(league["columns"]["player"][23]["kind"], "integer");
+    EXPECT_EQ(league["saved"], true);
+}
+
+// After each edit the problems are those check prints for the league
+// saved, in its order, hints and all.
+TEST_F(EditApi, ProblemsAfterEachEditAreWhatCheckPrintsForTheSavedLeague) {
+    struct Edit {
+        const char* method;
+        const char* path;
+        const char* body;
+        int status;
+    };
+    const Edit edits[] = {
+        {"PUT", "/api/players/0", R"({"batting": "306"})", 200},
+        {"PUT", "/api/players/3", R"({"factor": "2.5", "stamina": "12"})", 200},
+        {"PUT", "/api/teams/1", R"({"slot_24": "0"})", 200},
+        {"POST", "/api/move", R"({"player": 40, "team": "HOU"})", 200},
+        {"PUT", "/api/teams/2", R"({"team": "OAX"})", 200},
+        {"POST", "/api/players", R"({"copy": 5})", 201},
+        {"DELETE", "/api/players/7", "", 200},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(std::string(edit.method) + " " + edit.path + " " + edit.body);
+        Json answer = Call(edit.method, edit.path, edit.body, edit.status);
+        Json problems = Call("GET", "/api/problems", "", 200);
+        EXPECT_EQ(answer["problems"], problems);
+        Call("POST", "/api/save", "", 200);
+        RunResult check = RunInspector({"check", dir_.path()}, dir_.path());
+        EXPECT_EQ(CheckText(problems), check.out);
+        EXPECT_EQ(check.exit_code, 1);
+    }
+}
+
+TEST_F(EditApi, AnEditNamesItsCellAndItsFixTakesTheProblemAway) {
+    Json answer = Call("PUT", "/api/players/0", R"({"batting": "306"})", 200);
+    auto at_cell = [](const Json& problems) {
+        for (const Json& p : problems) {
+            if (p["row"] == 0 && p["column"] == "batting" && p["kind"] == "stop") {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_EQ(answer["row"]["batting"], "306");
+    EXPECT_TRUE(at_cell(answer["problems"])) << answer["problems"].dump(1);
+    answer = Call("PUT", "/api/players/0", R"({"batting": "62"})", 200);
+    EXPECT_FALSE(at_cell(answer["problems"]));
+    EXPECT_EQ(answer["undo"], 2);
+}
+
+// A move puts the team cell, takes the ID out of the old roster and puts it
+// in the new team's first free slot that takes the player's position.
+TEST_F(EditApi, MoveUpdatesBothRostersAndUndoesInOneStep) {
+    Json league = Call("GET", "/api/league", "", 200);
+    // Player row 40 is LAA's? Find a pitcher of LAA (position 1) by its slot.
+    const Json& laa = league["teams"][0];
+    std::string id = laa["slot_20"];
+    size_t row = 0;
+    for (; row < league["players"].size(); ++row) {
+        if (league["players"][row]["player_id"] == id) {
+            break;
+        }
+    }
+    ASSERT_LT(row, league["players"].size());
+    Call("PUT", "/api/teams/1", R"({"slot_3": "0", "slot_22": "0"})", 200);
+    Json moved = Call("POST", "/api/move",
+                      R"({"player": )" + std::to_string(row) + R"(, "team": "HOU"})", 200);
+    EXPECT_EQ(moved["row"]["team"], "HOU");
+    ASSERT_EQ(moved["teams"].size(), 2u);
+    EXPECT_EQ(moved["teams"][0]["index"], 0);
+    EXPECT_EQ(moved["teams"][0]["row"]["slot_20"], "0");
+    EXPECT_EQ(moved["teams"][1]["index"], 1);
+    EXPECT_EQ(moved["teams"][1]["row"]["slot_3"], "0") << "a fielder's slot does not take him";
+    EXPECT_EQ(moved["teams"][1]["row"]["slot_22"], id);
+    Json undone = Call("POST", "/api/undo", "", 200);
+    EXPECT_EQ(undone["players"][row]["team"], "LAA");
+    EXPECT_EQ(undone["teams"][0]["slot_20"], id);
+    EXPECT_EQ(undone["teams"][1]["slot_22"], "0");
+    EXPECT_EQ(undone["redo"], 1);
+    Json redone = Call("POST", "/api/redo", "", 200);
+    EXPECT_EQ(redone["teams"][1]["slot_22"], id);
+    EXPECT_EQ(redone["players"][row]["team"], "HOU");
+}
+
+TEST_F(EditApi, SaveIsStrictKeepsTheFirstPairAndRefusesAFileChangedOnDisk) {
+    const std::string players = ReadFile(dir_ / "player.csv");
+    const std::string teams = ReadFile(dir_ / "team.csv");
+    Call("PUT", "/api/players/0", R"({"first_name": "Ulric"})", 200);
+    Json saved = Call("POST", "/api/save", "", 200);
+    EXPECT_EQ(saved["kept"], Json({"player.csv.bak", "team.csv.bak"}));
+    EXPECT_EQ(ReadFile(dir_ / "player.csv.bak"), players);
+    EXPECT_EQ(ReadFile(dir_ / "team.csv.bak"), teams);
+    std::string written = ReadFile(dir_ / "player.csv");
+    EXPECT_EQ(written.substr(0, 40), R"("Brindgate","Ulric","Brindgat","","1","L)");
+    EXPECT_EQ(ReadFile(dir_ / "team.csv"), teams);
+    // The second save of the session keeps the pair the user had.
+    Call("PUT", "/api/players/0", R"({"first_name": "Ulf"})", 200);
+    Call("POST", "/api/save", "", 200);
+    EXPECT_EQ(ReadFile(dir_ / "player.csv.bak"), players);
+    // A spreadsheet saves player.csv meanwhile: the save refuses, nothing changes.
+    ASSERT_TRUE(WriteFile(dir_ / "player.csv", players));
+    Call("PUT", "/api/players/0", R"({"first_name": "Ugo"})", 200);
+    Json refused = Call("POST", "/api/save", "", 409);
+    EXPECT_NE(refused["error"].get<std::string>().find("player.csv was changed on disk"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(dir_ / "player.csv"), players);
+    Json reloaded = Call("POST", "/api/reload", "", 200);
+    EXPECT_EQ(reloaded["players"][0]["first_name"], "Ulel");
+    EXPECT_EQ(reloaded["saved"], true);
+    std::vector<std::string> names = Sorted(ListFolder(dir_.path()));
+    EXPECT_EQ(names, (std::vector<std::string>{"player.csv", "player.csv.bak", "team.csv",
+                                                "team.csv.bak"}));
+}
+
+// Export is build on the saved league: its text, and the data files the
+// exporter writes from the saved CSV files.
+TEST_F(EditApi, ExportIsBuildOnTheSavedLeague) {
+    Call("PUT", "/api/players/0", R"({"batting": "306"})", 200);
+    Json refused = Call("POST", "/api/export", R"({"force": false})", 409);
+    Call("POST", "/api/save", "", 200);
+    ScratchFolder copy;
+    ASSERT_TRUE(WriteFile(copy / "player.csv", ReadFile(dir_ / "player.csv")));
+    ASSERT_TRUE(WriteFile(copy / "team.csv", ReadFile(dir_ / "team.csv")));
+    RunResult build = RunInspector({"build", copy.path()}, copy.path());
+    Json stopped = Call("POST", "/api/export", R"({"force": false})", 200);
+    EXPECT_EQ(stopped["output"], build.out);
+    EXPECT_EQ(stopped["status"], 1);
+    EXPECT_EQ(stopped["written"], false);
+    EXPECT_FALSE(Exists(dir_ / "tarnwickplyr.dat"));
+
+    RunResult forced = RunInspector({"build", "--force", copy.path()}, copy.path());
+    Json written = Call("POST", "/api/export", R"({"force": true})", 200);
+    EXPECT_EQ(written["output"], forced.out);
+    EXPECT_EQ(written["written"], true);
+    ScratchFolder exported;
+    ASSERT_TRUE(WriteFile(exported / "player.csv", ReadFile(dir_ / "player.csv")));
+    ASSERT_TRUE(WriteFile(exported / "team.csv", ReadFile(dir_ / "team.csv")));
+    RunExporter(exported.path());
+    for (const char* name : kDataFiles) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Exists(exported / name));
+        EXPECT_EQ(ReadFile(dir_ / name), ReadFile(exported / name));
+    }
+}
+
+// Every refusal: its status, and the league as it was.
+TEST_F(EditApi, RefusesWhatItMustAndKeepsTheLeague) {
+    const std::string before = Call("GET", "/api/league", "", 200).dump();
+    const std::string port = std::to_string(port_);
+    struct Case {
+        const char* what;
+        std::string method;
+        std::string path;
+        std::string body;
+        httplib::Headers headers;
+        int status;
+    };
+    httplib::Headers token = {{"X-Tarnwick-Token", token_}};
+    const Case cases[] = {
+        {"no token", "GET", "/api/league", "", {}, 403},
+        {"a wrong token", "GET", "/api/league", "", {{"X-Tarnwick-Token", std::string(32, 'a')}},
+         403},
+        {"a token in the query of an API path", "GET", "/api/league?token=" + token_, "", {}, 403},
+        {"a bad Host", "GET", "/api/league", "", {{"X-Tarnwick-Token", token_}, {"Host", "evil.example:" + port}}, 403},
+        {"another port in Host", "GET", "/api/league", "", {{"X-Tarnwick-Token", token_}, {"Host", "127.0.0.1:1"}}, 403},
+        {"a foreign Origin", "PUT", "/api/players/0", R"({"batting": "1"})",
+         {{"X-Tarnwick-Token", token_}, {"Origin", "http://evil.example"}}, 403},
+        {"1 MiB and one byte", "PUT", "/api/players/0",
+         R"({"last_name": ")" + std::string((1 << 20) - 16, 'x') + R"("})", token, 413},
+        {"malformed JSON", "PUT", "/api/players/0", R"({"batting": )", token, 400},
+        {"not an object", "PUT", "/api/players/0", R"(["batting"])", token, 400},
+        {"an unknown column", "PUT", "/api/players/0", R"({"battting": "70"})", token, 400},
+        {"a number for a text", "PUT", "/api/players/0", R"({"batting": 70})", token, 400},
+        {"a comma in a text", "PUT", "/api/players/0", R"({"last_name": "Venn, Jr"})", token, 400},
+        {"a line break in a text", "PUT", "/api/teams/0", R"({"text_a": "a\nb"})", token, 400},
+        {"a row out of range", "PUT", "/api/players/756", R"({"batting": "70"})", token, 400},
+        {"../ in a row number", "PUT", "/api/players/../0", R"({"batting": "70"})", token, 400},
+        {"a negative row", "DELETE", "/api/players/-1", "", token, 400},
+        {"a move to no team", "POST", "/api/move", R"({"player": 0, "team": "XXX"})", token, 400},
+        {"a move of no player", "POST", "/api/move", R"({"player": "0", "team": "HOU"})", token, 400},
+        {"a path outside the page", "GET", "/../player.csv", "", token, 404},
+        {"the league file by name", "GET", "/player.csv", "", token, 404},
+        {"an unknown API", "GET", "/api/files", "", token, 404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        httplib::Client client("127.0.0.1", port_);
+        httplib::Result result =
+            c.method == "GET"      ? client.Get(c.path, c.headers)
+            : c.method == "PUT"    ? client.Put(c.path, c.headers, c.body, "application/json")
+            : c.method == "DELETE" ? client.Delete(c.path, c.headers)
+                                   : client.Post(c.path, c.headers, c.body, "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status) << result->body;
+        Json body = Json::parse(result->body, nullptr, false);
+        ASSERT_TRUE(body.is_object()) << result->body;
+        EXPECT_TRUE(body.contains("error"));
+        EXPECT_EQ(body.size(), 1u) << "a refusal says why and nothing else";
+        EXPECT_FALSE(result->has_header("Access-Control-Allow-Origin"));
+    }
+    EXPECT_EQ(Call("GET", "/api/league", "", 200).dump(), before);
+}
+
+// The page's first load sets the token as a cookie that the API takes.
+TEST_F(EditApi, ThePageSetsItsTokenAsAStrictHttpOnlyCookie) {
+    httplib::Client browser("127.0.0.1", port_);
+    httplib::Result page = browser.Get("/?token=" + token_);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("<script src=\"/editor.js\""), std::string::npos);
+    std::string cookie = page->get_header_value("Set-Cookie");
+    EXPECT_EQ(cookie, "tarnwick_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
+    httplib::Result league =
+        browser.Get("/api/league", {{"Cookie", "tarnwick_token=" + token_},
+                                    {"Origin", "http://127.0.0.1:" + std::to_string(port_)}});
+    ASSERT_TRUE(league);
+    EXPECT_EQ(league->status, 200);
+    for (const char* path : {"/editor.js", "/editor.css"}) {
+        httplib::Result file = browser.Get(path, {{"Cookie", "tarnwick_token=" + token_}});
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->status, 200) << path;
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::test
