@@ -111,7 +111,7 @@ if [ -f "$zip" ]; then
   cmake -E tar tf "$zip" | grep -v '/$' | sort >"$scratch/zip-actual"
   CompareLists "$zip" "$scratch/zip-expected" "$scratch/zip-actual"
   CheckPages "$zip" "$scratch/zip-actual" "$top"
-  for file in tarnwick-export.exe tarnwick-inspect.exe LICENSE tarnwick-export.txt \
+  for file in tarnwick-export.exe tarnwick-inspect.exe tarnwick-edit.cmd LICENSE tarnwick-export.txt \
               tarnwick-inspect.txt; do
     grep -qx "$top/$file" "$scratch/zip-actual" || { echo "$zip: no $file" >&2; failed=1; }
   done
