@@ -220,29 +220,46 @@ void TakeText(void* context, std::string_view text) {
     static_cast<Capturing*>(context)->text.append(text);
 }
 
-void DoStep(League& league, const LeagueStep& step, bool backwards) {
+void DoStep(League& league, const KeptStep& step, bool backwards) {
     std::vector<LeagueRow>& rows = RowsOf(league, step.table);
-    const std::optional<LeagueRow>& from = backwards ? step.after : step.before;
-    const std::optional<LeagueRow>& to = backwards ? step.before : step.after;
-    if (!from) {
-        rows.insert(rows.begin() + static_cast<ptrdiff_t>(step.index), *to);
-    } else if (!to) {
-        rows.erase(rows.begin() + static_cast<ptrdiff_t>(step.index));
+    auto at = rows.begin() + static_cast<ptrdiff_t>(step.index);
+    if (step.inserted != backwards && (step.inserted || step.removed)) {
+        rows.insert(at, step.row);
+    } else if (step.inserted || step.removed) {
+        rows.erase(at);
     } else {
-        rows[step.index] = *to;
+        for (const CellEdit& cell : step.cells) {
+            (*at)[cell.column] = backwards ? cell.before : cell.after;
+        }
     }
 }
 
-void DoChange(League& league, const LeagueChange& change, bool backwards) {
+void DoChange(League& league, const KeptChange& change, bool backwards) {
     if (backwards) {
         for (auto step = change.rbegin(); step != change.rend(); ++step) {
             DoStep(league, *step, true);
         }
         return;
     }
-    for (const LeagueStep& step : change) {
+    for (const KeptStep& step : change) {
         DoStep(league, step, false);
     }
+}
+
+KeptStep KeepStep(const LeagueStep& step) {
+    KeptStep kept = {step.table, step.index, !step.before, !step.after, {}, {}};
+    if (!step.before) {
+        kept.row = *step.after;
+    } else if (!step.after) {
+        kept.row = *step.before;
+    } else {
+        for (size_t k = 0; k < step.before->size(); ++k) {
+            if ((*step.before)[k] != (*step.after)[k]) {
+                kept.cells.push_back({k, (*step.before)[k], (*step.after)[k]});
+            }
+        }
+    }
+    return kept;
 }
 
 bool IsFreeSlot(std::string_view text) {
@@ -397,9 +414,20 @@ LeagueChange MoveChange(const League& league, size_t p, int t) {
     return change;
 }
 
-void ApplyChange(League& league, LeagueChange change) {
-    DoChange(league, change, false);
-    league.undone.push_back(std::move(change));
+void ApplyChange(League& league, const LeagueChange& change) {
+    KeptChange kept;
+    for (const LeagueStep& step : change) {
+        KeptStep one = KeepStep(step);
+        if (one.inserted || one.removed || !one.cells.empty()) {
+            kept.push_back(std::move(one));
+        }
+    }
+    if (kept.empty()) {
+        return;
+    }
+    DoChange(league, kept, false);
+    kept.shrink_to_fit();
+    league.undone.push_back(std::move(kept));
     league.redone.clear();
 }
 

@@ -51,15 +51,35 @@ struct LeagueStep {
 // What one edit does, step by step; undone backwards.
 using LeagueChange = std::vector<LeagueStep>;
 
+// One cell's texts before and after an edit.
+struct CellEdit {
+    size_t column;       // the column's number
+    std::string before;  // its text before
+    std::string after;   // and after
+};
+
+// A step as the history keeps it: a row replaced is kept as the cells that
+// changed, so that memory grows with what was typed, not with rows.
+struct KeptStep {
+    LeagueTable table;            // the table
+    size_t index;                 // where in it
+    bool inserted;                // a row put in (row is it)
+    bool removed;                 // a row taken out (row is it)
+    LeagueRow row;                // the row put in or taken out; empty otherwise
+    std::vector<CellEdit> cells;  // a row replaced: its cells that changed
+};
+
+using KeptChange = std::vector<KeptStep>;
+
 struct League {
-    std::vector<LeagueRow> players;    // player.csv's rows, in file order
-    std::vector<LeagueRow> teams;      // team.csv's rows, in file order
-    const Charset* text_set;           // --encoding: the set the game stores; null for none
-    std::string disk_players;          // player.csv's bytes when last loaded or saved
-    std::string disk_teams;            // team.csv's bytes then
-    bool backed_up;                    // this session has kept the pair it first replaced
-    std::vector<LeagueChange> undone;  // edits since the last save, the last one last
-    std::vector<LeagueChange> redone;  // edits undone, to do again, the next one last
+    std::vector<LeagueRow> players;  // player.csv's rows, in file order
+    std::vector<LeagueRow> teams;    // team.csv's rows, in file order
+    const Charset* text_set;         // --encoding: the set the game stores; null for none
+    std::string disk_players;        // player.csv's bytes when last loaded or saved
+    std::string disk_teams;          // team.csv's bytes then
+    bool backed_up;                  // this session has kept the pair it first replaced
+    std::vector<KeptChange> undone;  // edits since the last save, the last one last
+    std::vector<KeptChange> redone;  // edits undone, to do again, the next one last
 };
 
 // The columns of a table.
@@ -89,8 +109,9 @@ int FindTeamRow(const League& league, int t);
 // the new team that takes his position (the first free one when none does).
 LeagueChange MoveChange(const League& league, size_t p, int t);
 
-// Does change and keeps it for undo; redo is forgotten.
-void ApplyChange(League& league, LeagueChange change);
+// Does change and keeps it for undo; redo is forgotten.  A change that
+// changes nothing is not kept.
+void ApplyChange(League& league, const LeagueChange& change);
 
 // Undoes the last edit, or does the last undone one again; false when there
 // is none.
