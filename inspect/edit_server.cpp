@@ -73,6 +73,85 @@ std::string Dump(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// JSON text written straight from the league, for the answers that carry
+// every row or every problem: a string in double quotes, escaped, its bytes
+// that are not UTF-8 each shown as U+FFFD.
+void AppendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x20) {
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        // The length of a well-formed sequence starting here, or 0.
+        size_t length = c >= 0xc2 && c <= 0xdf   ? 2
+                        : c >= 0xe0 && c <= 0xef ? 3
+                        : c >= 0xf0 && c <= 0xf4 ? 4
+                                                 : 0;
+        bool good = length > 0 && i + length <= text.size();
+        for (size_t k = 1; good && k < length; ++k) {
+            good = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        }
+        if (good && length >= 3) {
+            auto second = static_cast<unsigned char>(text[i + 1]);
+            good = !(c == 0xe0 && second < 0xa0) && !(c == 0xed && second > 0x9f) &&
+                   !(c == 0xf0 && second < 0x90) && !(c == 0xf4 && second > 0x8f);
+        }
+        if (good) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += "\xef\xbf\xbd";
+            ++i;
+        }
+    }
+    out += '"';
+}
+
+void AppendRowJson(std::string& out, const LeagueRow& row, LeagueTable table, size_t index) {
+    std::span<const Column> columns = ColumnsOf(table);
+    out += '{';
+    for (size_t k = 0; k < columns.size() && k < row.size(); ++k) {
+        AppendJsonString(out, columns[k].name);
+        out += ':';
+        AppendJsonString(out, row[k]);
+        out += ',';
+    }
+    out += "\"line\":";
+    out += std::to_string(index + 1);
+    out += '}';
+}
+
+void AppendRowsJson(std::string& out, const std::vector<LeagueRow>& rows, LeagueTable table) {
+    out += '[';
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        AppendRowJson(out, rows[i], table, i);
+    }
+    out += ']';
+}
+
+void AnswerText(httplib::Response& response, int status, std::string body) {
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(std::move(body), "application/json; charset=utf-8");
+}
+
 void Answer(httplib::Response& response, int status, const Json& body) {
     response.status = status;
     response.set_header("Cache-Control", "no-store");
@@ -245,54 +324,82 @@ Json RowJson(const LeagueRow& row, LeagueTable table, size_t index) {
     return object;
 }
 
-Json ProblemsJson(const League& league) {
-    Json list = Json::array();
+// The problems as JSON text.
+std::string ProblemsText(const League& league) {
+    std::string out = "[";
+    bool first = true;
     for (const LeagueProblem& p : CheckLeague(league)) {
-        Json problem = {{"kind", p.kind}, {"text", p.text}, {"hints", p.hints}};
-        problem["file"] = p.file == InputFile::kNone      ? Json(nullptr)
-                          : p.file == InputFile::kPlayers ? Json(kPlayerInputName)
-                                                          : Json(kTeamInputName);
-        problem["line"] = p.line;
+        out += first ? "{\"kind\":" : ",{\"kind\":";
+        first = false;
+        AppendJsonString(out, p.kind);
+        out += ",\"text\":";
+        AppendJsonString(out, p.text);
+        out += ",\"hints\":[";
+        for (size_t k = 0; k < p.hints.size(); ++k) {
+            out += k == 0 ? "" : ",";
+            AppendJsonString(out, p.hints[k]);
+        }
+        out += "],\"file\":";
+        if (p.file == InputFile::kNone) {
+            out += "null";
+        } else {
+            AppendJsonString(out,
+                             p.file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
+        }
+        out += ",\"line\":";
+        out += std::to_string(p.line);
         size_t rows = p.file == InputFile::kPlayers ? league.players.size() : league.teams.size();
-        problem["row"] =
-            p.file != InputFile::kNone && p.line > 0 && static_cast<size_t>(p.line) <= rows
-                ? Json(p.line - 1)
-                : Json(nullptr);
-        problem["column"] = p.column.empty() ? Json(nullptr) : Json(p.column);
-        list.push_back(std::move(problem));
+        out += ",\"row\":";
+        bool has_row =
+            p.file != InputFile::kNone && p.line > 0 && static_cast<size_t>(p.line) <= rows;
+        out += has_row ? std::to_string(p.line - 1) : "null";
+        out += ",\"column\":";
+        if (p.column.empty()) {
+            out += "null";
+        } else {
+            AppendJsonString(out, p.column);
+        }
+        out += '}';
     }
-    return list;
+    out += ']';
+    return out;
 }
 
-// What every edit's answer carries beside its own.
-void AddState(const League& league, Json& answer) {
-    answer["problems"] = ProblemsJson(league);
-    answer["undo"] = league.undone.size();
-    answer["redo"] = league.redone.size();
-    answer["saved"] = league.undone.empty();
+// An answer of an edit: its own members (a JSON object), then what every
+// edit's answer carries: the problems now, and the history's state.
+std::string StateText(const League& league, const Json& own) {
+    std::string out = Dump(own);
+    out.pop_back();  // its closing brace
+    out += own.empty() ? "" : ",";
+    out += "\"problems\":";
+    out += ProblemsText(league);
+    out += ",\"undo\":" + std::to_string(league.undone.size());
+    out += ",\"redo\":" + std::to_string(league.redone.size());
+    out += league.undone.empty() ? ",\"saved\":true}" : ",\"saved\":false}";
+    return out;
 }
 
-Json LeagueJson(const EditServer& server) {
+std::string LeagueText(const EditServer& server) {
     const League& league = server.league;
-    Json answer = {{"folder", server.folder}};
-    answer["encoding"] =
+    Json head = {{"folder", server.folder}};
+    head["encoding"] =
         league.text_set == nullptr ? Json(nullptr) : Json(CharsetName(*league.text_set));
+    Json columns = Json::object();
     for (LeagueTable table : {LeagueTable::kPlayers, LeagueTable::kTeams}) {
-        const std::vector<LeagueRow>& rows =
-            table == LeagueTable::kPlayers ? league.players : league.teams;
         Json list = Json::array();
-        for (size_t i = 0; i < rows.size(); ++i) {
-            list.push_back(RowJson(rows[i], table, i));
-        }
-        answer[table == LeagueTable::kPlayers ? "players" : "teams"] = std::move(list);
-        Json columns = Json::array();
         for (const Column& c : ColumnsOf(table)) {
-            columns.push_back(ColumnJson(c, table));
+            list.push_back(ColumnJson(c, table));
         }
-        answer["columns"][table == LeagueTable::kPlayers ? "player" : "team"] = std::move(columns);
+        columns[table == LeagueTable::kPlayers ? "player" : "team"] = std::move(list);
     }
-    AddState(league, answer);
-    return answer;
+    head["columns"] = std::move(columns);
+    std::string out = Dump(head);
+    out.pop_back();
+    out += ",\"players\":";
+    AppendRowsJson(out, league.players, LeagueTable::kPlayers);
+    out += ",\"teams\":";
+    AppendRowsJson(out, league.teams, LeagueTable::kTeams);
+    return StateText(league, Json::object()).replace(0, 1, out + ",");
 }
 
 // The body as a JSON object; false with the answer set when it is not one.
@@ -382,8 +489,7 @@ void ServeEdit(EditServer& s, const httplib::Request& request, httplib::Response
         ApplyChange(s.league, {LeagueStep{table, index, rows[index], row}});
     }
     Json answer = {{"row", RowJson(rows[index], table, index)}};
-    AddState(s.league, answer);
-    Answer(response, 200, answer);
+    AnswerText(response, 200, StateText(s.league, answer));
 }
 
 void ServeAdd(EditServer& s, const httplib::Request& request, httplib::Response& response) {
@@ -402,11 +508,13 @@ void ServeAdd(EditServer& s, const httplib::Request& request, httplib::Response&
     } else {
         // A new player: a free agent, exported, whose numbers are zero.
         for (const Column& c : kPlayerColumns) {
-            bool blank = c.kind == ColumnKind::kText || c.kind == ColumnKind::kNotStored;
-            row[static_cast<size_t>(c.number)] = blank ? "" : "0";
+            bool blank = c.kind == ColumnKind::kText || c.kind == ColumnKind::kNotStored ||
+                         c.kind == ColumnKind::kTeamWord;
+            if (!blank) {
+                row[static_cast<size_t>(c.number)].assign(1, '0');
+            }
         }
-        row[static_cast<size_t>(FindPlayerColumn("export_flag")->number)] = "1";
-        row[static_cast<size_t>(FindPlayerColumn("team")->number)] = "";
+        row[static_cast<size_t>(FindPlayerColumn("export_flag")->number)].assign(1, '1');
     }
     if (!PutTexts(body, LeagueTable::kPlayers, row, response, "copy")) {
         return;
@@ -414,8 +522,7 @@ void ServeAdd(EditServer& s, const httplib::Request& request, httplib::Response&
     size_t index = s.league.players.size();
     ApplyChange(s.league, {LeagueStep{LeagueTable::kPlayers, index, std::nullopt, row}});
     Json answer = {{"index", index}, {"row", RowJson(row, LeagueTable::kPlayers, index)}};
-    AddState(s.league, answer);
-    Answer(response, 201, answer);
+    AnswerText(response, 201, StateText(s.league, answer));
 }
 
 void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Response& response) {
@@ -427,8 +534,7 @@ void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Respon
     ApplyChange(s.league,
                 {LeagueStep{LeagueTable::kPlayers, index, s.league.players[index], std::nullopt}});
     Json answer = {{"index", index}};
-    AddState(s.league, answer);
-    Answer(response, 200, answer);
+    AnswerText(response, 200, StateText(s.league, answer));
 }
 
 void ServeMove(EditServer& s, const httplib::Request& request, httplib::Response& response) {
@@ -459,8 +565,7 @@ void ServeMove(EditServer& s, const httplib::Request& request, httplib::Response
     ApplyChange(s.league, std::move(change));
     Json answer = {{"row", RowJson(s.league.players[p], LeagueTable::kPlayers, p)},
                    {"teams", teams}};
-    AddState(s.league, answer);
-    Answer(response, 200, answer);
+    AnswerText(response, 200, StateText(s.league, answer));
 }
 
 void ServeSave(EditServer& s, httplib::Response& response) {
@@ -539,6 +644,8 @@ void ServePage(const httplib::Request& request, httplib::Response& response,
 void Route(EditServer& s) {
     httplib::Server& http = s.http;
     http.set_payload_max_length(kBodyLimit);
+    // Answers go out at once, not after the client's delayed acknowledgement.
+    http.set_tcp_nodelay(true);
     http.set_pre_routing_handler(
         [&s](const httplib::Request& request, httplib::Response& response) {
             return Admit(s, request, response) ? httplib::Server::HandlerResponse::Unhandled
@@ -554,10 +661,10 @@ void Route(EditServer& s) {
     using Request = httplib::Request;
     using Response = httplib::Response;
     http.Get("/api/league", locked([&s](const Request&, Response& response) {
-                 Answer(response, 200, LeagueJson(s));
+                 AnswerText(response, 200, LeagueText(s));
              }));
     http.Get("/api/problems", locked([&s](const Request&, Response& response) {
-                 Answer(response, 200, ProblemsJson(s.league));
+                 AnswerText(response, 200, ProblemsText(s.league));
              }));
     http.Put("/api/players/(.*)", locked([&s](const Request& request, Response& response) {
                  ServeEdit(s, request, response, LeagueTable::kPlayers);
@@ -576,11 +683,11 @@ void Route(EditServer& s) {
               }));
     http.Post("/api/undo", locked([&s](const Request&, Response& response) {
                   UndoChange(s.league);
-                  Answer(response, 200, LeagueJson(s));
+                  AnswerText(response, 200, LeagueText(s));
               }));
     http.Post("/api/redo", locked([&s](const Request&, Response& response) {
                   RedoChange(s.league);
-                  Answer(response, 200, LeagueJson(s));
+                  AnswerText(response, 200, LeagueText(s));
               }));
     http.Post("/api/save",
               locked([&s](const Request&, Response& response) { ServeSave(s, response); }));
@@ -593,7 +700,7 @@ void Route(EditServer& s) {
                   }
                   fresh.backed_up = s.league.backed_up;
                   s.league = std::move(fresh);
-                  Answer(response, 200, LeagueJson(s));
+                  AnswerText(response, 200, LeagueText(s));
               }));
     http.Post("/api/export", locked([&s](const Request& request, Response& response) {
                   ServeExport(s, request, response);
