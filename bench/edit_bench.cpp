@@ -160,10 +160,10 @@ int main(int argc, char** argv) {
     std::printf("league of 1750 players, %d edits\n", edits);
     std::printf("GET /api/league:        median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs)\n",
                 load.median, load.p95, load.worst, loads.size());
-    std::printf("edit with its problems: median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs); "
-                "target under 20 ms: %s\n",
-                edit.median, edit.p95, edit.worst, answers.size(),
-                edit.p95 < 20.0 ? "met" : "NOT met");
+    std::printf(
+        "edit with its problems: median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs); "
+        "target under 20 ms: %s\n",
+        edit.median, edit.p95, edit.worst, answers.size(), edit.p95 < 20.0 ? "met" : "NOT met");
     std::printf("resident memory: %ld KiB after 100 edits, %ld KiB after %d (%+ld KiB)\n",
                 after_warmup, at_end, edits, at_end - after_warmup);
     client.Post("/api/quit", "", "application/json");

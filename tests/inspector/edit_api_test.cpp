@@ -55,11 +55,11 @@ class EditApi : public ::testing::Test {
     // The answer's body as JSON; the status is expected.
     Json Call(const std::string& method, const std::string& path, const std::string& body,
               int status) {
-        httplib::Result result =
-            method == "GET"      ? client_->Get(path)
-            : method == "PUT"    ? client_->Put(path, body, "application/json")
-            : method == "DELETE" ? client_->Delete(path)
-                                 : client_->Post(path, body, "application/json");
+        httplib::Result result = method == "GET"   ? client_->Get(path)
+                                 : method == "PUT" ? client_->Put(path, body, "application/json")
+                                 : method == "DELETE"
+                                     ? client_->Delete(path)
+                                     : client_->Post(path, body, "application/json");
         EXPECT_TRUE(result) << method << " " << path;
         if (!result) {
             return Json();
@@ -225,7 +225,7 @@ TEST_F(EditApi, SaveIsStrictKeepsTheFirstPairAndRefusesAFileChangedOnDisk) {
     EXPECT_EQ(reloaded["saved"], true);
     std::vector<std::string> names = Sorted(ListFolder(dir_.path()));
     EXPECT_EQ(names, (std::vector<std::string>{"player.csv", "player.csv.bak", "team.csv",
-                                                "team.csv.bak"}));
+                                               "team.csv.bak"}));
 }
 
 // Export is build on the saved league: its text, and the data files the
@@ -274,13 +274,31 @@ TEST_F(EditApi, RefusesWhatItMustAndKeepsTheLeague) {
     httplib::Headers token = {{"X-Tarnwick-Token", token_}};
     const Case cases[] = {
         {"no token", "GET", "/api/league", "", {}, 403},
-        {"a wrong token", "GET", "/api/league", "", {{"X-Tarnwick-Token", std::string(32, 'a')}},
+        {"a wrong token",
+         "GET",
+         "/api/league",
+         "",
+         {{"X-Tarnwick-Token", std::string(32, 'a')}},
          403},
         {"a token in the query of an API path", "GET", "/api/league?token=" + token_, "", {}, 403},
-        {"a bad Host", "GET", "/api/league", "", {{"X-Tarnwick-Token", token_}, {"Host", "evil.example:" + port}}, 403},
-        {"another port in Host", "GET", "/api/league", "", {{"X-Tarnwick-Token", token_}, {"Host", "127.0.0.1:1"}}, 403},
-        {"a foreign Origin", "PUT", "/api/players/0", R"({"batting": "1"})",
-         {{"X-Tarnwick-Token", token_}, {"Origin", "http://evil.example"}}, 403},
+        {"a bad Host",
+         "GET",
+         "/api/league",
+         "",
+         {{"X-Tarnwick-Token", token_}, {"Host", "evil.example:" + port}},
+         403},
+        {"another port in Host",
+         "GET",
+         "/api/league",
+         "",
+         {{"X-Tarnwick-Token", token_}, {"Host", "127.0.0.1:1"}},
+         403},
+        {"a foreign Origin",
+         "PUT",
+         "/api/players/0",
+         R"({"batting": "1"})",
+         {{"X-Tarnwick-Token", token_}, {"Origin", "http://evil.example"}},
+         403},
         {"1 MiB and one byte", "PUT", "/api/players/0",
          R"({"last_name": ")" + std::string((1 << 20) - 16, 'x') + R"("})", token, 413},
         {"malformed JSON", "PUT", "/api/players/0", R"({"batting": )", token, 400},
@@ -293,7 +311,8 @@ TEST_F(EditApi, RefusesWhatItMustAndKeepsTheLeague) {
         {"../ in a row number", "PUT", "/api/players/../0", R"({"batting": "70"})", token, 400},
         {"a negative row", "DELETE", "/api/players/-1", "", token, 400},
         {"a move to no team", "POST", "/api/move", R"({"player": 0, "team": "XXX"})", token, 400},
-        {"a move of no player", "POST", "/api/move", R"({"player": "0", "team": "HOU"})", token, 400},
+        {"a move of no player", "POST", "/api/move", R"({"player": "0", "team": "HOU"})", token,
+         400},
         {"a path outside the page", "GET", "/../player.csv", "", token, 404},
         {"the league file by name", "GET", "/player.csv", "", token, 404},
         {"an unknown API", "GET", "/api/files", "", token, 404},

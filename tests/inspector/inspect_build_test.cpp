@@ -245,6 +245,38 @@ TEST(InspectBuild, LinesAfterARecordOfSeveralLinesAreTheUsers) {
     }
 }
 
+// One fault, and every tool names the line the spreadsheet shows it at:
+// normalize and build count the header row as line 1, and check, given the
+// same file, counts it too.
+TEST(InspectBuild, NormalizeCheckAndBuildNameTheSameLine) {
+    ScratchFolder dir;
+    const SheetForm headed = {"headed", ',', true, true, false, false, false};
+    std::string players = InSheetForm(SamplePlayers(), kPlayerColumns, headed);
+    // The third player, on the file's fourth line, has a comma in his name.
+    const std::string name = "\"Harlthorpe\"";
+    players.replace(players.find(name), name.size(), "\"Harl,thorpe\"");
+    WriteFile(dir / "player.csv", players);
+    WriteFile(dir / "team.csv", SampleTeams());
+
+    RunResult normalize = RunInspector({"normalize", "player.csv", "strict.csv"}, dir.path());
+    RunResult check = RunInspector({"check"}, dir.path());
+    RunResult build = RunInspector({"build"}, dir.path());
+    EXPECT_EQ(normalize.err.rfind("player.csv:4: ", 0), 0u) << normalize.err;
+    EXPECT_EQ(build.out.rfind("player.csv:4: stop: a comma in the field", 0), 0u) << build.out;
+    EXPECT_NE(build.out.find("\nplayer.csv:4: Error: Mismatch in number of fields 64 vs. 63\n"),
+              std::string::npos)
+        << build.out;
+    EXPECT_EQ(check.out.rfind("player.csv:1: ", 0), 0u) << "the header row";
+    EXPECT_NE(check.out.find("\nplayer.csv:4: Error: Mismatch in number of fields 64 vs. 63\n"),
+              std::string::npos)
+        << check.out;
+    // No player of a line after it is off by one in any of them.
+    for (const std::string* out : {&normalize.err, &check.out, &build.out}) {
+        EXPECT_EQ(out->find("player.csv:3:"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("player.csv:5:"), std::string::npos) << *out;
+    }
+}
+
 TEST(InspectBuild, StaleTeamFilesAreNamedAndPruned) {
     ScratchFolder dir;
     WriteFile(dir / "player.csv", SamplePlayers());
