@@ -75,6 +75,8 @@ if [ -f "$deb" ]; then
   [ "$(dpkg-deb -f "$deb" Package)" = tarnwick-export ] || { echo "$deb: wrong Package" >&2; failed=1; }
   [ "$(dpkg-deb -f "$deb" Version)" = "${version}-1" ] || { echo "$deb: wrong Version" >&2; failed=1; }
   dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "$deb: Depends lacks libc6" >&2; failed=1; }
+  # The editor's HTTP server is Debian's cpp-httplib library.
+  dpkg-deb -f "$deb" Depends | grep -q 'libcpp-httplib' || { echo "$deb: Depends lacks libcpp-httplib" >&2; failed=1; }
   [ "$(dpkg-deb -f "$deb" Section)" = utils ] || { echo "$deb: Section is not utils" >&2; failed=1; }
 
   # Tags of the kinds error and warning fail; lintian prints them, with
