@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "charset.h"
 #include "edit_server.h"
 #include "files.h"
 #include "tools.h"
@@ -30,7 +31,7 @@ class EditApi : public ::testing::Test {
         ASSERT_TRUE(WriteFile(dir_ / "player.csv", SamplePlayers()));
         ASSERT_TRUE(WriteFile(dir_ / "team.csv", SampleTeams()));
         std::string error;
-        server_ = inspect::StartEditServer(nullptr, 0, nullptr, &error);
+        server_ = inspect::StartEditServer(nullptr, 0, text_set_, &error);
         ASSERT_TRUE(server_) << error;
         std::string address = inspect::EditServerAddress(*server_);
         size_t colon = address.rfind(':');
@@ -91,6 +92,7 @@ class EditApi : public ::testing::Test {
         return text;
     }
 
+    const inspect::Charset* text_set_ = nullptr;
     ScratchDir dir_;
     std::unique_ptr<EditServer, void (*)(EditServer*)> server_{nullptr, nullptr};
     std::thread serving_;
@@ -162,6 +164,50 @@ TEST_F(EditApi, AnEditNamesItsCellAndItsFixTakesTheProblemAway) {
     answer = Call("PUT", "/api/players/0", R"({"batting": "62"})", 200);
     EXPECT_FALSE(at_cell(answer["problems"]));
     EXPECT_EQ(answer["undo"], 2);
+}
+
+// The problems of one row, as "kind column" words.
+std::vector<std::string> ProblemsOfRow(const Json& problems, int row) {
+    std::vector<std::string> found;
+    for (const Json& p : problems) {
+        if (p["file"] == "player.csv" && p["row"] == row) {
+            found.push_back(p["kind"].get<std::string>() + " " +
+                            (p["column"].is_null() ? "-" : p["column"].get<std::string>()));
+        }
+    }
+    return found;
+}
+
+// Without --encoding, UTF-8 typed in a name is warned of at its cell.
+TEST_F(EditApi, UnconvertedUtf8IsWarnedOfAtItsCell) {
+    Json answer = Call("PUT", "/api/players/0", R"({"last_name": "M\u00fcller"})", 200);
+    EXPECT_EQ(answer["row"]["last_name"], "M\xc3\xbcller");
+    EXPECT_EQ(ProblemsOfRow(answer["problems"], 0), std::vector<std::string>{"warning last_name"});
+}
+
+class EditApiInWindows1252 : public EditApi {
+   protected:
+    void SetUp() override {
+        text_set_ = &set_;
+        EditApi::SetUp();
+    }
+    const inspect::Charset set_ = inspect::Charset::kWindows1252;
+};
+
+// With --encoding, the text is checked in the game's set: a character it
+// holds passes, one it cannot hold stops at its line, as check says.
+TEST_F(EditApiInWindows1252, TextIsCheckedInTheGamesSet) {
+    Json league = Call("GET", "/api/league", "", 200);
+    EXPECT_EQ(league["encoding"], "windows-1252");
+    Json answer = Call("PUT", "/api/players/0", R"({"last_name": "M\u00fcller"})", 200);
+    EXPECT_TRUE(ProblemsOfRow(answer["problems"], 0).empty()) << answer["problems"].dump(1);
+    answer = Call("PUT", "/api/players/1", R"({"last_name": "\u0141ukasz"})", 200);
+    EXPECT_EQ(ProblemsOfRow(answer["problems"], 1), std::vector<std::string>{"stop -"});
+    Call("POST", "/api/save", "", 200);
+    EXPECT_EQ(ReadFile(dir_ / "player.csv").substr(0, 10), "\"M\xc3\xbcller\",");
+    RunResult check =
+        RunInspector({"check", "--encoding", "windows-1252", dir_.path()}, dir_.path());
+    EXPECT_EQ(CheckText(Call("GET", "/api/problems", "", 200)), check.out);
 }
 
 // A move puts the team cell, takes the ID out of the old roster and puts it
