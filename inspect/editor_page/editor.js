@@ -82,9 +82,9 @@
 
     // One request at a time, in the order made, so edits apply as typed.
     function api(method, path, body) {
+        pending++;
+        showBusy();
         const run = () => {
-            pending++;
-            showBusy();
             const init = {method, credentials: 'same-origin', cache: 'no-store', headers: {}};
             if (body !== undefined) {
                 init.headers['Content-Type'] = 'application/json';
@@ -624,8 +624,7 @@
         }
         S.rows = rows;
         S.drawn.valid = false;
-        el.playerCount.textContent = rows.length === players.length
-            ? `${players.length} players` : `${rows.length} of ${players.length} players`;
+        drawCount();
         for (const th of el.playersHead.querySelectorAll('th[data-column]')) {
             if (th.dataset.column === S.sort.column) {
                 th.setAttribute('aria-sort', S.sort.direction > 0 ? 'ascending' : 'descending');
@@ -633,6 +632,11 @@
                 th.removeAttribute('aria-sort');
             }
         }
+    }
+
+    function drawCount() {
+        const shown = S.rows.length, all = S.league.players.length;
+        el.playerCount.textContent = shown === all ? `${all} players` : `${shown} of ${all} players`;
     }
 
     function columnWidth(column) {
@@ -938,7 +942,7 @@
                 S.rows.push(index);
                 S.drawn.valid = false;
                 takeCounts(answer);
-                el.playerCount.textContent = `${S.rows.length} of ${S.league.players.length} players`;
+                drawCount();
                 showPlayerCell(index, kPinned[0], true);
             })
             .catch(fail);
@@ -961,7 +965,7 @@
                 S.current = {row: null, column: null};
                 S.drawn.valid = false;
                 takeCounts(answer);
-                el.playerCount.textContent = `${S.rows.length} of ${S.league.players.length} players`;
+                drawCount();
                 drawPlayers(true);
             })
             .catch(fail);
