@@ -187,11 +187,19 @@
         return text;
     }
 
-    function ratingRange(name) {
-        const column = S.playerColumn.get(name);
-        const lowest = column && column.lowest !== null ? column.lowest : 50;
-        const highest = column && column.highest !== null ? column.highest : 100;
-        return [lowest, highest];
+    // The offsets of the players table's pinned columns, as rules of the
+    // page's own style sheet (which the security policy allows).
+    function setPinRules(lefts) {
+        const sheet = [...document.styleSheets].find((sheet) =>
+            sheet.href && new URL(sheet.href).pathname === '/editor.css');
+        if (!sheet) return;
+        for (let k = sheet.cssRules.length - 1; k >= 0; k--) {
+            const selector = sheet.cssRules[k].selectorText || '';
+            if (selector.startsWith('#players .pin-')) sheet.deleteRule(k);
+        }
+        lefts.forEach((left, k) => {
+            sheet.insertRule(`#players .pin-${k} { left: ${left}px; }`, sheet.cssRules.length);
+        });
     }
 
     // --- The league ----------------------------------------------------------
@@ -513,11 +521,10 @@
             const ratings = kRatings.map((name) => {
                 if (!player) return '<td class="rating"></td>';
                 const value = Number(player[name]);
-                const [lowest, highest] = ratingRange(name);
-                const out = !(value >= lowest && value <= highest);
+                const out = S.marks.has(`p${index}:${name}`);
                 const width = Number.isFinite(value) ? Math.max(0, Math.min(100, value)) : 0;
                 return `<td class="rating${out ? ' out' : ''}" data-rating="${name}" title="${name} ${escapeHtml(player[name])}"${markAttributes(`p${index}:${name}`)}>` +
-                       `<span class="bar"><span class="fill" style="width:${width}%"></span></span>` +
+                       `<span class="bar"><span class="fill" data-width="${width}"></span></span>` +
                        `<span class="val">${escapeHtml(player[name])}</span></td>`;
             }).join('');
             const groupStart = s === 1 || s === 8 || s === 9 || s === 14 ? ' class="group-start"' : '';
@@ -531,6 +538,9 @@
                 `<td class="pos">${player ? escapeHtml(positionLabel(player.position)) : ''}</td>${ratings}</tr>`);
         }
         el.rosterBody.innerHTML = rows.join('');
+        for (const fill of el.rosterBody.querySelectorAll('.fill')) {
+            fill.style.width = fill.dataset.width + '%';
+        }
         const unslotted = own.filter((i) => !slotted.has(i));
         el.teamOthers.innerHTML = unslotted.length
             ? 'Not in a slot: ' + unslotted.map((i) =>
@@ -651,21 +661,25 @@
         if (el.players.dataset.columns === names) return;
         el.players.dataset.columns = names;
         const widths = [44].concat(S.playerColumns.map(columnWidth));
-        let left = 0;
-        S.pinLeft = new Map();
-        S.pinLeft.set('#', 0);
-        left = widths[0];
+        // Pinned column k (0 the line numbers) is of class pin-k, its offset a rule.
+        S.pinClass = new Map();
+        const lefts = [0];
+        let left = widths[0];
         S.playerColumns.forEach((c, k) => {
             if (kPinned.includes(c.name)) {
-                S.pinLeft.set(c.name, left);
+                S.pinClass.set(c.name, `pin pin-${lefts.length}`);
+                lefts.push(left);
                 left += widths[k + 1];
             }
         });
-        el.playersCols.innerHTML = widths.map((w) => `<col style="width:${w}px">`).join('');
+        setPinRules(lefts);
+        // Sizes go through the CSSOM: the editor's security policy refuses style attributes.
+        el.playersCols.innerHTML = widths.map(() => '<col>').join('');
+        [...el.playersCols.children].forEach((col, k) => { col.style.width = widths[k] + 'px'; });
         el.players.style.width = widths.reduce((a, b) => a + b, 0) + 'px';
-        el.playersHead.innerHTML = '<tr><th class="pin rownum" style="left:0" title="The line in the saved player.csv">line</th>' +
+        el.playersHead.innerHTML = '<tr><th class="rownum pin pin-0" title="The line in the saved player.csv">line</th>' +
             S.playerColumns.map((c) => {
-                const pin = S.pinLeft.has(c.name) ? ` class="pin" style="left:${S.pinLeft.get(c.name)}px"` : '';
+                const pin = S.pinClass.has(c.name) ? ` class="${S.pinClass.get(c.name)}"` : '';
                 const rule = `${c.name}: ${c.kind}` +
                     (c.lowest !== null && c.lowest !== undefined ? `, ${c.lowest} to ${c.highest}` : '') +
                     (c.rule ? ` — ${c.rule}` : '') + '. Click to sort.';
@@ -678,16 +692,12 @@
         const player = S.league.players[i];
         const selected = i === S.selected ? ' class="selected"' : '';
         let html = `<tr data-row="${i}"${selected}${markAttributes('p' + i)}>` +
-                   `<td class="rownum pin" style="left:0">${player.line ?? i + 1}</td>`;
+                   `<td class="rownum pin pin-0">${player.line ?? i + 1}</td>`;
         for (const column of S.playerColumns) {
             const name = column.name;
             const classes = [];
-            let style = '';
             if (isNumeric(column)) classes.push('num');
-            if (S.pinLeft.has(name)) {
-                classes.push('pin');
-                style = ` style="left:${S.pinLeft.get(name)}px"`;
-            }
+            if (S.pinClass.has(name)) classes.push(S.pinClass.get(name));
             if (S.current.row === i && S.current.column === name) classes.push('current');
             const sent = S.sent.get(`${i}:${name}`);
             if (sent !== undefined) classes.push('pending');
@@ -695,7 +705,7 @@
             const text = sent !== undefined ? sent : player[name] ?? '';
             const mark = S.marks.get(`p${i}:${name}`);
             const title = mark ? (S.markTexts.get(`p${i}:${name}`) || []).join('\n') : text;
-            html += `<td data-row="${i}" data-column="${escapeHtml(name)}" tabindex="-1"${classAttr}${style}` +
+            html += `<td data-row="${i}" data-column="${escapeHtml(name)}" tabindex="-1"${classAttr}` +
                     `${mark ? ` data-mark="${mark}"` : ''} title="${escapeHtml(title)}">${escapeHtml(text)}</td>`;
         }
         return html + '</tr>';
@@ -719,10 +729,14 @@
         const start = Math.max(0, first - kMargin);
         const end = Math.min(count, last + kMargin);
         const span = S.playerColumns.length + 1;
-        let html = `<tr class="spacer" aria-hidden="true"><td colspan="${span}" style="height:${start * kRowHeight}px"></td></tr>`;
+        const spacer = `<tr class="spacer" aria-hidden="true"><td colspan="${span}"></td></tr>`;
+        let html = spacer;
         for (let k = start; k < end; k++) html += rowHtml(S.rows[k]);
-        html += `<tr class="spacer" aria-hidden="true"><td colspan="${span}" style="height:${(count - end) * kRowHeight}px"></td></tr>`;
+        html += spacer;
         el.playersBody.innerHTML = html;
+        el.playersBody.firstElementChild.firstElementChild.style.height = start * kRowHeight + 'px';
+        el.playersBody.lastElementChild.firstElementChild.style.height =
+            (count - end) * kRowHeight + 'px';
         S.drawn = {start, end, valid: true};
         if (hadFocus) focusCurrent(false);
         drawSelection();
@@ -814,11 +828,7 @@
         const scroll = el.playerScroll;
         if (cell.classList.contains('pin')) return;
         let pinned = 0;
-        for (const w of S.pinLeft.keys()) {
-            const head = w === '#' ? el.playersHead.querySelector('th.rownum')
-                                   : el.playersHead.querySelector(`th[data-column="${w}"]`);
-            if (head) pinned += head.offsetWidth;
-        }
+        for (const head of el.playersHead.querySelectorAll('th.pin')) pinned += head.offsetWidth;
         const left = cell.offsetLeft, right = left + cell.offsetWidth;
         if (left - pinned < scroll.scrollLeft) {
             scroll.scrollLeft = left - pinned;
@@ -1013,7 +1023,7 @@
                 S.league.redo = 'redo' in answer ? answer.redo : 0;
                 drawState();
                 const kept = answer.kept && answer.kept.length ? `; kept ${answer.kept.join(', ')}` : '';
-                showMessage(`Saved ${(answer.written || []).join(', ')}${kept}.`, 'info');
+                showMessage(answer.message || `Saved ${(answer.written || []).join(', ')}${kept}.`, 'info');
             })
             .catch((error) => {
                 if (error.status === 409) {

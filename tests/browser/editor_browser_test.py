@@ -220,8 +220,10 @@ class Page:
         print("screenshot:", path)
 
     def script_errors(self):
+        """Uncaught script errors and what the page's security policy refused."""
         return [entry for entry in self.driver.get_log("browser")
-                if entry.get("source") == "javascript"]
+                if entry.get("source") in ("javascript", "security") or
+                "Content Security Policy" in entry.get("message", "")]
 
     def quit(self):
         self.driver.quit()
@@ -385,7 +387,7 @@ def run(inspect, export, out, scratch):
                           ".filter((n) => !n.startsWith(location.origin + '/'))")
         check(not foreign, "the page fetched from elsewhere: %s" % foreign)
         errors = page.script_errors()
-        check(not errors, "script errors: %s" % errors)
+        check(not errors, "script errors or refusals: %s" % errors[:3])
         page.click("#quit")
         try:
             code = editor.process.wait(timeout=WAIT)
