@@ -1066,14 +1066,22 @@
             showMessage('There are unsaved edits. Click Quit again to stop the editor without saving them.');
             return;
         }
+        const stopped = () => {
+            S.stopped = true;
+            document.body.dataset.stopped = 'true';
+            el.quitScreen.hidden = false;
+            for (const button of document.querySelectorAll('button')) button.disabled = true;
+        };
         api('POST', '/api/quit')
-            .then(() => {
-                S.stopped = true;
-                document.body.dataset.stopped = 'true';
-                el.quitScreen.hidden = false;
-                for (const button of document.querySelectorAll('button')) button.disabled = true;
-            })
-            .catch(fail);
+            .then(stopped)
+            .catch((error) => {
+                // No answer at all: the editor stopped before it could send one.
+                if (error.status === undefined) {
+                    stopped();
+                } else {
+                    fail(error);
+                }
+            });
     }
 
     function blurTeamField() {

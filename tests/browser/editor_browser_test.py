@@ -58,6 +58,7 @@ try:
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     webdriver = None
+    WebDriverException = Exception
 
 
 class Failure(Exception):
@@ -161,7 +162,7 @@ class Page:
 
     def click(self, selector):
         node = self.find(selector)
-        self.js("arguments[0].scrollIntoView({block: 'center', inline: 'nearest'})", node)
+        self.js("arguments[0].scrollIntoView({block: 'center', inline: 'center'})", node)
         node.click()
         self.idle()
 
@@ -303,6 +304,26 @@ def run(inspect, export, out, scratch):
         check(problems_at(page, "player.csv", batter, "batting") == 0,
               "the batting problem is still listed")
 
+        # A click on a heading sorts, again the other way; the filters narrow.
+        drawn = ("return [...document.querySelectorAll('#players tbody tr[data-row]')]"
+                 ".map((tr) => tr.querySelector('[data-column=\"' + arguments[0] + '\"]').textContent)")
+        page.view("players")
+        page.click('#players th[data-column="batting"]')
+        values = [int(v) for v in page.js(drawn, "batting")]
+        check(values == sorted(values), "batting not sorted up after a click on its heading")
+        page.click('#players th[data-column="batting"]')
+        values = [int(v) for v in page.js(drawn, "batting")]
+        check(values == sorted(values, reverse=True) and values[0] > values[-1],
+              "batting not sorted down after a second click")
+        Select(page.find("#filter-team")).select_by_value("HOU")
+        Select(page.find("#filter-position")).select_by_value("1")
+        teams, positions = page.js(drawn, "team"), page.js(drawn, "position")
+        check(len(teams) == 11 and set(teams) == {"HOU"} and set(positions) == {"1"},
+              "the filters for HOU's pitchers show %d rows" % len(teams))
+        Select(page.find("#filter-team")).select_by_value("")
+        Select(page.find("#filter-position")).select_by_value("")
+        page.click('#players th[data-column="player_id"]')
+
         # A slot of HOU emptied, then a move from LAA fills it.
         page.team("HOU")
         hou_slot_1 = page.slot("HOU", 1)
@@ -395,7 +416,7 @@ def run(inspect, export, out, scratch):
             raise Failure("the editor did not stop after Quit")
         check(code == 0, "the editor exited with %d after Quit" % code)
         page.wait("return !document.getElementById('quit-screen').hidden", "the editor stopped")
-    except Failure:
+    except (Failure, WebDriverException):
         if page:
             try:
                 page.shot(os.path.join(out, "editor-failure.png"))
@@ -427,8 +448,8 @@ def main():
     scratch = tempfile.mkdtemp(prefix="editor-browser-")
     try:
         run(inspect, export, out, scratch)
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
+    except (Failure, WebDriverException) as failure:
+        print("FAILED:", str(failure).split("\n")[0], file=sys.stderr)
         print("editor's stderr and the league are kept in", scratch, file=sys.stderr)
         return 1
     shutil.rmtree(scratch, ignore_errors=True)
