@@ -1024,6 +1024,12 @@
                 drawState();
                 const kept = answer.kept && answer.kept.length ? `; kept ${answer.kept.join(', ')}` : '';
                 showMessage(answer.message || `Saved ${(answer.written || []).join(', ')}${kept}.`, 'info');
+                // A file loaded with a header row had its lines one further on; now
+                // they are the rows' own, and the league is fetched again to show so.
+                const moved = (rows) => rows.some((row, i) => row.line !== undefined && row.line !== i + 1);
+                if (moved(S.league.players) || moved(S.league.teams)) {
+                    takeLeague(api('GET', '/api/league'));
+                }
             })
             .catch((error) => {
                 if (error.status === 409) {
