@@ -39,7 +39,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import urllib.error
 import urllib.request
 
@@ -47,6 +46,9 @@ SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(os.path.dirname(os.path.dirname(HERE)), "examples")
 WAIT = 20  # seconds for any one thing the page is waited for
+CHROMIUM_NAMES = ["chromium", "chromium-browser", "google-chrome"]
+CHROMEDRIVER_NAMES = ["chromedriver"]
+BATTING_0 = '#players td[data-row="0"][data-column="batting"]'
 
 try:
     from selenium import webdriver
@@ -203,8 +205,9 @@ class Page:
     def team(self, abbreviation):
         self.view("teams")
         self.click('#team-list tr[data-team="%s"]' % abbreviation)
-        self.wait("return document.querySelector('#team-detail').dataset.row === "
-                  "document.querySelector('#team-list tr[data-team=\"' + arguments[0] + '\"]').dataset.row",
+        self.wait("const listed = '#team-list tr[data-team=\"' + arguments[0] + '\"]';"
+                  "return document.querySelector('#team-detail').dataset.row === "
+                  "document.querySelector(listed).dataset.row",
                   "team %s shown" % abbreviation, abbreviation)
 
     def slot(self, abbreviation, slot):
@@ -213,8 +216,8 @@ class Page:
         return self.find('#roster select[data-column="slot_%d"]' % slot).get_attribute("value")
 
     def count(self, abbreviation, what):
-        return self.js("return document.querySelector('#team-list tr[data-team=\"' + arguments[0] + "
-                       "'\"] td.' + arguments[1]).textContent", abbreviation, what)
+        return self.js("return document.querySelector('#team-list tr[data-team=\"' + "
+                       "arguments[0] + '\"] td.' + arguments[1]).textContent", abbreviation, what)
 
     def shot(self, path):
         self.driver.save_screenshot(path)
@@ -267,8 +270,9 @@ def run(inspect, export, out, scratch):
         mover_id = players[mover]["player_id"]
         check(players[mover]["position"] in "3456789", "the mover is no fielder")
 
-        page = Page(find_program("CHROMIUM", ["chromium", "chromium-browser", "google-chrome"]),
-                    find_program("CHROMEDRIVER", ["chromedriver"]), os.path.join(scratch, "profile"))
+        page = Page(find_program("CHROMIUM", CHROMIUM_NAMES),
+                    find_program("CHROMEDRIVER", CHROMEDRIVER_NAMES),
+                    os.path.join(scratch, "profile"))
         page.driver.get(editor.address)
         page.wait("return document.body.dataset.ready === 'true'", "the league loaded")
         page.idle()
@@ -278,13 +282,12 @@ def run(inspect, export, out, scratch):
 
         # An invalid rating is listed and marked, and a click goes to it.
         page.edit_cell(batter, "batting", "306")
-        page.wait("return document.querySelector('#players td[data-row=\"0\"][data-column=\"batting\"]')"
-                  "?.dataset.mark === 'stop'", "the cell of batting 306 marked as a stop")
+        page.wait("return document.querySelector(arguments[0])?.dataset.mark === 'stop'",
+                  "the cell of batting 306 marked as a stop", BATTING_0)
         check(problems_at(page, "player.csv", batter, "batting", "stop") == 1,
               "the stop of batting 306 is not listed at player.csv row 0, column batting")
-        check(page.js("return document.querySelector('#players td[data-row=\"0\"]"
-                      "[data-column=\"batting\"]').textContent") == "306",
-              "the cell does not show 306")
+        check(page.js("return document.querySelector(arguments[0]).textContent", BATTING_0) ==
+              "306", "the cell does not show 306")
         status, problems = editor.request("GET", "/api/problems")
         check(page.js("return document.querySelectorAll('#problems li.problem').length") ==
               len(problems), "the page lists another number of problems than the editor has")
@@ -294,19 +297,19 @@ def run(inspect, export, out, scratch):
         page.shot(os.path.join(out, "editor-players.png"))
         page.view("teams")
         page.click('#problems li.problem[data-row="0"][data-column="batting"]')
-        page.wait("return document.body.dataset.view === 'players' && document.activeElement"
-                  ".matches('td[data-row=\"0\"][data-column=\"batting\"]')",
-                  "the problem's cell focused after a click on the problem")
+        page.wait("return document.body.dataset.view === 'players' && "
+                  "document.activeElement.matches(arguments[0])",
+                  "the problem's cell focused after a click on the problem", BATTING_0)
 
         page.edit_cell(batter, "batting", valid_batting)
-        page.wait("return !document.querySelector('#players td[data-row=\"0\"][data-column=\"batting\"]')"
-                  ".dataset.mark", "the cell's mark gone once the rating is valid")
+        page.wait("return !document.querySelector(arguments[0]).dataset.mark",
+                  "the cell's mark gone once the rating is valid", BATTING_0)
         check(problems_at(page, "player.csv", batter, "batting") == 0,
               "the batting problem is still listed")
 
         # A click on a heading sorts, again the other way; the filters narrow.
-        drawn = ("return [...document.querySelectorAll('#players tbody tr[data-row]')]"
-                 ".map((tr) => tr.querySelector('[data-column=\"' + arguments[0] + '\"]').textContent)")
+        drawn = ("return [...document.querySelectorAll('#players tbody tr[data-row]')].map("
+                 "(tr) => tr.querySelector('[data-column=\"' + arguments[0] + '\"]').textContent)")
         page.view("players")
         page.click('#players th[data-column="batting"]')
         values = [int(v) for v in page.js(drawn, "batting")]
@@ -439,8 +442,7 @@ def main():
     if webdriver is None:
         print("skipped: the Python selenium package is missing")
         return SKIP
-    for variable, names in (("CHROMIUM", ["chromium", "chromium-browser", "google-chrome"]),
-                            ("CHROMEDRIVER", ["chromedriver"])):
+    for variable, names in (("CHROMIUM", CHROMIUM_NAMES), ("CHROMEDRIVER", CHROMEDRIVER_NAMES)):
         if not find_program(variable, names):
             print("skipped: no %s found" % names[0])
             return SKIP
