@@ -376,8 +376,8 @@ function goToProblem(problem) {
         drawTeams(true);
         let target = null;
         if (problem.column) {
-            target = el.teamDetail.querySelector(
-                `[data-row="${problem.row}"][data-column="${problem.column}"]`);
+            const field = `[data-row="${problem.row}"][data-column="${problem.column}"]`;
+            target = el.teamDetail.querySelector(`input${field}, select${field}`);
         }
         if (!target)
             target = el.teamList.querySelector(`tr[data-row="${problem.row}"]`);
@@ -502,10 +502,10 @@ function drawTeams(rebuild) {
     }
     for (const input of el.teamFields.querySelectorAll('input')) {
         const value = team[input.dataset.column] ?? '';
-        if (document.activeElement !== input || input.dataset.sent === value) {
+        // Text being typed stays; any other field shows the league.
+        if (document.activeElement !== input || input.dataset.dirty === undefined) {
             input.value = value;
         }
-        delete input.dataset.sent;
         const column = S.teamColumns.find((c) => c.name === input.dataset.column);
         setMark(input, `t${S.team}:${input.dataset.column}`, column ? column.rule : '');
     }
@@ -626,7 +626,7 @@ function editTeam(index, column, value) {
         })
         .catch((error) => {
             fail(error);
-            drawTeams(false);
+            drawTeams(false);  // the league is as it was, and so is the field
         });
 }
 
@@ -1253,18 +1253,23 @@ function wire() {
         S.team = Number(tr.dataset.row);
         drawTeams(true);
     });
-    el.teamFields.addEventListener('change', (event) => {
-        const input = event.target;
-        if (!input.dataset.column)
+    // A field typed in is sent once, on Enter or when it loses the focus.
+    const sendField = (input) => {
+        if (!input.dataset.column || input.dataset.dirty === undefined)
             return;
-        input.dataset.sent = input.value;
+        delete input.dataset.dirty;
         editTeam(Number(input.dataset.row), input.dataset.column, input.value);
+    };
+    el.teamFields.addEventListener('input', (event) => {
+        event.target.dataset.dirty = '';
     });
+    el.teamFields.addEventListener('change', (event) => sendField(event.target));
     el.teamFields.addEventListener('keydown', (event) => {
         if (event.key === 'Enter')
-            event.target.dispatchEvent(new Event('change', {bubbles: true}));
+            sendField(event.target);
         if (event.key === 'Escape') {
             const team = S.league.teams[Number(event.target.dataset.row)];
+            delete event.target.dataset.dirty;
             if (team)
                 event.target.value = team[event.target.dataset.column] ?? '';
         }
