@@ -5,7 +5,8 @@
 // The players table draws only the rows in sight plus a margin, so a league
 // of any size scrolls alike; an edit redraws its row and the problem marks
 // of the rows drawn, never the whole table.  The league as the editor last
-// answered is the one truth: the page changes nothing before the answer.
+// answered is the one truth: a value sent and not yet answered is drawn as
+// pending, and a refused one gives way to the league's own again.
 //
 // Hooks for tests and tools (stable; change them only with the tests):
 //   body[data-ready="true"]   the league is loaded and drawn
@@ -15,8 +16,9 @@
 //   #tab-teams, #tab-players  switch views; #view-teams, #view-players the views
 //   #undo, #redo, #save, #export, #quit, #reload (in #message)
 //   #message, #message-text   the last refusal or notice; #message[data-kind]
-//   #export-panel, #export-output, #export-status[data-status],
-//   #export-force             the export's output, and its force button
+//   body[data-stopped="true"], #quit-screen        the editor has quit
+//   #export-panel[data-written="true"|"false"], #export-output,
+//   #export-status[data-status], #export-force     the export's output, its force button
 //   #team-list tr[data-row=I][data-team=ABBR]      a team of the list
 //     td.players, td.pitchers, td.problem-count    its counts
 //   #team-detail[data-row=I]  the team shown; #team-fields input[data-row][data-column]
@@ -29,9 +31,11 @@
 //                                        a typed character edits it in place
 //     input.cell-editor       the cell being edited: Enter or Tab keeps, Esc drops
 //   #player-add, #player-copy, #player-delete, #move-team, #player-move
-//   #rule                     the rule of the current cell's column
+//   #rule[data-column]        the rule of the current cell's column (#rule-tip while editing)
+//   #selected-player          the player that Copy, Delete and Move act on
 //   #problems li.problem[data-index][data-kind][data-file][data-line][data-row][data-column]
-//                             a problem; a click goes to its cell or row
+//                             a problem; a click goes to its cell or row; of class
+//                             "related" while a cell of its player's row is current
 //   [data-mark="stop"|"error"|"warning"] a cell, row, field or slot with a problem
 'use strict';
 
@@ -322,6 +326,17 @@ function setMark(node, key, plainTitle = '') {
     }
 }
 
+// The problems of the current cell's player stand out in the list.
+function markRelatedProblems() {
+    for (const li of el.problems.querySelectorAll('li.related'))
+        li.classList.remove('related');
+    if (S.current.row === null)
+        return;
+    const selector = `li[data-file="player.csv"][data-row="${S.current.row}"]`;
+    for (const li of el.problems.querySelectorAll(selector))
+        li.classList.add('related');
+}
+
 function drawProblems() {
     const problems = S.league.problems;
     const counts = {stop: 0, error: 0, warning: 0};
@@ -349,6 +364,7 @@ function drawProblems() {
     el.problemCount.textContent =
         `${counts.stop} stop(s), ${counts.error} error(s), ${counts.warning} warning(s)`;
     el.problemCount.dataset.stops = counts.stop;
+    markRelatedProblems();
     refreshMarks();
 }
 
@@ -863,6 +879,7 @@ function setCurrent(row, column) {
     const cell = cellOf(row, column);
     if (cell)
         cell.classList.add('current');
+    markRelatedProblems();
     const info = S.playerColumn.get(column);
     el.rule.innerHTML = info ? ruleText(info) : '';
     el.rule.dataset.column = column || '';
