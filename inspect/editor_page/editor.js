@@ -1354,13 +1354,13 @@ function wire() {
             return;
         setCurrent(Number(td.dataset.row), td.dataset.column);
     });
+    // A click on a line number selects the row, keeping the column.
     el.playersBody.addEventListener('click', (event) => {
-        const td = event.target.closest('td[data-row]');
-        if (!td || td.classList.contains('editing'))
+        const tr = event.target.closest('tr[data-row]');
+        if (!tr || !event.target.closest('td.rownum'))
             return;
-        if (!td.dataset.column) {
-            setCurrent(Number(td.dataset.row ?? td.parentElement.dataset.row), kPinned[0]);
-        }
+        setCurrent(Number(tr.dataset.row), S.current.column || kPinned[0]);
+        focusCurrent(false);
     });
     el.playersBody.addEventListener('dblclick', (event) => {
         const td = event.target.closest('td[data-column]');
