@@ -81,6 +81,7 @@ const S = {
     markTexts: new Map(),                // same keys -> the problems' texts
     editor: null,                        // the cell being edited
     sent: new Map(),                     // 'row:column' -> a value sent and not yet answered
+    problemsHtml: '',                    // the problems list as drawn
     quitArmed: false,
     stopped: false,
 };
@@ -315,14 +316,19 @@ function markAttributes(key) {
     return ` data-mark="${mark}" title="${escapeHtml(texts.join('\n'))}"`;
 }
 
-function setMark(node, key, plainTitle = '') {
+// Marks a node, or unmarks it with plainTitle as its title; a node that
+// stays as it was is not touched.
+function setMark(node, key, plainTitle) {
     const mark = S.marks.get(key);
     if (mark) {
-        node.dataset.mark = mark;
-        node.title = (S.markTexts.get(key) || []).join('\n');
-    } else {
+        const title = (S.markTexts.get(key) || []).join('\n');
+        if (node.dataset.mark !== mark)
+            node.dataset.mark = mark;
+        if (node.title !== title)
+            node.title = title;
+    } else if (node.dataset.mark !== undefined) {
         delete node.dataset.mark;
-        node.title = plainTitle;
+        node.title = plainTitle();
     }
 }
 
@@ -360,7 +366,12 @@ function drawProblems() {
             `<span class="column">${escapeHtml(problem.column || '')}</span>` +
             `<span class="text">${escapeHtml(problem.text)}${hints}</span></li>`);
     });
-    el.problems.innerHTML = parts.join('');
+    // Most edits leave the list as it was: then it is not laid out again.
+    const html = parts.join('');
+    if (html !== S.problemsHtml) {
+        S.problemsHtml = html;
+        el.problems.innerHTML = html;
+    }
     el.problemCount.textContent =
         `${counts.stop} stop(s), ${counts.error} error(s), ${counts.warning} warning(s)`;
     el.problemCount.dataset.stops = counts.stop;
@@ -372,9 +383,9 @@ function drawProblems() {
 function refreshMarks() {
     for (const tr of el.playersBody.querySelectorAll('tr[data-row]')) {
         const row = tr.dataset.row;
-        setMark(tr, 'p' + row);
+        setMark(tr, 'p' + row, () => '');
         for (const td of tr.querySelectorAll('td[data-column]')) {
-            setMark(td, `p${row}:${td.dataset.column}`);
+            setMark(td, `p${row}:${td.dataset.column}`, () => td.textContent);
         }
     }
     if (S.view === 'teams')
@@ -523,7 +534,7 @@ function drawTeams(rebuild) {
             input.value = value;
         }
         const column = S.teamColumns.find((c) => c.name === input.dataset.column);
-        setMark(input, `t${S.team}:${input.dataset.column}`, column ? column.rule : '');
+        setMark(input, `t${S.team}:${input.dataset.column}`, () => (column ? column.rule : ''));
     }
     drawRoster(team, summaries.get(team.team));
 }
