@@ -26,7 +26,10 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/docs/inspector.md
   ${PROJECT_SOURCE_DIR}/docs/spreadsheet.md
   ${PROJECT_SOURCE_DIR}/docs/windows.md
+  ${PROJECT_SOURCE_DIR}/docs/editor.md
   DESTINATION ${TARNWICK_INSTALL_DOCDIR}/docs)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/images/editor-teams.png
+  DESTINATION ${TARNWICK_INSTALL_DOCDIR}/docs/images)
 install(FILES
   ${PROJECT_SOURCE_DIR}/examples/player.csv
   ${PROJECT_SOURCE_DIR}/examples/team.csv

@@ -24,7 +24,8 @@ failed=0
 # The pages written for users, which both packages carry (the README's docs/
 # beside it), and the developer's, which stay in the source tree.
 user_pages=(README.md docs/input-files.md docs/data-files.md docs/messages.md
-            docs/inspector.md docs/spreadsheet.md docs/windows.md)
+            docs/inspector.md docs/spreadsheet.md docs/windows.md docs/editor.md
+            docs/images/editor-teams.png)
 developer_pages=(docs/testing.md docs/performance.md docs/packages.md)
 
 # Installs BUILD_DIR into PREFIX under ROOT and lists the files under ROOT,

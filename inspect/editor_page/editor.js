@@ -9,7 +9,8 @@
 // pending, and a refused one gives way to the league's own again.
 //
 // Hooks for tests and tools (stable; change them only with the tests):
-//   body[data-ready="true"]   the league is loaded and drawn
+//   body[data-ready="true"]   the league is loaded and drawn (window.tarnwickReadyAt: when,
+//                             in ms from the navigation's start)
 //   body[data-busy]           present while a request is under way
 //   body[data-saved]          "true" or "false": no edit since the last save
 //   body[data-view]           "teams" or "players"
@@ -1520,6 +1521,8 @@ function start() {
             }
             setLeague(league);
             document.body.dataset.ready = 'true';
+            // When the page became ready, from the navigation's start: read by the benchmark.
+            window.tarnwickReadyAt = performance.now();
         })
         .catch(fail);
 }

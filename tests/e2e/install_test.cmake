@@ -34,6 +34,8 @@ set(expected
   ${DOCDIR}/docs/messages.md
   ${DOCDIR}/docs/spreadsheet.md
   ${DOCDIR}/docs/windows.md
+  ${DOCDIR}/docs/editor.md
+  ${DOCDIR}/docs/images/editor-teams.png
   ${DOCDIR}/examples/generate_league.py
   ${DOCDIR}/examples/player.csv
   ${DOCDIR}/examples/team.csv)
@@ -42,7 +44,8 @@ if(WINDOWS)
     ${DOCDIR}/CHANGELOG.md
     ${DOCDIR}/LICENSE
     ${DOCDIR}/tarnwick-export.txt
-    ${DOCDIR}/tarnwick-inspect.txt)
+    ${DOCDIR}/tarnwick-inspect.txt
+    ${BINDIR}/tarnwick-edit.cmd)
 else()
   list(APPEND expected
     ${DOCDIR}/changelog.Debian.gz
