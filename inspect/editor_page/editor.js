@@ -1528,4 +1528,12 @@ function start() {
 }
 
 document.addEventListener('DOMContentLoaded', start);
+// Closing the tab with edits not saved asks first; the editor keeps them
+// until its Quit, but a closed page is easily forgotten.
+window.addEventListener('beforeunload', (event) => {
+    if (document.body.dataset.saved === 'false' && !S.stopped) {
+        event.preventDefault();
+        event.returnValue = '';
+    }
+});
 })();
