@@ -24,7 +24,7 @@ using tarnwick::inspect::EditServer;
 
 constexpr const char* kDataFiles[] = {"tarnwickplyr.dat", "LAA.DAT", "HOU.DAT", "NYY.DAT"};
 
-class EditApi : public ::testing::Test {
+class InspectEditApi : public ::testing::Test {
    protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.ok());
@@ -101,7 +101,7 @@ class EditApi : public ::testing::Test {
     std::string token_;
 };
 
-TEST_F(EditApi, LoadsEveryRowUnderItsColumnNames) {
+TEST_F(InspectEditApi, LoadsEveryRowUnderItsColumnNames) {
     Json league = Call("GET", "/api/league", "", 200);
     ASSERT_EQ(league["players"].size(), 756u);
     ASSERT_EQ(league["teams"].size(), 30u);
@@ -121,7 +121,7 @@ TEST_F(EditApi, LoadsEveryRowUnderItsColumnNames) {
 
 // After each edit the problems are those check prints for the league
 // saved, in its order, hints and all.
-TEST_F(EditApi, ProblemsAfterEachEditAreWhatCheckPrintsForTheSavedLeague) {
+TEST_F(InspectEditApi, ProblemsAfterEachEditAreWhatCheckPrintsForTheSavedLeague) {
     struct Edit {
         const char* method;
         const char* path;
@@ -149,7 +149,7 @@ TEST_F(EditApi, ProblemsAfterEachEditAreWhatCheckPrintsForTheSavedLeague) {
     }
 }
 
-TEST_F(EditApi, AnEditNamesItsCellAndItsFixTakesTheProblemAway) {
+TEST_F(InspectEditApi, AnEditNamesItsCellAndItsFixTakesTheProblemAway) {
     Json answer = Call("PUT", "/api/players/0", R"({"batting": "306"})", 200);
     auto at_cell = [](const Json& problems) {
         for (const Json& p : problems) {
@@ -179,24 +179,24 @@ std::vector<std::string> ProblemsOfRow(const Json& problems, int row) {
 }
 
 // Without --encoding, UTF-8 typed in a name is warned of at its cell.
-TEST_F(EditApi, UnconvertedUtf8IsWarnedOfAtItsCell) {
+TEST_F(InspectEditApi, UnconvertedUtf8IsWarnedOfAtItsCell) {
     Json answer = Call("PUT", "/api/players/0", R"({"last_name": "M\u00fcller"})", 200);
     EXPECT_EQ(answer["row"]["last_name"], "M\xc3\xbcller");
     EXPECT_EQ(ProblemsOfRow(answer["problems"], 0), std::vector<std::string>{"warning last_name"});
 }
 
-class EditApiInWindows1252 : public EditApi {
+class InspectEditApiInWindows1252 : public InspectEditApi {
    protected:
     void SetUp() override {
         text_set_ = &set_;
-        EditApi::SetUp();
+        InspectEditApi::SetUp();
     }
     const inspect::Charset set_ = inspect::Charset::kWindows1252;
 };
 
 // With --encoding, the text is checked in the game's set: a character it
 // holds passes, one it cannot hold stops at its line, as check says.
-TEST_F(EditApiInWindows1252, TextIsCheckedInTheGamesSet) {
+TEST_F(InspectEditApiInWindows1252, TextIsCheckedInTheGamesSet) {
     Json league = Call("GET", "/api/league", "", 200);
     EXPECT_EQ(league["encoding"], "windows-1252");
     Json answer = Call("PUT", "/api/players/0", R"({"last_name": "M\u00fcller"})", 200);
@@ -212,7 +212,7 @@ TEST_F(EditApiInWindows1252, TextIsCheckedInTheGamesSet) {
 
 // A move puts the team cell, takes the ID out of the old roster and puts it
 // in the new team's first free slot that takes the player's position.
-TEST_F(EditApi, MoveUpdatesBothRostersAndUndoesInOneStep) {
+TEST_F(InspectEditApi, MoveUpdatesBothRostersAndUndoesInOneStep) {
     Json league = Call("GET", "/api/league", "", 200);
     // Player row 40 is LAA's? Find a pitcher of LAA (position 1) by its slot.
     const Json& laa = league["teams"][0];
@@ -244,7 +244,7 @@ TEST_F(EditApi, MoveUpdatesBothRostersAndUndoesInOneStep) {
     EXPECT_EQ(redone["players"][row]["team"], "HOU");
 }
 
-TEST_F(EditApi, SaveIsStrictKeepsTheFirstPairAndRefusesAFileChangedOnDisk) {
+TEST_F(InspectEditApi, SaveIsStrictKeepsTheFirstPairAndRefusesAFileChangedOnDisk) {
     const std::string players = ReadFile(dir_ / "player.csv");
     const std::string teams = ReadFile(dir_ / "team.csv");
     Call("PUT", "/api/players/0", R"({"first_name": "Ulric"})", 200);
@@ -276,7 +276,7 @@ TEST_F(EditApi, SaveIsStrictKeepsTheFirstPairAndRefusesAFileChangedOnDisk) {
 
 // Export is build on the saved league: its text, and the data files the
 // exporter writes from the saved CSV files.
-TEST_F(EditApi, ExportIsBuildOnTheSavedLeague) {
+TEST_F(InspectEditApi, ExportIsBuildOnTheSavedLeague) {
     Call("PUT", "/api/players/0", R"({"batting": "306"})", 200);
     Json refused = Call("POST", "/api/export", R"({"force": false})", 409);
     Call("POST", "/api/save", "", 200);
@@ -306,7 +306,7 @@ TEST_F(EditApi, ExportIsBuildOnTheSavedLeague) {
 }
 
 // Every refusal: its status, and the league as it was.
-TEST_F(EditApi, RefusesWhatItMustAndKeepsTheLeague) {
+TEST_F(InspectEditApi, RefusesWhatItMustAndKeepsTheLeague) {
     const std::string before = Call("GET", "/api/league", "", 200).dump();
     const std::string port = std::to_string(port_);
     struct Case {
@@ -383,7 +383,7 @@ TEST_F(EditApi, RefusesWhatItMustAndKeepsTheLeague) {
 }
 
 // The page's first load sets the token as a cookie that the API takes.
-TEST_F(EditApi, ThePageSetsItsTokenAsAStrictHttpOnlyCookie) {
+TEST_F(InspectEditApi, ThePageSetsItsTokenAsAStrictHttpOnlyCookie) {
     httplib::Client browser("127.0.0.1", port_);
     httplib::Result page = browser.Get("/?token=" + token_);
     ASSERT_TRUE(page);
