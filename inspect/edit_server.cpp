@@ -10,7 +10,6 @@
 
 #include <httplib.h>
 
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include "edit_platform.h"
 #include "export_run.h"
 #include "league.h"
+#include "messages.h"
 #include "platform.h"
 #include "player_database.h"
 
@@ -770,9 +770,15 @@ int RunEdit(const char* folder, int port, bool open_browser, const Charset* text
     std::string error;
     auto server = StartEditServer(folder, port, text_set, &error);
     if (!server) {
-        std::fprintf(stderr, "tarnwick-inspect: %s", error.c_str());
-        if (error.empty() || error.back() != '\n') {
-            std::fputc('\n', stderr);
+        // One reason, or the file's problems, one a line, as normalize names them.
+        while (!error.empty() && error.back() == '\n') {
+            error.pop_back();
+        }
+        if (error.find('\n') == std::string::npos) {
+            Report("%s", error.c_str());
+        } else {
+            Report("the league cannot be loaded until these are mended:");
+            std::fprintf(stderr, "%s\n", error.c_str());
         }
         return 1;
     }
@@ -782,7 +788,7 @@ int RunEdit(const char* folder, int port, bool open_browser, const Charset* text
                 server->folder.c_str());
     std::fflush(stdout);
     if (open_browser && !OpenInBrowser(address.c_str())) {
-        std::fprintf(stderr, "tarnwick-inspect: cannot open a browser; open the address above\n");
+        Report("cannot open a browser; open the address above in one");
     }
     ServeEditRequests(*server);
     return 0;

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "build.h"
 #include "check.h"
 #include "checks.h"
 #include "csv_line.h"
