@@ -47,7 +47,7 @@ echo "== Building the Release binaries in $BUILD"
 (cd "$ROOT" && cmake --preset release >/dev/null)
 cmake --build "$BUILD" -j"$(nproc)" \
     --target tarnwick-export tarnwick-inspect tarnwick-baseline tarnwick-measure \
-    tarnwick-micro-bench >/dev/null
+    tarnwick-micro-bench tarnwick-edit-bench >/dev/null
 
 EXPORTER=$BUILD/stat/tarnwick-export
 INSPECT=$BUILD/inspect/tarnwick-inspect
@@ -312,3 +312,13 @@ if [ "$MICRO" = 1 ]; then
     echo "== Micro-benchmarks"
     "$BUILD/bench/tarnwick-micro-bench" --benchmark_min_time=0.2
 fi
+
+# The league editor: its server over a real HTTP client on a league of
+# 1,750 players (an edit answered with its problems, the league's load,
+# memory over 10,000 edits), and its page in headless Chromium (ready after
+# a fresh load), where Chromium, chromedriver and Debian's selenium are.
+echo
+echo "== The league editor"
+"$BUILD/bench/tarnwick-edit-bench" 10000
+/usr/bin/python3 "$ROOT/bench/edit_page_bench.py" "$INSPECT" 30 ||
+    [ $? = 77 ] || echo "  the page's benchmark failed" >&2
