@@ -252,6 +252,15 @@ def run(inspect, export, out, scratch):
     os.mkdir(league)
     for name in ("player.csv", "team.csv"):
         shutil.copyfile(os.path.join(EXAMPLES, name), os.path.join(league, name))
+    # A free agent's extra name is markup: the page must show it as text.
+    with open(os.path.join(league, "player.csv"), "rb") as f:
+        lines = f.read().split(b"\n")
+    agent = next(i for i, line in enumerate(lines) if b'"FA"' in line)
+    fields = lines[agent].split(b",")
+    fields[3] = b'"<img id=xss src=x>"'
+    lines[agent] = b",".join(fields)
+    with open(os.path.join(league, "player.csv"), "wb") as f:
+        f.write(b"\n".join(lines))
     with open(os.path.join(league, "player.csv"), "rb") as f:
         original_players = f.read()
 
@@ -278,6 +287,9 @@ def run(inspect, export, out, scratch):
         page.idle()
         check(page.js("return document.querySelectorAll('#team-list tr[data-team]').length") == 30,
               "the team list does not show the 30 teams")
+        check(page.js("return document.getElementById('xss') === null && "
+                      "document.getElementById('problems').textContent.includes('<img id=xss')"),
+              "a name's markup became part of the page, or its text is not shown")
         check(page.count("LAA", "players") == "25", "LAA does not count 25 players")
 
         # An invalid rating is listed and marked, and a click goes to it.
