@@ -456,10 +456,14 @@ SaveStatus SaveLeague(League& league, std::string* message) {
     FolderLock lock;
     LockFolder(lock, ".", false);
     std::string on_disk;
-    for (const char* name : {kPlayerInputName, kTeamInputName}) {
-        const std::string& loaded =
-            name == kPlayerInputName ? league.disk_players : league.disk_teams;
-        if (!ReadWholeFile(name, &on_disk) || on_disk != loaded) {
+    struct Loaded {
+        const char* name;           // the file
+        const std::string& loaded;  // its bytes when loaded or saved
+    };
+    for (const Loaded& file : {Loaded{kPlayerInputName, league.disk_players},
+                               Loaded{kTeamInputName, league.disk_teams}}) {
+        const char* name = file.name;
+        if (!ReadWholeFile(name, &on_disk) || on_disk != file.loaded) {
             *message += *message == "" ? "" : " ";
             *message += name;
             *message += " was changed on disk since it was loaded;";
