@@ -6,15 +6,21 @@
 # input, times the Windows build under wine beside the Linux one (where wine
 # and the mingw-w64 compiler are installed), then runs the micro-benchmarks.
 #
-# Usage: bench/run.sh [--large] [--runs N] [--wine-runs N] [--no-wine] [--no-micro]
+# Usage: bench/run.sh [--large] [--runs N] [--wine-runs N] [--wine-cpu N] [--no-wine]
+#                     [--no-micro] [--no-editor]
 #   --large        also time a 1 GB input (about 1 GB of disk while it runs;
 #                  removed at the end)
 #   --runs N       timed runs per figure, after one untimed warm-up (default 5);
 #                  the exporter, wc -l and the baseline take turns
 #   --wine-runs N  timed rounds of the Windows comparison (default 15): wine's
 #                  start varies more from run to run than the work measured
+#   --wine-cpu N   run the Windows comparison, the wine server and the Linux
+#                  exporter it is held against, on CPU N alone: on a virtual
+#                  machine a wine server request that wakes the server on
+#                  another CPU can cost ten times one on the same CPU
 #   --no-wine      skip the Windows build under wine
 #   --no-micro     skip the Google Benchmark micro-benchmarks
+#   --no-editor    skip the league editor's benchmarks
 #
 # Every exporter run happens in the input's own folder under
 # build/release/bench-inputs/, beside the sample league's team.csv, with
@@ -29,15 +35,19 @@ RUNS=5
 WINE_RUNS=15
 LARGE=0
 COMPARE_WINE=1
+WINE_CPU=
 MICRO=1
+EDITOR=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --large) LARGE=1 ;;
         --runs) RUNS=$2; shift ;;
         --wine-runs) WINE_RUNS=$2; shift ;;
+        --wine-cpu) WINE_CPU=$2; shift ;;
         --no-wine) COMPARE_WINE=0 ;;
         --no-micro) MICRO=0 ;;
-        *) echo "usage: $0 [--large] [--runs N] [--wine-runs N] [--no-wine] [--no-micro]" >&2; exit 2 ;;
+        --no-editor) EDITOR=0 ;;
+        *) echo "usage: $0 [--large] [--runs N] [--wine-runs N] [--wine-cpu N] [--no-wine] [--no-micro] [--no-editor]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -98,10 +108,13 @@ echo
 # (after a warm-up run unless WARMUP_OUT is -) and adds its wall time to
 # SAMPLES[KEY], its peak memory to PEAK[KEY] and its exit status to STATUS[KEY].
 declare -A SAMPLES PEAK STATUS
+PIN=()
 measure_once() {  # measure_once FOLDER WARMUP_OUT KEY COMMAND...
     local folder=$1 warmup_out=$2 key=$3 r s kib status
     shift 3
-    r=$("$MEASURE" 1 "$folder" /dev/null "$warmup_out" -- "$@")
+    # The runner itself is pinned where asked, so its child inherits the CPU
+    # without a taskset of its own in the time measured.
+    r=$("${PIN[@]}" "$MEASURE" 1 "$folder" /dev/null "$warmup_out" -- "$@")
     read -r s _ _ kib status _ <<<"$r"
     SAMPLES[$key]+="$s "
     [ "$kib" -gt "${PEAK[$key]:-0}" ] && PEAK[$key]=$kib
@@ -251,8 +264,13 @@ if [ "$COMPARE_WINE" = 1 ]; then
     wineserver -k 2>/dev/null || true
     WINE=$(command -v wine) sh "$ROOT/cmake/wine-run.sh" cmd.exe /c exit >/dev/null 2>&1 || true
     wineserver -k 2>/dev/null || true
-    wineserver -p
+    pinned=()
+    if [ -n "$WINE_CPU" ]; then
+        pinned=(taskset -c "$WINE_CPU")
+    fi
+    "${pinned[@]}" wineserver -p
     WINE_SERVER=1
+    PIN=("${pinned[@]}")
     norandom=()
     if setarch "$(uname -m)" -R true >/dev/null 2>&1; then
         norandom=(setarch "$(uname -m)" -R)  # as in cmake/wine-run.sh
@@ -273,6 +291,7 @@ if [ "$COMPARE_WINE" = 1 ]; then
         [ "$round" = 1 ] && out=$win_dir/stdout.txt
         measure_once "$win_dir" "$out" "wine 100mb" "${norandom[@]}" wine "$WIN_EXPORTER"
     done
+    PIN=()
     if [ "${STATUS[wine 100mb]}" != 0 ]; then
         echo "the Windows exporter's exit status ${STATUS[wine 100mb]} on dropped-100mb" >&2
         exit 1
@@ -292,7 +311,7 @@ if [ "$COMPARE_WINE" = 1 ]; then
     stats() { tr ' ' '\n' <<<"${SAMPLES[$1]}" | grep . | sort -g | awk '{ v[NR] = $1 } END {
         printf "%.3f | %.3f | %.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR] }'; }
     echo "Wine: $(wine --version 2>/dev/null), built with $("$MINGW" --version | head -1);" \
-        "$WINE_RUNS rounds, in turns, after one warm-up each"
+        "$WINE_RUNS rounds, in turns, after one warm-up each${WINE_CPU:+, all on CPU $WINE_CPU}"
     echo
     printf '| run | median s | fastest s | slowest s |\n|---|---:|---:|---:|\n'
     printf '| Linux exporter, dropped-100mb | %s |\n' "$(stats "wine linux")"
@@ -317,8 +336,10 @@ fi
 # 1,750 players (an edit answered with its problems, the league's load,
 # memory over 10,000 edits), and its page in headless Chromium (ready after
 # a fresh load), where Chromium, chromedriver and Debian's selenium are.
-echo
-echo "== The league editor"
-"$BUILD/bench/tarnwick-edit-bench" 10000
-/usr/bin/python3 "$ROOT/bench/edit_page_bench.py" "$INSPECT" 30 ||
-    [ $? = 77 ] || echo "  the page's benchmark failed" >&2
+if [ "$EDITOR" = 1 ]; then
+    echo
+    echo "== The league editor"
+    "$BUILD/bench/tarnwick-edit-bench" 10000
+    /usr/bin/python3 "$ROOT/bench/edit_page_bench.py" "$INSPECT" 30 ||
+        [ $? = 77 ] || echo "  the page's benchmark failed" >&2
+fi
