@@ -739,8 +739,12 @@ bool PrepareInputs(char delimiter, const Charset* text_set, bool spilled) {
     return normalized && Normalize(team_input, delimiter);
 }
 
-const Bytes& LoadedBytes(const Input& input) {
-    return input.normalized ? input.strict : input.raw;
+// The bytes the loader reads.  A strict form with nothing in it (a header
+// row alone) has no buffer, and is handed on as no bytes at all, not as the
+// null that the loaders take for a file.
+std::string_view LoadedBytes(const Input& input) {
+    const Bytes& bytes = input.normalized ? input.strict : input.raw;
+    return bytes.data != nullptr ? std::string_view(bytes.data, bytes.size) : std::string_view("");
 }
 
 // The players written, team by team, and the players left out.
@@ -819,16 +823,14 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
         return 1;
     }
     std::fflush(stdout);
-    const Bytes& teams = LoadedBytes(team_input);
     CheckedInput players = {{}, strict_spill.file.temp};
     if (!spilled) {
-        const Bytes& held = LoadedBytes(player_input);
-        players = {std::string_view(held.data, held.size), nullptr};
+        players = {LoadedBytes(player_input), nullptr};
     }
-    CheckedInput team_bytes = {std::string_view(teams.data, teams.size), nullptr};
+    CheckedInput teams = {LoadedBytes(team_input), nullptr};
     StartCheckMessages(MapLine);
     HoldCheckedInput(InputFile::kPlayers, players);
-    HoldCheckedInput(InputFile::kTeams, team_bytes);
+    HoldCheckedInput(InputFile::kTeams, teams);
     // Bytes held cannot fail to load; only a spill that cannot be read
     // again, which the loader's message says.
     bool loaded = spilled ? LoadPlayers(players.path)
@@ -838,12 +840,12 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
         EndCheckMessages();
         return 1;
     }
-    LoadTeamsFromBytes(kTeamInputName, teams.data, teams.size);
+    LoadTeamsFromBytes(kTeamInputName, teams.bytes.data(), teams.bytes.size());
     CheckLoadedLeague();
     TextSet said = text_set == nullptr           ? TextSet::kNotGiven
                    : *text_set == Charset::kUtf8 ? TextSet::kUtf8
                                                  : TextSet::kEightBit;
-    stopping_findings += RunEditorChecks(players, team_bytes, MapLine, said);
+    stopping_findings += RunEditorChecks(players, teams, MapLine, said);
     bool stopped = stopping_findings > 0 && !force;
     bool written = !stopped && WriteDataFiles();
     EndCheckMessages();

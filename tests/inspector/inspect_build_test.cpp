@@ -476,6 +476,34 @@ TEST(InspectBuild, AnInterruptedBuildLeavesNoTemporaryFile) {
 }
 #endif
 
+// A player.csv or team.csv of a header row alone has an empty strict form,
+// which loads as an empty file does (check's messages on empty files), not
+// as one that cannot be read, through a temporary file or memory alike.
+TEST(InspectBuild, AHeaderRowAloneIsAnEmptyFile) {
+    std::string header;
+    for (const Column& column : kPlayerColumns) {
+        header += (header.empty() ? "" : ",") + std::string(column.name);
+    }
+    ScratchFolder empty;
+    WriteFile(empty / "player.csv", "");
+    WriteFile(empty / "team.csv", SampleTeams());
+    const std::string checked = RunInspector({"check"}, empty.path()).out;
+    for (bool in_memory : {false, true}) {
+        ScratchFolder dir;
+        WriteFile(dir / "player.csv", header + "\r\n");
+        WriteFile(dir / "team.csv", SampleTeams());
+        if (in_memory) {
+            WriteFile(dir / "player.csv.strict", "another program's");
+        }
+        RunResult run = RunInspector({"build", "--force"}, dir.path());
+        EXPECT_EQ(run.exit_code, 0) << in_memory << run.out << run.err;
+        EXPECT_EQ(run.out.substr(0, checked.size()), checked) << in_memory;
+        EXPECT_NE(run.out.find("build: wrote tarnwickplyr.dat (0 players) and 30 team files\n"),
+                  std::string::npos)
+            << in_memory << run.out;
+    }
+}
+
 TEST(InspectBuild, StaleTeamFilesAreNamedAndPruned) {
     ScratchFolder dir;
     WriteFile(dir / "player.csv", SamplePlayers());
