@@ -8,8 +8,11 @@
 // pieces; the unexported lines are counted as that file is written.  Where
 // the folder takes no temporary file that can be read while it is written
 // (a folder without write permission; Windows, which shares no file being
-// written), player.csv is held in memory as team.csv is, with the same
-// output.  Whatever is said comes in the same order either way.
+// written), player.csv is held in memory as team.csv is, and where it takes
+// no more of one (a full disk), that stage goes on in memory from there;
+// the output is the same.  Whatever is said comes in the same order either
+// way: both files read (player.csv's first window before team.csv), both
+// converted, both normalized.
 //
 // The strict form leaves out the header row and the empty rows, so its
 // lines are not the user's.  A second reading of each input, by the same
@@ -205,6 +208,93 @@ struct LineMapper {
     void ReleaseInput() {}
 };
 
+// The stages of player.csv on their way to the loader, each in a temporary
+// file of the folder (platform.h's, beside a name that is never written),
+// so that no stage is held whole: the file converted to the game's set,
+// and the bytes the loader reads.  They are removed when the build ends,
+// also after a failure, and when it is interrupted; one that a killed build
+// left is removed by the next.
+constexpr const char* kConvertedSpillName = "player.csv.converted";
+constexpr const char* kStrictSpillName = "player.csv.strict";
+constexpr const char* const kSpillNames[] = {kConvertedSpillName, kStrictSpillName};
+
+struct Spill {
+    OutputFile file;  // written from the start; read again at file.temp
+    bool open;        // file holds a temporary file
+    size_t written;   // bytes written to it
+};
+Spill converted_spill = {{}, false, 0};
+Spill strict_spill = {{}, false, 0};
+
+// Makes the spill's temporary file, and finds that it can be read while it
+// is written; false when either fails, with nothing left behind, and then
+// build holds the stages in memory.  A file at the name itself (which
+// would be the one followed) leaves the stages in memory too.
+bool OpenSpill(Spill& spill, const char* name) {
+    errno = 0;
+    if (PathExists(name) || errno != ENOENT || !OpenOutputFile(spill.file, name)) {
+        return false;
+    }
+    spill.open = true;
+    spill.written = 0;
+    NativeFile probe = spill.file.in_place ? kNoFile : OpenForReading(spill.file.temp);
+    if (probe == kNoFile) {
+        AbandonOutputFile(spill.file);
+        spill.open = false;
+        return false;
+    }
+    CloseFile(probe);
+    return true;
+}
+
+void CloseSpill(Spill& spill) {
+    if (spill.open) {
+        AbandonOutputFile(spill.file);
+        spill.open = false;
+    }
+}
+
+// Moves what the spill holds to the end of into, and removes it: for a
+// folder that takes no more of it (a disk full, a limit on file sizes),
+// whose stage then goes on in memory, with the same output.  False when
+// that fails too, with errno as the failed write left it.
+bool MoveSpillToMemory(Spill& spill, Bytes& into) {
+    int error = errno;
+    NativeFile file = OpenForReading(spill.file.temp);
+    bool moved = file != kNoFile && Reserve(into, into.size + spill.written + 1);
+    for (size_t left = spill.written; moved && left > 0;) {
+        ptrdiff_t got = ReadSome(file, into.data + into.size, left);
+        moved = got > 0;
+        into.size += moved ? static_cast<size_t>(got) : 0;
+        left -= moved ? static_cast<size_t>(got) : 0;
+    }
+    if (file != kNoFile) {
+        CloseFile(file);
+    }
+    CloseSpill(spill);
+    errno = error;
+    return moved;
+}
+
+// Bytes for a stage: into its spill while it has one, else into memory.
+// False when neither takes them, errno saying why.
+bool KeepStageBytes(Spill& spill, Bytes& memory, const char* data, size_t size) {
+    if (spill.open) {
+        if (WriteOutputFile(spill.file, data, size)) {
+            spill.written += size;
+            return true;
+        }
+        if (!MoveSpillToMemory(spill, memory)) {
+            return false;
+        }
+    }
+    if (!Append(memory, data, size)) {
+        errno = ENOMEM;
+        return false;
+    }
+    return true;
+}
+
 // The text of a field as the count of unexported lines reads it, taken a
 // byte at a time: whether it is quoted, and the integer it holds, as
 // ConvertInteger reads the field or, when quoted, what follows the quote
@@ -239,15 +329,13 @@ struct Input {
     Bytes strict;                // its strict form, which the loader reads
     bool normalized;             // strict holds the strict form; else the loader reads raw
     LineTable lines;             // the user's lines of the strict lines
-    OutputFile* spill;           // where the loader's bytes go instead of strict; null for none
-    int spill_error;             // errno of the first failed write to spill
+    Spill* spill;                // where the loader's bytes go before strict; null for none
     UnexportedCount unexported;  // the strict lines left out by export flag 0
 };
 
 Input player_input = {
-    InputFile::kPlayers, kPlayerInputName, kPlayerFields, {}, {}, false, {}, nullptr, 0, {}};
-Input team_input = {
-    InputFile::kTeams, kTeamInputName, kTeamFields, {}, {}, false, {}, nullptr, 0, {}};
+    InputFile::kPlayers, kPlayerInputName, kPlayerFields, {}, {}, false, {}, nullptr, {}};
+Input team_input = {InputFile::kTeams, kTeamInputName, kTeamFields, {}, {}, false, {}, nullptr, {}};
 Normalizer normalizer;
 SheetReader mapping_reader;
 
@@ -388,17 +476,13 @@ long long FinishUnexportedCount(UnexportedCount& u) {
     return u.count;
 }
 
-// Bytes for the loader: into the input's spill file when it has one, else
-// into its strict bytes.
+// Bytes for the loader: into the input's spill while it has one, else into
+// its strict bytes.
 bool TakeLoadedBytes(Input& input, const char* data, size_t size) {
     if (input.spill == nullptr) {
         return Append(input.strict, data, size);
     }
-    if (!WriteOutputFile(*input.spill, data, size)) {
-        input.spill_error = errno;
-        return false;
-    }
-    return true;
+    return KeepStageBytes(*input.spill, input.strict, data, size);
 }
 
 // The normalizer's output, counted and kept for the loader.
@@ -501,50 +585,6 @@ bool Normalize(Input& input, char forced) {
     return true;
 }
 
-// The stages of player.csv on their way to the loader, each in a temporary
-// file of the folder (platform.h's, beside a name that is never written),
-// so that no stage is held whole: the file converted to the game's set,
-// and the bytes the loader reads.  They are removed when the build ends,
-// also after a failure, and when it is interrupted; one that a killed build
-// left is removed by the next.
-constexpr const char* kConvertedSpillName = "player.csv.converted";
-constexpr const char* kStrictSpillName = "player.csv.strict";
-constexpr const char* const kSpillNames[] = {kConvertedSpillName, kStrictSpillName};
-
-struct Spill {
-    OutputFile file;  // written from the start; read again at file.temp
-    bool open;        // file holds a temporary file
-};
-Spill converted_spill = {{}, false};
-Spill strict_spill = {{}, false};
-
-// Makes the spill's temporary file, and finds that it can be read while it
-// is written; false when either fails, with nothing left behind, and then
-// build holds the stages in memory.  A file at the name itself (which
-// would be the one followed) leaves the stages in memory too.
-bool OpenSpill(Spill& spill, const char* name) {
-    errno = 0;
-    if (PathExists(name) || errno != ENOENT || !OpenOutputFile(spill.file, name)) {
-        return false;
-    }
-    spill.open = true;
-    NativeFile probe = spill.file.in_place ? kNoFile : OpenForReading(spill.file.temp);
-    if (probe == kNoFile) {
-        AbandonOutputFile(spill.file);
-        spill.open = false;
-        return false;
-    }
-    CloseFile(probe);
-    return true;
-}
-
-void CloseSpill(Spill& spill) {
-    if (spill.open) {
-        AbandonOutputFile(spill.file);
-        spill.open = false;
-    }
-}
-
 // The window player.csv is read in: a window of the input, with room after
 // it for the bytes that tell whether the first window is the whole input,
 // or for a character cut at its end by the conversion, and the converter's
@@ -554,16 +594,27 @@ char window[kNormalizeWindow + kCutCharacterMax + 1];
 
 // The file being read into the window.
 struct Source {
-    NativeFile file;  // kNoFile when none is open
-    size_t used;      // bytes of the window held
-    bool at_end;      // the file has no more
+    NativeFile file;   // kNoFile when none is open
+    size_t used;       // bytes of the window held
+    bool at_end;       // the file has no more
+    const char* held;  // bytes read in place of a file, when a stage went on in memory
+    size_t held_left;  // bytes of held not yet read
 };
-Source source = {kNoFile, 0, false};
+Source source = {kNoFile, 0, false, nullptr, 0};
 
 // Reads until the window holds size bytes or the file ends; false on a
 // read error, which is said.
 bool FillWindow(size_t size, const char* name) {
     while (!source.at_end && source.used < size) {
+        if (source.held != nullptr) {
+            size_t got = std::min(size - source.used, source.held_left);
+            std::memcpy(window + source.used, source.held, got);
+            source.held += got;
+            source.held_left -= got;
+            source.used += got;
+            source.at_end = got == 0;
+            continue;
+        }
         ptrdiff_t got = ReadSome(source.file, window + source.used, size - source.used);
         if (got < 0) {
             Report("%s: cannot read: %s", name, std::strerror(errno));
@@ -576,7 +627,7 @@ bool FillWindow(size_t size, const char* name) {
 }
 
 bool OpenSource(const char* path, const char* name) {
-    source = {OpenForReading(path), 0, false};
+    source = {OpenForReading(path), 0, false, nullptr, 0};
     if (source.file == kNoFile) {
         Report("%s: cannot open: %s", name, std::strerror(errno));
         return false;
@@ -588,14 +639,15 @@ void CloseSource() {
     if (source.file != kNoFile) {
         CloseFile(source.file);
     }
-    source = {kNoFile, 0, false};
+    source = {kNoFile, 0, false, nullptr, 0};
 }
 
-bool WriteSpill(Spill& spill, const char* data, size_t size) {
-    if (WriteOutputFile(spill.file, data, size)) {
+// Bytes of player.csv in the game's set, for the converted stage.
+bool KeepConverted(const char* data, size_t size) {
+    if (KeepStageBytes(converted_spill, player_input.raw, data, size)) {
         return true;
     }
-    Report("%s: cannot write its copy beside it: %s", kPlayerInputName, std::strerror(errno));
+    Report("%s: too large to hold in memory", kPlayerInputName);
     return false;
 }
 
@@ -604,7 +656,7 @@ bool WriteSpill(Spill& spill, const char* data, size_t size) {
 // is the source, its first window read.
 bool ConvertPlayerFile(Charset set) {
     size_t mark = ByteOrderMarkLength(window, source.used);
-    if (!WriteSpill(converted_spill, window, mark)) {
+    if (!KeepConverted(window, mark)) {
         return false;
     }
     InputConversion c = {set, TakeRefusedCharacter, &player_input, 1, 0};
@@ -613,7 +665,7 @@ bool ConvertPlayerFile(Charset set) {
         size_t taken = 0;
         size_t written = ConvertInputPiece(c, window + pos, source.used - pos, sizeof window - pos,
                                            !source.at_end, &taken);
-        if (!WriteSpill(converted_spill, window + pos, written)) {
+        if (!KeepConverted(window + pos, written)) {
             return false;
         }
         size_t cut = source.used - pos - taken;
@@ -628,13 +680,19 @@ bool ConvertPlayerFile(Charset set) {
         }
     }
     CloseSource();
-    return OpenSource(converted_spill.file.temp, kPlayerInputName);
+    if (converted_spill.open) {
+        return OpenSource(converted_spill.file.temp, kPlayerInputName);
+    }
+    source.held = player_input.raw.data != nullptr ? player_input.raw.data : "";
+    source.held_left = player_input.raw.size;
+    return FillWindow(kNormalizeWindow, kPlayerInputName);
 }
 
 // The rest of the source into the strict spill as it is, for the loader.
 bool CopySource() {
     for (;;) {
-        if (!WriteSpill(strict_spill, window, source.used)) {
+        if (!TakeLoadedBytes(player_input, window, source.used)) {
+            Report("%s: too large to hold in memory", kPlayerInputName);
             return false;
         }
         source.used = 0;
@@ -652,7 +710,7 @@ bool CopySource() {
 // each from where it stopped.
 bool NormalizePlayerFile(char forced) {
     Input& input = player_input;
-    input.spill = &strict_spill.file;
+    input.spill = &strict_spill;
     size_t mark = ByteOrderMarkLength(window, source.used);
     // A whole window after the mark, and a byte more to tell whether it is all.
     if (!FillWindow(mark + kNormalizeWindow + 1, input.name)) {
@@ -698,8 +756,7 @@ bool NormalizePlayerFile(char forced) {
     FinishNormalizer(normalizer);
     FinishSheetReader(mapping_reader, mapper);
     if (normalizer.write_failed) {
-        Report("%s: cannot write its copy beside it: %s", input.name,
-               std::strerror(input.spill_error));
+        Report("%s: too large to hold in memory", input.name);
         return false;
     }
     return true;
@@ -742,9 +799,12 @@ bool PrepareInputs(char delimiter, const Charset* text_set, bool spilled) {
 // The bytes the loader reads.  A strict form with nothing in it (a header
 // row alone) has no buffer, and is handed on as no bytes at all, not as the
 // null that the loaders take for a file.
-std::string_view LoadedBytes(const Input& input) {
-    const Bytes& bytes = input.normalized ? input.strict : input.raw;
+std::string_view HeldBytes(const Bytes& bytes) {
     return bytes.data != nullptr ? std::string_view(bytes.data, bytes.size) : std::string_view("");
+}
+
+std::string_view LoadedBytes(const Input& input) {
+    return HeldBytes(input.normalized ? input.strict : input.raw);
 }
 
 // The players written, team by team, and the players left out.
@@ -823,9 +883,10 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
         return 1;
     }
     std::fflush(stdout);
+    // A spill that the folder took no more of went on in memory.
     CheckedInput players = {{}, strict_spill.file.temp};
-    if (!spilled) {
-        players = {LoadedBytes(player_input), nullptr};
+    if (!strict_spill.open) {
+        players = {spilled ? HeldBytes(player_input.strict) : LoadedBytes(player_input), nullptr};
     }
     CheckedInput teams = {LoadedBytes(team_input), nullptr};
     StartCheckMessages(MapLine);
@@ -833,9 +894,10 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
     HoldCheckedInput(InputFile::kTeams, teams);
     // Bytes held cannot fail to load; only a spill that cannot be read
     // again, which the loader's message says.
-    bool loaded = spilled ? LoadPlayers(players.path)
-                          : LoadPlayersFromBytes(kPlayerInputName, players.bytes.data(),
-                                                 players.bytes.size());
+    bool loaded =
+        players.path != nullptr
+            ? LoadPlayers(players.path)
+            : LoadPlayersFromBytes(kPlayerInputName, players.bytes.data(), players.bytes.size());
     if (!loaded) {
         EndCheckMessages();
         return 1;
@@ -885,7 +947,6 @@ int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* te
         input->lines = {};
         input->normalized = false;
         input->spill = nullptr;
-        input->spill_error = 0;
         input->unexported = {};
     }
     return status;

@@ -476,6 +476,36 @@ TEST(InspectBuild, AnInterruptedBuildLeavesNoTemporaryFile) {
 }
 #endif
 
+// A folder that takes no more of a temporary file (here a limit on file
+// sizes below player.csv's, as a disk that fills up) has build go on in
+// memory from there, with the same output, exit status and data files, and
+// nothing left behind: from the converted stage and from the strict one.
+TEST(InspectBuild, AFolderThatTakesNoMoreHasTheBuildGoOnInMemory) {
+    int filler = 0;
+    const SheetForm form = {"unquoted, header row", ',', false, true, false, false, false};
+    const std::string players = InSheetForm(PlayersPastManyWindows(&filler), kPlayerColumns, form);
+    for (bool encode : {false, true}) {
+        SCOPED_TRACE(encode ? "with --encoding" : "without --encoding");
+        RunResult runs[2];
+        FileSet files[2];
+        for (int limited = 0; limited < 2; ++limited) {
+            ScratchFolder dir;
+            WriteFile(dir / "player.csv", players);
+            WriteFile(dir / "team.csv", SampleTeams());
+            RunOptions options = InFolder(dir.path());
+            options.args = {"build", "--force", "--encoding", encode ? "iso-8859-1" : "utf-8"};
+            options.file_size_limit = limited ? int64_t{1} << 20 : -1;
+            runs[limited] = RunTool(InspectorPath(), options);
+            files[limited] = AllFilesIn(dir.path());
+        }
+        EXPECT_EQ(runs[1].exit_code, runs[0].exit_code) << runs[1].out << runs[1].err;
+        EXPECT_EQ(runs[1].out, runs[0].out);
+        EXPECT_EQ(runs[1].err, runs[0].err);
+        EXPECT_EQ(files[1], files[0]);
+        EXPECT_EQ(files[0].size(), 33u);
+    }
+}
+
 // A player.csv or team.csv of a header row alone has an empty strict form,
 // which loads as an empty file does (check's messages on empty files), not
 // as one that cannot be read, through a temporary file or memory alike.
