@@ -1,9 +1,23 @@
-// The build command: normalize's writer into memory, the exporter's loaders
-// and checks behind check's sink, then the exporter's writers.
+// The build command: normalize's writer into a temporary file (player.csv)
+// or memory (team.csv), the exporter's loaders and checks behind check's
+// sink, then the exporter's writers.
+//
+// player.csv is read in windows and never held whole: converted (with
+// --encoding) into one temporary file, then normalized into another, which
+// the loader, the hints of stored records and the editor's checks read in
+// pieces; the unexported lines are counted as that file is written.  Where
+// the folder takes no temporary file that can be read while it is written
+// (a folder without write permission; Windows, which shares no file being
+// written), player.csv is held in memory as team.csv is, and where it takes
+// no more of one (a full disk), that stage goes on in memory from there;
+// the output is the same.  Whatever is said comes in the same order either
+// way: both files read (player.csv's first window before team.csv), both
+// converted, both normalized.
 //
 // The strict form leaves out the header row and the empty rows, so its
 // lines are not the user's.  A second reading of each input, by the same
-// spreadsheet reader, finds the line each strict line came from; the user's
+// spreadsheet reader, finds the line each strict line came from (for
+// player.csv in the same windows as the normalizer's); the user's
 // line is the strict line plus an offset that changes only where lines were
 // left out, so only those places are kept, in a table that grows with the
 // lines left out and not with the lines kept.
@@ -24,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "charset.h"
@@ -193,19 +208,134 @@ struct LineMapper {
     void ReleaseInput() {}
 };
 
-// One input file on its way to the loader.
-struct Input {
-    InputFile file;    // which one
-    const char* name;  // its name in the folder
-    int fields;        // the fields of its records
-    Bytes raw;         // the file as read
-    Bytes strict;      // its strict form, which the loader reads
-    bool normalized;   // strict holds the strict form; else the loader reads raw
-    LineTable lines;   // the user's lines of the strict lines
+// The stages of player.csv on their way to the loader, each in a temporary
+// file of the folder (platform.h's, beside a name that is never written),
+// so that no stage is held whole: the file converted to the game's set,
+// and the bytes the loader reads.  They are removed when the build ends,
+// also after a failure, and when it is interrupted; one that a killed build
+// left is removed by the next.
+constexpr const char* kConvertedSpillName = "player.csv.converted";
+constexpr const char* kStrictSpillName = "player.csv.strict";
+constexpr const char* const kSpillNames[] = {kConvertedSpillName, kStrictSpillName};
+
+struct Spill {
+    OutputFile file;  // written from the start; read again at file.temp
+    bool open;        // file holds a temporary file
+    size_t written;   // bytes written to it
+};
+Spill converted_spill = {{}, false, 0};
+Spill strict_spill = {{}, false, 0};
+
+// Makes the spill's temporary file, and finds that it can be read while it
+// is written; false when either fails, with nothing left behind, and then
+// build holds the stages in memory.  A file at the name itself (which
+// would be the one followed) leaves the stages in memory too.
+bool OpenSpill(Spill& spill, const char* name) {
+    errno = 0;
+    if (PathExists(name) || errno != ENOENT || !OpenOutputFile(spill.file, name)) {
+        return false;
+    }
+    spill.open = true;
+    spill.written = 0;
+    NativeFile probe = spill.file.in_place ? kNoFile : OpenForReading(spill.file.temp);
+    if (probe == kNoFile) {
+        AbandonOutputFile(spill.file);
+        spill.open = false;
+        return false;
+    }
+    CloseFile(probe);
+    return true;
+}
+
+void CloseSpill(Spill& spill) {
+    if (spill.open) {
+        AbandonOutputFile(spill.file);
+        spill.open = false;
+    }
+}
+
+// Moves what the spill holds to the end of into, and removes it: for a
+// folder that takes no more of it (a disk full, a limit on file sizes),
+// whose stage then goes on in memory, with the same output.  False when
+// that fails too, with errno as the failed write left it.
+bool MoveSpillToMemory(Spill& spill, Bytes& into) {
+    int error = errno;
+    NativeFile file = OpenForReading(spill.file.temp);
+    bool moved = file != kNoFile && Reserve(into, into.size + spill.written + 1);
+    for (size_t left = spill.written; moved && left > 0;) {
+        ptrdiff_t got = ReadSome(file, into.data + into.size, left);
+        moved = got > 0;
+        into.size += moved ? static_cast<size_t>(got) : 0;
+        left -= moved ? static_cast<size_t>(got) : 0;
+    }
+    if (file != kNoFile) {
+        CloseFile(file);
+    }
+    CloseSpill(spill);
+    errno = error;
+    return moved;
+}
+
+// Bytes for a stage: into its spill while it has one, else into memory.
+// False when neither takes them, errno saying why.
+bool KeepStageBytes(Spill& spill, Bytes& memory, const char* data, size_t size) {
+    if (spill.open) {
+        if (WriteOutputFile(spill.file, data, size)) {
+            spill.written += size;
+            return true;
+        }
+        if (!MoveSpillToMemory(spill, memory)) {
+            return false;
+        }
+    }
+    if (!Append(memory, data, size)) {
+        errno = ENOMEM;
+        return false;
+    }
+    return true;
+}
+
+// The text of a field as the count of unexported lines reads it, taken a
+// byte at a time: whether it is quoted, and the integer it holds, as
+// ConvertInteger reads the field or, when quoted, what follows the quote
+// (the closing quote ends the digits as any other byte does).
+struct FieldInteger {
+    uint8_t length;  // bytes taken, up to 2
+    bool quoted;     // the first byte is a double quote
+    char last;       // the last byte taken
+    uint8_t stage;   // 0: spaces; 1: after a sign; 2: in the digits; 3: past them
+    uint32_t value;  // the digits so far, modulo 2^32
 };
 
-Input player_input = {InputFile::kPlayers, kPlayerInputName, kPlayerFields, {}, {}, false, {}};
-Input team_input = {InputFile::kTeams, kTeamInputName, kTeamFields, {}, {}, false, {}};
+// Counts, as the strict form is written, its lines that the exporter
+// leaves out for their export flag, which it reads, as here, as the last
+// field but one.  Whole lines in one piece of the output are looked at as
+// they lie; a line that goes on into the next piece is taken a byte at a
+// time, so that no line is held.
+struct UnexportedCount {
+    long long count;      // lines counted
+    bool in_line;         // some bytes of the line being written were taken
+    int commas;           // commas in it so far, up to 2
+    FieldInteger before;  // the field before its last comma
+    FieldInteger after;   // the field after its last comma
+};
+
+// One input file on its way to the loader.
+struct Input {
+    InputFile file;              // which one
+    const char* name;            // its name in the folder
+    int fields;                  // the fields of its records
+    Bytes raw;                   // the file as read
+    Bytes strict;                // its strict form, which the loader reads
+    bool normalized;             // strict holds the strict form; else the loader reads raw
+    LineTable lines;             // the user's lines of the strict lines
+    Spill* spill;                // where the loader's bytes go before strict; null for none
+    UnexportedCount unexported;  // the strict lines left out by export flag 0
+};
+
+Input player_input = {
+    InputFile::kPlayers, kPlayerInputName, kPlayerFields, {}, {}, false, {}, nullptr, {}};
+Input team_input = {InputFile::kTeams, kTeamInputName, kTeamFields, {}, {}, false, {}, nullptr, {}};
 Normalizer normalizer;
 SheetReader mapping_reader;
 
@@ -248,9 +378,120 @@ bool ReadInput(Input& input) {
     return true;
 }
 
-// The normalizer's output, into the input's strict bytes.
+void TakeFieldByte(FieldInteger& f, char c) {
+    if (f.length == 0) {
+        f = {1, c == '"', c, 0, 0};
+        if (f.quoted) {
+            return;
+        }
+    } else {
+        f.length = 2;
+        f.last = c;
+    }
+    bool digit = IsDigit(c);
+    if (f.stage == 0 && IsSpace(c)) {
+        return;
+    }
+    if (f.stage == 0 && (c == '+' || c == '-')) {
+        f.stage = 1;
+    } else if (f.stage < 3 && digit) {
+        f.value = f.value * 10u + static_cast<uint32_t>(c - '0');
+        f.stage = 2;
+    } else {
+        f.stage = 3;
+    }
+}
+
+// Whether the field's text reads as 0: an unquoted one by ConvertInteger,
+// a quoted one by what lies between its quotes, one quote alone as 0.
+bool ReadsZero(const FieldInteger& f) {
+    if (f.quoted && !(f.length >= 2 && f.last == '"')) {
+        return true;
+    }
+    return f.value == 0;
+}
+
+void TakeLineBytes(UnexportedCount& u, const char* data, size_t size) {
+    u.in_line = u.in_line || size > 0;
+    for (size_t k = 0; k < size; ++k) {
+        if (data[k] == ',') {
+            u.before = u.after;
+            u.after = {};
+            u.commas = std::min(u.commas + 1, 2);
+        } else {
+            TakeFieldByte(u.after, data[k]);
+        }
+    }
+}
+
+void EndCountedLine(UnexportedCount& u) {
+    u.count += u.commas >= 2 && ReadsZero(u.before) ? 1 : 0;
+    u.in_line = false;
+    u.commas = 0;
+    u.before = {};
+    u.after = {};
+}
+
+// A whole line, without its line feed.
+bool IsUnexportedLine(std::string_view line) {
+    size_t last = line.rfind(',');
+    if (last == std::string_view::npos || last == 0) {
+        return false;
+    }
+    size_t before = line.rfind(',', last - 1);
+    if (before == std::string_view::npos) {
+        return false;
+    }
+    std::string_view text = line.substr(before + 1, last - before - 1);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        text = text.substr(1, text.size() - 2);
+    }
+    return ConvertInteger(text) == 0;
+}
+
+void CountUnexported(UnexportedCount& u, const char* data, size_t size) {
+    while (size > 0) {
+        const char* end = static_cast<const char*>(std::memchr(data, '\n', size));
+        size_t length = end == nullptr ? size : static_cast<size_t>(end - data);
+        if (end == nullptr || u.in_line) {
+            TakeLineBytes(u, data, length);
+            if (end != nullptr) {
+                EndCountedLine(u);
+            }
+        } else {
+            u.count += IsUnexportedLine(std::string_view(data, length)) ? 1 : 0;
+        }
+        length += end == nullptr ? 0 : 1;
+        data += length;
+        size -= length;
+    }
+}
+
+// The unexported lines of the strict form written: a last line without a
+// line feed is one too.
+long long FinishUnexportedCount(UnexportedCount& u) {
+    if (u.in_line) {
+        EndCountedLine(u);
+    }
+    return u.count;
+}
+
+// Bytes for the loader: into the input's spill while it has one, else into
+// its strict bytes.
+bool TakeLoadedBytes(Input& input, const char* data, size_t size) {
+    if (input.spill == nullptr) {
+        return Append(input.strict, data, size);
+    }
+    return KeepStageBytes(*input.spill, input.strict, data, size);
+}
+
+// The normalizer's output, counted and kept for the loader.
 bool TakeStrictBytes(void* context, const char* data, size_t size) {
-    return Append(static_cast<Input*>(context)->strict, data, size);
+    auto* input = static_cast<Input*>(context);
+    if (input->file == InputFile::kPlayers) {
+        CountUnexported(input->unexported, data, size);
+    }
+    return TakeLoadedBytes(*input, data, size);
 }
 
 // A problem normalize found: a finding that stops the build.  The writer
@@ -344,37 +585,226 @@ bool Normalize(Input& input, char forced) {
     return true;
 }
 
-const Bytes& LoadedBytes(const Input& input) {
-    return input.normalized ? input.strict : input.raw;
+// The window player.csv is read in: a window of the input, with room after
+// it for the bytes that tell whether the first window is the whole input,
+// or for a character cut at its end by the conversion, and the converter's
+// NUL.
+constexpr size_t kCutCharacterMax = 3;
+char window[kNormalizeWindow + kCutCharacterMax + 1];
+
+// The file being read into the window.
+struct Source {
+    NativeFile file;   // kNoFile when none is open
+    size_t used;       // bytes of the window held
+    bool at_end;       // the file has no more
+    const char* held;  // bytes read in place of a file, when a stage went on in memory
+    size_t held_left;  // bytes of held not yet read
+};
+Source source = {kNoFile, 0, false, nullptr, 0};
+
+// Reads until the window holds size bytes or the file ends; false on a
+// read error, which is said.
+bool FillWindow(size_t size, const char* name) {
+    while (!source.at_end && source.used < size) {
+        if (source.held != nullptr) {
+            size_t got = std::min(size - source.used, source.held_left);
+            std::memcpy(window + source.used, source.held, got);
+            source.held += got;
+            source.held_left -= got;
+            source.used += got;
+            source.at_end = got == 0;
+            continue;
+        }
+        ptrdiff_t got = ReadSome(source.file, window + source.used, size - source.used);
+        if (got < 0) {
+            Report("%s: cannot read: %s", name, std::strerror(errno));
+            return false;
+        }
+        source.at_end = got == 0;
+        source.used += static_cast<size_t>(got);
+    }
+    return true;
 }
 
-// Strict player lines that the exporter leaves out for their export flag,
-// which it reads, as here, as the last field but one.
-long long CountUnexported(const Input& input) {
-    if (!input.normalized) {
-        return 0;
+bool OpenSource(const char* path, const char* name) {
+    source = {OpenForReading(path), 0, false, nullptr, 0};
+    if (source.file == kNoFile) {
+        Report("%s: cannot open: %s", name, std::strerror(errno));
+        return false;
     }
-    long long count = 0;
-    std::string_view rest(input.strict.data, input.strict.size);
-    while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        size_t last = line.rfind(',');
-        if (last == std::string_view::npos || last == 0) {
-            continue;
-        }
-        size_t before = line.rfind(',', last - 1);
-        if (before == std::string_view::npos) {
-            continue;
-        }
-        std::string_view text = line.substr(before + 1, last - before - 1);
-        if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-            text = text.substr(1, text.size() - 2);
-        }
-        count += ConvertInteger(text) == 0 ? 1 : 0;
+    return FillWindow(kNormalizeWindow, name);
+}
+
+void CloseSource() {
+    if (source.file != kNoFile) {
+        CloseFile(source.file);
     }
-    return count;
+    source = {kNoFile, 0, false, nullptr, 0};
+}
+
+// Bytes of player.csv in the game's set, for the converted stage.
+bool KeepConverted(const char* data, size_t size) {
+    if (KeepStageBytes(converted_spill, player_input.raw, data, size)) {
+        return true;
+    }
+    Report("%s: too large to hold in memory", kPlayerInputName);
+    return false;
+}
+
+// player.csv, whose first window is read, in the game's 8-bit set into the
+// converted spill, as ConvertInput converts it held whole; then the spill
+// is the source, its first window read.
+bool ConvertPlayerFile(Charset set) {
+    size_t mark = ByteOrderMarkLength(window, source.used);
+    if (!KeepConverted(window, mark)) {
+        return false;
+    }
+    InputConversion c = {set, TakeRefusedCharacter, &player_input, 1, 0};
+    size_t pos = mark;
+    for (;;) {
+        size_t taken = 0;
+        size_t written = ConvertInputPiece(c, window + pos, source.used - pos, sizeof window - pos,
+                                           !source.at_end, &taken);
+        if (!KeepConverted(window + pos, written)) {
+            return false;
+        }
+        size_t cut = source.used - pos - taken;
+        std::memmove(window, window + pos + taken, cut);
+        source.used = cut;
+        pos = 0;
+        if (source.at_end) {
+            break;
+        }
+        if (!FillWindow(kNormalizeWindow, kPlayerInputName)) {
+            return false;
+        }
+    }
+    CloseSource();
+    if (converted_spill.open) {
+        return OpenSource(converted_spill.file.temp, kPlayerInputName);
+    }
+    source.held = player_input.raw.data != nullptr ? player_input.raw.data : "";
+    source.held_left = player_input.raw.size;
+    return FillWindow(kNormalizeWindow, kPlayerInputName);
+}
+
+// The rest of the source into the strict spill as it is, for the loader.
+bool CopySource() {
+    for (;;) {
+        if (!TakeLoadedBytes(player_input, window, source.used)) {
+            Report("%s: too large to hold in memory", kPlayerInputName);
+            return false;
+        }
+        source.used = 0;
+        if (source.at_end) {
+            return true;
+        }
+        if (!FillWindow(kNormalizeWindow, kPlayerInputName)) {
+            return false;
+        }
+    }
+}
+
+// Normalize for player.csv read from the source window by window, into the
+// strict spill: the normalizer and the line mapper take the same windows,
+// each from where it stopped.
+bool NormalizePlayerFile(char forced) {
+    Input& input = player_input;
+    input.spill = &strict_spill;
+    size_t mark = ByteOrderMarkLength(window, source.used);
+    // A whole window after the mark, and a byte more to tell whether it is all.
+    if (!FillWindow(mark + kNormalizeWindow + 1, input.name)) {
+        return false;
+    }
+    size_t size = source.used - mark;
+    size_t probe = std::min(size, kNormalizeWindow);
+    NormalizeLayout layout;
+    if (!FindLayout(window + mark, probe, source.at_end && probe == size, forced, &layout)) {
+        ReportLayout(input, layout, forced);
+        input.normalized = false;
+        return CopySource();
+    }
+    if (layout.fields != 0 && layout.fields != input.fields) {
+        char what[96];
+        std::snprintf(what, sizeof what, "%d fields, not %d: the records of another file",
+                      layout.fields, input.fields);
+        PrintFinding(FindingKind::kStop, input.file, layout.first_line, what, "");
+    }
+    input.normalized = true;
+    StartNormalizer(normalizer, layout, TakeStrictBytes, &input, TakeProblem, &input);
+    LineMapper mapper = {input.lines, layout.header, false};
+    StartSheetReader(mapping_reader, mapper, layout.delimiter);
+    size_t normalized = mark;
+    size_t mapped = mark;
+    for (;;) {
+        normalized += FeedNormalizer(normalizer, window + normalized, source.used - normalized,
+                                     source.at_end);
+        mapped += FeedSheetReader(mapping_reader, mapper, window + mapped, source.used - mapped,
+                                  source.at_end);
+        if (source.at_end) {
+            break;
+        }
+        size_t taken = std::min(normalized, mapped);
+        std::memmove(window, window + taken, source.used - taken);
+        source.used -= taken;
+        normalized -= taken;
+        mapped -= taken;
+        if (!FillWindow(kNormalizeWindow, input.name)) {
+            return false;
+        }
+    }
+    FinishNormalizer(normalizer);
+    FinishSheetReader(mapping_reader, mapper);
+    if (normalizer.write_failed) {
+        Report("%s: too large to hold in memory", input.name);
+        return false;
+    }
+    return true;
+}
+
+// Reads both inputs and puts them in the strict form for the loaders, as
+// far as each can be, saying each finding: player.csv through the spills
+// when spilled, else, as team.csv always, held in memory.  The order of
+// all that is said is the same either way: both files read, both
+// converted, both normalized.
+bool PrepareInputs(char delimiter, const Charset* text_set, bool spilled) {
+    bool convert = text_set != nullptr && *text_set != Charset::kUtf8;
+    if (!spilled) {
+        if (!ReadInput(player_input) || !ReadInput(team_input)) {
+            return false;
+        }
+        if (convert) {
+            ConvertInput(player_input, *text_set);
+            ConvertInput(team_input, *text_set);
+        }
+        return Normalize(player_input, delimiter) && Normalize(team_input, delimiter);
+    }
+    // The first window of player.csv is read before team.csv, so that a
+    // player.csv that cannot be read is said first.
+    if (!OpenSource(kPlayerInputName, kPlayerInputName) || !ReadInput(team_input)) {
+        return false;
+    }
+    if (convert) {
+        if (!ConvertPlayerFile(*text_set)) {
+            return false;
+        }
+        ConvertInput(team_input, *text_set);
+    }
+    bool normalized = NormalizePlayerFile(delimiter);
+    CloseSource();
+    CloseSpill(converted_spill);
+    return normalized && Normalize(team_input, delimiter);
+}
+
+// The bytes the loader reads.  A strict form with nothing in it (a header
+// row alone) has no buffer, and is handed on as no bytes at all, not as the
+// null that the loaders take for a file.
+std::string_view HeldBytes(const Bytes& bytes) {
+    return bytes.data != nullptr ? std::string_view(bytes.data, bytes.size) : std::string_view("");
+}
+
+std::string_view LoadedBytes(const Input& input) {
+    return HeldBytes(input.normalized ? input.strict : input.raw);
 }
 
 // The players written, team by team, and the players left out.
@@ -443,31 +873,41 @@ bool WriteDataFiles() {
 
 // The run with the folder locked; the exit status.
 int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set) {
-    if (!ReadInput(player_input) || !ReadInput(team_input)) {
-        return 1;
+    bool convert = text_set != nullptr && *text_set != Charset::kUtf8;
+    bool spilled = OpenSpill(strict_spill, kStrictSpillName) &&
+                   (!convert || OpenSpill(converted_spill, kConvertedSpillName));
+    if (!spilled) {
+        CloseSpill(strict_spill);
     }
-    if (text_set != nullptr && *text_set != Charset::kUtf8) {
-        ConvertInput(player_input, *text_set);
-        ConvertInput(team_input, *text_set);
-    }
-    if (!Normalize(player_input, delimiter) || !Normalize(team_input, delimiter)) {
+    if (!PrepareInputs(delimiter, text_set, spilled)) {
         return 1;
     }
     std::fflush(stdout);
-    const Bytes& players = LoadedBytes(player_input);
-    const Bytes& teams = LoadedBytes(team_input);
+    // A spill that the folder took no more of went on in memory.
+    CheckedInput players = {{}, strict_spill.file.temp};
+    if (!strict_spill.open) {
+        players = {spilled ? HeldBytes(player_input.strict) : LoadedBytes(player_input), nullptr};
+    }
+    CheckedInput teams = {LoadedBytes(team_input), nullptr};
     StartCheckMessages(MapLine);
-    HoldCheckedInput(InputFile::kPlayers, players.data, players.size);
-    HoldCheckedInput(InputFile::kTeams, teams.data, teams.size);
-    // Only a file that cannot be read fails a load, and these are held.
-    LoadPlayersFromBytes(kPlayerInputName, players.data, players.size);
-    LoadTeamsFromBytes(kTeamInputName, teams.data, teams.size);
+    HoldCheckedInput(InputFile::kPlayers, players);
+    HoldCheckedInput(InputFile::kTeams, teams);
+    // Bytes held cannot fail to load; only a spill that cannot be read
+    // again, which the loader's message says.
+    bool loaded =
+        players.path != nullptr
+            ? LoadPlayers(players.path)
+            : LoadPlayersFromBytes(kPlayerInputName, players.bytes.data(), players.bytes.size());
+    if (!loaded) {
+        EndCheckMessages();
+        return 1;
+    }
+    LoadTeamsFromBytes(kTeamInputName, teams.bytes.data(), teams.bytes.size());
     CheckLoadedLeague();
     TextSet said = text_set == nullptr           ? TextSet::kNotGiven
                    : *text_set == Charset::kUtf8 ? TextSet::kUtf8
                                                  : TextSet::kEightBit;
-    stopping_findings += RunEditorChecks(std::string_view(players.data, players.size),
-                                         std::string_view(teams.data, teams.size), MapLine, said);
+    stopping_findings += RunEditorChecks(players, teams, MapLine, said);
     bool stopped = stopping_findings > 0 && !force;
     bool written = !stopped && WriteDataFiles();
     EndCheckMessages();
@@ -479,7 +919,7 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
     if (!written) {
         return 1;
     }
-    PrintSummary(CountUnexported(player_input));
+    PrintSummary(FinishUnexportedCount(player_input.unexported));
     return PrintStaleTeamFiles(prune) ? 0 : 1;
 }
 
@@ -493,8 +933,12 @@ int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* te
     FolderLock lock;
     if (LockFolder(lock, ".", false)) {
         RemoveLeftoverTempFiles(DataFileNames(), kDataFileNameCount);
+        RemoveLeftoverTempFiles(kSpillNames, static_cast<int>(std::size(kSpillNames)));
     }
     int status = BuildLocked(delimiter, force, prune, text_set);
+    CloseSource();
+    CloseSpill(converted_spill);
+    CloseSpill(strict_spill);
     UnlockFolder(lock);
     for (Input* input : {&player_input, &team_input}) {
         Release(input->raw);
@@ -502,6 +946,8 @@ int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* te
         std::free(input->lines.shifts);
         input->lines = {};
         input->normalized = false;
+        input->spill = nullptr;
+        input->unexported = {};
     }
     return status;
 }

@@ -1,9 +1,11 @@
 // The build command: a league folder's player.csv and team.csv, in any form
 // that normalize reads, turned into the game data files in one step.
 //
-// Both inputs are read whole and put in the strict form in memory by
-// normalize's writer; the input files are never rewritten.  The exporter's
-// loaders and checks then run on those bytes behind check's message sink, so
+// Both inputs are put in the strict form by normalize's writer: player.csv
+// window by window into a hidden temporary file of the folder, so that
+// memory does not grow with it, team.csv in memory; the input files are
+// never rewritten.  The exporter's loaders and checks then run on those
+// bytes behind check's message sink, so
 // that build prints what check prints, each message at the line of the file
 // as the user has it.  A finding that stops the build (a record normalize
 // refuses, a wrong field count) leaves every file in the folder as it was,

@@ -289,8 +289,8 @@ InputCopy player_copy = {nullptr, 0, 0};
 InputCopy team_copy = {nullptr, 0, 0};
 // The bytes the loaders read, where the lines of stored records are looked
 // up: check's copies, or what another command hands in.
-std::string_view held_players;
-std::string_view held_teams;
+CheckedInput held_players = {{}, nullptr};
+CheckedInput held_teams = {{}, nullptr};
 TextInput reread;  // the copy read again, by the loaders' rules, for those lines
 
 // Reads the whole file into copy; false when it cannot be opened, read or
@@ -408,8 +408,9 @@ void ReadStoredShapes(InputFile file, StoredShapes& shapes) {
     if (wanted == 0) {
         return;
     }
-    std::string_view held = file == InputFile::kPlayers ? held_players : held_teams;
-    OpenTextInputBytes(reread, held.data(), held.size());
+    if (!OpenCheckedInput(reread, file == InputFile::kPlayers ? held_players : held_teams)) {
+        return;
+    }
     int64_t line = 1;
     bool line_start = true;
     std::string_view piece;
@@ -659,13 +660,21 @@ void StartCheckMessages(LineMapFn map) {
     sink_state = {0, InputFile::kNone, 0, false};
     stored_player_shapes.read = false;
     stored_team_shapes.read = false;
-    held_players = {};
-    held_teams = {};
+    held_players = {{}, nullptr};
+    held_teams = {{}, nullptr};
     SetMessageSink(TakeMessage);
 }
 
-void HoldCheckedInput(InputFile file, const char* bytes, size_t size) {
-    (file == InputFile::kPlayers ? held_players : held_teams) = std::string_view(bytes, size);
+bool OpenCheckedInput(TextInput& reader, const CheckedInput& input) {
+    if (input.path != nullptr) {
+        return OpenTextInput(reader, input.path);
+    }
+    OpenTextInputBytes(reader, input.bytes.data(), input.bytes.size());
+    return true;
+}
+
+void HoldCheckedInput(InputFile file, const CheckedInput& input) {
+    (file == InputFile::kPlayers ? held_players : held_teams) = input;
 }
 
 int CheckLoadedLeague() {
@@ -697,7 +706,7 @@ TextSet TextSetOf(const Charset* text_set) {
 // could not read it.
 bool LoadCopy(InputFile file, InputCopy& copy, const Charset* text_set) {
     ConvertCopy(copy, file, text_set);
-    HoldCheckedInput(file, copy.bytes, copy.size);
+    HoldCheckedInput(file, {std::string_view(copy.bytes, copy.size), nullptr});
     if (file == InputFile::kPlayers) {
         return LoadPlayersFromBytes(kPlayerInputName, copy.bytes, copy.size);
     }

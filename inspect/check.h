@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "charset.h"
+#include "file_io.h"
 #include "message_origin.h"
 
 namespace tarnwick::inspect {
@@ -64,9 +65,21 @@ using LineMapFn = int64_t (*)(InputFile file, int64_t line);
 // loaded lines are the user's).
 void StartCheckMessages(LineMapFn map);
 
-// The bytes that file's loader reads, held by the caller until
-// EndCheckMessages: the lines of the stored records are looked at there.
-void HoldCheckedInput(InputFile file, const char* bytes, size_t size);
+// The bytes a loader reads, for reading its lines again: held in memory,
+// or in a file that is read again in pieces.
+struct CheckedInput {
+    std::string_view bytes;  // the bytes, when path is null
+    const char* path;        // the file that holds them; null when they are held
+};
+
+// Opens input for reading its lines by the loaders' rules; false when its
+// file cannot be opened.
+bool OpenCheckedInput(TextInput& reader, const CheckedInput& input);
+
+// The bytes that file's loader reads, held by the caller (bytes or file)
+// until EndCheckMessages: the lines of the stored records are looked at
+// there.
+void HoldCheckedInput(InputFile file, const CheckedInput& input);
 
 // Links the loaded league's rosters, runs the consistency checks and prints
 // their summary; the checks' total.

@@ -480,10 +480,12 @@ void CheckTeamLine(std::string_view part, int64_t line) {
 
 TextInput reread;
 
-// Every line of the bytes, numbered as the loader numbers them.
+// Every line of the input, numbered as the loader numbers them.
 template <typename CheckLine>
-void ForEachLine(std::string_view bytes, CheckLine check) {
-    OpenTextInputBytes(reread, bytes.data(), bytes.size());
+void ForEachLine(const CheckedInput& input, CheckLine check) {
+    if (!OpenCheckedInput(reread, input)) {
+        return;
+    }
     int64_t line = 1;
     std::string_view part;
     while (ReadTextLine(reread, &part) == ReadStatus::kLine) {
@@ -571,7 +573,7 @@ void CheckRosters() {
 
 }  // namespace
 
-long long RunEditorChecks(std::string_view players, std::string_view teams, LineMapFn map,
+long long RunEditorChecks(const CheckedInput& players, const CheckedInput& teams, LineMapFn map,
                           TextSet set) {
     stop_count = 0;
     text_set = set;

@@ -49,11 +49,12 @@ enum class TextSet {
     kUtf8,      // UTF-8 on purpose: only a cut inside a character and a double conversion
 };
 
-// Runs the editor's checks over the league loaded from these bytes (the
-// strict files the loaders read), after the consistency checks, and prints
-// the findings on standard output, their lines passed through map (null:
-// the loaded lines are the user's).  The number of findings that stop.
-long long RunEditorChecks(std::string_view players, std::string_view teams, LineMapFn map,
+// Runs the editor's checks over the league loaded from these inputs (the
+// strict files the loaders read, in memory or in a file read in pieces),
+// after the consistency checks, and prints the findings on standard output,
+// their lines passed through map (null: the loaded lines are the user's).
+// The number of findings that stop.
+long long RunEditorChecks(const CheckedInput& players, const CheckedInput& teams, LineMapFn map,
                           TextSet text_set = TextSet::kNotGiven);
 
 }  // namespace tarnwick::inspect

@@ -5,6 +5,17 @@
 // writes), stale team files are named and pruned, and usage errors.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#endif
+
 #include <algorithm>
 #include <span>
 #include <string>
@@ -274,6 +285,252 @@ TEST(InspectBuild, NormalizeCheckAndBuildNameTheSameLine) {
     for (const std::string* out : {&normalize.err, &check.out, &build.out}) {
         EXPECT_EQ(out->find("player.csv:3:"), std::string::npos) << *out;
         EXPECT_EQ(out->find("player.csv:5:"), std::string::npos) << *out;
+    }
+}
+
+// A player.csv several of build's read windows long: the sample after
+// 12,000 lines of a player with export flag 0, its second field varied, and
+// at its end one more such line with a comma in its name.
+std::string PlayersPastManyWindows(int* filler_lines) {
+    std::string sample = SamplePlayers();
+    std::vector<std::string> fields = SplitStrictLine(sample.substr(0, sample.find('\n') + 1));
+    fields[static_cast<size_t>(FindPlayerColumn("export_flag")->number)] = "0";
+    auto join = [&] {
+        std::string line;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            line += (k == 0 ? "\"" : ",\"") + fields[k] + "\"";
+        }
+        return line + "\n";
+    };
+    std::string players;
+    *filler_lines = 12000;
+    for (int k = 0; k < *filler_lines; ++k) {
+        fields[1] = "Filler" + std::to_string(k);
+        players += join();
+    }
+    players += sample;
+    fields[0] = "Last,name";
+    return players + join();
+}
+
+// Lines far past the first read window still map to the user's lines, the
+// unexported lines are all counted, whether player.csv goes through the
+// temporary files or (with the name they are made beside taken) through memory, which
+// say the same byte for byte; nothing is left in the folder but the inputs
+// and the data files.
+TEST(InspectBuild, LinesPastManyWindowsAreTheUsersAndNothingIsLeftBehind) {
+    int filler = 0;
+    const std::string strict = PlayersPastManyWindows(&filler);
+    ASSERT_GT(strict.size(), size_t{3} << 20);
+    const FileSet expected = ExportedFiles(SamplePlayers(), SampleTeams());
+    struct Case {
+        SheetForm form;         // how player.csv is saved
+        bool encode;            // --encoding windows-1252, with a character it lacks
+        std::string in_memory;  // "" or the name of a temporary file's, taken by a file
+    };
+    const Case cases[] = {
+        {{"strict, header row", ',', true, true, false, false, false}, false, ""},
+        {{"unquoted, CR LF, empty rows", ',', false, false, true, false, true}, true, ""},
+        {{"semicolons, header row, empty rows", ';', false, true, false, false, true}, true, ""},
+        {{"unquoted, CR LF, empty rows", ',', false, false, true, false, true},
+         true,
+         "player.csv.strict"},
+        {{"strict, header row", ',', true, true, false, false, false}, false, "player.csv.strict"},
+    };
+    std::string outputs[std::size(cases)];
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const Case& test = cases[c];
+        ScratchFolder dir;
+        std::string players = InSheetForm(strict, kPlayerColumns, test.form);
+        if (test.encode) {
+            // U+0100, which windows-1252 lacks, in a filler line past the
+            // second window.
+            size_t at = players.find("Filler9000");
+            players.replace(at, 6, "Fill\xC4\x80r");
+        }
+        WriteFile(dir / "player.csv", players);
+        WriteFile(dir / "team.csv", SampleTeams());
+        if (!test.in_memory.empty()) {
+            WriteFile(dir / test.in_memory, "another program's");
+        }
+        FileSet inputs = AllFilesIn(dir.path());
+        std::vector<std::string> args = {"build", "--force"};
+        if (test.encode) {
+            args.insert(args.end(), {"--encoding", "windows-1252"});
+        }
+        if (test.form.delimiter != ',') {
+            args.insert(args.end(), {"--delimiter", ";"});
+        }
+        RunResult run = RunInspector(args, dir.path());
+        outputs[c] = run.out;
+        const char* name = test.form.name;
+        EXPECT_EQ(run.exit_code, 0) << name << "\n" << run.out << run.err;
+        EXPECT_EQ(run.err, "") << name;
+        auto line_of = [&](const std::string& text) {
+            size_t at = players.find(text);
+            return std::to_string(std::count(players.begin(), players.begin() + at, '\n') + 1);
+        };
+        std::string first;
+        if (test.encode) {
+            first = "player.csv:" + line_of("Fill\xC4\x80r") + ": stop: ";
+            EXPECT_EQ(run.out.rfind(first, 0), 0u) << name << "\n" << run.out.substr(0, 400);
+            first = "\n";
+        }
+        const std::string q = test.form.quoted ? "\"" : "";
+        const std::string comma = "player.csv:" + line_of(q + "Last,name" + q);
+        EXPECT_NE(run.out.find(first + comma + ": stop: "), std::string::npos)
+            << name << "\n"
+            << run.out.substr(0, 400);
+        EXPECT_NE(run.out.find("\n" + comma + ": Error: Mismatch in number of fields 64 vs. 63\n"),
+                  std::string::npos)
+            << name;
+        const std::string fa = "Hollowshaw" + q + test.form.delimiter + q + "Fenvin";
+        EXPECT_NE(run.out.find("\nplayer.csv:" + line_of(fa) +
+                               ": Error: No Team match for Fenvin Hollowshaw  team: FA\n"),
+                  std::string::npos)
+            << name;
+        // The sample's line with export flag 0, the fillers and the last.
+        EXPECT_NE(run.out.find("\nbuild: " + std::to_string(filler + 2) +
+                               " lines left out by export flag 0\n"),
+                  std::string::npos)
+            << name << "\n"
+            << run.out.substr(run.out.size() - 300);
+        FileSet after = AllFilesIn(dir.path());
+        for (const auto& [file, bytes] : expected) {
+            EXPECT_EQ(after[file], bytes) << name << " " << file;
+            after.erase(file);
+        }
+        EXPECT_EQ(after, inputs) << name;
+    }
+    EXPECT_EQ(outputs[3], outputs[1]) << "through memory";
+    EXPECT_EQ(outputs[4], outputs[0]) << "through memory";
+}
+
+#if !defined(_WIN32)
+// build's temporary files are the hidden files beside these names.
+bool HoldsTemporaryFile(const std::string& dir) {
+    for (const std::string& name : ListFolder(dir)) {
+        if (name.rfind(".player.csv.strict.", 0) == 0 ||
+            name.rfind(".player.csv.converted.", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A build ended by SIGTERM while it reads player.csv (a FIFO whose writer
+// stops half-way) leaves no temporary file, with --encoding (two of them)
+// and without; the leftovers of a killed build are removed by the next.
+TEST(InspectBuild, AnInterruptedBuildLeavesNoTemporaryFile) {
+    for (bool encode : {false, true}) {
+        SCOPED_TRACE(encode ? "with --encoding" : "without --encoding");
+        ScratchFolder dir;
+        WriteFile(dir / "team.csv", SampleTeams());
+        const std::string fifo = dir / "player.csv";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int null = open("/dev/null", O_RDWR);
+            std::signal(SIGTERM, SIG_DFL);
+            if (chdir(dir.path().c_str()) == 0 && dup2(null, STDOUT_FILENO) >= 0 &&
+                dup2(null, STDERR_FILENO) >= 0) {
+                execl(InspectorPath(), InspectorPath(), "build", "--encoding",
+                      encode ? "windows-1252" : "utf-8", static_cast<char*>(nullptr));
+            }
+            _exit(127);
+        }
+        // build opens player.csv once its temporary files are made.
+        int writer = -1;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+            writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_GE(writer, 0) << "build never opened player.csv";
+        const std::string part = SamplePlayers().substr(0, 5000);
+        EXPECT_EQ(write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+        EXPECT_TRUE(HoldsTemporaryFile(dir.path()));
+        kill(child, SIGTERM);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(writer);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_EQ(Sorted(ListFolder(dir.path())),
+                  (std::vector<std::string>{"player.csv", "team.csv"}));
+    }
+    // A build killed outright leaves its files; the next one removes them,
+    // and no file of another name.
+    ScratchFolder dir;
+    WriteFile(dir / "player.csv", SamplePlayers());
+    WriteFile(dir / "team.csv", SampleTeams());
+    for (const char* left :
+         {".player.csv.strict.Ab3dE9", ".player.csv.converted.x0Y1z2", ".player.csv.strict.kept"}) {
+        WriteFile(dir / left, "left by a killed build");
+    }
+    RunResult run = RunInspector({"build"}, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_FALSE(Exists(dir / ".player.csv.strict.Ab3dE9"));
+    EXPECT_FALSE(Exists(dir / ".player.csv.converted.x0Y1z2"));
+    EXPECT_TRUE(Exists(dir / ".player.csv.strict.kept"));
+}
+#endif
+
+// A folder that takes no more of a temporary file (here a limit on file
+// sizes below player.csv's, as a disk that fills up) has build go on in
+// memory from there, with the same output, exit status and data files, and
+// nothing left behind: from the converted stage and from the strict one.
+TEST(InspectBuild, AFolderThatTakesNoMoreHasTheBuildGoOnInMemory) {
+    int filler = 0;
+    const SheetForm form = {"unquoted, header row", ',', false, true, false, false, false};
+    const std::string players = InSheetForm(PlayersPastManyWindows(&filler), kPlayerColumns, form);
+    for (bool encode : {false, true}) {
+        SCOPED_TRACE(encode ? "with --encoding" : "without --encoding");
+        RunResult runs[2];
+        FileSet files[2];
+        for (int limited = 0; limited < 2; ++limited) {
+            ScratchFolder dir;
+            WriteFile(dir / "player.csv", players);
+            WriteFile(dir / "team.csv", SampleTeams());
+            RunOptions options = InFolder(dir.path());
+            options.args = {"build", "--force", "--encoding", encode ? "iso-8859-1" : "utf-8"};
+            options.file_size_limit = limited ? int64_t{1} << 20 : -1;
+            runs[limited] = RunTool(InspectorPath(), options);
+            files[limited] = AllFilesIn(dir.path());
+        }
+        EXPECT_EQ(runs[1].exit_code, runs[0].exit_code) << runs[1].out << runs[1].err;
+        EXPECT_EQ(runs[1].out, runs[0].out);
+        EXPECT_EQ(runs[1].err, runs[0].err);
+        EXPECT_EQ(files[1], files[0]);
+        EXPECT_EQ(files[0].size(), 33u);
+    }
+}
+
+// A player.csv or team.csv of a header row alone has an empty strict form,
+// which loads as an empty file does (check's messages on empty files), not
+// as one that cannot be read, through a temporary file or memory alike.
+TEST(InspectBuild, AHeaderRowAloneIsAnEmptyFile) {
+    std::string header;
+    for (const Column& column : kPlayerColumns) {
+        header += (header.empty() ? "" : ",") + std::string(column.name);
+    }
+    ScratchFolder empty;
+    WriteFile(empty / "player.csv", "");
+    WriteFile(empty / "team.csv", SampleTeams());
+    const std::string checked = RunInspector({"check"}, empty.path()).out;
+    for (bool in_memory : {false, true}) {
+        ScratchFolder dir;
+        WriteFile(dir / "player.csv", header + "\r\n");
+        WriteFile(dir / "team.csv", SampleTeams());
+        if (in_memory) {
+            WriteFile(dir / "player.csv.strict", "another program's");
+        }
+        RunResult run = RunInspector({"build", "--force"}, dir.path());
+        EXPECT_EQ(run.exit_code, 0) << in_memory << run.out << run.err;
+        EXPECT_EQ(run.out.substr(0, checked.size()), checked) << in_memory;
+        EXPECT_NE(run.out.find("build: wrote tarnwickplyr.dat (0 players) and 30 team files\n"),
+                  std::string::npos)
+            << in_memory << run.out;
     }
 }
 
