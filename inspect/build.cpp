@@ -907,7 +907,8 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
     TextSet said = text_set == nullptr           ? TextSet::kNotGiven
                    : *text_set == Charset::kUtf8 ? TextSet::kUtf8
                                                  : TextSet::kEightBit;
-    stopping_findings += RunEditorChecks(players, teams, MapLine, said);
+    // normalize has said every record of the wrong field count.
+    stopping_findings += RunEditorChecks(players, teams, MapLine, said, true);
     bool stopped = stopping_findings > 0 && !force;
     bool written = !stopped && WriteDataFiles();
     EndCheckMessages();

@@ -426,6 +426,22 @@ constexpr const Column& kFirstSlotColumn = *FindTeamColumn("slot_0");
 // The players placed on each team so far, as the loader places them.
 int placed[kTeamCount];
 
+// Whether a line of the wrong field count was said to stop before.
+bool field_counts_said = false;
+
+// A line that the exporter loads although it splits it into another number
+// of fields than its file's: its values after the first place where a field
+// is missing or one too many land in other columns, or are read as 0.
+void CheckFieldCount(const Place& at, int wanted) {
+    if (field_counts_said || line_fields.count == wanted) {
+        return;
+    }
+    Say(FindingKind::kStop, at.file, at.line, {},
+        "%s: the exporter splits the line into %d fields, not %d, and loads it all the same, "
+        "so its values from there on land in other columns or are read as 0",
+        at.who, line_fields.count, wanted);
+}
+
 void CheckPlayerLine(std::string_view part, int64_t line) {
     // Most lines of a large file are not exported: the export flag and the
     // team word decide first, from the split alone.
@@ -453,6 +469,7 @@ void CheckPlayerLine(std::string_view part, int64_t line) {
             TeamAbbreviations[static_cast<size_t>(t)].data(), kTeamPlayerCapacity);
         return;
     }
+    CheckFieldCount(at, kPlayerFields);
     int index = placed[t]++;
     current_record =
         database.team_player_lines[t][index] == line ? &database.team_players[t][index] : nullptr;
@@ -473,6 +490,7 @@ void CheckTeamLine(std::string_view part, int64_t line) {
     int count = TakeFields(part, kTeamFields);
     Place at = {InputFile::kTeams, line, {}};
     std::snprintf(at.who, sizeof at.who, "team %s", database.teams[t].abbreviation);
+    CheckFieldCount(at, kTeamFields);
     for (int k = 0; k < count; ++k) {
         CheckField(at, kTeamColumns[static_cast<size_t>(k)], field_texts[k], -1);
     }
@@ -574,8 +592,9 @@ void CheckRosters() {
 }  // namespace
 
 long long RunEditorChecks(const CheckedInput& players, const CheckedInput& teams, LineMapFn map,
-                          TextSet set) {
+                          TextSet set, bool counts_said) {
     stop_count = 0;
+    field_counts_said = counts_said;
     text_set = set;
     line_map = map;
     for (int t = 0; t < kTeamCount; ++t) {

@@ -53,9 +53,11 @@ enum class TextSet {
 // strict files the loaders read, in memory or in a file read in pieces),
 // after the consistency checks, and prints the findings on standard output,
 // their lines passed through map (null: the loaded lines are the user's).
-// The number of findings that stop.
+// counts_said: the lines whose field count is not the file's were said to
+// stop already (build's normalize says so of each record), so they are not
+// said again.  The number of findings that stop.
 long long RunEditorChecks(const CheckedInput& players, const CheckedInput& teams, LineMapFn map,
-                          TextSet text_set = TextSet::kNotGiven);
+                          TextSet text_set = TextSet::kNotGiven, bool counts_said = false);
 
 }  // namespace tarnwick::inspect
 

@@ -101,6 +101,8 @@ void PrintHelp() {
         "FILE:LINE: KIND: WHO, COLUMN \"VALUE\": WHAT, naming the player (first and\n"
         "last name, ID) or team, the column, the value as typed and what the game\n"
         "gets.  A stop finding stops build; a warning does not.  The kinds:\n"
+        "  stop     a line the exporter splits into another number of fields and\n"
+        "           loads all the same (build: a record normalize refuses)\n"
         "  stop     a roster slot that names no player exported on its team\n"
         "  stop     a team with a line and no player, or players and no line\n"
         "  stop     a player left out because his team is full\n"
