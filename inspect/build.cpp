@@ -534,6 +534,26 @@ void ConvertInput(Input& input, Charset set) {
                                       TakeRefusedCharacter, &input);
 }
 
+// The layout of the input from its first bytes, said as a finding when it
+// cannot be found (the input then goes to the loader as it is) or is
+// another file's; true when the input is to be normalized.
+bool ProbeLayout(Input& input, const char* data, size_t probe, bool at_end, char forced,
+                 NormalizeLayout* layout) {
+    if (!FindLayout(data, probe, at_end, forced, layout)) {
+        ReportLayout(input, *layout, forced);
+        input.normalized = false;
+        return false;
+    }
+    if (layout->fields != 0 && layout->fields != input.fields) {
+        char what[96];
+        std::snprintf(what, sizeof what, "%d fields, not %d: the records of another file",
+                      layout->fields, input.fields);
+        PrintFinding(FindingKind::kStop, input.file, layout->first_line, what, "");
+    }
+    input.normalized = true;
+    return true;
+}
+
 // Puts the input in the strict form, or, when its layout cannot be found,
 // leaves it for the loader as it is.  False when memory ran out.
 bool Normalize(Input& input, char forced) {
@@ -544,35 +564,18 @@ bool Normalize(Input& input, char forced) {
     size -= mark;
     size_t probe = std::min(size, kNormalizeWindow);
     NormalizeLayout layout;
-    if (!FindLayout(data, probe, probe == size, forced, &layout)) {
-        ReportLayout(input, layout, forced);
-        input.normalized = false;
+    if (!ProbeLayout(input, data, probe, probe == size, forced, &layout)) {
         return true;
     }
-    if (layout.fields != 0 && layout.fields != input.fields) {
-        char what[96];
-        std::snprintf(what, sizeof what, "%d fields, not %d: the records of another file",
-                      layout.fields, input.fields);
-        PrintFinding(FindingKind::kStop, input.file, layout.first_line, what, "");
-    }
-    input.normalized = true;
     StartNormalizer(normalizer, layout, TakeStrictBytes, &input, TakeProblem, &input);
-    size_t pos = 0;
-    while (pos < size) {
-        size_t took = FeedNormalizer(normalizer, data + pos, size - pos, true);
-        if (took == 0) {
-            break;
-        }
-        pos += took;
-    }
-    FinishNormalizer(normalizer);
+    NormalizeBytes(normalizer, data, size);
     if (normalizer.write_failed) {
         Report("%s: too large to hold in memory", input.name);
         return false;
     }
     LineMapper mapper = {input.lines, layout.header, false};
     StartSheetReader(mapping_reader, mapper, layout.delimiter);
-    for (pos = 0; pos < size;) {
+    for (size_t pos = 0; pos < size;) {
         size_t took = FeedSheetReader(mapping_reader, mapper, data + pos, size - pos, true);
         if (took == 0) {
             break;
@@ -719,18 +722,10 @@ bool NormalizePlayerFile(char forced) {
     size_t size = source.used - mark;
     size_t probe = std::min(size, kNormalizeWindow);
     NormalizeLayout layout;
-    if (!FindLayout(window + mark, probe, source.at_end && probe == size, forced, &layout)) {
-        ReportLayout(input, layout, forced);
-        input.normalized = false;
+    if (!ProbeLayout(input, window + mark, probe, source.at_end && probe == size, forced,
+                     &layout)) {
         return CopySource();
     }
-    if (layout.fields != 0 && layout.fields != input.fields) {
-        char what[96];
-        std::snprintf(what, sizeof what, "%d fields, not %d: the records of another file",
-                      layout.fields, input.fields);
-        PrintFinding(FindingKind::kStop, input.file, layout.first_line, what, "");
-    }
-    input.normalized = true;
     StartNormalizer(normalizer, layout, TakeStrictBytes, &input, TakeProblem, &input);
     LineMapper mapper = {input.lines, layout.header, false};
     StartSheetReader(mapping_reader, mapper, layout.delimiter);

@@ -135,15 +135,7 @@ bool LoadTable(const char* name, size_t fields, std::string* disk, std::vector<L
     static Normalizer normalizer;
     Loading loading = {name, {}, error, 0};
     StartNormalizer(normalizer, layout, TakeStrict, &loading, TakeProblem, &loading);
-    size_t pos = 0;
-    while (pos < size) {
-        size_t took = FeedNormalizer(normalizer, data + pos, size - pos, true);
-        if (took == 0) {
-            break;
-        }
-        pos += took;
-    }
-    FinishNormalizer(normalizer);
+    NormalizeBytes(normalizer, data, size);
     if (loading.problems > 0) {
         return false;
     }

@@ -328,6 +328,18 @@ bool FinishNormalizer(Normalizer& n) {
     return n.problems == 0 && !n.write_failed;
 }
 
+bool NormalizeBytes(Normalizer& n, const char* data, size_t size) {
+    size_t pos = 0;
+    while (pos < size) {
+        size_t took = FeedNormalizer(n, data + pos, size - pos, true);
+        if (took == 0) {
+            break;
+        }
+        pos += took;
+    }
+    return FinishNormalizer(n);
+}
+
 namespace {
 
 struct FileOutput {

@@ -75,6 +75,9 @@ size_t FeedNormalizer(Normalizer& n, const char* data, size_t size, bool at_end)
 // True when there was no problem and every byte was written.
 bool FinishNormalizer(Normalizer& n);
 
+// The whole input held in memory, fed and finished: FinishNormalizer's answer.
+bool NormalizeBytes(Normalizer& n, const char* data, size_t size);
+
 // True when the last part of path names a device on Windows (NUL, CON, PRN,
 // AUX, CONIN$, CONOUT$, COM1 to COM9 and LPT1 to LPT9, also with a
 // superscript 1 to 3), in any case, with or without an extension and with
