@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <thread>
 
 #include "edit_platform.h"
 
@@ -15,9 +16,11 @@ namespace tarnwick::inspect {
 bool OpenInBrowser(const char* url) {
     char opener[] = "xdg-open";
     char* argv[] = {opener, const_cast<char*>(url), nullptr};
-    // The opener's messages would land in the middle of the editor's lines.
+    // The opener's messages would land in the middle of the editor's lines,
+    // and a text browser it falls back to must not take the terminal.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
@@ -26,9 +29,13 @@ bool OpenInBrowser(const char* url) {
     if (failed != 0) {
         return false;
     }
-    // xdg-open hands the address on and ends; its status says whether it could.
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // Some openers wait for the browser they start: the editor serves
+    // meanwhile, and the opener is reaped whenever it ends.
+    std::thread([child] {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }).detach();
+    return true;
 }
 
 std::string CurrentFolderName() {
