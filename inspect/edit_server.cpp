@@ -1,5 +1,5 @@
 // The editor's HTTP server: the checks every request passes, the page's
-// files, and the JSON API over the league (league.h).
+// files, and the JSON API over the league (edit_league.h).
 //
 // A refusal is a JSON object {"error": TEXT} with its 4xx status, and it
 // leaves the league as it was: every edit is checked whole (its row, its
@@ -19,10 +19,10 @@
 
 #include "build.h"
 #include "check.h"
+#include "edit_league.h"
 #include "edit_page.h"
 #include "edit_platform.h"
 #include "export_run.h"
-#include "league.h"
 #include "messages.h"
 #include "platform.h"
 #include "player_database.h"

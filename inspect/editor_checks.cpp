@@ -399,16 +399,16 @@ std::string_view field_texts[kPlayerFields];
 static_assert(kPlayerFields >= kTeamFields);
 
 // Keeps the texts of the first fields of the line just split, up to
-// wanted; the count kept.  part is the line with its line end when it has
+// wanted; the count kept.  piece is the line with its line end when it has
 // one: the last field of a line that ends keeps the line end and the quote
 // before it, which no conversion reads, so its text is shown without them.
-int TakeFields(std::string_view part, int wanted) {
+int TakeFields(std::string_view piece, int wanted) {
     int count = std::min(line_fields.count, wanted);
     FieldWalk walk = {&line_fields, 0};
     for (int k = 0; k < count; ++k) {
         field_texts[k] = FieldText(SeekField(&walk, k));
     }
-    std::string_view text = LineText(part);
+    std::string_view text = LineText(piece);
     if (count > 0 && count == line_fields.count && !text.empty() && text.back() == '\n' &&
         !field_texts[count - 1].empty() && field_texts[count - 1].back() == '"') {
         field_texts[count - 1].remove_suffix(1);
@@ -442,10 +442,10 @@ void CheckFieldCount(const Place& at, int wanted) {
         at.who, line_fields.count, wanted);
 }
 
-void CheckPlayerLine(std::string_view part, int64_t line) {
+void CheckPlayerLine(std::string_view piece, int64_t line) {
     // Most lines of a large file are not exported: the export flag and the
     // team word decide first, from the split alone.
-    SplitLine(LineText(part), &line_fields);
+    SplitLine(LineText(piece), &line_fields);
     if (line_fields.count <= kExportFlagColumn.number ||
         ConvertInteger(FieldText(SeekFieldFromEnd(line_fields, kExportFlagColumn.number))) == 0) {
         return;
@@ -455,7 +455,7 @@ void CheckPlayerLine(std::string_view part, int64_t line) {
     if (t < 0) {
         return;
     }
-    int count = TakeFields(part, kPlayerFields);
+    int count = TakeFields(piece, kPlayerFields);
     Place at = {InputFile::kPlayers, line, {}};
     std::string_view first = field_texts[kFirstNameColumn.number];
     std::string_view last = field_texts[kLastNameColumn.number];
@@ -478,7 +478,7 @@ void CheckPlayerLine(std::string_view part, int64_t line) {
     }
 }
 
-void CheckTeamLine(std::string_view part, int64_t line) {
+void CheckTeamLine(std::string_view piece, int64_t line) {
     int t = 0;
     while (t < kTeamCount && !(IsTeamLoaded(t) && database.team_lines[t] == line)) {
         ++t;
@@ -486,8 +486,8 @@ void CheckTeamLine(std::string_view part, int64_t line) {
     if (t == kTeamCount) {
         return;
     }
-    SplitLine(LineText(part), &line_fields);
-    int count = TakeFields(part, kTeamFields);
+    SplitLine(LineText(piece), &line_fields);
+    int count = TakeFields(piece, kTeamFields);
     Place at = {InputFile::kTeams, line, {}};
     std::snprintf(at.who, sizeof at.who, "team %s", database.teams[t].abbreviation);
     CheckFieldCount(at, kTeamFields);
@@ -505,10 +505,10 @@ void ForEachLine(const CheckedInput& input, CheckLine check) {
         return;
     }
     int64_t line = 1;
-    std::string_view part;
-    while (ReadTextLine(reread, &part) == ReadStatus::kLine) {
-        check(part, line);
-        line += !part.empty() && part.back() == '\n';
+    std::string_view piece;
+    while (ReadTextLine(reread, &piece) == ReadStatus::kLine) {
+        check(piece, line);
+        line += !piece.empty() && piece.back() == '\n';
     }
     CloseTextInput(reread);
 }

@@ -15,6 +15,7 @@
 #include "columns.h"
 #include "files.h"
 #include "league.h"
+#include "lines.h"
 #include "tools.h"
 
 namespace tarnwick::inspect {
@@ -22,25 +23,11 @@ namespace {
 
 using namespace ::tarnwick::test;
 
-// The fields of a strict line, quotes and line end off.
-std::vector<std::string> SplitStrictLine(const std::string& line) {
-    std::vector<std::string> fields;
-    std::string body = line.substr(1, line.size() - 3);
-    for (size_t start = 0;;) {
-        size_t end = body.find("\",\"", start);
-        fields.push_back(body.substr(start, end - start));
-        if (end == std::string::npos) {
-            return fields;
-        }
-        start = end + 3;
-    }
-}
-
 std::vector<std::vector<std::string>> Records(const std::string& strict) {
     std::vector<std::vector<std::string>> records;
     for (size_t start = 0; start < strict.size();) {
         size_t stop = strict.find('\n', start) + 1;
-        records.push_back(SplitStrictLine(strict.substr(start, stop - start)));
+        records.push_back(SplitQuotedLine(strict.substr(start, stop - start)));
         start = stop;
     }
     return records;

@@ -24,6 +24,7 @@
 #include "columns.h"
 #include "files.h"
 #include "league.h"
+#include "lines.h"
 #include "tools.h"
 
 namespace tarnwick::inspect {
@@ -41,19 +42,6 @@ struct SheetForm {
     bool bom;          // a UTF-8 byte order mark first
     bool empty_rows;   // a row of delimiters only before every 250th record
 };
-
-std::vector<std::string> SplitStrictLine(const std::string& line) {
-    std::vector<std::string> fields;
-    std::string body = line.substr(1, line.size() - 3);  // outer quotes and LF off
-    for (size_t start = 0;;) {
-        size_t end = body.find("\",\"", start);
-        fields.push_back(body.substr(start, end - start));
-        if (end == std::string::npos) {
-            return fields;
-        }
-        start = end + 3;
-    }
-}
 
 // A strict file of these columns in the spreadsheet's form; a decimal point
 // in a real column becomes a comma where the delimiter is not one.
@@ -74,7 +62,7 @@ std::string InSheetForm(const std::string& strict, std::span<const Column> colum
             out += std::string(columns.size() - 1, form.delimiter) + end;
         }
         size_t stop = strict.find('\n', start) + 1;
-        std::vector<std::string> fields = SplitStrictLine(strict.substr(start, stop - start));
+        std::vector<std::string> fields = SplitQuotedLine(strict.substr(start, stop - start));
         start = stop;
         for (size_t k = 0; k < fields.size(); ++k) {
             std::string text = fields[k];
@@ -293,7 +281,7 @@ TEST(InspectBuild, NormalizeCheckAndBuildNameTheSameLine) {
 // at its end one more such line with a comma in its name.
 std::string PlayersPastManyWindows(int* filler_lines) {
     std::string sample = SamplePlayers();
-    std::vector<std::string> fields = SplitStrictLine(sample.substr(0, sample.find('\n') + 1));
+    std::vector<std::string> fields = SplitQuotedLine(sample.substr(0, sample.find('\n') + 1));
     fields[static_cast<size_t>(FindPlayerColumn("export_flag")->number)] = "0";
     auto join = [&] {
         std::string line;

@@ -8,7 +8,7 @@
 // replaces (the league as the user had it before the editor) as .bak files,
 // moved into place in the same set as the new pair, so that either all four
 // are there or the folder holds the old pair.
-#include "league.h"
+#include "edit_league.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,8 +8,8 @@
 // nothing.  The strict form written for a check and for a save is the same
 // bytes, so the problems found are what check finds in the saved files.
 // Everything here works in the current folder, which is the league's.
-#ifndef TARNWICK_INSPECT_LEAGUE_H
-#define TARNWICK_INSPECT_LEAGUE_H
+#ifndef TARNWICK_INSPECT_EDIT_LEAGUE_H
+#define TARNWICK_INSPECT_EDIT_LEAGUE_H
 
 #include <cstddef>
 #include <cstdint>
