@@ -69,6 +69,19 @@ inline void ExportLeague(const ::tarnwick::test::ScratchFolder& folder) {
     ASSERT_EQ(::tarnwick::test::RunExporter(folder.path()).exit_code, 0);
 }
 
+// The exported league printed back as a spreadsheet takes it: a header row
+// first, the text in UTF-8 from windows-1252.
+inline void PrintForSheet(const ::tarnwick::test::ScratchFolder& game,
+                          ::tarnwick::test::RunResult* players,
+                          ::tarnwick::test::RunResult* teams) {
+    *players = ::tarnwick::test::RunInspector(
+        {"players", "--header", "--encoding", "windows-1252", "tarnwickplyr.dat"}, game.path());
+    *teams = ::tarnwick::test::RunInspector({"team", "--header", "--encoding", "windows-1252", "."},
+                                            game.path());
+    ASSERT_EQ(players->exit_code, 0) << players->err;
+    ASSERT_EQ(teams->exit_code, 0) << teams->err;
+}
+
 }  // namespace tarnwick::inspect
 
 #endif

@@ -77,11 +77,9 @@ TEST(InspectCharset, BuildRefusesWhatTheSetCannotHold) {
     ScratchFolder game;
     ScratchFolder sheet;
     ExportLeague(game);
-    RunResult players = RunInspector(
-        {"players", "--header", "--encoding", "windows-1252", "tarnwickplyr.dat"}, game.path());
-    RunResult teams =
-        RunInspector({"team", "--header", "--encoding", "windows-1252", "."}, game.path());
-    ASSERT_EQ(players.exit_code, 0) << players.err;
+    RunResult players;
+    RunResult teams;
+    ASSERT_NO_FATAL_FAILURE(PrintForSheet(game, &players, &teams));
     // Line 2 is Müller's; line 3 gets an A macron (not in windows-1252) and
     // line 4 a byte that is not UTF-8.
     std::string edited = Replaced(players.out, "\xC5\xA0tarni", "\xC5\xA0t\xC4\x80rni");

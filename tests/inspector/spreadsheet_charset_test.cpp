@@ -46,12 +46,9 @@ TEST(InspectSpreadsheetCharset, Windows1252NamesComeBackThroughCalc) {
         ASSERT_EQ(mkdir((work / folder).c_str(), 0755), 0);
     }
     ExportLeague(game);
-    RunResult players = RunInspector(
-        {"players", "--header", "--encoding", "windows-1252", "tarnwickplyr.dat"}, game.path());
-    RunResult teams =
-        RunInspector({"team", "--header", "--encoding", "windows-1252", "."}, game.path());
-    ASSERT_EQ(players.exit_code, 0) << players.err;
-    ASSERT_EQ(teams.exit_code, 0) << teams.err;
+    RunResult players;
+    RunResult teams;
+    ASSERT_NO_FATAL_FAILURE(PrintForSheet(game, &players, &teams));
     WriteFile(work / "sheet/player.csv", players.out);
     WriteFile(work / "sheet/team.csv", teams.out);
 
