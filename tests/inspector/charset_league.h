@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -52,6 +53,16 @@ std::string InUtf8(std::string text, const Changed (&changes)[N]) {
         text = Replaced(text, c.stored, c.utf8);
     }
     return text;
+}
+
+// The line of text, from 1, that holds the first what, as a number's text.
+inline std::string LineOf(const std::string& text, const std::string& what) {
+    size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    return std::to_string(
+        1 + std::count(text.begin(),
+                       text.begin() + static_cast<std::ptrdiff_t>(std::min(at, text.size())),
+                       '\n'));
 }
 
 // A file the exporter wrote, in a folder that holds only its input and

@@ -131,8 +131,7 @@ TEST(InspectCharset, CheckConvertsTheInputFirst) {
 
     // An A macron, which windows-1252 has not, in Tarning's line.
     std::string edited = Replaced(players, "\xC5\xA0tarni", "\xC5\xA0t\xC4\x80rni");
-    auto at = edited.begin() + static_cast<std::ptrdiff_t>(edited.find("\xC4\x80"));
-    std::string line = std::to_string(1 + std::count(edited.begin(), at, '\n'));
+    std::string line = LineOf(edited, "\xC4\x80");
     WriteFile(sheet / "player.csv", edited);
     RunResult refused = RunInspector({"check", "--encoding=windows-1252"}, sheet.path());
     EXPECT_EQ(refused.exit_code, 1);
@@ -197,8 +196,7 @@ TEST(InspectCharset, NormalizeWritesTheStrictFileInTheSet) {
     ScratchFolder refused;
     std::string edited =
         header + Replaced(InUtf8(strict, kPlayerTexts), "\xC5\xA0tarni", "\xC5\xA0t\xC4\x80rni");
-    auto at = edited.begin() + static_cast<std::ptrdiff_t>(edited.find("\xC4\x80"));
-    std::string line = std::to_string(1 + std::count(edited.begin(), at, '\n'));
+    std::string line = LineOf(edited, "\xC4\x80");
     WriteFile(refused / "in.csv", edited);
     run = RunInspector({"normalize", "--encoding", "windows-1252", "in.csv", "out.csv"},
                        refused.path());
