@@ -382,6 +382,25 @@ TEST_F(InspectEditApi, RefusesWhatItMustAndKeepsTheLeague) {
     EXPECT_EQ(Call("GET", "/api/league", "", 200).dump(), before);
 }
 
+// A league that cannot be loaded is said as normalize says it, and nothing
+// is served.
+TEST(InspectEdit, ALeagueThatCannotBeLoadedIsNamedAndNotServed) {
+    ScratchFolder dir;
+    std::string players = SamplePlayers();
+    players.replace(players.find("\"Tarning\""), 9, "\"Tar,ning\"");
+    ASSERT_TRUE(WriteFile(dir / "player.csv", players));
+    ASSERT_TRUE(WriteFile(dir / "team.csv", SampleTeams()));
+    RunResult run = RunInspector({"edit", "--no-browser", dir.path()}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "tarnwick-inspect: player.csv:2: a comma in the field, which the strict form cannot "
+              "carry (last_name)\n");
+    RunResult missing = RunInspector({"edit", "--no-browser", dir / "none"}, dir.path());
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.out, "");
+}
+
 // The page's first load sets the token as a cookie that the API takes.
 TEST_F(InspectEditApi, ThePageSetsItsTokenAsAStrictHttpOnlyCookie) {
     httplib::Client browser("127.0.0.1", port_);

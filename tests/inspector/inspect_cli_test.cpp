@@ -768,6 +768,12 @@ TEST(InspectUsage, ErrorsExitWithTwo) {
         {{"diff", "old"}, "diff takes two export folders"},
         {{"diff", "old", "new", "newer"}, "diff takes two export folders"},
         {{"players", "-x", "a.dat"}, "unknown option '-x'"},
+        {{"edit", "a", "b"}, "edit takes at most one league folder"},
+        {{"edit", "--port", "http"}, "'http' is not a port: give a number from 0 to 65535"},
+        {{"edit", "--port=65536"}, "'65536' is not a port: give a number from 0 to 65535"},
+        {{"edit", "--port"}, "--port needs a number"},
+        {{"check", "--port", "8080"}, "--port goes with edit only"},
+        {{"build", "--no-browser"}, "--no-browser goes with edit only"},
     };
     ScratchFolder dir;
     for (const Case& c : cases) {
