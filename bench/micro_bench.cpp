@@ -326,7 +326,8 @@ void BM_EncodeTeamFile(benchmark::State& state) {
 BENCHMARK(BM_EncodeTeamFile);
 
 // The writers on a full store, in the temporary folder: 750 player records,
-// then 30 team files.  Wall time, since most of it is spent in the kernel.
+// then 30 team files, each time put in place as a run puts them.  Wall time,
+// since most of it is spent in the kernel.
 void BM_SavePlayerFile(benchmark::State& state) {
     FillStore();
     if (chdir(TempFolder().c_str()) != 0) {
@@ -334,7 +335,7 @@ void BM_SavePlayerFile(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (!tarnwick::SavePlayerFile("tarnwickplyr.dat")) {
+        if (!tarnwick::SavePlayerFile("tarnwickplyr.dat") || !tarnwick::PlaceDataFiles()) {
             state.SkipWithError("SavePlayerFile failed");
             break;
         }
@@ -352,7 +353,7 @@ void BM_SaveTeamFiles(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (!tarnwick::SaveTeamFiles()) {
+        if (!tarnwick::SaveTeamFiles() || !tarnwick::PlaceDataFiles()) {
             state.SkipWithError("SaveTeamFiles failed");
             break;
         }
