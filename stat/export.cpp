@@ -23,6 +23,13 @@ int output_count = 0;
 // writes the bytes to output and says whether all were written.
 template <typename Announce, typename WriteBody>
 int WriteDataFile(const char* path, Announce announce, WriteBody write_body) {
+    // A run writes at most one file per team and the player file; a caller
+    // that writes more without placing or abandoning them gets a failure,
+    // never a write past the table.
+    if (output_count == kDataFileCapacity) {
+        Print(MessageId::kOpenError, path);
+        return 0;
+    }
     OutputFile& output = outputs[output_count];
     if (!OpenOutputFile(output, path)) {
         Print(MessageId::kOpenError, path);

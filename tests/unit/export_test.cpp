@@ -154,6 +154,19 @@ TEST_F(Export, UnopenableTeamFileStopsTheRest) {
     EXPECT_EQ(ListFolder("HOU.DAT"), std::vector<std::string>{});
 }
 
+// A run writes the player file and one file per team; a caller that writes
+// more without placing them is refused at the first one past the set.
+TEST_F(Export, WritesPastARunsSetAreRefused) {
+    for (int k = 0; k < 1 + kTeamCount; ++k) {
+        ASSERT_TRUE(SavePlayerFile("tarnwickplyr.dat")) << k;
+    }
+    console_.Take();
+    EXPECT_FALSE(SavePlayerFile("tarnwickplyr.dat"));
+    EXPECT_EQ(console_.Take(), "** Error opening tarnwickplyr.dat\n");
+    AbandonDataFiles();
+    EXPECT_EQ(ListFolder("."), std::vector<std::string>{});
+}
+
 #ifndef _WIN32
 // /dev/full and symbolic links are POSIX's.
 TEST_F(Export, FullDeviceIsAWriteError) {
