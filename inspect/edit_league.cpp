@@ -422,24 +422,29 @@ void ApplyChange(League& league, const LeagueChange& change) {
     league.redone.clear();
 }
 
-bool UndoChange(League& league) {
-    if (league.undone.empty()) {
+namespace {
+
+// Takes the newest change off one history, undoing it or doing it again, and
+// puts it on the other.
+bool StepHistory(League& league, std::vector<KeptChange>& from, std::vector<KeptChange>& to,
+                 bool undo) {
+    if (from.empty()) {
         return false;
     }
-    DoChange(league, league.undone.back(), true);
-    league.redone.push_back(std::move(league.undone.back()));
-    league.undone.pop_back();
+    DoChange(league, from.back(), undo);
+    to.push_back(std::move(from.back()));
+    from.pop_back();
     return true;
 }
 
+}  // namespace
+
+bool UndoChange(League& league) {
+    return StepHistory(league, league.undone, league.redone, true);
+}
+
 bool RedoChange(League& league) {
-    if (league.redone.empty()) {
-        return false;
-    }
-    DoChange(league, league.redone.back(), false);
-    league.undone.push_back(std::move(league.redone.back()));
-    league.redone.pop_back();
-    return true;
+    return StepHistory(league, league.redone, league.undone, false);
 }
 
 SaveStatus SaveLeague(League& league, std::string* message) {
