@@ -146,6 +146,26 @@ int UsageError(const char* format, const char* argument = "") {
     return kUsageError;
 }
 
+// True when argv[*i] is the option name, given as "NAME=VALUE" or as NAME
+// followed by its value, which *value then points to (nullptr when none
+// follows); *i is moved past a value taken from the next argument.
+bool ReadValueOption(const char* name, int argc, char** argv, int* i, const char** value) {
+    const char* arg = argv[*i];
+    size_t length = std::strlen(name);
+    if (std::strncmp(arg, name, length) != 0) {
+        return false;
+    }
+    if (arg[length] == '=') {
+        *value = arg + length + 1;
+        return true;
+    }
+    if (arg[length] != '\0') {
+        return false;
+    }
+    *value = *i + 1 < argc ? argv[++*i] : nullptr;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,9 +214,8 @@ int main(int argc, char** argv) {
             no_browser = true;
             continue;
         }
-        if (!options_ended &&
-            (std::strcmp(arg, "--port") == 0 || std::strncmp(arg, "--port=", 7) == 0)) {
-            const char* value = arg[6] == '=' ? arg + 7 : (i + 1 < argc ? argv[++i] : nullptr);
+        if (const char* value = nullptr;
+            !options_ended && ReadValueOption("--port", argc, argv, &i, &value)) {
             if (value == nullptr) {
                 return UsageError("--port needs a number");
             }
@@ -209,9 +228,8 @@ int main(int argc, char** argv) {
             port_given = true;
             continue;
         }
-        if (!options_ended &&
-            (std::strcmp(arg, "--delimiter") == 0 || std::strncmp(arg, "--delimiter=", 12) == 0)) {
-            const char* value = arg[11] == '=' ? arg + 12 : (i + 1 < argc ? argv[++i] : nullptr);
+        if (const char* value = nullptr;
+            !options_ended && ReadValueOption("--delimiter", argc, argv, &i, &value)) {
             if (value == nullptr) {
                 return UsageError("--delimiter needs a character");
             }
@@ -224,9 +242,8 @@ int main(int argc, char** argv) {
             }
             continue;
         }
-        if (!options_ended &&
-            (std::strcmp(arg, "--encoding") == 0 || std::strncmp(arg, "--encoding=", 11) == 0)) {
-            const char* value = arg[10] == '=' ? arg + 11 : (i + 1 < argc ? argv[++i] : nullptr);
+        if (const char* value = nullptr;
+            !options_ended && ReadValueOption("--encoding", argc, argv, &i, &value)) {
             if (value == nullptr) {
                 return UsageError("--encoding needs a character set");
             }
