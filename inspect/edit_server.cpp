@@ -74,8 +74,11 @@ std::string Dump(const Json& value) {
 }
 
 // JSON text written straight from the league, for the answers that carry
-// every row or every problem: a string in double quotes, escaped, its bytes
-// that are not UTF-8 each shown as U+FFFD.
+// every row or every problem: a string in double quotes, escaped. Bytes that
+// are not UTF-8 are shown as U+FFFD, one for each maximal run that starts a
+// sequence and is cut short (or for a byte that starts none), as the JSON
+// library does for the answers it writes, so that a row reads the same in
+// every answer.
 void AppendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
@@ -96,27 +99,29 @@ void AppendJsonString(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        // The length of a well-formed sequence starting here, or 0.
+        // The length of a sequence starting here, or 0, and the range its
+        // second byte must be in (no overlong form, surrogate or code point
+        // past U+10FFFF).
         size_t length = c >= 0xc2 && c <= 0xdf   ? 2
                         : c >= 0xe0 && c <= 0xef ? 3
                         : c >= 0xf0 && c <= 0xf4 ? 4
                                                  : 0;
-        bool good = length > 0 && i + length <= text.size();
-        for (size_t k = 1; good && k < length; ++k) {
-            good = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        unsigned low = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
+        unsigned high = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
+        size_t taken = 1;
+        while (taken < length && i + taken < text.size()) {
+            auto next = static_cast<unsigned char>(text[i + taken]);
+            if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xbf)) {
+                break;
+            }
+            ++taken;
         }
-        if (good && length >= 3) {
-            auto second = static_cast<unsigned char>(text[i + 1]);
-            good = !(c == 0xe0 && second < 0xa0) && !(c == 0xed && second > 0x9f) &&
-                   !(c == 0xf0 && second < 0x90) && !(c == 0xf4 && second > 0x8f);
-        }
-        if (good) {
+        if (length > 0 && taken == length) {
             out.append(text.substr(i, length));
-            i += length;
         } else {
             out += "\xef\xbf\xbd";
-            ++i;
         }
+        i += taken;
     }
     out += '"';
 }

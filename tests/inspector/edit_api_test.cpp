@@ -28,7 +28,7 @@ class InspectEditApi : public ::testing::Test {
    protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.ok());
-        ASSERT_TRUE(WriteFile(dir_ / "player.csv", SamplePlayers()));
+        ASSERT_TRUE(WriteFile(dir_ / "player.csv", players_.empty() ? SamplePlayers() : players_));
         ASSERT_TRUE(WriteFile(dir_ / "team.csv", SampleTeams()));
         std::string error;
         server_ = inspect::StartEditServer(nullptr, 0, text_set_, &error);
@@ -93,6 +93,7 @@ class InspectEditApi : public ::testing::Test {
     }
 
     const inspect::Charset* text_set_ = nullptr;
+    std::string players_;  // player.csv, when not the sample's
     ScratchDir dir_;
     std::unique_ptr<EditServer, void (*)(EditServer*)> server_{nullptr, nullptr};
     std::thread serving_;
@@ -208,6 +209,57 @@ TEST_F(InspectEditApiInWindows1252, TextIsCheckedInTheGamesSet) {
     RunResult check =
         RunInspector({"check", "--encoding", "windows-1252", dir_.path()}, dir_.path());
     EXPECT_EQ(CheckText(Call("GET", "/api/problems", "", 200)), check.out);
+}
+
+// Names whose bytes the JSON text must escape or cannot carry, each as the
+// first player's last name in turn, and the text every answer shows for it:
+// bytes that are not UTF-8 become U+FFFD, one for each cut-short sequence.
+struct OddText {
+    const char* bytes;
+    const char* shown;
+};
+constexpr OddText kOddTexts[] = {
+    {"M\xc3\xbcller \xe2\x82\xac \xf0\x9f\x98\x80", "M\xc3\xbcller \xe2\x82\xac \xf0\x9f\x98\x80"},
+    {"tab\tback\\ \x01\x1f\x7f", "tab\tback\\ \x01\x1f\x7f"},
+    {"A\xe2\x82"
+     "B",
+     "A\xef\xbf\xbd"
+     "B"},
+    {"A\xe2\x82", "A\xef\xbf\xbd"},
+    {"\xf0\x9f\x98"
+     "x",
+     "\xef\xbf\xbd"
+     "x"},
+    {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
+    {"\xe0\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+    {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+    {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+    {"\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd"},
+};
+
+class InspectEditApiOddText : public InspectEditApi {
+   protected:
+    void SetUp() override {
+        players_ = SamplePlayers();
+        size_t start = 0;
+        for (const OddText& odd : kOddTexts) {
+            size_t end = players_.find("\",\"", start);
+            players_.replace(start + 1, end - start - 1, odd.bytes);
+            start = players_.find('\n', start) + 1;
+        }
+        InspectEditApi::SetUp();
+    }
+};
+
+// The whole league's rows are written as text straight from the league, an
+// edit's row by the JSON library: both show every name alike.
+TEST_F(InspectEditApiOddText, EveryAnswerShowsARowsTextAlike) {
+    Json league = Call("GET", "/api/league", "", 200);
+    for (size_t i = 0; i < std::size(kOddTexts); ++i) {
+        EXPECT_EQ(league["players"][i]["last_name"], kOddTexts[i].shown) << i;
+        Json answer = Call("PUT", "/api/players/" + std::to_string(i), R"({"batting": "80"})", 200);
+        EXPECT_EQ(answer["row"]["last_name"], kOddTexts[i].shown) << i;
+    }
 }
 
 // A move puts the team cell, takes the ID out of the old roster and puts it
