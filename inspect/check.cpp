@@ -634,7 +634,12 @@ void TakeMessage(const Message& message) {
     sink_state.line = origin.line;
     sink_state.loading = origin.loading;
     bool line_explained = false;
-    if (origin.line > 0) {
+    // The shape is found only where it is used: for the hints of a new run,
+    // and for a team word's hint, which a fault of the line explains.  A
+    // line with many messages is then looked at once per run, not once per
+    // message, so that check's time grows with its input alone.
+    bool shape_used = new_run || HintOf(message.id) == MessageHint::kTeamWord;
+    if (origin.line > 0 && shape_used) {
         LineShape shape;
         const LineShape* known = &shape;
         if (origin.loading) {
