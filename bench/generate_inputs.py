@@ -10,6 +10,9 @@ sample league's team.csv, so the exporter can run in it as it is:
   diagnostics-10mb/  lines that each draw at least one message
   diagnostics-100mb/ the same, 100 MB
   dropped-1gb/       only with --large: 1 GB of dropped lines
+  long-line-2mb/     one line of A,A,...: a message for each of its fields
+  long-line-4mb/     the same, 4 MB
+  long-line-8mb/     the same, 8 MB
 
 Sizes are in units of 10^6 bytes; a file ends at the first whole line that
 reaches its size.  The output is deterministic (fixed seed, and a line
@@ -167,6 +170,12 @@ def write_repeated(path, block, size):
             out.write(block[:cut])
 
 
+def write_long_line(path, size):
+    """One line of size bytes, line end included, of unquoted fields "A"."""
+    with open(path, "wb") as out:
+        out.write((b"A," * (size // 2))[:size - 1] + b"\n")
+
+
 def prepare(folder):
     os.makedirs(folder, exist_ok=True)
     shutil.copyfile(os.path.join(EXAMPLES, "team.csv"), os.path.join(folder, "team.csv"))
@@ -183,7 +192,9 @@ def main():
     inputs = [("sample", None, 0), ("dropped-10mb", "dropped", 10 * MB),
               ("dropped-100mb", "dropped", 100 * MB),
               ("diagnostics-10mb", "diagnostics", 10 * MB),
-              ("diagnostics-100mb", "diagnostics", 100 * MB)]
+              ("diagnostics-100mb", "diagnostics", 100 * MB),
+              ("long-line-2mb", "long-line", 2 * MB), ("long-line-4mb", "long-line", 4 * MB),
+              ("long-line-8mb", "long-line", 8 * MB)]
     if args.large:
         inputs.append(("dropped-1gb", "dropped", 1000 * MB))
     if args.only:
@@ -194,6 +205,8 @@ def main():
         player = prepare(os.path.join(args.out, name))
         if kind is None:
             shutil.copyfile(os.path.join(EXAMPLES, "player.csv"), player)
+        elif kind == "long-line":
+            write_long_line(player, size)
         else:
             if kind not in blocks:
                 blocks[kind] = make_block(kind)

@@ -3,7 +3,8 @@
 # and times the exporter on each of them, side by side with `wc -l` on the
 # same file and with the fgets/strtok/sscanf baseline, times
 # `tarnwick-inspect normalize` and `build` beside the exporter on the 100 MB
-# input, times the Windows build under wine beside the Linux one (where wine
+# input, `check` beside it on long lines and on the 100 MB input, times the
+# Windows build under wine beside the Linux one (where wine
 # and the mingw-w64 compiler are installed), then runs the micro-benchmarks.
 #
 # Usage: bench/run.sh [--large] [--runs N] [--wine-runs N] [--wine-cpu N] [--no-wine]
@@ -218,6 +219,34 @@ awk -v e="${TIME[$d]}" -v f="$n_file" -v z="$n_null" -v kf="${PEAK[normalize fil
 b_s=$(median "${SAMPLES[build]}")
 awk -v b="$b_s" -v e="${TIME[$d]}" -v f="$n_file" -v k="${PEAK[build]}" 'BEGIN {
     printf "  build --force on dropped-100mb: %.3f s, %.2f x normalize to a file and the exporter one after the other (%.3f s; at most 1.5); peak %.1f MiB\n", b, b / (f + e), f + e, k / 1024 }'
+
+# check beside the exporter: on one line of 2, 4 and 8 MB, which draws a
+# message for each of its fields, and on the 100 MB league.  Time per MB
+# must stay the same from one line to the next (its cost grows with the
+# input, not with the input times its messages) and peak memory flat.
+CHECK_NAMES=(long-line-2mb long-line-4mb long-line-8mb dropped-100mb)
+for ((round = 1; round <= RUNS; ++round)); do
+    for name in "${CHECK_NAMES[@]}"; do
+        dir=$INPUTS/$name
+        out=-
+        [ "$round" = 1 ] && out=/dev/null
+        measure_once "$dir" "$out" "$name check-exporter" "$EXPORTER"
+        measure_once "$dir" "$out" "$name check" "$INSPECT" check
+    done
+done
+echo
+printf '| input | MB | exporter s | ms/MB | peak MiB | check s | ms/MB | peak MiB | check / exporter |\n'
+printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|\n'
+for name in "${CHECK_NAMES[@]}"; do
+    size=$(stat -c %s "$INPUTS/$name/player.csv")
+    e_s=$(median "${SAMPLES[$name check-exporter]}") c_s=$(median "${SAMPLES[$name check]}")
+    awk -v n="$name" -v b="$size" -v e="$e_s" -v c="$c_s" -v ek="${PEAK[$name check-exporter]}" \
+        -v ck="${PEAK[$name check]}" 'BEGIN {
+        printf "| %s | %.1f | %.3f | %.1f | %.1f | %.3f | %.1f | %.1f | %.1f |\n", n, b / 1e6,
+            e, e * 1e9 / b, ek / 1024, c, c * 1e9 / b, ck / 1024, c / e }'
+done
+echo
+
 big=dropped-100mb
 [ "$LARGE" = 1 ] && big=dropped-1gb
 awk -v a="${RSS[sample]}" -v b="${RSS[$big]}" -v n="$big" 'BEGIN {

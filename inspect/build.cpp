@@ -49,6 +49,7 @@
 #include "editor_checks.h"
 #include "export.h"
 #include "export_run.h"
+#include "input_stages.h"
 #include "message_origin.h"
 #include "messages.h"
 #include "normalize.h"
@@ -87,42 +88,6 @@ void PrintFinding(FindingKind kind, InputFile file, long long line, std::string_
     }
     PutCheckText("\n");
     stopping_findings += entry.stops ? 1 : 0;
-}
-
-// Bytes held in memory, grown as needed.
-struct Bytes {
-    char* data;       // allocated; null while empty
-    size_t size;      // bytes held
-    size_t capacity;  // bytes allocated
-};
-
-bool Reserve(Bytes& b, size_t wanted) {
-    if (wanted <= b.capacity) {
-        return true;
-    }
-    size_t capacity =
-        std::max(wanted, b.capacity < (size_t{1} << 16) ? size_t{1} << 16 : b.capacity * 2);
-    char* grown = static_cast<char*>(std::realloc(b.data, capacity));
-    if (grown == nullptr) {
-        return false;
-    }
-    b.data = grown;
-    b.capacity = capacity;
-    return true;
-}
-
-bool Append(Bytes& b, const char* data, size_t size) {
-    if (size > SIZE_MAX - b.size || !Reserve(b, b.size + size)) {
-        return false;
-    }
-    std::memcpy(b.data + b.size, data, size);
-    b.size += size;
-    return true;
-}
-
-void Release(Bytes& b) {
-    std::free(b.data);
-    b = {nullptr, 0, 0};
 }
 
 // Where the offset between the strict lines and the user's changes: from
@@ -208,92 +173,10 @@ struct LineMapper {
     void ReleaseInput() {}
 };
 
-// The stages of player.csv on their way to the loader, each in a temporary
-// file of the folder (platform.h's, beside a name that is never written),
-// so that no stage is held whole: the file converted to the game's set,
-// and the bytes the loader reads.  They are removed when the build ends,
-// also after a failure, and when it is interrupted; one that a killed build
-// left is removed by the next.
-constexpr const char* kConvertedSpillName = "player.csv.converted";
-constexpr const char* kStrictSpillName = "player.csv.strict";
-constexpr const char* const kSpillNames[] = {kConvertedSpillName, kStrictSpillName};
-
-struct Spill {
-    OutputFile file;  // written from the start; read again at file.temp
-    bool open;        // file holds a temporary file
-    size_t written;   // bytes written to it
-};
+// The stages of player.csv on their way to the loader (input_stages.h):
+// the file converted to the game's set, and the bytes the loader reads.
 Spill converted_spill = {{}, false, 0};
 Spill strict_spill = {{}, false, 0};
-
-// Makes the spill's temporary file, and finds that it can be read while it
-// is written; false when either fails, with nothing left behind, and then
-// build holds the stages in memory.  A file at the name itself (which
-// would be the one followed) leaves the stages in memory too.
-bool OpenSpill(Spill& spill, const char* name) {
-    errno = 0;
-    if (PathExists(name) || errno != ENOENT || !OpenOutputFile(spill.file, name)) {
-        return false;
-    }
-    spill.open = true;
-    spill.written = 0;
-    NativeFile probe = spill.file.in_place ? kNoFile : OpenForReading(spill.file.temp);
-    if (probe == kNoFile) {
-        AbandonOutputFile(spill.file);
-        spill.open = false;
-        return false;
-    }
-    CloseFile(probe);
-    return true;
-}
-
-void CloseSpill(Spill& spill) {
-    if (spill.open) {
-        AbandonOutputFile(spill.file);
-        spill.open = false;
-    }
-}
-
-// Moves what the spill holds to the end of into, and removes it: for a
-// folder that takes no more of it (a disk full, a limit on file sizes),
-// whose stage then goes on in memory, with the same output.  False when
-// that fails too, with errno as the failed write left it.
-bool MoveSpillToMemory(Spill& spill, Bytes& into) {
-    int error = errno;
-    NativeFile file = OpenForReading(spill.file.temp);
-    bool moved = file != kNoFile && Reserve(into, into.size + spill.written + 1);
-    for (size_t left = spill.written; moved && left > 0;) {
-        ptrdiff_t got = ReadSome(file, into.data + into.size, left);
-        moved = got > 0;
-        into.size += moved ? static_cast<size_t>(got) : 0;
-        left -= moved ? static_cast<size_t>(got) : 0;
-    }
-    if (file != kNoFile) {
-        CloseFile(file);
-    }
-    CloseSpill(spill);
-    errno = error;
-    return moved;
-}
-
-// Bytes for a stage: into its spill while it has one, else into memory.
-// False when neither takes them, errno saying why.
-bool KeepStageBytes(Spill& spill, Bytes& memory, const char* data, size_t size) {
-    if (spill.open) {
-        if (WriteOutputFile(spill.file, data, size)) {
-            spill.written += size;
-            return true;
-        }
-        if (!MoveSpillToMemory(spill, memory)) {
-            return false;
-        }
-    }
-    if (!Append(memory, data, size)) {
-        errno = ENOMEM;
-        return false;
-    }
-    return true;
-}
 
 // The text of a field as the count of unexported lines reads it, taken a
 // byte at a time: whether it is quoted, and the integer it holds, as
@@ -588,124 +471,57 @@ bool Normalize(Input& input, char forced) {
     return true;
 }
 
-// The window player.csv is read in: a window of the input, with room after
-// it for the bytes that tell whether the first window is the whole input,
-// or for a character cut at its end by the conversion, and the converter's
-// NUL.
-constexpr size_t kCutCharacterMax = 3;
-char window[kNormalizeWindow + kCutCharacterMax + 1];
-
-// The file being read into the window.
-struct Source {
-    NativeFile file;   // kNoFile when none is open
-    size_t used;       // bytes of the window held
-    bool at_end;       // the file has no more
-    const char* held;  // bytes read in place of a file, when a stage went on in memory
-    size_t held_left;  // bytes of held not yet read
-};
-Source source = {kNoFile, 0, false, nullptr, 0};
+// The window player.csv is read in, and the file or bytes read into it.
+char window[kStageWindowSize];
+Source source = {window, kNoFile, 0, false, nullptr, 0};
 
 // Reads until the window holds size bytes or the file ends; false on a
 // read error, which is said.
 bool FillWindow(size_t size, const char* name) {
-    while (!source.at_end && source.used < size) {
-        if (source.held != nullptr) {
-            size_t got = std::min(size - source.used, source.held_left);
-            std::memcpy(window + source.used, source.held, got);
-            source.held += got;
-            source.held_left -= got;
-            source.used += got;
-            source.at_end = got == 0;
-            continue;
-        }
-        ptrdiff_t got = ReadSome(source.file, window + source.used, size - source.used);
-        if (got < 0) {
-            Report("%s: cannot read: %s", name, std::strerror(errno));
-            return false;
-        }
-        source.at_end = got == 0;
-        source.used += static_cast<size_t>(got);
+    if (FillSource(source, size)) {
+        return true;
     }
-    return true;
+    Report("%s: cannot read: %s", name, std::strerror(errno));
+    return false;
 }
 
 bool OpenSource(const char* path, const char* name) {
-    source = {OpenForReading(path), 0, false, nullptr, 0};
-    if (source.file == kNoFile) {
+    if (!OpenSourceFile(source, path)) {
         Report("%s: cannot open: %s", name, std::strerror(errno));
         return false;
     }
     return FillWindow(kNormalizeWindow, name);
 }
 
-void CloseSource() {
-    if (source.file != kNoFile) {
-        CloseFile(source.file);
+// A stage of player.csv that did not go through, said; true when it did.
+bool SayStageResult(StageResult result) {
+    if (result == StageResult::kReadFailed) {
+        Report("%s: cannot read: %s", kPlayerInputName, std::strerror(errno));
+    } else if (result == StageResult::kKeepFailed) {
+        Report("%s: too large to hold in memory", kPlayerInputName);
     }
-    source = {kNoFile, 0, false, nullptr, 0};
-}
-
-// Bytes of player.csv in the game's set, for the converted stage.
-bool KeepConverted(const char* data, size_t size) {
-    if (KeepStageBytes(converted_spill, player_input.raw, data, size)) {
-        return true;
-    }
-    Report("%s: too large to hold in memory", kPlayerInputName);
-    return false;
+    return result == StageResult::kDone;
 }
 
 // player.csv, whose first window is read, in the game's 8-bit set into the
 // converted spill, as ConvertInput converts it held whole; then the spill
 // is the source, its first window read.
 bool ConvertPlayerFile(Charset set) {
-    size_t mark = ByteOrderMarkLength(window, source.used);
-    if (!KeepConverted(window, mark)) {
+    InputConversion c = {set, TakeRefusedCharacter, &player_input, 1, 0};
+    if (!SayStageResult(ConvertSource(source, c, converted_spill, player_input.raw))) {
         return false;
     }
-    InputConversion c = {set, TakeRefusedCharacter, &player_input, 1, 0};
-    size_t pos = mark;
-    for (;;) {
-        size_t taken = 0;
-        size_t written = ConvertInputPiece(c, window + pos, source.used - pos, sizeof window - pos,
-                                           !source.at_end, &taken);
-        if (!KeepConverted(window + pos, written)) {
-            return false;
-        }
-        size_t cut = source.used - pos - taken;
-        std::memmove(window, window + pos + taken, cut);
-        source.used = cut;
-        pos = 0;
-        if (source.at_end) {
-            break;
-        }
-        if (!FillWindow(kNormalizeWindow, kPlayerInputName)) {
-            return false;
-        }
-    }
-    CloseSource();
+    CloseSource(source);
     if (converted_spill.open) {
         return OpenSource(converted_spill.file.temp, kPlayerInputName);
     }
-    source.held = player_input.raw.data != nullptr ? player_input.raw.data : "";
-    source.held_left = player_input.raw.size;
+    HoldSourceBytes(source, player_input.raw.data, player_input.raw.size);
     return FillWindow(kNormalizeWindow, kPlayerInputName);
 }
 
 // The rest of the source into the strict spill as it is, for the loader.
 bool CopySource() {
-    for (;;) {
-        if (!TakeLoadedBytes(player_input, window, source.used)) {
-            Report("%s: too large to hold in memory", kPlayerInputName);
-            return false;
-        }
-        source.used = 0;
-        if (source.at_end) {
-            return true;
-        }
-        if (!FillWindow(kNormalizeWindow, kPlayerInputName)) {
-            return false;
-        }
-    }
+    return SayStageResult(CopySource(source, strict_spill, player_input.strict));
 }
 
 // Normalize for player.csv read from the source window by window, into the
@@ -786,7 +602,7 @@ bool PrepareInputs(char delimiter, const Charset* text_set, bool spilled) {
         ConvertInput(team_input, *text_set);
     }
     bool normalized = NormalizePlayerFile(delimiter);
-    CloseSource();
+    CloseSource(source);
     CloseSpill(converted_spill);
     return normalized && Normalize(team_input, delimiter);
 }
@@ -869,8 +685,8 @@ bool WriteDataFiles() {
 // The run with the folder locked; the exit status.
 int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set) {
     bool convert = text_set != nullptr && *text_set != Charset::kUtf8;
-    bool spilled = OpenSpill(strict_spill, kStrictSpillName) &&
-                   (!convert || OpenSpill(converted_spill, kConvertedSpillName));
+    bool spilled = OpenSpill(strict_spill, kPlayerStrictSpillName) &&
+                   (!convert || OpenSpill(converted_spill, kPlayerConvertedSpillName));
     if (!spilled) {
         CloseSpill(strict_spill);
     }
@@ -932,7 +748,7 @@ int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* te
         RemoveLeftoverTempFiles(kSpillNames, static_cast<int>(std::size(kSpillNames)));
     }
     int status = BuildLocked(delimiter, force, prune, text_set);
-    CloseSource();
+    CloseSource(source);
     CloseSpill(converted_spill);
     CloseSpill(strict_spill);
     UnlockFolder(lock);

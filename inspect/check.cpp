@@ -19,10 +19,12 @@
 // first time one is needed, in the bytes of the file.  Shape hints come once
 // for each run of messages about one line.
 //
-// Each input is read once, whole, into memory, and loaded from there, so
-// that a FIFO or a file that changes meanwhile is looked at as the loaders
-// saw it.  A file that cannot be read gets the exporter's message for it
-// alone, without the messages of lines the exporter would have loaded
+// Each input is read once, whole, into a temporary file of the folder (in
+// memory where the folder takes none; input_stages.h, as build reads
+// player.csv), converted with --encoding into another, and loaded from
+// there, so that a FIFO or a file that changes meanwhile is looked at as the
+// loaders saw it, and memory does not grow with the input.  A file that cannot be read gets the
+// exporter's message for it alone, without the messages of lines the exporter would have loaded
 // before the failure.  The folder's lock is held shared from the first read
 // to the last message, so that an export in the folder runs before or after
 // the check, not in the middle of it.
@@ -50,6 +52,7 @@
 #include "editor_checks.h"
 #include "export_run.h"
 #include "file_io.h"
+#include "input_stages.h"
 #include "message_origin.h"
 #include "messages.h"
 #include "platform.h"
@@ -279,67 +282,16 @@ struct StoredShapes {
 StoredShapes stored_player_shapes;
 StoredShapes stored_team_shapes;
 
-// An input file's raw bytes, read once, for the loaders and the hints.
-struct InputCopy {
-    char* bytes;      // allocated; null before the file is read
-    size_t size;      // bytes read
-    size_t capacity;  // bytes allocated
-};
-InputCopy player_copy = {nullptr, 0, 0};
-InputCopy team_copy = {nullptr, 0, 0};
+// The league's bytes as CheckLeagueBytes is handed them, copied to be
+// converted in place; kept for the next check, which is likely of the same
+// size.
+Bytes player_copy = {nullptr, 0, 0};
+Bytes team_copy = {nullptr, 0, 0};
 // The bytes the loaders read, where the lines of stored records are looked
 // up: check's copies, or what another command hands in.
 CheckedInput held_players = {{}, nullptr};
 CheckedInput held_teams = {{}, nullptr};
 TextInput reread;  // the copy read again, by the loaders' rules, for those lines
-
-// Reads the whole file into copy; false when it cannot be opened, read or
-// held, said as the exporter says it (or, for memory, on standard error).
-bool CopyInput(const char* path, InputCopy& copy) {
-    ClearMessageOrigin();
-    NativeFile file = OpenForReading(path);
-    if (file == kNoFile) {
-        Print(MessageId::kOpenError, path);
-        return false;
-    }
-    // A regular file's size is known, which saves growing the copy; one
-    // byte more lets the read that finds the end go without growing it.
-    FileKind kind;
-    int64_t size = 0;
-    size_t first = size_t{1} << 16;
-    if (DescribeOpenFile(file, &kind, &size) && kind == FileKind::kRegular && size > 0 &&
-        static_cast<uint64_t>(size) < SIZE_MAX / 2) {
-        first = static_cast<size_t>(size) + 1;
-    }
-    copy.size = 0;
-    for (;;) {
-        if (copy.size == copy.capacity) {
-            size_t capacity = copy.capacity == 0 ? first : copy.capacity * 2;
-            char* grown = capacity > copy.capacity
-                              ? static_cast<char*>(std::realloc(copy.bytes, capacity))
-                              : nullptr;
-            if (grown == nullptr) {
-                Report("%s: too large to hold in memory", path);
-                CloseFile(file);
-                return false;
-            }
-            copy.bytes = grown;
-            copy.capacity = capacity;
-        }
-        ptrdiff_t n = ReadSome(file, copy.bytes + copy.size, copy.capacity - copy.size);
-        if (n < 0) {
-            Print(MessageId::kReadError, path);
-            CloseFile(file);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        copy.size += static_cast<size_t>(n);
-    }
-    CloseFile(file);
-    return true;
-}
 
 // A character the set of --encoding cannot hold, said as build says it: a
 // finding that stops, at its line.
@@ -359,16 +311,11 @@ void TakeRefusedCharacter(void* context, long long line, const char* what) {
 
 // The copy's UTF-8 in the 8-bit set, before it is loaded; the conversion
 // keeps every line where it was.
-void ConvertCopy(InputCopy& copy, InputFile file, const Charset* text_set) {
+void ConvertCopy(Bytes& copy, InputFile file, const Charset* text_set) {
     if (text_set != nullptr && *text_set != Charset::kUtf8) {
-        copy.size = ConvertInputText(*text_set, copy.bytes, copy.size, copy.capacity,
+        copy.size = ConvertInputText(*text_set, copy.data, copy.size, copy.capacity,
                                      TakeRefusedCharacter, &file);
     }
-}
-
-void FreeInput(InputCopy& copy) {
-    std::free(copy.bytes);
-    copy = {nullptr, 0, 0};
 }
 
 void Want(StoredShapes& shapes, int64_t line) {
@@ -634,7 +581,12 @@ void TakeMessage(const Message& message) {
     sink_state.line = origin.line;
     sink_state.loading = origin.loading;
     bool line_explained = false;
-    if (origin.line > 0) {
+    // The shape is found only where it is used: for the hints of a new run,
+    // and for a team word's hint, which a fault of the line explains.  A
+    // line with many messages is then looked at once per run, not once per
+    // message, so that check's time grows with its input alone.
+    bool shape_used = new_run || HintOf(message.id) == MessageHint::kTeamWord;
+    if (origin.line > 0 && shape_used) {
         LineShape shape;
         const LineShape* known = &shape;
         if (origin.loading) {
@@ -702,15 +654,117 @@ TextSet TextSetOf(const Charset* text_set) {
                                          : TextSet::kEightBit;
 }
 
+// The bytes a loader reads: a stage's spill, or its bytes in memory.  No
+// bytes at all are handed on as an empty input, not as the null that the
+// loaders take for a file.
+CheckedInput HeldInput(const Bytes& memory) {
+    return {memory.data != nullptr ? std::string_view(memory.data, memory.size) : "", nullptr};
+}
+
+CheckedInput StagedInput(const Spill& spill, const Bytes& memory) {
+    return spill.open ? CheckedInput{{}, spill.file.temp} : HeldInput(memory);
+}
+
+// Loads input as file's loader reads it, held until the messages end;
+// false when the loader could not read it.
+bool LoadChecked(InputFile file, const CheckedInput& input) {
+    HoldCheckedInput(file, input);
+    bool players = file == InputFile::kPlayers;
+    if (input.path != nullptr) {
+        return players ? LoadPlayers(input.path) : LoadTeams(input.path);
+    }
+    const char* name = players ? kPlayerInputName : kTeamInputName;
+    const char* data = input.bytes.data();
+    size_t size = input.bytes.size();
+    return players ? LoadPlayersFromBytes(name, data, size) : LoadTeamsFromBytes(name, data, size);
+}
+
 // The file's copy, in the set of --encoding, loaded; false when the loader
 // could not read it.
-bool LoadCopy(InputFile file, InputCopy& copy, const Charset* text_set) {
+bool LoadCopy(InputFile file, Bytes& copy, const Charset* text_set) {
     ConvertCopy(copy, file, text_set);
-    HoldCheckedInput(file, {std::string_view(copy.bytes, copy.size), nullptr});
-    if (file == InputFile::kPlayers) {
-        return LoadPlayersFromBytes(kPlayerInputName, copy.bytes, copy.size);
+    return LoadChecked(file, HeldInput(copy));
+}
+
+// One input on its way to the loader (input_stages.h): read once, whole,
+// into its copy, then, with --encoding, converted into the next stage.
+struct CheckStages {
+    InputFile file;              // which input
+    const char* name;            // its name in the folder
+    const char* copy_name;       // the name its copy's spill is kept beside
+    const char* converted_name;  // and its converted stage's
+    Spill copy;                  // the input as read
+    Bytes copy_bytes;            // the same, where the folder takes no spill
+    Spill converted;             // the copy in the game's set
+    Bytes converted_bytes;       // the same, in memory
+};
+
+// A stage that did not go through, said as the exporter says it (or, for
+// memory, on standard error); true when it went through.
+bool SayStageResult(StageResult result, const char* name) {
+    if (result == StageResult::kReadFailed) {
+        Print(MessageId::kReadError, name);
+    } else if (result == StageResult::kKeepFailed) {
+        Report("%s: too large to hold in memory", name);
     }
-    return LoadTeamsFromBytes(kTeamInputName, copy.bytes, copy.size);
+    return result == StageResult::kDone;
+}
+
+// Reads the input whole into its copy, then converts the copy with
+// --encoding; false when it cannot be opened, read or kept.  What the
+// loader reads is then the last stage's.
+bool StageInput(CheckStages& stages, Source& source, const Charset* text_set) {
+    ClearMessageOrigin();
+    if (!OpenSourceFile(source, stages.name)) {
+        Print(MessageId::kOpenError, stages.name);
+        return false;
+    }
+    OpenSpill(stages.copy, stages.copy_name);
+    StageResult copied = FillSource(source, kNormalizeWindow)
+                             ? CopySource(source, stages.copy, stages.copy_bytes)
+                             : StageResult::kReadFailed;
+    CloseSource(source);
+    if (!SayStageResult(copied, stages.name)) {
+        return false;
+    }
+    if (text_set == nullptr || *text_set == Charset::kUtf8) {
+        return true;
+    }
+    if (stages.copy.open) {
+        if (!OpenSourceFile(source, stages.copy.file.temp)) {
+            Print(MessageId::kOpenError, stages.name);
+            return false;
+        }
+    } else {
+        HoldSourceBytes(source, stages.copy_bytes.data, stages.copy_bytes.size);
+    }
+    OpenSpill(stages.converted, stages.converted_name);
+    InputConversion c = {*text_set, TakeRefusedCharacter, &stages.file, 1, 0};
+    StageResult converted = FillSource(source, kNormalizeWindow)
+                                ? ConvertSource(source, c, stages.converted, stages.converted_bytes)
+                                : StageResult::kReadFailed;
+    CloseSource(source);
+    CloseSpill(stages.copy);
+    Release(stages.copy_bytes);
+    return SayStageResult(converted, stages.name);
+}
+
+// The input staged and loaded; false when either failed.
+bool StageAndLoad(CheckStages& stages, Source& source, const Charset* text_set) {
+    if (!StageInput(stages, source, text_set)) {
+        return false;
+    }
+    bool converted = text_set != nullptr && *text_set != Charset::kUtf8;
+    return LoadChecked(stages.file, converted
+                                        ? StagedInput(stages.converted, stages.converted_bytes)
+                                        : StagedInput(stages.copy, stages.copy_bytes));
+}
+
+void ReleaseStages(CheckStages& stages) {
+    CloseSpill(stages.copy);
+    CloseSpill(stages.converted);
+    Release(stages.copy_bytes);
+    Release(stages.converted_bytes);
 }
 
 // The checks of the loaded league, and the editor's after them: true when
@@ -723,20 +777,9 @@ bool CheckLoaded(const Charset* text_set) {
 }
 
 // Copies bytes held elsewhere into copy, with room for the conversion.
-bool CopyBytes(std::string_view bytes, InputCopy& copy) {
-    if (copy.capacity <= bytes.size()) {
-        char* grown = static_cast<char*>(std::realloc(copy.bytes, bytes.size() + 1));
-        if (grown == nullptr) {
-            return false;
-        }
-        copy.bytes = grown;
-        copy.capacity = bytes.size() + 1;
-    }
-    if (!bytes.empty()) {
-        std::memcpy(copy.bytes, bytes.data(), bytes.size());
-    }
-    copy.size = bytes.size();
-    return true;
+bool CopyBytes(std::string_view bytes, Bytes& copy) {
+    copy.size = 0;
+    return Reserve(copy, bytes.size() + 1) && Append(copy, bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -778,15 +821,35 @@ int RunCheck(const char* folder, const Charset* text_set) {
     FolderLock lock;
     LockFolder(lock, ".", true);
     refused_characters = 0;
-    bool loaded = CopyInput(kPlayerInputName, player_copy) &&
-                  LoadCopy(InputFile::kPlayers, player_copy, text_set) &&
-                  CopyInput(kTeamInputName, team_copy) &&
-                  LoadCopy(InputFile::kTeams, team_copy, text_set);
+    CheckStages players = {InputFile::kPlayers,
+                           kPlayerInputName,
+                           kPlayerCopySpillName,
+                           kPlayerConvertedSpillName,
+                           {},
+                           {},
+                           {},
+                           {}};
+    CheckStages teams = {InputFile::kTeams,
+                         kTeamInputName,
+                         kTeamCopySpillName,
+                         kTeamConvertedSpillName,
+                         {},
+                         {},
+                         {},
+                         {}};
+    Source source = {
+        static_cast<char*>(std::malloc(kStageWindowSize)), kNoFile, 0, false, nullptr, 0};
+    bool loaded = source.window != nullptr && StageAndLoad(players, source, text_set) &&
+                  StageAndLoad(teams, source, text_set);
+    if (source.window == nullptr) {
+        Report("%s: too large to hold in memory", kPlayerInputName);
+    }
     bool clean = loaded && CheckLoaded(text_set);
-    UnlockFolder(lock);
-    FreeInput(player_copy);
-    FreeInput(team_copy);
     EndCheckMessages();
+    ReleaseStages(players);
+    ReleaseStages(teams);
+    std::free(source.window);
+    UnlockFolder(lock);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         Report("error writing standard output");
         return 1;
