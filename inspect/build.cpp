@@ -345,7 +345,7 @@ int64_t MapLine(InputFile file, int64_t line) {
 }
 
 bool ReadInput(Input& input) {
-    NativeFile file = OpenForReading(input.name);
+    NativeFile file = OpenRegularFile(input.name);
     if (file == kNoFile) {
         Report("%s: cannot open: %s", input.name, std::strerror(errno));
         return false;
@@ -630,7 +630,7 @@ bool FillWindow(size_t size, const char* name) {
 }
 
 bool OpenSource(const char* path, const char* name) {
-    source = {OpenForReading(path), 0, false, nullptr, 0};
+    source = {OpenRegularFile(path), 0, false, nullptr, 0};
     if (source.file == kNoFile) {
         Report("%s: cannot open: %s", name, std::strerror(errno));
         return false;

@@ -297,7 +297,7 @@ TextInput reread;  // the copy read again, by the loaders' rules, for those line
 // held, said as the exporter says it (or, for memory, on standard error).
 bool CopyInput(const char* path, InputCopy& copy) {
     ClearMessageOrigin();
-    NativeFile file = OpenForReading(path);
+    NativeFile file = OpenRegularFile(path);
     if (file == kNoFile) {
         Print(MessageId::kOpenError, path);
         return false;
