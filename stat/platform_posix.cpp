@@ -100,13 +100,15 @@ void WriteStandardError(const char* data, size_t size) {
 namespace {
 
 // Opens for reading without waiting (a FIFO's open would wait for a
-// writer), then lets reads wait as usual.
+// writer), then lets reads of anything but a regular file wait as usual; a
+// regular file's reads never wait, whatever the flag says.
 int OpenWithoutWaiting(const char* path) {
     int fd;
     do {
         fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    struct stat info;
+    if (fd < 0 || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))) {
         return fd;
     }
     int flags = fcntl(fd, F_GETFL);
