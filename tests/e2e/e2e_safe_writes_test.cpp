@@ -25,7 +25,7 @@
 #include "formats.h"
 #include "league.h"
 #include "lines.h"
-#include "stalled_fifo.h"
+#include "posix_runs.h"
 #include "test_platform.h"
 #include "tools.h"
 
