@@ -310,9 +310,9 @@ bool ResolveLinks(const char* path, char* out) {
 // The temporary file's name: ".NAME.tarnwick-XXXXXX" beside the target.
 bool MakeTempName(const char* target, char* out) {
     size_t dir_len = FolderLength(target);
-    int n = std::snprintf(out, kPathMax, "%.*s.%s%.*sXXXXXX", static_cast<int>(dir_len), target,
-                          target + dir_len, static_cast<int>(kTempMarker.size()),
-                          kTempMarker.data());
+    int n =
+        std::snprintf(out, kPathMax, "%.*s.%s%.*sXXXXXX", static_cast<int>(dir_len), target,
+                      target + dir_len, static_cast<int>(kTempMarker.size()), kTempMarker.data());
     return n > 0 && static_cast<size_t>(n) < kPathMax;
 }
 

@@ -174,8 +174,7 @@ TEST(e2eWindows, LeftoverTemporaryFilesAreRemovedAndNearMissesKept) {
     ASSERT_TRUE(dir.ok());
     ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
     const std::vector<std::string> leftovers = {
-        ".tarnwickplyr.dat.tarnwick-a1b2c3", ".LAA.DAT.tarnwick-zzzzzz",
-        ".OAK.DAT.tarnwick-000000",
+        ".tarnwickplyr.dat.tarnwick-a1b2c3", ".LAA.DAT.tarnwick-zzzzzz", ".OAK.DAT.tarnwick-000000",
         ".NYY.DAT.tarnwick-q7w8e9",  // a team of the game, though not of this league
     };
     const std::vector<std::string> near_misses = {
@@ -207,8 +206,9 @@ TEST(e2eWindows, LeftoverTemporaryFilesAreRemovedAndNearMissesKept) {
 
     EXPECT_EQ(run.out, MiniLeagueSuccess());
     EXPECT_EQ(run.exit_code, 0);
-    std::vector<std::string> expected = {"player.csv", "team.csv", "tarnwickplyr.dat", "LAA.DAT",
-                                         "HOU.DAT",    "OAK.DAT",  ".HOU.DAT.tarnwick-abcdef"};
+    std::vector<std::string> expected = {
+        "player.csv", "team.csv", "tarnwickplyr.dat",        "LAA.DAT",
+        "HOU.DAT",    "OAK.DAT",  ".HOU.DAT.tarnwick-abcdef"};
     expected.insert(expected.end(), near_misses.begin(), near_misses.end());
     EXPECT_EQ(ListFolder(dir.path()), Sorted(expected));
     for (const std::string& name : near_misses) {
