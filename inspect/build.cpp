@@ -228,7 +228,7 @@ int64_t MapLine(InputFile file, int64_t line) {
 }
 
 bool ReadInput(Input& input) {
-    NativeFile file = OpenForReading(input.name);
+    NativeFile file = OpenRegularFile(input.name);
     if (file == kNoFile) {
         Report("%s: cannot open: %s", input.name, std::strerror(errno));
         return false;

@@ -33,7 +33,7 @@ constexpr const char* kTeamBackupName = "team.csv.bak";
 
 // The whole file in *bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::string* bytes) {
-    NativeFile file = OpenForReading(path);
+    NativeFile file = OpenRegularFile(path);
     if (file == kNoFile) {
         return false;
     }

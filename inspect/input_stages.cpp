@@ -110,7 +110,7 @@ bool KeepStageBytes(Spill& spill, Bytes& memory, const char* data, size_t size) 
 }
 
 bool OpenSourceFile(Source& source, const char* path) {
-    source.file = OpenForReading(path);
+    source.file = OpenRegularFile(path);
     source.used = 0;
     source.at_end = false;
     source.held = nullptr;

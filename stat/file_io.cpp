@@ -100,6 +100,15 @@ bool FillInput(TextInput& input) {
 
 bool OpenTextInput(TextInput& input, const char* path) {
     input.file = OpenForReading(path);
+    // A FIFO that no program writes (one another user planted in a shared
+    // folder) would read as an empty file, or hang a reader that waited for
+    // a writer: it is a file that cannot be opened.  One that a program
+    // writes is read as any file.
+    if (input.file != kNoFile && IsUnwrittenFifo(input.file)) {
+        CloseFile(input.file);
+        input.file = kNoFile;
+        errno = ENXIO;
+    }
     input.pos = 0;
     input.end = 0;
     input.at_end = false;

@@ -35,7 +35,8 @@ struct TextInput {
 
 enum class ReadStatus { kLine, kEnd, kError };
 
-// False when the file cannot be opened.
+// False when the file cannot be opened, a FIFO that no program writes
+// included.
 bool OpenTextInput(TextInput& input, const char* path);
 
 // Reads the size bytes at bytes, a file's raw bytes, as the file would be

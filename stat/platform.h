@@ -31,9 +31,17 @@
 // flush costs about as much as a file's, and a run moves its 31 files into
 // one folder).
 //
-// The temporary files of open OutputFiles are removed when the process is
-// interrupted (SIGINT and SIGTERM; Ctrl-C, Ctrl-Break and a closed console
-// on Windows), which then ends as the interruption would end it.
+// A temporary file (the one a data file is written to, the second name of
+// a replaced file) is named ".NAME.tarnwick-" and six letters or digits
+// beside the file NAME: a marker of this tool that no person would put in a
+// name of their own, so that RemoveLeftoverTempFiles takes only what the
+// tools left.  The temporary files of open OutputFiles are removed when the
+// process is interrupted (SIGINT, SIGTERM, SIGHUP and SIGQUIT; Ctrl-C,
+// Ctrl-Break and a closed console on Windows), which then ends as the
+// interruption would end it.
+//
+// Opening a file to read never waits either: a FIFO opens at once, whether
+// or not a program writes it.
 #ifndef TARNWICK_PLATFORM_H
 #define TARNWICK_PLATFORM_H
 
@@ -42,6 +50,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 // Marks a printf-like function for the compiler's format checks, by the rules
 // of the printf the program is linked with (on Windows the C99 one that
@@ -85,8 +94,20 @@ NativeFile OpenNullDevice();
 bool WriteConsoleBytes(NativeFile file, const char* data, size_t size);
 
 // Opens a file (or a folder, which then fails to read) for reading its raw
-// bytes; kNoFile when it cannot be opened.
+// bytes, without waiting for a FIFO's writer; reads then wait for its bytes
+// as usual.  kNoFile when it cannot be opened.
 NativeFile OpenForReading(const char* path);
+
+// OpenForReading for an input that must be a file on disk: a FIFO, a device
+// or a socket fails at once (EINVAL), with or without a program behind it.
+// A folder opens and then fails to read, as with OpenForReading.
+NativeFile OpenRegularFile(const char* path);
+
+// True when file is a FIFO that no program writes: none has it open for
+// writing or is opening it, nor starts to within kFifoWriterWaitMs of the
+// call, and it holds no bytes.  Reading it would give no bytes at all.
+inline constexpr int kFifoWriterWaitMs = 200;
+bool IsUnwrittenFifo(NativeFile file);
 
 // Reads up to size bytes: the number read, 0 at the end, -1 on an error.
 // An interrupted read is tried again.
@@ -177,8 +198,46 @@ bool SyncOutputFolders(const char** failed);
 
 // The temporary files of the data files named in the current folder that
 // earlier runs left behind when they were killed: exactly the names
-// OpenOutputFile gives them, nothing else, are removed.
+// OpenOutputFile gives them, of regular files owned by the user running the
+// tool, nothing else, are removed.  Names of the form used before the
+// marker (".NAME." and six characters) are a user's as far as anyone can
+// tell, and stay.
 void RemoveLeftoverTempFiles(const char* const* names, int count);
+
+// What comes between a temporary file's ".NAME" and its random characters.
+inline constexpr std::string_view kTempMarker = ".tarnwick-";
+inline constexpr size_t kTempSuffixLength = 6;
+
+// The characters of a temporary name's random part: those mkstemp uses.
+inline constexpr bool IsTempNameCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// True when entry (a name in a folder) is a temporary name that
+// OpenOutputFile gives the file of one of the count names.
+inline bool IsTempNameOfAny(std::string_view entry, const char* const* names, int count) {
+    constexpr size_t kFixed = 1 + kTempMarker.size() + kTempSuffixLength;
+    if (entry.size() <= kFixed || entry[0] != '.') {
+        return false;
+    }
+    std::string_view name = entry.substr(1, entry.size() - kFixed);
+    std::string_view marker = entry.substr(1 + name.size(), kTempMarker.size());
+    std::string_view suffix = entry.substr(entry.size() - kTempSuffixLength);
+    if (marker != kTempMarker) {
+        return false;
+    }
+    for (char c : suffix) {
+        if (!IsTempNameCharacter(c)) {
+            return false;
+        }
+    }
+    for (int k = 0; k < count; ++k) {
+        if (name == names[k]) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // A lock on a folder held by one process at a time, or shared by readers.
 struct FolderLock {

@@ -5,11 +5,11 @@
 // fsync(2) once all are in place, and folders locked with flock(2).
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -97,12 +97,97 @@ void WriteStandardError(const char* data, size_t size) {
     WriteAll(STDERR_FILENO, data, size);
 }
 
-NativeFile OpenForReading(const char* path) {
+namespace {
+
+// Opens for reading without waiting (a FIFO's open would wait for a
+// writer), then lets reads of anything but a regular file wait as usual; a
+// regular file's reads never wait, whatever the flag says.
+int OpenWithoutWaiting(const char* path) {
     int fd;
     do {
-        fd = open(path, O_RDONLY | O_CLOEXEC);
+        fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    struct stat info;
+    if (fd < 0 || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))) {
+        return fd;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
     return fd;
+}
+
+}  // namespace
+
+NativeFile OpenForReading(const char* path) {
+    return OpenWithoutWaiting(path);
+}
+
+NativeFile OpenRegularFile(const char* path) {
+    int fd = OpenWithoutWaiting(path);
+    struct stat info;
+    if (fd >= 0 && fstat(fd, &info) == 0 && KindOf(info) == FileKind::kOther) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
+// Whether a FIFO has or had a writer, told without taking a byte: tee(2)
+// copies what the FIFO holds into a pipe of our own and leaves it in the
+// FIFO.  It ends at once (0) on a FIFO with neither bytes nor a writer, and
+// would wait (EAGAIN) on one with a writer; a writer still in its own open
+// counts.  On a system without tee a FIFO counts as written.
+enum class FifoWriter { kNone, kSeen, kUnknown };
+
+FifoWriter ProbeFifoWriter(int fd) {
+#if defined(__linux__)
+    int copy[2];
+    if (pipe2(copy, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return FifoWriter::kUnknown;
+    }
+    ssize_t n;
+    do {
+        n = tee(fd, copy[1], 1, SPLICE_F_NONBLOCK);
+    } while (n < 0 && errno == EINTR);
+    int error = errno;
+    close(copy[0]);
+    close(copy[1]);
+    if (n > 0 || (n < 0 && error == EAGAIN)) {
+        return FifoWriter::kSeen;
+    }
+    return n == 0 ? FifoWriter::kNone : FifoWriter::kUnknown;
+#else
+    (void)fd;
+    return FifoWriter::kUnknown;
+#endif
+}
+
+}  // namespace
+
+bool IsUnwrittenFifo(NativeFile file) {
+    int fd = Descriptor(file);
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode) ||
+        ProbeFifoWriter(fd) != FifoWriter::kNone) {
+        return false;
+    }
+    // A writer started just before (a shell's "cat x > fifo &") may not be
+    // in its open yet.  poll(2) tells of one that comes (its bytes, or its
+    // close); one that opens and writes nothing yet is found by the probe.
+    struct pollfd wait = {fd, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&wait, 1, kFifoWriterWaitMs);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 0 && ProbeFifoWriter(fd) == FifoWriter::kNone;
 }
 
 ptrdiff_t ReadSome(NativeFile file, void* buffer, size_t size) {
@@ -222,18 +307,12 @@ bool ResolveLinks(const char* path, char* out) {
     return false;
 }
 
-// The characters mkstemp puts in place of its six X.
-bool IsTempNameCharacter(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-constexpr size_t kTempSuffixLength = 6;
-
-// The temporary file's name: ".NAME.XXXXXX" beside the target.
+// The temporary file's name: ".NAME.tarnwick-XXXXXX" beside the target.
 bool MakeTempName(const char* target, char* out) {
     size_t dir_len = FolderLength(target);
-    int n = std::snprintf(out, kPathMax, "%.*s.%s.XXXXXX", static_cast<int>(dir_len), target,
-                          target + dir_len);
+    int n =
+        std::snprintf(out, kPathMax, "%.*s.%s%.*sXXXXXX", static_cast<int>(dir_len), target,
+                      target + dir_len, static_cast<int>(kTempMarker.size()), kTempMarker.data());
     return n > 0 && static_cast<size_t>(n) < kPathMax;
 }
 
@@ -327,12 +406,13 @@ bool NoteRename(const OutputFile& file) {
 
 // The temporary files that exist now, for the interruption handler, which
 // may run between any two instructions: it reads only whole names, since
-// SIGINT and SIGTERM are held back while a name is made, moved or removed.
+// the interruptions are held back while a name is made, moved or removed.
 constexpr int kLiveCapacity = 32;  // a run has 31 data files
 char live_temps[kLiveCapacity][kPathMax];
 bool interrupt_handler_installed = false;
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM};
+// Ctrl-C, kill, a closed terminal and Ctrl-\.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void RemoveLiveTempsAndExit(int signal_number) {
     for (const char* temp : live_temps) {
@@ -365,7 +445,7 @@ void InstallInterruptHandler() {
     }
 }
 
-// Holds SIGINT and SIGTERM back while it lives.
+// Holds the interruptions back while it lives.
 struct InterruptsHeld {
     sigset_t before;
     InterruptsHeld() {
@@ -583,24 +663,16 @@ void RemoveLeftoverTempFiles(const char* const* names, int count) {
     if (folder == nullptr) {
         return;
     }
+    uid_t user = geteuid();
     while (const struct dirent* entry = readdir(folder)) {
-        const char* entry_name = entry->d_name;
-        size_t length = std::strlen(entry_name);
-        if (entry_name[0] != '.' || length < kTempSuffixLength + 3) {
+        if (!IsTempNameOfAny(entry->d_name, names, count)) {
             continue;
         }
-        size_t name_length = length - kTempSuffixLength - 2;
-        const char* suffix = entry_name + length - kTempSuffixLength;
-        if (entry_name[name_length + 1] != '.' ||
-            !std::all_of(suffix, suffix + kTempSuffixLength, IsTempNameCharacter)) {
-            continue;
-        }
-        for (int k = 0; k < count; ++k) {
-            if (std::strlen(names[k]) == name_length &&
-                std::memcmp(entry_name + 1, names[k], name_length) == 0) {
-                unlink(entry_name);
-                break;
-            }
+        // Only a file this user's run could have made: never a link, a
+        // folder, or a file of another user in a shared folder.
+        struct stat info;
+        if (lstat(entry->d_name, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == user) {
+            unlink(entry->d_name);
         }
     }
     closedir(folder);

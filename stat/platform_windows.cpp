@@ -15,8 +15,9 @@
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
+// aclapi.h reads a file's owner.
+#include <aclapi.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -248,6 +249,21 @@ NativeFile OpenForReading(const char* path) {
                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN));
 }
 
+NativeFile OpenRegularFile(const char* path) {
+    NativeFile file = OpenForReading(path);
+    if (file != kNoFile && GetFileType(Handle(file)) != FILE_TYPE_DISK) {
+        CloseHandle(Handle(file));
+        errno = EINVAL;
+        return kNoFile;
+    }
+    return file;
+}
+
+bool IsUnwrittenFifo(NativeFile) {
+    // Windows has no FIFOs in its folders; a pipe is opened by its own name.
+    return false;
+}
+
 ptrdiff_t ReadSome(NativeFile file, void* buffer, size_t size) {
     DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
     DWORD got = 0;
@@ -346,14 +362,9 @@ size_t FolderLength(const char* path) {
     return length;
 }
 
-// A temporary name is ".NAME." and six of these characters beside the file
-// NAME: the one pattern that RemoveLeftoverTempFiles looks for.
+// The characters of a temporary name's random part here: Windows names
+// are alike in either case, so one case is drawn.
 constexpr char kTempCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr size_t kTempSuffixLength = 6;
-
-bool IsTempNameCharacter(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
-}
 
 // The next number of a generator seeded by the process, the time and the
 // clock counter, so that runs side by side try different names.
@@ -383,8 +394,9 @@ bool MakeTempName(const char* target, char* out) {
         bits /= sizeof kTempCharacters - 1;
     }
     suffix[kTempSuffixLength] = '\0';
-    int n = std::snprintf(out, kPathMax, "%.*s.%s.%s", static_cast<int>(dir_len), target,
-                          target + dir_len, suffix);
+    int n = std::snprintf(out, kPathMax, "%.*s.%s%.*s%s", static_cast<int>(dir_len), target,
+                          target + dir_len, static_cast<int>(kTempMarker.size()),
+                          kTempMarker.data(), suffix);
     if (n <= 0 || static_cast<size_t>(n) >= kPathMax) {
         errno = ENAMETOOLONG;
         return false;
@@ -710,7 +722,52 @@ bool SyncOutputFolders(const char**) {
     return true;
 }
 
+namespace {
+
+// The owners a file made by this process is given: the token's user, and
+// its default owner (the Administrators group for an elevated
+// administrator).
+struct TokenOwners {
+    alignas(TOKEN_USER) unsigned char user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    alignas(TOKEN_OWNER) unsigned char owner[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+};
+
+// False when the process's token cannot be read.
+bool ReadTokenOwners(TokenOwners& owners) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return false;
+    }
+    DWORD size = 0;
+    bool read = GetTokenInformation(token, TokenUser, owners.user, sizeof owners.user, &size) &&
+                GetTokenInformation(token, TokenOwner, owners.owner, sizeof owners.owner, &size);
+    CloseHandle(token);
+    return read;
+}
+
+// True when the file in the current folder is owned by one of owners; false
+// also when its owner cannot be read.
+bool IsOwnedBy(const wchar_t* name, TokenOwners& owners) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(name, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                              nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    PSID user = reinterpret_cast<TOKEN_USER*>(owners.user)->User.Sid;
+    PSID default_owner = reinterpret_cast<TOKEN_OWNER*>(owners.owner)->Owner;
+    bool owned = owner != nullptr && (EqualSid(owner, user) || EqualSid(owner, default_owner));
+    LocalFree(descriptor);
+    return owned;
+}
+
+}  // namespace
+
 void RemoveLeftoverTempFiles(const char* const* names, int count) {
+    TokenOwners owners;
+    if (!ReadTokenOwners(owners)) {
+        return;  // no file can be told to be this user's
+    }
     WIN32_FIND_DATAW entry;
     HANDLE find =
         FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
@@ -718,7 +775,10 @@ void RemoveLeftoverTempFiles(const char* const* names, int count) {
         return;
     }
     do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        // Only a file this user's run could have made: never a folder or a
+        // link, nor a file another user owns.
+        constexpr DWORD kNotMade = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((entry.dwFileAttributes & kNotMade) != 0) {
             continue;
         }
         char entry_name[kPathMax];
@@ -726,23 +786,8 @@ void RemoveLeftoverTempFiles(const char* const* names, int count) {
                                 static_cast<int>(sizeof entry_name), nullptr, nullptr) == 0) {
             continue;
         }
-        // ".NAME.xxxxxx", NAME a data file's name exactly as given.
-        size_t length = std::strlen(entry_name);
-        if (entry_name[0] != '.' || length < kTempSuffixLength + 3) {
-            continue;
-        }
-        size_t name_length = length - kTempSuffixLength - 2;
-        const char* suffix = entry_name + length - kTempSuffixLength;
-        if (entry_name[name_length + 1] != '.' ||
-            !std::all_of(suffix, suffix + kTempSuffixLength, IsTempNameCharacter)) {
-            continue;
-        }
-        for (int k = 0; k < count; ++k) {
-            if (std::strlen(names[k]) == name_length &&
-                std::memcmp(entry_name + 1, names[k], name_length) == 0) {
-                DeleteFileW(entry.cFileName);
-                break;
-            }
+        if (IsTempNameOfAny(entry_name, names, count) && IsOwnedBy(entry.cFileName, owners)) {
+            DeleteFileW(entry.cFileName);
         }
     } while (FindNextFileW(find, &entry));
     FindClose(find);

@@ -3,19 +3,24 @@
 // output, symbolic links and a file size limit.  The console up to the
 // failure, exit code 255, and what the folder holds afterwards: every data
 // file as it was before the run.  A full device and a read-only folder are
-// among the reliability tests' file-system faults.
+// among the reliability tests' file-system faults.  Then FIFOs in place
+// of the inputs and data files that the tools read, with and without a
+// program that writes them: no tool waits for a writer that may never come.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "files.h"
 #include "formats.h"
 #include "league.h"
 #include "lines.h"
+#include "posix_runs.h"
 #include "tools.h"
 
 namespace tarnwick::test {
@@ -176,6 +181,113 @@ TEST(e2eFailures, FailedWriteKeepsThePreviousFile) {
         EXPECT_EQ(ReadFile(dir / "LAA.DAT"), "older LAA");
         EXPECT_EQ(ListFolder(dir.path()),
                   Sorted({"player.csv", "team.csv", "tarnwickplyr.dat", "LAA.DAT"}));
+    }
+}
+
+constexpr std::chrono::milliseconds kHangLimit{10000};
+
+// The exporter with player.csv a FIFO: one that a program writes is read
+// as the file it writes would be; one that none writes is the open error
+// of a missing player.csv.
+TEST(e2eFailures, FifoPlayerFileIsReadWhenWrittenAndAnOpenErrorWhenNot) {
+    ScratchFolder regular;
+    ASSERT_TRUE(WriteLeague(regular.path(), MiniLeague()));
+    const RunResult reference = RunExporter(regular.path());
+    ASSERT_EQ(reference.exit_code, 0);
+    ScratchFolder missing;
+    ASSERT_TRUE(WriteFile(missing / "team.csv", ReadFile(regular / "team.csv")));
+    const RunResult refused = RunExporter(missing.path());
+    ASSERT_EQ(refused.exit_code, 255);
+    for (bool written : {true, false}) {
+        SCOPED_TRACE(written ? "with a writer" : "without a writer");
+        ScratchFolder dir;
+        ASSERT_TRUE(WriteFile(dir / "team.csv", ReadFile(regular / "team.csv")));
+        ASSERT_EQ(mkfifo((dir / "player.csv").c_str(), 0644), 0);
+        // Started just before the run, as `cat league.csv > player.csv &`.
+        std::unique_ptr<FifoFeeder> feeder;
+        if (written) {
+            feeder =
+                std::make_unique<FifoFeeder>(dir / "player.csv", ReadFile(regular / "player.csv"));
+            ASSERT_TRUE(feeder->ok());
+        }
+
+        const GuardedRun run = RunGuarded(ExporterPath(), {}, dir.path(), kHangLimit);
+
+        ASSERT_FALSE(run.hung);
+        EXPECT_EQ(run.out, written ? reference.out : refused.out);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exit_code, written ? 0 : 255);
+        FileSet expected = written ? DataFilesIn(regular.path()) : FileSet{};
+        EXPECT_EQ(DataFilesIn(dir.path()), expected);
+    }
+}
+
+// A FIFO that a command of the inspector reads is refused at once with the
+// command's open error, whether or not a program writes it: an input as
+// player.csv (check, build, normalize, edit), a data file as LAA.DAT
+// (team, show, diff).
+struct FifoInputCase {
+    const char* name;
+    std::vector<std::string> args;  // run in the league folder
+    const char* fifo;               // the file of the league folder that is a FIFO
+    std::string out;                // the whole of standard output
+    std::string err;                // the whole of standard error
+};
+
+TEST(e2eFailures, InspectorCommandsRefuseAFifoAtOnce) {
+    const std::string refused_input =
+        "tarnwick-inspect: player.csv: cannot open: Invalid argument\n";
+    const std::string refused_team =
+        "tarnwick-inspect: ./LAA.DAT: not a data file: not a regular file\n";
+    const std::vector<FifoInputCase> cases = {
+        {"check", {"check"}, "player.csv", "** Error opening player.csv\n", ""},
+        {"build", {"build"}, "player.csv", "", refused_input},
+        {"normalize", {"normalize", "player.csv", "out.csv"}, "player.csv", "", refused_input},
+        {"edit",
+         {"edit", "--no-browser"},
+         "player.csv",
+         "",
+         "tarnwick-inspect: player.csv: cannot read: Invalid argument\n"},
+        {"team",
+         {"team", "LAA.DAT"},
+         "LAA.DAT",
+         "",
+         "tarnwick-inspect: LAA.DAT: not a data file: not a regular file\n"},
+        {"show", {"show", "."}, "LAA.DAT", "", refused_team},
+        {"diff", {"diff", "previous", "."}, "LAA.DAT", "", refused_team},
+    };
+    ScratchFolder exported;
+    ASSERT_TRUE(WriteLeague(exported.path(), MiniLeague()));
+    ASSERT_EQ(RunExporter(exported.path()).exit_code, 0);
+    for (const FifoInputCase& c : cases) {
+        for (bool written : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (written ? ", with a writer" : ", without a writer"));
+            ScratchFolder dir;
+            FileSet files = DataFilesIn(exported.path());
+            ASSERT_TRUE(WriteFiles(dir.path(), files));
+            ASSERT_EQ(mkdir((dir / "previous").c_str(), 0755), 0);
+            ASSERT_TRUE(WriteFiles(dir / "previous", files));
+            for (const char* input : {"player.csv", "team.csv"}) {
+                ASSERT_TRUE(WriteFile(dir / input, ReadFile(exported / input)));
+            }
+            const std::string fifo = dir / c.fifo;
+            const std::string bytes = ReadFile(fifo);
+            ASSERT_EQ(unlink(fifo.c_str()), 0);
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+            std::unique_ptr<FifoFeeder> feeder;
+            if (written) {
+                feeder = std::make_unique<FifoFeeder>(fifo, bytes);
+                ASSERT_TRUE(feeder->ok());
+            }
+
+            const GuardedRun run = RunGuarded(InspectorPath(), c.args, dir.path(), kHangLimit);
+
+            ASSERT_FALSE(run.hung);
+            EXPECT_EQ(run.out, c.out);
+            EXPECT_EQ(run.err, c.err);
+            EXPECT_EQ(run.exit_code, 1);
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // End-to-end runs against the ways the data files can be turned against
 // their user or a run cut short, staged the POSIX way: links planted by
 // another user, previous files with setuid bits, FIFOs with and without a
-// reader, SIGTERM at any point of a run, the leftovers of killed runs, and
+// reader, SIGTERM at any point of a run and every catchable signal in a
+// stalled one, the leftovers of killed runs beside a user's look-alikes, and
 // two runs started together in one folder.  Afterwards the folder holds
 // the previous league whole or the new one whole, and nothing else.
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -23,6 +25,8 @@
 #include "formats.h"
 #include "league.h"
 #include "lines.h"
+#include "posix_runs.h"
+#include "test_platform.h"
 #include "tools.h"
 
 namespace tarnwick::test {
@@ -374,21 +378,77 @@ TEST(e2eSafeWrites, SigtermAtAnyPointLeavesOneWholeLeagueAndNoTemporaryFile) {
     }
 }
 
-TEST(e2eSafeWrites, TemporaryFilesOfKilledRunsAreRemovedByTheNextRun) {
+// Each way of ending a run that can be caught, sent while the run waits in
+// its write of OAK.DAT with the temporary files of the files before it in
+// place: the run ends by that signal, with no temporary file left and the
+// previous files as they were.
+TEST(e2eSafeWrites, EveryCatchableEndOfAStalledRunLeavesNoTemporaryFile) {
+    NoCoreFiles no_cores;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        ScratchFolder dir;
+        ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
+        const FileSet older = OlderFiles({"tarnwickplyr.dat", "LAA.DAT", "HOU.DAT"});
+        ASSERT_TRUE(WriteFiles(dir.path(), older));
+        StalledFifo stalled(dir / "OAK.DAT");
+        ASSERT_TRUE(stalled.ok()) << std::strerror(errno);
+
+        const StartedRun started = StartExporter(dir.path());
+        const bool stalled_in_write = stalled.WaitUntilFull(milliseconds(10000));
+        const size_t hidden = ListFolder(dir.path()).size() - ListingWith(older).size() - 1;
+        kill(started.pid, signal_number);
+        const EndedRun run = WaitForRun(started, std::chrono::seconds(10));
+
+        ASSERT_TRUE(stalled_in_write) << run.console;
+        EXPECT_EQ(hidden, 3u) << "the temporary files of the three files before OAK.DAT";
+        ASSERT_FALSE(run.killed);
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal_number)
+            << "wait status " << run.status;
+        FileSet listed = older;
+        listed["OAK.DAT"] = "";
+        EXPECT_EQ(ListFolder(dir.path()), ListingWith(listed));
+        FileSet found = DataFilesIn(dir.path());
+        found.erase("OAK.DAT");
+        EXPECT_EQ(Differences(found, older), "");
+    }
+}
+
+// The sweep at a run's start takes the temporary files that killed runs
+// left, and nothing of the user's: names of the form used before the
+// marker (a hand-made backup looks just like one), near misses of the
+// marked form, a folder, a link, and (as root) another user's leftover.
+TEST(e2eSafeWrites, TheSweepRemovesOnlyTheUsersOwnLeftovers) {
     ScratchFolder dir;
+    ScratchFolder outside;
     ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
-    // The temporary names of data files, whether or not team.csv has the team.
-    const std::vector<std::string> leftovers = {".ATL.DAT.Ab3dE9", ".tarnwickplyr.dat.x1Y2z3",
-                                                ".LAA.DAT.000000"};
-    // Near misses: another length, a character mkstemp never uses, no
-    // leading dot, a team the tool does not know, an input's name.
+    // Whether or not team.csv has the team.
+    const std::vector<std::string> leftovers = {".ATL.DAT.tarnwick-Ab3dE9",
+                                                ".tarnwickplyr.dat.tarnwick-x1Y2z3",
+                                                ".LAA.DAT.tarnwick-000000"};
     const std::vector<std::string> kept = {
-        ".ATL.DAT.abcde",  ".ATL.DAT.abcdefg",   ".ATL.DAT.ab-def",  "ATL.DAT.abcdef",
-        ".XYZ.DAT.abcdef", ".player.csv.abcdef", ".team.csv.abcdef", ".tarnwickplyr.dat.abc.ef"};
+        // A user's own files of the old temporary form.
+        ".LAA.DAT.backup", ".HOU.DAT.mine12", ".ATL.DAT.Ab3dE9", ".tarnwickplyr.dat.x1Y2z3",
+        // Another length, a character mkstemp never uses, no leading dot,
+        // another marker, a team the tool does not know, an input's name.
+        ".ATL.DAT.tarnwick-abcde", ".ATL.DAT.tarnwick-abcdefg", ".ATL.DAT.tarnwick-ab-def",
+        "ATL.DAT.tarnwick-abcdef", ".ATL.DAT.tarnwik-abcdef", ".ATL.DAT.Tarnwick-abcdef",
+        ".ATL.DATtarnwick-abcdef", ".XYZ.DAT.tarnwick-abcdef", ".player.csv.tarnwick-abcdef",
+        ".team.csv.tarnwick-abcdef"};
     for (const std::vector<std::string>* names : {&leftovers, &kept}) {
         for (const std::string& name : *names) {
             ASSERT_TRUE(WriteFile(dir / name, "bytes of " + name));
         }
+    }
+    const std::string folder = ".HOU.DAT.tarnwick-folder";
+    ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
+    const std::string link = ".OAK.DAT.tarnwick-linked";
+    ASSERT_TRUE(WriteFile(outside / "target", "linked"));
+    ASSERT_EQ(symlink((outside / "target").c_str(), (dir / link).c_str()), 0);
+    std::vector<std::string> others;  // leftovers of the marked form that are not the user's
+    if (geteuid() == 0) {
+        others.push_back(".LAA.DAT.tarnwick-nobody");
+        ASSERT_TRUE(WriteFile(dir / others[0], "bytes of " + others[0]));
+        ASSERT_EQ(chown((dir / others[0]).c_str(), kUnprivilegedId, kUnprivilegedId), 0);
     }
 
     const RunResult run = RunExporter(dir.path());
@@ -397,11 +457,16 @@ TEST(e2eSafeWrites, TemporaryFilesOfKilledRunsAreRemovedByTheNextRun) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(Differences(DataFilesIn(dir.path()), MiniLeagueFiles()), "");
     FileSet listed = MiniLeagueFiles();
-    for (const std::string& name : kept) {
+    std::vector<std::string> untouched = kept;
+    untouched.insert(untouched.end(), others.begin(), others.end());
+    for (const std::string& name : untouched) {
         EXPECT_EQ(ReadFile(dir / name), "bytes of " + name);
         listed[name] = "";
     }
+    listed[folder] = "";
+    listed[link] = "";
     EXPECT_EQ(ListFolder(dir.path()), ListingWith(listed));
+    EXPECT_EQ(ReadFile(dir / link), "linked");
 }
 
 // Run A starts on a league that is slow to load, the inputs are swapped

@@ -165,20 +165,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // A run removes the temporary files that killed runs left in its folder:
-// exactly the names of the exporter's pattern, ".NAME." and six of 0-9 and
-// a-z after a data file's NAME, and nothing that only looks like them.
+// exactly the names of the exporter's pattern, ".NAME.tarnwick-" and six
+// letters or digits after a data file's NAME, of files the user owns, and
+// nothing that only looks like them: a user's own files of the form used
+// before the marker among them.
 TEST(e2eWindows, LeftoverTemporaryFilesAreRemovedAndNearMissesKept) {
     ScratchFolder dir;
     ASSERT_TRUE(dir.ok());
     ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
     const std::vector<std::string> leftovers = {
-        ".tarnwickplyr.dat.a1b2c3", ".LAA.DAT.zzzzzz", ".OAK.DAT.000000",
-        ".NYY.DAT.q7w8e9",  // a team of the game, though not of this league
+        ".tarnwickplyr.dat.tarnwick-a1b2c3", ".LAA.DAT.tarnwick-zzzzzz", ".OAK.DAT.tarnwick-000000",
+        ".NYY.DAT.tarnwick-q7w8e9",  // a team of the game, though not of this league
     };
     const std::vector<std::string> near_misses = {
-        ".LAA.DAT.a1b2c",      ".LAA.DAT.a1b2c3d", ".LAA.DAT.A1B2C3",  ".LAA.DAT.a1-2c3",
-        ".LAA.DAT.a1b2c3.bak", "LAA.DAT.a1b2c3",   ".laa.dat.k1k2k3",  ".XYZ.DAT.a1b2c3",
-        ".player.csv.a1b2c3",  ".LAA.DATa1b2c3",   "..LAA.DAT.a1b2c3", ".tarnwickplyr.a1b2c3",
+        ".LAA.DAT.a1b2c3",
+        ".HOU.DAT.backup",
+        ".tarnwickplyr.dat.mine12",
+        ".LAA.DAT.tarnwick-a1b2c",
+        ".LAA.DAT.tarnwick-a1b2c3d",
+        ".LAA.DAT.tarnwick-a1-2c3",
+        ".LAA.DAT.tarnwick-a1b2c3.bak",
+        "LAA.DAT.tarnwick-a1b2c3",
+        ".laa.dat.tarnwick-k1k2k3",
+        ".XYZ.DAT.tarnwick-a1b2c3",
+        ".player.csv.tarnwick-a1b2c3",
+        ".LAA.DATtarnwick-a1b2c3",
+        "..LAA.DAT.tarnwick-a1b2c3",
+        ".LAA.DAT.tarnwik-a1b2c3",
     };
     for (const std::string& name : leftovers) {
         ASSERT_TRUE(WriteFile(dir / name, "left behind"));
@@ -187,14 +200,15 @@ TEST(e2eWindows, LeftoverTemporaryFilesAreRemovedAndNearMissesKept) {
         ASSERT_TRUE(WriteFile(dir / name, "someone else's"));
     }
     // A folder of that form was not made by the exporter either.
-    ASSERT_TRUE(std::filesystem::create_directory(dir / ".HOU.DAT.abcdef"));
+    ASSERT_TRUE(std::filesystem::create_directory(dir / ".HOU.DAT.tarnwick-abcdef"));
 
     const RunResult run = RunExporter(dir.path());
 
     EXPECT_EQ(run.out, MiniLeagueSuccess());
     EXPECT_EQ(run.exit_code, 0);
-    std::vector<std::string> expected = {"player.csv", "team.csv", "tarnwickplyr.dat", "LAA.DAT",
-                                         "HOU.DAT",    "OAK.DAT",  ".HOU.DAT.abcdef"};
+    std::vector<std::string> expected = {
+        "player.csv", "team.csv", "tarnwickplyr.dat",        "LAA.DAT",
+        "HOU.DAT",    "OAK.DAT",  ".HOU.DAT.tarnwick-abcdef"};
     expected.insert(expected.end(), near_misses.begin(), near_misses.end());
     EXPECT_EQ(ListFolder(dir.path()), Sorted(expected));
     for (const std::string& name : near_misses) {

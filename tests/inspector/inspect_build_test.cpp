@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 #endif
 
@@ -25,6 +26,9 @@
 #include "files.h"
 #include "league.h"
 #include "lines.h"
+#if !defined(_WIN32)
+#include "posix_runs.h"
+#endif
 #include "tools.h"
 
 namespace tarnwick::inspect {
@@ -395,72 +399,85 @@ TEST(InspectBuild, LinesPastManyWindowsAreTheUsersAndNothingIsLeftBehind) {
 }
 
 #if !defined(_WIN32)
-// build's temporary files are the hidden files beside these names.
-bool HoldsTemporaryFile(const std::string& dir) {
+// The names of build's temporary files in the folder: the stages of
+// player.csv, and the data files'.
+std::vector<std::string> TemporaryFilesIn(const std::string& dir) {
+    std::vector<std::string> temporary;
     for (const std::string& name : ListFolder(dir)) {
-        if (name.rfind(".player.csv.strict.", 0) == 0 ||
-            name.rfind(".player.csv.converted.", 0) == 0) {
-            return true;
+        if (name[0] == '.' && name.find(".tarnwick-") != std::string::npos) {
+            temporary.push_back(name);
         }
     }
-    return false;
+    return temporary;
 }
 
-// A build ended by SIGTERM while it reads player.csv (a FIFO whose writer
-// stops half-way) leaves no temporary file, with --encoding (two of them)
-// and without; the leftovers of a killed build are removed by the next.
+// Each catchable signal ends a build that waits in its write of the third
+// team's data file (a FIFO that is never read), with --encoding (whose
+// converted stage is done with by then) and without: the build ends by
+// that signal, and leaves neither its stage of player.csv nor the data
+// files before that one behind.  The leftovers of a build killed outright
+// are removed by the next, and a user's files of the look of the form used
+// before the marker are not.
 TEST(InspectBuild, AnInterruptedBuildLeavesNoTemporaryFile) {
-    for (bool encode : {false, true}) {
-        SCOPED_TRACE(encode ? "with --encoding" : "without --encoding");
-        ScratchFolder dir;
-        WriteFile(dir / "team.csv", SampleTeams());
-        const std::string fifo = dir / "player.csv";
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int null = open("/dev/null", O_RDWR);
-            std::signal(SIGTERM, SIG_DFL);
-            if (chdir(dir.path().c_str()) == 0 && dup2(null, STDOUT_FILENO) >= 0 &&
-                dup2(null, STDERR_FILENO) >= 0) {
-                execl(InspectorPath(), InspectorPath(), "build", "--encoding",
-                      encode ? "windows-1252" : "utf-8", static_cast<char*>(nullptr));
+    NoCoreFiles no_cores;
+    const std::string teams = SampleTeams();
+    const size_t third = teams.find('\n', teams.find('\n') + 1) + 1;
+    const std::string stalled_name = teams.substr(third + 1, 3) + ".DAT";
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        for (bool encode : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(signal_number)) +
+                         (encode ? ", with --encoding" : ", without --encoding"));
+            ScratchFolder dir;
+            WriteFile(dir / "player.csv", SamplePlayers());
+            WriteFile(dir / "team.csv", teams);
+            StalledFifo stalled(dir / stalled_name);
+            ASSERT_TRUE(stalled.ok()) << std::strerror(errno);
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int null = open("/dev/null", O_RDWR);
+                if (chdir(dir.path().c_str()) == 0 && dup2(null, STDOUT_FILENO) >= 0 &&
+                    dup2(null, STDERR_FILENO) >= 0) {
+                    execl(InspectorPath(), InspectorPath(), "build", "--encoding",
+                          encode ? "windows-1252" : "utf-8", static_cast<char*>(nullptr));
+                }
+                _exit(127);
             }
-            _exit(127);
+            const bool stalled_in_write = stalled.WaitUntilFull(std::chrono::seconds(20));
+            const std::vector<std::string> before = TemporaryFilesIn(dir.path());
+            kill(child, signal_number);
+            int status = 0;
+            waitpid(child, &status, 0);
+
+            ASSERT_TRUE(stalled_in_write) << "build never wrote " << stalled_name;
+            // The strict stage, tarnwickplyr.dat and the first two teams'.
+            EXPECT_EQ(before.size(), 4u) << ::testing::PrintToString(before);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+            EXPECT_EQ(ListFolder(dir.path()),
+                      Sorted({"player.csv", "team.csv", stalled_name.c_str()}));
         }
-        // build opens player.csv once its temporary files are made.
-        int writer = -1;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
-            writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_GE(writer, 0) << "build never opened player.csv";
-        const std::string part = SamplePlayers().substr(0, 5000);
-        EXPECT_EQ(write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
-        EXPECT_TRUE(HoldsTemporaryFile(dir.path()));
-        kill(child, SIGTERM);
-        int status = 0;
-        waitpid(child, &status, 0);
-        close(writer);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-        EXPECT_EQ(Sorted(ListFolder(dir.path())),
-                  (std::vector<std::string>{"player.csv", "team.csv"}));
     }
-    // A build killed outright leaves its files; the next one removes them,
-    // and no file of another name.
     ScratchFolder dir;
     WriteFile(dir / "player.csv", SamplePlayers());
     WriteFile(dir / "team.csv", SampleTeams());
-    for (const char* left :
-         {".player.csv.strict.Ab3dE9", ".player.csv.converted.x0Y1z2", ".player.csv.strict.kept"}) {
-        WriteFile(dir / left, "left by a killed build");
+    const std::vector<std::string> left = {".player.csv.strict.tarnwick-Ab3dE9",
+                                           ".player.csv.converted.tarnwick-x0Y1z2"};
+    const std::vector<std::string> kept = {".player.csv.strict.tarnwick-kept",
+                                           ".player.csv.strict.Ab3dE9",
+                                           ".player.csv.converted.x0Y1z2"};
+    for (const std::vector<std::string>* names : {&left, &kept}) {
+        for (const std::string& name : *names) {
+            WriteFile(dir / name, "left by a killed build");
+        }
     }
     RunResult run = RunInspector({"build"}, dir.path());
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_FALSE(Exists(dir / ".player.csv.strict.Ab3dE9"));
-    EXPECT_FALSE(Exists(dir / ".player.csv.converted.x0Y1z2"));
-    EXPECT_TRUE(Exists(dir / ".player.csv.strict.kept"));
+    for (const std::string& name : left) {
+        EXPECT_FALSE(Exists(dir / name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(Exists(dir / name)) << name;
+    }
 }
 #endif
 

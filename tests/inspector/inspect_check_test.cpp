@@ -6,16 +6,14 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -533,100 +531,55 @@ LeagueLines LeagueWithStoredHints() {
     return league;
 }
 
-// Serves bytes through a FIFO to the first reader that opens it, and nothing
-// to any later one, so that a file read twice is read the second time as
-// empty; notes at the first open whether the folder was locked shared (a
-// second shared lock is taken and an exclusive one is not).
-class FifoWriter {
-   public:
-    FifoWriter(const std::string& path, std::string bytes, const std::string& folder)
-        : path_(path), bytes_(std::move(bytes)), folder_(folder) {
-        made_ = mkfifo(path.c_str(), 0644) == 0;
-        if (made_) {
-            thread_ = std::thread([this] { Serve(); });
+// True when the kernel's lock table shows a process waiting for a shared
+// flock of the folder (check, while the test holds it exclusively).
+bool SharedLockAwaited(const std::string& folder) {
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0) {
+        return false;
+    }
+    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    std::istringstream locks(ReadFile("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("-> FLOCK") != std::string::npos &&
+            line.find(" READ ") != std::string::npos && line.find(inode) != std::string::npos) {
+            return true;
         }
     }
-    ~FifoWriter() {
-        if (!made_) {
-            return;
-        }
-        stop_ = true;
-        // A reader lets the writer's waiting open return; it stays open until
-        // the writer has seen that it is to stop.
-        int reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
-        thread_.join();
-        close(reader);
-    }
-    bool made() const { return made_; }
-    bool served() const { return served_; }
-    bool locked_shared() const { return locked_shared_; }
+    return false;
+}
 
-   private:
-    void Serve() {
-        // A reader that goes away fails the write instead of ending the tests.
-        sigset_t pipe_signal;
-        sigemptyset(&pipe_signal);
-        sigaddset(&pipe_signal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-        // While a reader holds the FIFO open, a later open returns at once:
-        // it gives nothing, and the reader still comes to the end.
-        for (;;) {
-            int fd = open(path_.c_str(), O_WRONLY);
-            if (fd < 0 || stop_) {
-                if (fd >= 0) {
-                    close(fd);
-                }
-                return;
-            }
-            if (!served_) {
-                int probe = open(folder_.c_str(), O_RDONLY);
-                bool exclusive_refused =
-                    flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-                locked_shared_ = exclusive_refused && flock(probe, LOCK_SH | LOCK_NB) == 0;
-                close(probe);
-                for (size_t done = 0; done < bytes_.size();) {
-                    ssize_t n = write(fd, bytes_.data() + done, bytes_.size() - done);
-                    if (n <= 0) {
-                        break;
-                    }
-                    done += static_cast<size_t>(n);
-                }
-                served_ = true;
-            }
-            close(fd);
-        }
-    }
-
-    std::string path_;
-    std::string bytes_;
-    std::string folder_;
-    bool made_ = false;
-    std::atomic<bool> stop_ = false;
-    std::atomic<bool> served_ = false;
-    std::atomic<bool> locked_shared_ = false;
-    std::thread thread_;
-};
-
-// Each input is read once, and under the folder's shared lock: FIFOs give
-// the output that regular files give.
-TEST(InspectCheck, FifoInputsAreReadOnceUnderTheFoldersSharedLock) {
+// check reads under the folder's shared lock: beside another reader it
+// runs at once, and it waits for a writer (an export, held here by the
+// test) until the writer lets go, then gives its usual output.
+TEST(InspectCheck, InputsAreReadUnderTheFoldersSharedLock) {
     const LeagueLines league = LeagueWithStoredHints();
     const RunResult regular = CheckLeague(league);
     EXPECT_NE(regular.out.find("\n  "), std::string::npos) << "no hint: " << regular.out;
     ScratchFolder dir;
-    RunResult fifos;
-    {
-        FifoWriter players(dir / "player.csv", Join(league.players), dir.path());
-        FifoWriter teams(dir / "team.csv", Join(league.teams), dir.path());
-        ASSERT_TRUE(players.made() && teams.made()) << std::strerror(errno);
-        fifos = RunInspector({"check"}, dir.path());
-        EXPECT_TRUE(players.served() && teams.served());
-        EXPECT_TRUE(players.locked_shared());
-        EXPECT_TRUE(teams.locked_shared());
+    WriteLeagueLines(dir.path(), league);
+    const int lock = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(lock, 0);
+
+    ASSERT_EQ(flock(lock, LOCK_SH), 0);
+    const RunResult beside = RunInspector({"check"}, dir.path());
+    EXPECT_EQ(beside.out, regular.out);
+
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    RunResult waited;
+    std::thread run([&] { waited = RunInspector({"check"}, dir.path()); });
+    bool awaited = false;
+    for (int k = 0; k < 10000 && !awaited; ++k) {
+        awaited = SharedLockAwaited(dir.path());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(fifos.out, regular.out);
-    EXPECT_EQ(fifos.err, regular.err);
-    EXPECT_EQ(fifos.exit_code, regular.exit_code);
+    flock(lock, LOCK_UN);
+    run.join();
+    close(lock);
+    EXPECT_TRUE(awaited) << "check never waited for the shared lock";
+    EXPECT_EQ(waited.out, regular.out);
+    EXPECT_EQ(waited.err, regular.err);
+    EXPECT_EQ(waited.exit_code, regular.exit_code);
 }
 
 // The bytes as a terminal is shown them: control bytes other than tab and

@@ -129,7 +129,7 @@ Outcome OutcomeOf(const std::string& kind, const Operation& op) {
 
 // A temporary file that a killed run left in a re-export's folder; every
 // run that gets past its start removes it.
-constexpr const char* kLeftover = ".LAA.DAT.q7Rx2P";
+constexpr const char* kLeftover = ".LAA.DAT.tarnwick-q7Rx2P";
 
 // The folder before the run: the sample league, previous data files and,
 // with them, a leftover temporary file.
@@ -174,10 +174,12 @@ void ExpectFolder(const ScratchFolder& dir, const FileSet& files, const FileSet&
         }
     }
     if (op.faulted && op.name == "unlink" && !fault_at_start) {
-        // The kept copy of the replaced file: its previous bytes under ".NAME.XXXXXX".
+        // The kept copy of the replaced file: its previous bytes under
+        // ".NAME.tarnwick-XXXXXX".
         ASSERT_EQ(hidden.size(), 1u) << "a kept copy of " << op.file;
-        EXPECT_EQ(hidden[0].substr(0, op.file.size() + 2), "." + op.file + ".");
-        EXPECT_EQ(hidden[0].size(), op.file.size() + 8);
+        const std::string head = "." + op.file + ".tarnwick-";
+        EXPECT_EQ(hidden[0].substr(0, head.size()), head);
+        EXPECT_EQ(hidden[0].size(), head.size() + 6);
         EXPECT_EQ(ReadFile(dir / hidden[0]), previous.count(op.file) ? previous.at(op.file) : "");
         hidden.clear();
     }
@@ -314,7 +316,9 @@ TEST(FaultInjection, ShimSeesEveryOperationOfAnExport) {
         // and ".." each come from one readdir, and one more finds the end.
         std::vector<std::string> expected = {"open-folder .", "flock-folder .", "opendir ."};
         if (re_export) {
-            expected.push_back("unlink LAA.DAT");  // the leftover
+            // The leftover, found to be a file of the user's.
+            expected.push_back("lstat LAA.DAT");
+            expected.push_back("unlink LAA.DAT");
         }
         expected.push_back("closedir .");
         EXPECT_EQ(readdirs, static_cast<long>(entries) + 3);

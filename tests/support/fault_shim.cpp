@@ -10,7 +10,7 @@
 // closedir.  glibc's mkstemp and opendir open their files through internal
 // calls that no preloaded open sees, so they are counted themselves.  Only
 // files named player.csv, team.csv, tarnwickplyr.dat or XXX.DAT, and the
-// hidden files ".NAME.XXXXXX" beside them (temporary files and kept
+// hidden files ".NAME.tarnwick-XXXXXX" beside them (temporary files and kept
 // copies), are counted, as operations on NAME; standard output and every
 // other file pass through untouched.
 //
@@ -99,7 +99,7 @@ bool IsTeamFileName(const char* name, size_t n) {
 }
 
 // The input or data file a path belongs to, written into out; false for
-// any other file.  A temporary file ".NAME.XXXXXX" belongs to NAME.
+// any other file.  A temporary file ".NAME.tarnwick-XXXXXX" belongs to NAME.
 bool DataFileOf(const char* path, char out[kNameMax]) {
     if (path == nullptr) {
         return false;
@@ -107,9 +107,12 @@ bool DataFileOf(const char* path, char out[kNameMax]) {
     const char* slash = std::strrchr(path, '/');
     const char* base = slash == nullptr ? path : slash + 1;
     size_t n = std::strlen(base);
-    if (base[0] == '.' && n > 8 && base[n - 7] == '.') {
+    constexpr char kMarker[] = ".tarnwick-";
+    constexpr size_t kHidden = 1 + sizeof kMarker - 1 + 6;  // the dot, the marker, XXXXXX
+    if (base[0] == '.' && n > kHidden &&
+        std::memcmp(base + n - kHidden + 1, kMarker, sizeof kMarker - 1) == 0) {
         ++base;
-        n -= 8;
+        n -= kHidden;
     }
     if (n >= kNameMax) {
         return false;
