@@ -88,8 +88,8 @@ TextUnit NextUnit(const unsigned char* text, size_t length, KeptControls keep) {
         return {n, false};
     }
     // A byte of no character: a C1 control of an 8-bit terminal, or a C2
-    // that the text after this one could make the lead of a C1 control.
-    return {1, c <= 0x9F || (c == 0xC2 && length == 1)};
+    // that the bytes written after it could make the lead of one.
+    return {1, c <= 0x9F || c == 0xC2};
 }
 
 // Writes the bytes with their control bytes escaped, a piece at a time.

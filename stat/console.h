@@ -147,9 +147,11 @@ inline constexpr size_t kEscapedByteWidth = 4;
 // upper-case hex digits: C0 and DEL (0x00 to 0x1F, 0x7F: "\x1B" for ESC,
 // "\x0D" for a CR), and the C1 controls both as UTF-8 (U+0080 to U+009F,
 // C2 80 to C2 9F: "\xC2\x9B" for U+009B) and as single bytes 0x80 to 0x9F
-// outside a UTF-8 character (an 8-bit terminal's own).  A C2 that ends the
-// text is escaped too, since what is written after it could make it a C1
-// control.  Every other byte from 0x80 (UTF-8, 8-bit names) stays.  Stops
+// outside a UTF-8 character (an 8-bit terminal's own).  A C2 that starts no
+// character (the last byte of the text, or one before a byte that is no
+// continuation) is escaped too, since what is written after it could make
+// it the lead of a C1 control.  Every other byte from 0x80 (UTF-8, 8-bit
+// names) stays.  Stops
 // before a character or byte whose form does not fit in capacity, never
 // inside a UTF-8 character.  Returns the bytes written, no NUL added;
 // *consumed, unless null, is how many bytes of text they show.

@@ -140,9 +140,8 @@ TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTheRest) {
         {"\xe2\x9b \xc0\x9b \xe0\x80\x9b \xed\xa0\x80 \xc2",
          "\xe2\\x9B \xc0\\x9B \xe0\\x80\\x9B \xed\xa0\\x80 \\xC2",
          "\xe2\\x9B \xc0\\x9B \xe0\\x80\\x9B \xed\xa0\\x80 \\xC2"},
-        // A C2 is escaped only at the end, where the next text could make it
-        // a control; before a byte that is no continuation it stays.
-        {"\xc2x\xc2\n", "\xc2x\xc2\n", "\xc2x\xc2\\x0A"},
+        // A C2 that starts no character, whatever follows it.
+        {"\xc2x\xc2\n", "\\xC2x\\xC2\n", "\\xC2x\\xC2\\x0A"},
         {"", "", ""},
     };
     for (const Case& c : cases) {
