@@ -117,6 +117,14 @@ size_t EscapeControlBytes(const char* text, size_t length, char* out, size_t cap
     size_t written = 0;
     size_t i = 0;
     while (i < length) {
+        // Printable ASCII, most of any text, goes straight across.
+        if (bytes[i] >= 0x20 && bytes[i] < 0x7F) {
+            if (written == capacity) {
+                break;
+            }
+            out[written++] = static_cast<char>(bytes[i++]);
+            continue;
+        }
         const TextUnit unit = NextUnit(bytes + i, length - i, keep);
         const size_t width = unit.escaped ? unit.size * kEscapedByteWidth : unit.size;
         if (capacity - written < width) {
