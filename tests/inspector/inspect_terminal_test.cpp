@@ -147,7 +147,7 @@ TEST_F(InspectTerminal, PlayersAndTeamShowStoredNamesEscaped) {
 }
 
 // Paths named after the names: in diff's lines on standard output, and in
-// the messages of players and normalize on standard error.
+// the messages of players, normalize and edit on standard error.
 TEST_F(InspectTerminal, PathsInLinesAndMessagesAreShownEscaped) {
     for (const HostileName& name : HostileNames()) {
         SCOPED_TRACE(name.what);
@@ -164,6 +164,7 @@ TEST_F(InspectTerminal, PathsInLinesAndMessagesAreShownEscaped) {
             {"diff", ".", name.raw},
             {"players", name.raw + "/none.dat"},
             {"normalize", name.raw + ".csv", "out.csv"},
+            {"edit", "--no-browser", name.raw + "/none"},
         };
         for (const std::vector<std::string>& args : commands) {
             SCOPED_TRACE(args[0]);
