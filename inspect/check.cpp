@@ -78,18 +78,7 @@ void Put(std::string_view text) {
         capture->text(capture->context, text);
         return;
     }
-    if (!escape_output) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return;
-    }
-    char shown[1024];
-    while (!text.empty()) {
-        size_t consumed = 0;
-        size_t length = EscapeControlBytes(text.data(), text.size(), shown, sizeof shown,
-                                           KeptControls::kTabAndLineFeed, &consumed);
-        std::fwrite(shown, 1, length, stdout);
-        text.remove_prefix(consumed);
-    }
+    WriteShown(stdout, escape_output, text.data(), text.size());
 }
 
 void PutNumber(int64_t value) {

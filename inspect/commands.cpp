@@ -47,10 +47,6 @@ int Finish(bool clean) {
     return clean ? 0 : 1;
 }
 
-void WriteOut(const char* text, size_t length) {
-    std::fwrite(text, 1, length, stdout);
-}
-
 // Room for "player", an ID and the two names with every byte escaped.
 constexpr size_t kPlayerLabelCapacity = 2 * kValueCapacity + 32;
 
@@ -337,7 +333,7 @@ namespace {
 // The value column is padded so that the typed column after it lines up
 // while values are short; a longer value pushes it along.
 void ShowTableHead() {
-    std::printf("%6s  %-17s  %-6s  %-12s  %s\n", "offset", "field", "column", "value", "typed");
+    PrintOut("%6s  %-17s  %-6s  %-12s  %s\n", "offset", "field", "column", "value", "typed");
 }
 
 // The rows of one record: its file bytes and the same record decoded, which
@@ -351,11 +347,11 @@ void ShowFields(const FieldLayout* table, int count, const Column* columns, cons
         FormatFieldValue(table[f], bytes, value, sizeof value);
         FormatTypedValue(table[f], columns, record, typed, sizeof typed);
         if (typed[0] == '\0') {
-            std::printf("%6d  %-17s  %-6s  %s\n", table[f].offset, table[f].name, table[f].column,
-                        value);
+            PrintOut("%6d  %-17s  %-6s  %s\n", table[f].offset, table[f].name, table[f].column,
+                     value);
         } else {
-            std::printf("%6d  %-17s  %-6s  %-12s  %s\n", table[f].offset, table[f].name,
-                        table[f].column, value, typed);
+            PrintOut("%6d  %-17s  %-6s  %-12s  %s\n", table[f].offset, table[f].name,
+                     table[f].column, value, typed);
         }
     }
 }
@@ -365,16 +361,15 @@ bool ShowPlayerFile(const char* path, bool* first_block) {
         return false;
     }
     if (reader.records == 0) {
-        std::printf("%s%s: player data file, no records\n", *first_block ? "" : "\n", path);
+        PrintOut("%s%s: player data file, no records\n", *first_block ? "" : "\n", path);
         *first_block = false;
     }
     const uint8_t* bytes;
     bool failed = false;
     while (ReadPlayerBytes(reader, &bytes, &failed)) {
         long long n = reader.next;
-        std::printf("%s%s: player record %lld of %lld, file offset %lld\n",
-                    *first_block ? "" : "\n", path, n, static_cast<long long>(reader.records),
-                    (n - 1) * kPlayerRecordSize);
+        PrintOut("%s%s: player record %lld of %lld, file offset %lld\n", *first_block ? "" : "\n",
+                 path, n, static_cast<long long>(reader.records), (n - 1) * kPlayerRecordSize);
         *first_block = false;
         PlayerRecord record;
         DecodePlayerRecord(bytes, &record);
@@ -389,7 +384,7 @@ bool ShowTeamFile(const char* path, bool* first_block) {
     if (!ReadTeamFile(path, bytes)) {
         return false;
     }
-    std::printf("%s%s: team data file\n", *first_block ? "" : "\n", path);
+    PrintOut("%s%s: team data file\n", *first_block ? "" : "\n", path);
     *first_block = false;
     static TeamRecord record;
     DecodeTeamFile(bytes, &record);
@@ -485,7 +480,7 @@ void PrintStoredChange(const FieldLayout& field, const DiffSide& old_side, const
     char new_value[kValueCapacity];
     FormatFieldValue(field, old_side.bytes, old_value, sizeof old_value);
     FormatFieldValue(field, new_side.bytes, new_value, sizeof new_value);
-    std::printf("%s: %s: %s -> %s\n", label, field.name, old_value, new_value);
+    PrintOut("%s: %s: %s -> %s\n", label, field.name, old_value, new_value);
 }
 
 // True when the field's bytes repeat those where its column starts, as the
@@ -535,12 +530,12 @@ int DiffColumns(const FieldLayout& field, const Column* columns, const DiffSide&
         if (!typed_differ && field.columns[1] >= 0) {
             continue;  // the other half of the nibble byte changed
         }
-        std::printf("%s: %.*s: %s -> %s", label, static_cast<int>(column.name.size()),
-                    column.name.data(), old_typed, new_typed);
+        PrintOut("%s: %.*s: %s -> %s", label, static_cast<int>(column.name.size()),
+                 column.name.data(), old_typed, new_typed);
         if (!typed_differ || text_hides) {
-            std::printf(" (stored %s %s -> %s)", field.name, old_value, new_value);
+            PrintOut(" (stored %s %s -> %s)", field.name, old_value, new_value);
         }
-        std::printf("\n");
+        PrintOut("\n");
         ++lines;
     }
     return lines;
@@ -569,9 +564,9 @@ int DiffFields(const FieldLayout* table, int count, const Column* columns, const
                     first = first < 0 ? i : first;
                 }
             }
-            std::printf("%s: %s: %d byte%s differ%s, the first at +%d: %02X -> %02X\n", label,
-                        field.name, changed, changed == 1 ? "" : "s", changed == 1 ? "s" : "",
-                        first - field.offset, old_bytes[first], new_bytes[first]);
+            PrintOut("%s: %s: %d byte%s differ%s, the first at +%d: %02X -> %02X\n", label,
+                     field.name, changed, changed == 1 ? "" : "s", changed == 1 ? "s" : "",
+                     first - field.offset, old_bytes[first], new_bytes[first]);
             ++differences;
             continue;
         }
@@ -621,7 +616,7 @@ int DiffPlayers() {
         const uint8_t* old_bytes = old_players.bytes[i];
         LabelPlayer(old_bytes, label, sizeof label);
         if (partner[i] < 0) {
-            std::printf("%s: removed (team %s)\n", label, TeamName(TeamOf(old_bytes)));
+            PrintOut("%s: removed (team %s)\n", label, TeamName(TeamOf(old_bytes)));
             ++differences;
             continue;
         }
@@ -636,7 +631,7 @@ int DiffPlayers() {
     for (int j = 0; j < new_players.count; ++j) {
         if (!taken[j]) {
             LabelPlayer(new_players.bytes[j], label, sizeof label);
-            std::printf("%s: added (team %s)\n", label, TeamName(TeamOf(new_players.bytes[j])));
+            PrintOut("%s: added (team %s)\n", label, TeamName(TeamOf(new_players.bytes[j])));
             ++differences;
         }
     }
@@ -646,7 +641,7 @@ int DiffPlayers() {
             continue;
         }
         if (partner[i] < previous) {
-            std::printf("%s: the players are in a different order\n", kPlayerDataFileName);
+            PrintOut("%s: the players are in a different order\n", kPlayerDataFileName);
             ++differences;
             break;
         }
@@ -692,8 +687,8 @@ int RunDiff(const char* old_dir, const char* new_dir) {
     for (int t = 0; t < kTeamCount; ++t) {
         std::snprintf(label, sizeof label, "team %s", TeamAbbreviations[t].data());
         if (old_has[t] != new_has[t]) {
-            std::printf("%s: %s (no %s.DAT in %s)\n", label, old_has[t] ? "removed" : "added",
-                        TeamAbbreviations[t].data(), old_has[t] ? new_dir : old_dir);
+            PrintOut("%s: %s (no %s.DAT in %s)\n", label, old_has[t] ? "removed" : "added",
+                     TeamAbbreviations[t].data(), old_has[t] ? new_dir : old_dir);
             ++differences;
             continue;
         }

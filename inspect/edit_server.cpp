@@ -783,14 +783,14 @@ int RunEdit(const char* folder, int port, bool open_browser, const Charset* text
             Report("%s", error.c_str());
         } else {
             Report("the league cannot be loaded until these are mended:");
-            std::fprintf(stderr, "%s\n", error.c_str());
+            PrintError("%s\n", error.c_str());
         }
         return 1;
     }
     std::string address = EditServerAddress(*server);
-    std::printf("%s\n", address.c_str());
-    std::printf("Editing the league in %s; stop with the page's Quit or Ctrl-C.\n",
-                server->folder.c_str());
+    PrintOut("%s\n", address.c_str());
+    PrintOut("Editing the league in %s; stop with the page's Quit or Ctrl-C.\n",
+             server->folder.c_str());
     std::fflush(stdout);
     if (open_browser && !OpenInBrowser(address.c_str())) {
         Report("cannot open a browser; open the address above in one");

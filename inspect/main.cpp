@@ -25,6 +25,7 @@
 namespace {
 
 using tarnwick::inspect::kToolName;
+using tarnwick::inspect::PrintError;
 using tarnwick::inspect::Report;
 
 constexpr int kUsageError = 2;
@@ -142,7 +143,7 @@ int UsageError(const char* format, const char* argument = "") {
     char text[512];
     std::snprintf(text, sizeof text, format, argument);
     Report("%s", text);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", kToolName);
+    PrintError("Try '%s --help' for more information.\n", kToolName);
     return kUsageError;
 }
 

@@ -1,21 +1,97 @@
-// Messages on standard error.
+// The inspector's output, escaped on the way to a terminal.
 #include "messages.h"
 
 #include <cstdarg>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console.h"
 
 namespace tarnwick::inspect {
 
-void Report(const char* format, ...) {
+namespace {
+
+// Formats into a buffer of its own, or one allocated for a longer text, and
+// writes the result to stream.
+void PrintShown(std::FILE* stream, bool terminal, const char* format, va_list args) {
+    char text[4096];
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(text, sizeof text, format, args);
+    if (length >= 0 && static_cast<size_t>(length) < sizeof text) {
+        WriteShown(stream, terminal, text, static_cast<size_t>(length));
+    } else if (length >= 0) {
+        char* longer = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+        if (longer != nullptr) {
+            std::vsnprintf(longer, static_cast<size_t>(length) + 1, format, again);
+            WriteShown(stream, terminal, longer, static_cast<size_t>(length));
+            std::free(longer);
+        } else {
+            WriteShown(stream, terminal, text, sizeof text - 1);
+        }
+    }
+    va_end(again);
+}
+
+}  // namespace
+
+void WriteShown(std::FILE* stream, bool terminal, const char* text, size_t length) {
+    if (!terminal) {
+        std::fwrite(text, 1, length, stream);
+        return;
+    }
+    char shown[4096];
+    while (length > 0) {
+        size_t consumed = 0;
+        size_t n = EscapeControlBytes(text, length, shown, sizeof shown,
+                                      KeptControls::kTabAndLineFeed, &consumed);
+        std::fwrite(shown, 1, n, stream);
+        text += consumed;
+        length -= consumed;
+    }
+}
+
+bool StandardOutputIsTerminal() {
+    static const bool terminal = IsTerminal(StandardOutput());
+    return terminal;
+}
+
+bool StandardErrorIsTerminal() {
+    static const bool terminal = IsTerminal(StandardError());
+    return terminal;
+}
+
+void WriteOut(const char* text, size_t length) {
+    WriteShown(stdout, StandardOutputIsTerminal(), text, length);
+}
+
+void PrintOut(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    PrintShown(stdout, StandardOutputIsTerminal(), format, args);
+    va_end(args);
+}
+
+void PrintError(const char* format, ...) {
     // Standard output may be a pipe that is read later; keep the two streams
     // in the order the lines were produced when both go to one terminal.
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: ", kToolName);
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    PrintShown(stderr, StandardErrorIsTerminal(), format, args);
     va_end(args);
-    std::fputc('\n', stderr);
+}
+
+void Report(const char* format, ...) {
+    std::fflush(stdout);
+    const bool terminal = StandardErrorIsTerminal();
+    WriteShown(stderr, terminal, kToolName, std::strlen(kToolName));
+    WriteShown(stderr, terminal, ": ", 2);
+    va_list args;
+    va_start(args, format);
+    PrintShown(stderr, terminal, format, args);
+    va_end(args);
+    WriteShown(stderr, terminal, "\n", 1);
 }
 
 }  // namespace tarnwick::inspect

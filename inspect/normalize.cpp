@@ -357,9 +357,8 @@ bool WriteToFile(void* context, const char* data, size_t size) {
 }
 
 void ReportLocated(void* context, long long line, const char* what, std::string_view column) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s:%lld: %s (%.*s)\n", static_cast<const char*>(context), line, what,
-                 static_cast<int>(column.size()), column.data());
+    PrintError("%s:%lld: %s (%.*s)\n", static_cast<const char*>(context), line, what,
+               static_cast<int>(column.size()), column.data());
 }
 
 // Reads until the buffer holds size bytes or the file ends; false on a
@@ -397,8 +396,7 @@ WindowConversion conversion;
 
 // A refused character: a problem, at its line and its character in the line.
 void TakeRefusedCharacter(void* context, long long line, const char* what) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s:%lld: %s\n", static_cast<const char*>(context), line, what);
+    PrintError("%s:%lld: %s\n", static_cast<const char*>(context), line, what);
     ++conversion.refused;
 }
 
@@ -508,14 +506,13 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
     size_t probe = std::min(ready, kNormalizeWindow);
     NormalizeLayout layout;
     if (!FindLayout(input, probe, at_end && probe == used, forced, &layout)) {
-        std::fflush(stdout);
         if (layout.cut && layout.fields == 0) {
-            std::fprintf(stderr,
-                         "%s:%lld: nothing but empty rows in the %lld bytes read to find the "
-                         "first record; a player.csv record has %d and a team.csv record %d "
-                         "(column 0)\n",
-                         in_path, layout.first_line, static_cast<long long>(kNormalizeWindow),
-                         kPlayerFields, kTeamFields);
+            PrintError(
+                "%s:%lld: nothing but empty rows in the %lld bytes read to find the "
+                "first record; a player.csv record has %d and a team.csv record %d "
+                "(column 0)\n",
+                in_path, layout.first_line, static_cast<long long>(kNormalizeWindow), kPlayerFields,
+                kTeamFields);
             CloseFile(in_file);
             return 1;
         }
@@ -529,19 +526,18 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
                           forced != 0 ? "count its fields" : "find its delimiter");
         }
         if (forced != 0) {
-            std::fprintf(stderr,
-                         "%s:%lld: %s%d %s with %s as the delimiter; a player.csv record has %d "
-                         "and a team.csv record %d (column 0)\n",
-                         in_path, layout.first_line, cut, layout.fields, FieldsWord(layout.fields),
-                         DelimiterName(forced), kPlayerFields, kTeamFields);
+            PrintError(
+                "%s:%lld: %s%d %s with %s as the delimiter; a player.csv record has %d "
+                "and a team.csv record %d (column 0)\n",
+                in_path, layout.first_line, cut, layout.fields, FieldsWord(layout.fields),
+                DelimiterName(forced), kPlayerFields, kTeamFields);
         } else {
-            std::fprintf(stderr,
-                         "%s:%lld: %s%d %s with a comma as the delimiter, %d with a semicolon, "
-                         "%d with a tab; a player.csv record has %d and a team.csv record %d "
-                         "(column 0)\n",
-                         in_path, layout.first_line, cut, layout.counts[0],
-                         FieldsWord(layout.counts[0]), layout.counts[1], layout.counts[2],
-                         kPlayerFields, kTeamFields);
+            PrintError(
+                "%s:%lld: %s%d %s with a comma as the delimiter, %d with a semicolon, "
+                "%d with a tab; a player.csv record has %d and a team.csv record %d "
+                "(column 0)\n",
+                in_path, layout.first_line, cut, layout.counts[0], FieldsWord(layout.counts[0]),
+                layout.counts[1], layout.counts[2], kPlayerFields, kTeamFields);
         }
         CloseFile(in_file);
         return 1;

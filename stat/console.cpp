@@ -27,12 +27,69 @@ Terminal terminal = Terminal::kUnknown;
 // The errno of the destination's first failed write; 0 while none failed.
 int write_error = 0;
 
-// True for a byte that EscapeControlBytes shows escaped.
+// True for a byte below 0x80 that EscapeControlBytes shows escaped.
 bool IsControlByte(unsigned char c, KeptControls keep) {
     if (c >= 0x20) {
         return c == 0x7F;
     }
     return keep == KeptControls::kNone || (c != '\t' && c != '\n');
+}
+
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 character at text (from 0x80, not
+// overlong, no surrogate, at most U+10FFFF), or 0 when none starts there.
+size_t Utf8Length(const unsigned char* text, size_t length) {
+    const unsigned char c = text[0];
+    size_t n = 0;
+    unsigned char low = 0x80;  // the range of the second byte
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (n == 0 || length < n || text[1] < low || text[1] > high) {
+        return 0;
+    }
+    for (size_t k = 2; k < n; ++k) {
+        if (!IsContinuation(text[k])) {
+            return 0;
+        }
+    }
+    return n;
+}
+
+// How EscapeControlBytes shows the bytes at text: how many of them go
+// together (a UTF-8 character is never cut), and whether they are escaped.
+struct TextUnit {
+    size_t size;   // bytes, 1 to 4
+    bool escaped;  // each byte as \xHH
+};
+
+TextUnit NextUnit(const unsigned char* text, size_t length, KeptControls keep) {
+    const unsigned char c = text[0];
+    if (c < 0x80) {
+        return {1, IsControlByte(c, keep)};
+    }
+    size_t n = Utf8Length(text, length);
+    if (n == 2 && c == 0xC2) {
+        return {2, text[1] <= 0x9F};  // U+0080 to U+009F, the C1 controls
+    }
+    if (n > 0) {
+        return {n, false};
+    }
+    // A byte of no character: a C1 control of an 8-bit terminal, or a C2
+    // that the bytes written after it could make the lead of one.
+    return {1, c <= 0x9F || c == 0xC2};
 }
 
 // Writes the bytes with their control bytes escaped, a piece at a time.
@@ -56,24 +113,35 @@ bool WriteEscaped(const char* data, size_t size) {
 size_t EscapeControlBytes(const char* text, size_t length, char* out, size_t capacity,
                           KeptControls keep, size_t* consumed) {
     static const char kHex[] = "0123456789ABCDEF";
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
     size_t written = 0;
     size_t i = 0;
-    for (; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!IsControlByte(c, keep)) {
+    while (i < length) {
+        // Printable ASCII, most of any text, goes straight across.
+        if (bytes[i] >= 0x20 && bytes[i] < 0x7F) {
             if (written == capacity) {
                 break;
             }
-            out[written++] = static_cast<char>(c);
-        } else {
-            if (capacity - written < kEscapedByteWidth) {
-                break;
-            }
-            out[written++] = '\\';
-            out[written++] = 'x';
-            out[written++] = kHex[c >> 4];
-            out[written++] = kHex[c & 0xF];
+            out[written++] = static_cast<char>(bytes[i++]);
+            continue;
         }
+        const TextUnit unit = NextUnit(bytes + i, length - i, keep);
+        const size_t width = unit.escaped ? unit.size * kEscapedByteWidth : unit.size;
+        if (capacity - written < width) {
+            break;
+        }
+        for (size_t k = 0; k < unit.size; ++k) {
+            const unsigned char c = bytes[i + k];
+            if (unit.escaped) {
+                out[written++] = '\\';
+                out[written++] = 'x';
+                out[written++] = kHex[c >> 4];
+                out[written++] = kHex[c & 0xF];
+            } else {
+                out[written++] = static_cast<char>(c);
+            }
+        }
+        i += unit.size;
     }
     if (consumed != nullptr) {
         *consumed = i;

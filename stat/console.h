@@ -10,10 +10,11 @@
 // EscapeControlBytes is how a control byte is shown to a person, by the
 // exporter on a terminal and by the inspector in what it prints.
 //
-// When the output is a terminal, the control bytes of the messages other
-// than tab and line end are shown escaped, so that a name holding an escape
-// sequence cannot retitle or clear it; whether it is one is asked once, at
-// the first write.  To a file or a pipe every byte goes out as it is.
+// When the output is a terminal, the control characters of the messages
+// other than tab and line end are shown escaped (EscapeControlBytes), so
+// that a name holding an escape sequence cannot retitle or clear it;
+// whether it is one is asked once, at the first write.  To a file or a pipe
+// every byte goes out as it is.
 //
 // A write that fails is remembered, and the output after it dropped, so
 // that what did arrive is a prefix of the messages: the tool asks
@@ -141,12 +142,19 @@ enum class KeptControls {
 // The most bytes one byte of text becomes in EscapeControlBytes.
 inline constexpr size_t kEscapedByteWidth = 4;
 
-// Copies length bytes of text to out with each control byte (0x00 to 0x1F
-// and 0x7F) that keep does not keep written as a backslash, 'x' and two
-// upper-case hex digits ("\x1B" for ESC, "\x0D" for a CR); bytes from 0x80
-// are names' own and stay.  Stops before a byte whose form does not fit in
-// capacity.  Returns the bytes written, no NUL added; *consumed, unless
-// null, is how many bytes of text they show.
+// Copies length bytes of text to out with each control character that
+// keep does not keep written byte by byte as a backslash, 'x' and two
+// upper-case hex digits: C0 and DEL (0x00 to 0x1F, 0x7F: "\x1B" for ESC,
+// "\x0D" for a CR), and the C1 controls both as UTF-8 (U+0080 to U+009F,
+// C2 80 to C2 9F: "\xC2\x9B" for U+009B) and as single bytes 0x80 to 0x9F
+// outside a UTF-8 character (an 8-bit terminal's own).  A C2 that starts no
+// character (the last byte of the text, or one before a byte that is no
+// continuation) is escaped too, since what is written after it could make
+// it the lead of a C1 control.  Every other byte from 0x80 (UTF-8, 8-bit
+// names) stays.  Stops
+// before a character or byte whose form does not fit in capacity, never
+// inside a UTF-8 character.  Returns the bytes written, no NUL added;
+// *consumed, unless null, is how many bytes of text they show.
 size_t EscapeControlBytes(const char* text, size_t length, char* out, size_t capacity,
                           KeptControls keep, size_t* consumed);
 

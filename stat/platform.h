@@ -85,6 +85,7 @@ void PrepareStandardStreams();
 char** Utf8Arguments(int* argc, char** argv);
 
 NativeFile StandardOutput();
+NativeFile StandardError();
 
 // The null device for writing, or kNoFile.
 NativeFile OpenNullDevice();

@@ -81,6 +81,10 @@ NativeFile StandardOutput() {
     return STDOUT_FILENO;
 }
 
+NativeFile StandardError() {
+    return STDERR_FILENO;
+}
+
 NativeFile OpenNullDevice() {
     return open("/dev/null", O_WRONLY | O_CLOEXEC);
 }

@@ -175,6 +175,11 @@ NativeFile StandardOutput() {
     return handle == nullptr ? kNoFile : Native(handle);
 }
 
+NativeFile StandardError() {
+    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    return handle == nullptr ? kNoFile : Native(handle);
+}
+
 NativeFile OpenNullDevice() {
     return Native(OpenWide("NUL", GENERIC_WRITE, kShareAll, OPEN_EXISTING, 0));
 }

@@ -140,5 +140,38 @@ TEST(e2eConsole, ATerminalIsShownControlBytesEscapedAPipeAndAFileTheRawBytes) {
     EXPECT_EQ(DataFilesIn(filed.path()), DataFilesIn(piped.path()));
 }
 
+// Each hostile name as the last name and the team word of a player of no
+// team: a pipe gets its bytes, a terminal its shown form, and the data
+// files are the same either way.
+TEST(e2eConsole, ATerminalIsShownEveryHostileNameEscaped) {
+    for (const HostileName& name : HostileNames()) {
+        SCOPED_TRACE(name.what);
+        League league = MiniLeague();
+        Columns player = PlayerColumns(90, name.raw, 1);
+        player[0] = name.raw;
+        league.players += QuotedLine(player);
+
+        ScratchFolder piped;
+        ScratchFolder dir;
+        ASSERT_TRUE(piped.ok() && dir.ok());
+        ASSERT_TRUE(WriteLeague(piped.path(), league) && WriteLeague(dir.path(), league));
+        const RunResult to_pipe = RunExporter(piped.path());
+        EXPECT_EQ(to_pipe.out, ConsoleWithEscapes(name.raw, name.raw));
+
+        TerminalCapture tty;
+        if (!tty.available()) {
+            GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+        }
+        ASSERT_TRUE(tty.ok());
+        RunOptions to_terminal;
+        to_terminal.dir = dir.path();
+        to_terminal.stdout_path = tty.name();
+        const RunResult run = RunExporter(to_terminal);
+        EXPECT_EQ(tty.Finish(), ConsoleWithEscapes(name.shown, name.shown));
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(DataFilesIn(dir.path()), DataFilesIn(piped.path()));
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick::test

@@ -60,6 +60,18 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     return env;
 }
 
+// In the child: the standard stream to_fd opened from path for writing.
+// Not made the controlling terminal when it is one: only written.
+void OpenStreamFrom(const std::string& path, int to_fd) {
+    int fd = open(path.c_str(), O_WRONLY | O_NOCTTY);
+    if (fd < 0 || dup2(fd, to_fd) < 0) {
+        FailChild(path.c_str());
+    }
+    if (fd != to_fd) {
+        close(fd);
+    }
+}
+
 // In the child, after fork: descriptors, folder, limits and user as asked,
 // then the program.
 [[noreturn]] void StartChild(const ProcessRequest& request, char** argv, char** envp, int out_fd,
@@ -67,18 +79,13 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     if (request.close_stdout) {
         close(STDOUT_FILENO);
     } else if (!request.stdout_path.empty()) {
-        // Not made the controlling terminal when it is one: only written.
-        int fd = open(request.stdout_path.c_str(), O_WRONLY | O_NOCTTY);
-        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) {
-            FailChild(request.stdout_path.c_str());
-        }
-        if (fd != STDOUT_FILENO) {
-            close(fd);
-        }
+        OpenStreamFrom(request.stdout_path, STDOUT_FILENO);
     } else if (dup2(out_fd, STDOUT_FILENO) < 0) {
         FailChild("dup2");
     }
-    if (dup2(err_fd, STDERR_FILENO) < 0) {
+    if (!request.stderr_path.empty()) {
+        OpenStreamFrom(request.stderr_path, STDERR_FILENO);
+    } else if (dup2(err_fd, STDERR_FILENO) < 0) {
         FailChild("dup2");
     }
     int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -1,5 +1,6 @@
 // A pseudo-terminal that collects what a program shows on it, for the
-// tests of what reaches a terminal (POSIX only).
+// tests of what reaches a terminal (POSIX only), and the names from files
+// that such a test puts there.
 //
 // The terminal side is put in raw mode, so the bytes arrive as written (no
 // CR added before each LF); a thread reads the master side from the start,
@@ -8,6 +9,7 @@
 #ifndef TARNWICK_TEST_SUPPORT_TERMINAL_H
 #define TARNWICK_TEST_SUPPORT_TERMINAL_H
 
+#include <span>
 #include <string>
 #include <thread>
 
@@ -40,6 +42,23 @@ class TerminalCapture {
     std::string shown_;  // what the reader collected
     std::thread reader_;
 };
+
+// A name that a file can hold, and how a terminal is shown it.
+struct HostileName {
+    const char* what;   // for the failure messages
+    std::string raw;    // the bytes in the file
+    std::string shown;  // on a terminal
+};
+
+// Names that retitle, clear or switch a terminal's screen with ESC, with
+// the C1 controls as 8-bit bytes and as UTF-8 (C2 9B, C2 9D), with DEL,
+// ending in a lone C2; and accented UTF-8, which stays readable.  Each is
+// short enough for any name field.
+std::span<const HostileName> HostileNames();
+
+// Text as a terminal is shown it when the name's raw bytes are the only
+// control characters in it: each of them replaced by its shown form.
+std::string ShownOnATerminal(std::string text, const HostileName& name);
 
 }  // namespace tarnwick::test
 

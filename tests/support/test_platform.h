@@ -24,6 +24,7 @@ struct ProcessRequest {
     std::vector<std::string> env;   // NAME=VALUE added to or replacing the inherited ones
     bool close_stdout = false;      // start the program with standard output closed
     std::string stdout_path;        // POSIX: standard output opened from it for writing, not read
+    std::string stderr_path;        // POSIX: standard error opened from it, as stdout_path
     int64_t file_size_limit = -1;   // POSIX: RLIMIT_FSIZE in bytes with SIGXFSZ ignored
     bool unprivileged = false;      // POSIX: when root, run as kUnprivilegedId
     std::string memory_probe;       // POSIX: run under this probe, which reports on fd 3

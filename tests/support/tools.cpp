@@ -103,6 +103,7 @@ RunResult RunTool(const std::string& program, const RunOptions& options) {
     request.env = options.env;
     request.close_stdout = options.close_stdout;
     request.stdout_path = options.stdout_path;
+    request.stderr_path = options.stderr_path;
     request.file_size_limit = options.file_size_limit;
     request.unprivileged = options.unprivileged;
 #ifdef TARNWICK_RSS_PROBE_PATH

@@ -23,6 +23,7 @@ struct RunOptions {
     int64_t file_size_limit = -1;      // POSIX: RLIMIT_FSIZE in bytes; SIGXFSZ ignored
     bool close_stdout = false;         // start with standard output closed
     std::string stdout_path;           // POSIX: stdout opened from it (a device, a tty)
+    std::string stderr_path;           // POSIX: stderr opened from it (a tty)
     bool unprivileged = false;         // POSIX: when root, run as kUnprivilegedId
     bool measure_peak_memory = false;  // fill RunResult::peak_rss_kb
     size_t keep_output = std::numeric_limits<size_t>::max();  // bytes of output kept in full

@@ -117,9 +117,31 @@ TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTheRest) {
         {"a\tb", "a\tb", "a\\x09b"},
         {"\r\x07\x7f\x1f", "\\x0D\\x07\\x7F\\x1F", "\\x0D\\x07\\x7F\\x1F"},
         {std::string_view("\0x", 2), "\\x00x", "\\x00x"},
-        // Bytes from 0x80 are names' own (8-bit and UTF-8), and a backslash
-        // is a plain character.
-        {"\x80\xe9\xff \\x1B ~", "\x80\xe9\xff \\x1B ~", "\x80\xe9\xff \\x1B ~"},
+        // Other bytes from 0x80 are names' own (8-bit and UTF-8), and a
+        // backslash is a plain character.
+        {"\xe9\xff \\x1B ~", "\xe9\xff \\x1B ~", "\xe9\xff \\x1B ~"},
+        {"Ren\xc3\xa9"
+         "e \xe2\x82\xac \xf0\x9f\x8e\x89 \xc2\xa0\xc4\x80",
+         "Ren\xc3\xa9"
+         "e \xe2\x82\xac \xf0\x9f\x8e\x89 \xc2\xa0\xc4\x80",
+         "Ren\xc3\xa9"
+         "e \xe2\x82\xac \xf0\x9f\x8e\x89 \xc2\xa0\xc4\x80"},
+        // The C1 controls, as UTF-8 (CSI, OSC, NEL) and as 8-bit bytes.
+        {"a\xc2\x9b"
+         "2Jb\xc2\x9d"
+         "0;t\xc2\x9c\xc2\x85\xc2\x80",
+         "a\\xC2\\x9B2Jb\\xC2\\x9D0;t\\xC2\\x9C\\xC2\\x85\\xC2\\x80",
+         "a\\xC2\\x9B2Jb\\xC2\\x9D0;t\\xC2\\x9C\\xC2\\x85\\xC2\\x80"},
+        {"\x9b"
+         "2J\x80\x9f\xa0",
+         "\\x9B2J\\x80\\x9F\xa0", "\\x9B2J\\x80\\x9F\xa0"},
+        // A byte of no character stays unless it is a C1 byte: a stray
+        // continuation, one after a cut-short or overlong lead, a surrogate.
+        {"\xe2\x9b \xc0\x9b \xe0\x80\x9b \xed\xa0\x80 \xc2",
+         "\xe2\\x9B \xc0\\x9B \xe0\\x80\\x9B \xed\xa0\\x80 \\xC2",
+         "\xe2\\x9B \xc0\\x9B \xe0\\x80\\x9B \xed\xa0\\x80 \\xC2"},
+        // A C2 that starts no character, whatever follows it.
+        {"\xc2x\xc2\n", "\\xC2x\\xC2\n", "\\xC2x\\xC2\\x0A"},
         {"", "", ""},
     };
     for (const Case& c : cases) {
@@ -141,6 +163,23 @@ TEST(EscapeControlBytes, StopsBeforeAFormThatDoesNotFit) {
         const size_t taken[] = {0, 1, 2, 2, 2, 2, 3, 4};
         const size_t written[] = {0, 1, 2, 2, 2, 2, 6, 7};
         const std::string full = "ab\\x1Bc";
+        EXPECT_EQ(consumed, taken[capacity]) << capacity;
+        EXPECT_EQ(std::string(out, n), full.substr(0, written[capacity])) << capacity;
+    }
+}
+
+// A UTF-8 character goes whole or not at all: an escaped C1 control once
+// its eight bytes fit, an accented letter once its two do.
+TEST(EscapeControlBytes, NeverCutsACharacter) {
+    const std::string text = "a\xc2\x9b\xc3\xa9";
+    for (size_t capacity = 0; capacity <= 11; ++capacity) {
+        char out[12] = {};
+        size_t consumed = 99;
+        size_t n = EscapeControlBytes(text.data(), text.size(), out, capacity,
+                                      KeptControls::kTabAndLineFeed, &consumed);
+        const size_t taken[] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 5};
+        const size_t written[] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 9, 9, 11};
+        const std::string full = "a\\xC2\\x9B\xc3\xa9";
         EXPECT_EQ(consumed, taken[capacity]) << capacity;
         EXPECT_EQ(std::string(out, n), full.substr(0, written[capacity])) << capacity;
     }
