@@ -50,7 +50,7 @@ void AppendEscapedText(const uint8_t* text, size_t length, char* out, size_t cap
         return;
     }
     *used += EscapeControlBytes(reinterpret_cast<const char*>(text), length, out + *used,
-                                capacity - *used - 1, KeptControls::kNone, nullptr);
+                                capacity - *used - 1, KeptControls::kEightBit, nullptr);
     out[*used] = '\0';
 }
 

@@ -32,7 +32,7 @@ bool IsControlByte(unsigned char c, KeptControls keep) {
     if (c >= 0x20) {
         return c == 0x7F;
     }
-    return keep == KeptControls::kNone || (c != '\t' && c != '\n');
+    return keep != KeptControls::kTabAndLineFeed || (c != '\t' && c != '\n');
 }
 
 bool IsContinuation(unsigned char c) {
@@ -81,6 +81,9 @@ TextUnit NextUnit(const unsigned char* text, size_t length, KeptControls keep) {
         return {1, IsControlByte(c, keep)};
     }
     size_t n = Utf8Length(text, length);
+    if (keep == KeptControls::kEightBit) {
+        return {n > 0 ? n : 1, false};
+    }
     if (n == 2 && c == 0xC2) {
         return {2, text[1] <= 0x9F};  // U+0080 to U+009F, the C1 controls
     }

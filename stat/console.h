@@ -135,8 +135,11 @@ void SetMessageSink(MessageSink sink);
 
 // Which control bytes EscapeControlBytes leaves as they are.
 enum class KeptControls {
-    kNone,            // every one escaped, as show prints a text field
     kTabAndLineFeed,  // tab and line end kept, as messages reach a terminal
+    kEightBit,        // C0 and DEL escaped, tab and line end too, every byte from
+                      // 0x80 kept: show prints a text field so, and the C1
+                      // controls are left to the terminal's writer, so that
+                      // piped output keeps a name's 8-bit bytes
 };
 
 // The most bytes one byte of text becomes in EscapeControlBytes.

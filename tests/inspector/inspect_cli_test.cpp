@@ -392,8 +392,9 @@ TEST_F(InspectFiles, TextsShowTheirControlBytesEscaped) {
     for (const char* name : {"tarnwickplyr.dat", "LAA.DAT", "HOU.DAT"}) {
         WriteFile(changed / name, ReadFile(dir_ / name));
     }
-    // Croft's last name with control bytes, a C1 byte, an 8-bit byte and a
-    // byte after its NUL, and a first name that fills its field up to its NUL.
+    // Croft's last name with control bytes, 8-bit bytes (0x80 is a C1 control
+    // to a terminal only: piped, it stays the name's byte) and a byte after
+    // its NUL, and a first name that fills its field up to its NUL.
     std::string record = ReadFile(dir_ / "tarnwickplyr.dat").substr(400, 200);
     record.replace(4, 20, std::string("\x1b]0;t\x07\t\n\x7f\x80\xe9\0\x1f\0\0\0\0\0\0\0\0", 20));
     record.replace(24, 12,
@@ -416,8 +417,8 @@ TEST_F(InspectFiles, TextsShowTheirControlBytesEscaped) {
     EXPECT_EQ(player.exit_code, 0) << player.err;
     EXPECT_NE(
         player.out.find("     4  last_name          0       "
-                        "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\\x80\xe9\" (bytes after the NUL: 1F)  "
-                        "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\\x80\xe9\"\n"
+                        "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" (bytes after the NUL: 1F)  "
+                        "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\"\n"
                         "    24  first_name         1       "
                         "\"\\x01\\x02abcdefghi\"  \"\\x01\\x02abcdefghi\"\n"),
         std::string::npos)
@@ -434,10 +435,10 @@ TEST_F(InspectFiles, TextsShowTheirControlBytesEscaped) {
     EXPECT_EQ(diff.exit_code, 1) << diff.err;
     EXPECT_EQ(
         diff.out,
-        "player 3 (\\x01\\x02abcdefghi \\x1B]0;t\\x07\\x09\\x0A\\x7F\\x80\xe9): "
-        "last_name: \"\\x1B]0;t\\x07\\x09\\x0A\\x7F\\x80\xe9\" -> \"Croft\" (stored last_name "
-        "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\\x80\xe9\" (bytes after the NUL: 1F) -> \"Croft\")\n"
-        "player 3 (\\x01\\x02abcdefghi \\x1B]0;t\\x07\\x09\\x0A\\x7F\\x80\xe9): "
+        "player 3 (\\x01\\x02abcdefghi \\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9): "
+        "last_name: \"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" -> \"Croft\" (stored last_name "
+        "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" (bytes after the NUL: 1F) -> \"Croft\")\n"
+        "player 3 (\\x01\\x02abcdefghi \\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9): "
         "first_name: \"\\x01\\x02abcdefghi\" -> \"Cy\"\n"
         "team HOU: text_a: \"C\\x1Bc\\x0D\" -> \"City\"\n");
 }

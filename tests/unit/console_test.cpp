@@ -110,7 +110,7 @@ TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTheRest) {
     struct Case {
         std::string_view text;
         std::string_view messages;  // tab and line end kept
-        std::string_view fields;    // nothing kept
+        std::string_view fields;    // tab and line end escaped, 8-bit bytes kept
     };
     const Case cases[] = {
         {"Ab\x1b[2Jc\n", "Ab\\x1B[2Jc\n", "Ab\\x1B[2Jc\\x0A"},
@@ -126,27 +126,32 @@ TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTheRest) {
          "e \xe2\x82\xac \xf0\x9f\x8e\x89 \xc2\xa0\xc4\x80",
          "Ren\xc3\xa9"
          "e \xe2\x82\xac \xf0\x9f\x8e\x89 \xc2\xa0\xc4\x80"},
-        // The C1 controls, as UTF-8 (CSI, OSC, NEL) and as 8-bit bytes.
+        // The C1 controls, as UTF-8 (CSI, OSC, NEL) and as 8-bit bytes; a
+        // field keeps them, for the terminal's writer to escape.
         {"a\xc2\x9b"
          "2Jb\xc2\x9d"
          "0;t\xc2\x9c\xc2\x85\xc2\x80",
          "a\\xC2\\x9B2Jb\\xC2\\x9D0;t\\xC2\\x9C\\xC2\\x85\\xC2\\x80",
-         "a\\xC2\\x9B2Jb\\xC2\\x9D0;t\\xC2\\x9C\\xC2\\x85\\xC2\\x80"},
+         "a\xc2\x9b"
+         "2Jb\xc2\x9d"
+         "0;t\xc2\x9c\xc2\x85\xc2\x80"},
         {"\x9b"
          "2J\x80\x9f\xa0",
-         "\\x9B2J\\x80\\x9F\xa0", "\\x9B2J\\x80\\x9F\xa0"},
+         "\\x9B2J\\x80\\x9F\xa0",
+         "\x9b"
+         "2J\x80\x9f\xa0"},
         // A byte of no character stays unless it is a C1 byte: a stray
         // continuation, one after a cut-short or overlong lead, a surrogate.
         {"\xe2\x9b \xc0\x9b \xe0\x80\x9b \xed\xa0\x80 \xc2",
          "\xe2\\x9B \xc0\\x9B \xe0\\x80\\x9B \xed\xa0\\x80 \\xC2",
-         "\xe2\\x9B \xc0\\x9B \xe0\\x80\\x9B \xed\xa0\\x80 \\xC2"},
+         "\xe2\x9b \xc0\x9b \xe0\x80\x9b \xed\xa0\x80 \xc2"},
         // A C2 that starts no character, whatever follows it.
-        {"\xc2x\xc2\n", "\\xC2x\\xC2\n", "\\xC2x\\xC2\\x0A"},
+        {"\xc2x\xc2\n", "\\xC2x\\xC2\n", "\xc2x\xc2\\x0A"},
         {"", "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Escaped(c.text, KeptControls::kTabAndLineFeed), c.messages) << c.text;
-        EXPECT_EQ(Escaped(c.text, KeptControls::kNone), c.fields) << c.text;
+        EXPECT_EQ(Escaped(c.text, KeptControls::kEightBit), c.fields) << c.text;
     }
 }
 
