@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "charset.h"
@@ -54,6 +55,7 @@
 #include "normalize.h"
 #include "platform.h"
 #include "player_database.h"
+#include "save_journal.h"
 #include "sheet_layout.h"
 #include "sheet_reader.h"
 
@@ -866,6 +868,16 @@ bool WriteDataFiles() {
     return SyncDataFiles(placed) && placed;
 }
 
+// Build's status when a save cut off could not be completed: its reason
+// said, nothing built.
+int ReportUnrecovered(std::string reason) {
+    while (!reason.empty() && reason.back() == '\n') {
+        reason.pop_back();
+    }
+    Report("%s", reason.c_str());
+    return 1;
+}
+
 // The run with the folder locked; the exit status.
 int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set) {
     bool convert = text_set != nullptr && *text_set != Charset::kUtf8;
@@ -931,7 +943,12 @@ int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* te
         RemoveLeftoverTempFiles(DataFileNames(), kDataFileNameCount);
         RemoveLeftoverTempFiles(kSpillNames, static_cast<int>(std::size(kSpillNames)));
     }
-    int status = BuildLocked(delimiter, force, prune, text_set);
+    // A save of the editor cut off is completed first, so that the pair
+    // built is one the editor saved or had.
+    std::string unrecovered;
+    int status = RecoverInterruptedSave(&unrecovered)
+                     ? BuildLocked(delimiter, force, prune, text_set)
+                     : ReportUnrecovered(unrecovered);
     CloseSource();
     CloseSpill(converted_spill);
     CloseSpill(strict_spill);

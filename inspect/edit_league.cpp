@@ -22,14 +22,12 @@
 #include "normalize.h"
 #include "platform.h"
 #include "player_database.h"
+#include "save_journal.h"
 #include "sheet_layout.h"
 
 namespace tarnwick::inspect {
 
 namespace {
-
-constexpr const char* kPlayerBackupName = "player.csv.bak";
-constexpr const char* kTeamBackupName = "team.csv.bak";
 
 // The whole file in *bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::string* bytes) {
@@ -284,6 +282,9 @@ bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     league.undone.clear();
     league.redone.clear();
     league.backed_up = false;
+    if (!RecoverInterruptedSaveLocked(error)) {
+        return false;
+    }
     bool players = LoadTable(kPlayerInputName, kPlayerColumns.size(), &league.disk_players,
                              league.players, error);
     bool teams =
@@ -483,6 +484,25 @@ SaveStatus SaveLeague(League& league, std::string* message) {
     }
     written = written && WriteWhole(files[count], kPlayerInputName, players) && ++count > 0 &&
               WriteWhole(files[count], kTeamInputName, teams) && ++count > 0;
+    // Past the journal a save cut off is completed at the next open.
+    bool journaled = false;
+    if (written) {
+        JournalEntry entries[4];
+        for (int i = 0; i < count; ++i) {
+            const OutputFile& file = files[i];
+            bool players_file = std::strcmp(file.name, kPlayerInputName) == 0;
+            bool teams_file = std::strcmp(file.name, kTeamInputName) == 0;
+            entries[i] = {&file,
+                          players_file ? std::string_view(players)
+                          : teams_file ? std::string_view(teams)
+                          : i == 0     ? std::string_view(league.disk_players)
+                                       : std::string_view(league.disk_teams),
+                          players_file ? &league.disk_players
+                          : teams_file ? &league.disk_teams
+                                       : nullptr};
+        }
+        written = journaled = WriteSaveJournal({entries, static_cast<size_t>(count)});
+    }
     int failed = -1;
     const char* path = nullptr;
     if (!written) {
@@ -502,6 +522,9 @@ SaveStatus SaveLeague(League& league, std::string* message) {
         written = false;
     } else if (!SyncOutputFolders(&path)) {
         *message = "the folder could not be flushed to disk after the save";
+    }
+    if (journaled) {
+        RemoveSaveJournal();
     }
     UnlockFolder(lock);
     if (!written) {
