@@ -108,8 +108,7 @@ void AppendDigest(std::string& text, const Digest* digest) {
     if (digest == nullptr) {
         std::snprintf(field, sizeof field, "- -");
     } else {
-        std::snprintf(field, sizeof field, "%" PRIu64 " %016" PRIx64, digest->size,
-                      digest->hash);
+        std::snprintf(field, sizeof field, "%" PRIu64 " %016" PRIx64, digest->size, digest->hash);
     }
     text += field;
 }
@@ -251,9 +250,9 @@ void SweepLeftovers() {
 
 // The state of one file of a whole journal.
 struct Found {
-    bool placed;    // it holds the bytes saved
-    bool temp;      // its temporary file holds them
-    bool changed;   // it holds neither these nor those it replaced
+    bool placed;   // it holds the bytes saved
+    bool temp;     // its temporary file holds them
+    bool changed;  // it holds neither these nor those it replaced
 };
 
 // Puts in place the temporary files of a whole journal still there, then
@@ -296,9 +295,10 @@ bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
             }
         }
         RemoveSaveJournal();
-        Report("an interrupted save was not completed: %s was changed after it; the folder is "
-               "left as it is",
-               changed);
+        Report(
+            "an interrupted save was not completed: %s was changed after it; the folder is "
+            "left as it is",
+            changed);
         return true;
     }
     std::array<OutputFile, kSavedNames.size()> out;
@@ -341,8 +341,9 @@ bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
         return false;
     }
     if (!SyncOutputFolders(&path)) {
-        *error = "an interrupted save cannot be completed: the folder could not be flushed to "
-                 "disk; it is tried again at the next open\n";
+        *error =
+            "an interrupted save cannot be completed: the folder could not be flushed to "
+            "disk; it is tried again at the next open\n";
         return false;
     }
     for (size_t k = 0; k < entries.size(); ++k) {

@@ -40,12 +40,12 @@ Pairs MakePairs() {
 
 // How the staged save is cut off.
 struct CutCase {
-    const char* name;     // the test's name
-    int moved;            // files put in place before the cut: none, player.csv, both
-    long journal_cut;     // the journal's bytes left (>0) or taken off its end (<0); 0: whole
-    bool team_changed;    // team.csv written by another hand after the cut
-    bool completed;       // the next open finds the saved pair
-    const char* note;     // the line the next open says; "" for none
+    const char* name;   // the test's name
+    int moved;          // files put in place before the cut: none, player.csv, both
+    long journal_cut;   // the journal's bytes left (>0) or taken off its end (<0); 0: whole
+    bool team_changed;  // team.csv written by another hand after the cut
+    bool completed;     // the next open finds the saved pair
+    const char* note;   // the line the next open says; "" for none
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) {
@@ -85,9 +85,8 @@ void StageCut(const CutCase& c, const Pairs& p) {
     }
     if (c.journal_cut != 0) {
         std::string journal = ReadFile(inspect::kSaveJournalName);
-        auto left = static_cast<size_t>(c.journal_cut > 0 ? c.journal_cut
-                                                          : static_cast<long>(journal.size()) +
-                                                                c.journal_cut);
+        auto left = static_cast<size_t>(
+            c.journal_cut > 0 ? c.journal_cut : static_cast<long>(journal.size()) + c.journal_cut);
         ASSERT_LT(left, journal.size());
         ASSERT_TRUE(WriteFile(inspect::kSaveJournalName, journal.substr(0, left)));
     }
@@ -99,9 +98,7 @@ void StageCut(const CutCase& c, const Pairs& p) {
 // The folder holds the pair expected and nothing a save leaves.
 void ExpectOpened(const CutCase& c, const Pairs& p, const std::string& dir) {
     std::string players = c.completed || c.moved > 0 ? p.new_players : p.old_players;
-    std::string teams = c.team_changed ? ChangedTeams(p)
-                        : c.completed  ? p.new_teams
-                                       : p.old_teams;
+    std::string teams = c.team_changed ? ChangedTeams(p) : c.completed ? p.new_teams : p.old_teams;
     EXPECT_EQ(ReadFile(dir + "/player.csv"), players);
     EXPECT_EQ(ReadFile(dir + "/team.csv"), teams);
     for (const std::string& name : ListFolder(dir)) {

@@ -147,8 +147,8 @@ TEST(SaveCutOff, EveryOperationOfTheSaveLeavesOnePairWhole) {
     WriteSample(whole.path());
     Editor editor;
     std::string log = logs / "whole.log";
-    ASSERT_TRUE(StartEditor(whole.path(), FaultShimEnvironment(0, log, "kill"), logs / "err",
-                            &editor));
+    ASSERT_TRUE(
+        StartEditor(whole.path(), FaultShimEnvironment(0, log, "kill"), logs / "err", &editor));
     size_t loaded = LogLines(log);
     ASSERT_TRUE(EditAndSave(editor));
     size_t saved = LogLines(log);
