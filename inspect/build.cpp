@@ -868,16 +868,6 @@ bool WriteDataFiles() {
     return SyncDataFiles(placed) && placed;
 }
 
-// Build's status when a save cut off could not be completed: its reason
-// said, nothing built.
-int ReportUnrecovered(std::string reason) {
-    while (!reason.empty() && reason.back() == '\n') {
-        reason.pop_back();
-    }
-    Report("%s", reason.c_str());
-    return 1;
-}
-
 // The run with the folder locked; the exit status.
 int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set) {
     bool convert = text_set != nullptr && *text_set != Charset::kUtf8;
@@ -946,9 +936,12 @@ int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* te
     // A save of the editor cut off is completed first, so that the pair
     // built is one the editor saved or had.
     std::string unrecovered;
-    int status = RecoverInterruptedSave(&unrecovered)
-                     ? BuildLocked(delimiter, force, prune, text_set)
-                     : ReportUnrecovered(unrecovered);
+    int status = 1;
+    if (RecoverInterruptedSave(&unrecovered)) {
+        status = BuildLocked(delimiter, force, prune, text_set);
+    } else {
+        Report("%s", unrecovered.c_str());
+    }
     CloseSource();
     CloseSpill(converted_spill);
     CloseSpill(strict_spill);

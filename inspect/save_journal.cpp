@@ -325,7 +325,7 @@ bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
             *error += name;
             *error += ": ";
             *error += std::strerror(why);
-            *error += "; it is tried again at the next open\n";
+            *error += "; it is tried again at the next open";
             return false;
         }
         ++count;
@@ -337,13 +337,13 @@ bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
         *error += out[static_cast<size_t>(failed)].name;
         *error += " in place: ";
         *error += std::strerror(errno);
-        *error += "; it is tried again at the next open\n";
+        *error += "; it is tried again at the next open";
         return false;
     }
     if (!SyncOutputFolders(&path)) {
         *error =
             "an interrupted save cannot be completed: the folder could not be flushed to "
-            "disk; it is tried again at the next open\n";
+            "disk; it is tried again at the next open";
         return false;
     }
     for (size_t k = 0; k < entries.size(); ++k) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "edit_league.h"
 #include "files.h"
@@ -118,9 +119,16 @@ TEST_P(CutSave, NextOpenHasOnePairWhole) {
     ScratchFolder copy;
     std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
 
-    RunResult build = RunInspector({"build"}, copy.path());
-    EXPECT_EQ(build.err.substr(0, std::string(c.note).size()), c.note);
-    ExpectOpened(c, p, copy.path());
+    ScratchFolder checked;
+    std::filesystem::copy(dir.path(), checked.path(), std::filesystem::copy_options::recursive);
+
+    for (const char* command : {"build", "check"}) {
+        SCOPED_TRACE(command);
+        const std::string& folder = command[0] == 'b' ? copy.path() : checked.path();
+        RunResult run = RunInspector({command}, folder);
+        EXPECT_EQ(run.err.substr(0, std::string(c.note).size()), c.note);
+        ExpectOpened(c, p, folder);
+    }
 
     inspect::League league;
     std::string error;
@@ -130,6 +138,30 @@ TEST_P(CutSave, NextOpenHasOnePairWhole) {
         EXPECT_EQ(inspect::StrictText(league.players),
                   c.completed || c.moved > 0 ? p.new_players : p.old_players);
     }
+}
+
+// A completion that cannot put a file in place (here a folder has taken
+// team.csv's name) fails the load and keeps what it needs to try again.
+TEST(InspectSaveJournal, ACompletionThatFailsIsTriedAgainAtTheNextOpen) {
+    ScratchDir dir;
+    ASSERT_TRUE(WriteFile("player.csv", SamplePlayers()));
+    ASSERT_TRUE(WriteFile("team.csv", SampleTeams()));
+    Pairs p = MakePairs();
+    StageCut(CutCase{"", 1, 0, false, true, ""}, p);
+    ASSERT_TRUE(std::filesystem::remove("team.csv"));
+    ASSERT_TRUE(std::filesystem::create_directory("team.csv"));
+    std::vector<std::string> staged = ListFolder(dir.path());
+
+    inspect::League league;
+    std::string error;
+    EXPECT_FALSE(inspect::LoadLeague(league, nullptr, &error));
+    EXPECT_EQ(error.substr(0, 60), "an interrupted save cannot be completed: cannot write team.c");
+    EXPECT_EQ(ListFolder(dir.path()), staged);
+
+    ASSERT_TRUE(std::filesystem::remove("team.csv"));
+    ASSERT_TRUE(WriteFile("team.csv", SampleTeams()));
+    ASSERT_TRUE(inspect::LoadLeague(league, nullptr, &error)) << error;
+    ExpectOpened(CutCase{"", 1, 0, false, true, ""}, p, dir.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(
