@@ -117,10 +117,10 @@ TEST_P(CutSave, NextOpenHasOnePairWhole) {
     Pairs p = MakePairs();
     StageCut(c, p);
     ScratchFolder copy;
-    std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
+    CopyFiles(dir.path(), copy.path());
 
     ScratchFolder checked;
-    std::filesystem::copy(dir.path(), checked.path(), std::filesystem::copy_options::recursive);
+    CopyFiles(dir.path(), checked.path());
 
     for (const char* command : {"build", "check"}) {
         SCOPED_TRACE(command);

@@ -14,7 +14,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -171,7 +170,7 @@ TEST(SaveCutOff, EveryOperationOfTheSaveLeavesOnePairWhole) {
         EXPECT_FALSE(EditAndSave(editor));
         ASSERT_EQ(WaitForEditor(editor), SIGKILL);
         ScratchFolder copy;
-        std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
+        CopyFiles(dir.path(), copy.path());
 
         RunInspector({"build"}, dir.path());
         int built = PairIn(dir.path(), p);
