@@ -47,8 +47,8 @@ constexpr std::array<const char*, 4> kSavedNames = {kPlayerInputName, kTeamInput
 
 // What a file holds, as far as a journal tells files apart.
 struct Digest {
-    uint64_t size;  // its bytes
-    uint64_t hash;  // their FNV-1a digest
+    uint64_t size = 0;  // its bytes
+    uint64_t hash = 0;  // their FNV-1a digest
     bool operator==(const Digest&) const = default;
 };
 
