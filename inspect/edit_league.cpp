@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "check.h"
 #include "checks.h"
@@ -474,33 +475,32 @@ SaveStatus SaveLeague(League& league, std::string* message) {
     }
     std::string players = StrictText(league.players);
     std::string teams = StrictText(league.teams);
-    OutputFile files[4];
+    // The set in the order it is placed: the kept pair first, so that a
+    // new pair is never in place without it.
+    struct Saved {
+        const char* name;             // the file
+        std::string_view bytes;       // what it gets
+        const std::string* replaced;  // what it replaces, as last loaded or saved; null for a .bak
+    };
+    const Saved set[] = {{kPlayerBackupName, league.disk_players, nullptr},
+                         {kTeamBackupName, league.disk_teams, nullptr},
+                         {kPlayerInputName, players, &league.disk_players},
+                         {kTeamInputName, teams, &league.disk_teams}};
+    OutputFile files[std::size(set)];
+    JournalEntry entries[std::size(set)];
     int count = 0;
     bool written = true;
     const bool backup = !league.backed_up;
-    if (backup) {
-        written = WriteWhole(files[count], kPlayerBackupName, league.disk_players) && ++count > 0 &&
-                  WriteWhole(files[count], kTeamBackupName, league.disk_teams) && ++count > 0;
+    for (size_t k = backup ? 0 : 2; k < std::size(set) && written; ++k) {
+        written = WriteWhole(files[count], set[k].name, set[k].bytes);
+        if (written) {
+            entries[count] = {&files[count], set[k].bytes, set[k].replaced};
+            ++count;
+        }
     }
-    written = written && WriteWhole(files[count], kPlayerInputName, players) && ++count > 0 &&
-              WriteWhole(files[count], kTeamInputName, teams) && ++count > 0;
     // Past the journal a save cut off is completed at the next open.
     bool journaled = false;
     if (written) {
-        JournalEntry entries[4];
-        for (int i = 0; i < count; ++i) {
-            const OutputFile& file = files[i];
-            bool players_file = std::strcmp(file.name, kPlayerInputName) == 0;
-            bool teams_file = std::strcmp(file.name, kTeamInputName) == 0;
-            entries[i] = {&file,
-                          players_file ? std::string_view(players)
-                          : teams_file ? std::string_view(teams)
-                          : i == 0     ? std::string_view(league.disk_players)
-                                       : std::string_view(league.disk_teams),
-                          players_file ? &league.disk_players
-                          : teams_file ? &league.disk_teams
-                                       : nullptr};
-        }
         written = journaled = WriteSaveJournal({entries, static_cast<size_t>(count)});
     }
     int failed = -1;
