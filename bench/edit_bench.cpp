@@ -2,7 +2,8 @@
 // sample league's 750 on rosters and 1,000 free agents) in a scratch folder,
 // served on a free port and asked through a real HTTP client.  It times the
 // league's load and an edit answered with its problems, each over many
-// requests, and reads the process's resident memory over 10,000 edits.
+// requests, reads the process's resident memory over 10,000 edits, and
+// times 20 saves of an edit each (the pair and its journal flushed to disk).
 //
 // Usage: tarnwick-edit-bench [EDITS]   (default 10000)
 #include <httplib.h>
@@ -155,6 +156,18 @@ int main(int argc, char** argv) {
         }
     }
     long at_end = ResidentKiB();
+    std::vector<double> saves;
+    for (int i = 0; i < 20; ++i) {
+        std::string body = "{\"batting\": \"" + std::to_string(50 + i) + "\"}";
+        httplib::Result edit = client.Put("/api/players/3", body, "application/json");
+        Clock::time_point start = Clock::now();
+        httplib::Result saved = client.Post("/api/save", "", "application/json");
+        saves.push_back(Milliseconds(start));
+        if (!edit || !saved || saved->status != 200) {
+            std::fprintf(stderr, "POST /api/save failed\n");
+            return 1;
+        }
+    }
     Spread load = SpreadOf(loads);
     Spread edit = SpreadOf(answers);
     std::printf("league of 1750 players, %d edits\n", edits);
@@ -164,6 +177,9 @@ int main(int argc, char** argv) {
         "edit with its problems: median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs); "
         "target under 20 ms: %s\n",
         edit.median, edit.p95, edit.worst, answers.size(), edit.p95 < 20.0 ? "met" : "NOT met");
+    Spread save = SpreadOf(saves);
+    std::printf("save of an edit:        median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs)\n",
+                save.median, save.p95, save.worst, saves.size());
     std::printf("resident memory: %ld KiB after 100 edits, %ld KiB after %d (%+ld KiB)\n",
                 after_warmup, at_end, edits, at_end - after_warmup);
     client.Post("/api/quit", "", "application/json");

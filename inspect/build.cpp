@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "charset.h"
@@ -55,6 +56,7 @@
 #include "normalize.h"
 #include "platform.h"
 #include "player_database.h"
+#include "save_journal.h"
 #include "sheet_layout.h"
 #include "sheet_reader.h"
 
@@ -747,7 +749,15 @@ int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* te
         RemoveLeftoverTempFiles(DataFileNames(), kDataFileNameCount);
         RemoveLeftoverTempFiles(kSpillNames, static_cast<int>(std::size(kSpillNames)));
     }
-    int status = BuildLocked(delimiter, force, prune, text_set);
+    // A save of the editor cut off is completed first, so that the pair
+    // built is one the editor saved or had.
+    std::string unrecovered;
+    int status = 1;
+    if (RecoverInterruptedSave(&unrecovered)) {
+        status = BuildLocked(delimiter, force, prune, text_set);
+    } else {
+        Report("%s", unrecovered.c_str());
+    }
     CloseSource(source);
     CloseSpill(converted_spill);
     CloseSpill(strict_spill);

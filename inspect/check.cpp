@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "charset.h"
@@ -57,6 +58,7 @@
 #include "messages.h"
 #include "platform.h"
 #include "player_database.h"
+#include "save_journal.h"
 #include "sheet_layout.h"
 #include "sheet_reader.h"
 
@@ -805,6 +807,12 @@ int RunCheck(const char* folder, const Charset* text_set) {
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     StartCheckMessages(nullptr);
     ResetDatabase();
+    // A save of the editor cut off is completed first; one that cannot be
+    // leaves the pair as it is, and that is checked.
+    std::string unrecovered;
+    if (!RecoverJournalledSave(&unrecovered)) {
+        Report("%s", unrecovered.c_str());
+    }
     // Shared with other checks; an export waits, or is waited for.  A
     // folder that cannot be locked is checked all the same.
     FolderLock lock;

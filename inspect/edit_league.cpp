@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "check.h"
 #include "checks.h"
@@ -22,14 +23,12 @@
 #include "normalize.h"
 #include "platform.h"
 #include "player_database.h"
+#include "save_journal.h"
 #include "sheet_layout.h"
 
 namespace tarnwick::inspect {
 
 namespace {
-
-constexpr const char* kPlayerBackupName = "player.csv.bak";
-constexpr const char* kTeamBackupName = "team.csv.bak";
 
 // The whole file in *bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::string* bytes) {
@@ -284,6 +283,9 @@ bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     league.undone.clear();
     league.redone.clear();
     league.backed_up = false;
+    if (!RecoverInterruptedSaveLocked(error)) {
+        return false;
+    }
     bool players = LoadTable(kPlayerInputName, kPlayerColumns.size(), &league.disk_players,
                              league.players, error);
     bool teams =
@@ -473,16 +475,34 @@ SaveStatus SaveLeague(League& league, std::string* message) {
     }
     std::string players = StrictText(league.players);
     std::string teams = StrictText(league.teams);
-    OutputFile files[4];
+    // The set in the order it is placed: the kept pair first, so that a
+    // new pair is never in place without it.
+    struct Saved {
+        const char* name;             // the file
+        std::string_view bytes;       // what it gets
+        const std::string* replaced;  // what it replaces, as last loaded or saved; null for a .bak
+    };
+    const Saved set[] = {{kPlayerBackupName, league.disk_players, nullptr},
+                         {kTeamBackupName, league.disk_teams, nullptr},
+                         {kPlayerInputName, players, &league.disk_players},
+                         {kTeamInputName, teams, &league.disk_teams}};
+    OutputFile files[std::size(set)];
+    JournalEntry entries[std::size(set)];
     int count = 0;
     bool written = true;
     const bool backup = !league.backed_up;
-    if (backup) {
-        written = WriteWhole(files[count], kPlayerBackupName, league.disk_players) && ++count > 0 &&
-                  WriteWhole(files[count], kTeamBackupName, league.disk_teams) && ++count > 0;
+    for (size_t k = backup ? 0 : 2; k < std::size(set) && written; ++k) {
+        written = WriteWhole(files[count], set[k].name, set[k].bytes);
+        if (written) {
+            entries[count] = {&files[count], set[k].bytes, set[k].replaced};
+            ++count;
+        }
     }
-    written = written && WriteWhole(files[count], kPlayerInputName, players) && ++count > 0 &&
-              WriteWhole(files[count], kTeamInputName, teams) && ++count > 0;
+    // Past the journal a save cut off is completed at the next open.
+    bool journaled = false;
+    if (written) {
+        written = journaled = WriteSaveJournal({entries, static_cast<size_t>(count)});
+    }
     int failed = -1;
     const char* path = nullptr;
     if (!written) {
@@ -502,6 +522,9 @@ SaveStatus SaveLeague(League& league, std::string* message) {
         written = false;
     } else if (!SyncOutputFolders(&path)) {
         *message = "the folder could not be flushed to disk after the save";
+    }
+    if (journaled) {
+        RemoveSaveJournal();
     }
     UnlockFolder(lock);
     if (!written) {

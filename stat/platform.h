@@ -252,6 +252,10 @@ bool LockFolder(FolderLock& lock, const char* folder, bool shared);
 
 void UnlockFolder(FolderLock& lock);
 
+// Removes the file at path (a link itself, not what it names); false with
+// errno when that fails, ENOENT when nothing is there.
+bool RemoveFile(const char* path);
+
 }  // namespace tarnwick
 
 #endif

@@ -708,4 +708,8 @@ void UnlockFolder(FolderLock& lock) {
     }
 }
 
+bool RemoveFile(const char* path) {
+    return unlink(path) == 0;
+}
+
 }  // namespace tarnwick

@@ -963,4 +963,16 @@ void UnlockFolder(FolderLock& lock) {
     lock.handle = kNoFile;
 }
 
+bool RemoveFile(const char* path) {
+    wchar_t wide[kPathMax];
+    if (!WidePath(path, wide)) {
+        return false;
+    }
+    if (!DeleteFileW(wide)) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace tarnwick

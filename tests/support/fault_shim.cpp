@@ -9,7 +9,8 @@
 // fchmod, fcntl, flock and close; on folder listings opendir, readdir and
 // closedir.  glibc's mkstemp and opendir open their files through internal
 // calls that no preloaded open sees, so they are counted themselves.  Only
-// files named player.csv, team.csv, tarnwickplyr.dat or XXX.DAT, and the
+// files named player.csv, team.csv, tarnwickplyr.dat or XXX.DAT, the
+// editor's player.csv.bak, team.csv.bak and .tarnwick-save-journal, and the
 // hidden files ".NAME.tarnwick-XXXXXX" beside them (temporary files and kept
 // copies), are counted, as operations on NAME; standard output and every
 // other file pass through untouched.
@@ -31,7 +32,9 @@
 //                        error; "eintr": the same with EINTR, as if
 //                        interrupted; "short": a read or write moves only
 //                        half the bytes asked for, 1000 at most (other
-//                        operations are left alone)
+//                        operations are left alone); "kill": the process
+//                        is killed (SIGKILL) instead, as if cut off after
+//                        the operation before
 //   TARNWICK_FAULT_LOG   a file that gets one line per counted operation:
 //                        "<number> <operation> <data file or .>[ FAULT]"
 #include <dirent.h>
@@ -43,6 +46,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -119,8 +123,13 @@ bool DataFileOf(const char* path, char out[kNameMax]) {
     }
     std::memcpy(out, base, n);
     out[n] = '\0';
-    return std::strcmp(out, "player.csv") == 0 || std::strcmp(out, "team.csv") == 0 ||
-           std::strcmp(out, "tarnwickplyr.dat") == 0 || IsTeamFileName(out, n);
+    for (const char* name : {"player.csv", "team.csv", "tarnwickplyr.dat", "player.csv.bak",
+                             "team.csv.bak", ".tarnwick-save-journal"}) {
+        if (std::strcmp(out, name) == 0) {
+            return true;
+        }
+    }
+    return IsTeamFileName(out, n);
 }
 
 const char* FileOfDescriptor(int fd) {
@@ -206,7 +215,7 @@ void Log(long number, const char* operation, const char* file, bool fail) {
     errno = saved;
 }
 
-enum class Kind { kError, kInterrupt, kShort };
+enum class Kind { kError, kInterrupt, kShort, kKill };
 
 Kind FaultKind() {
     const char* kind = std::getenv("TARNWICK_FAULT_KIND");
@@ -215,6 +224,9 @@ Kind FaultKind() {
     }
     if (kind != nullptr && std::strcmp(kind, "short") == 0) {
         return Kind::kShort;
+    }
+    if (kind != nullptr && std::strcmp(kind, "kill") == 0) {
+        return Kind::kKill;
     }
     return Kind::kError;
 }
@@ -227,6 +239,9 @@ bool CountAndDecide(const char* operation, const char* file) {
     bool moves_bytes = std::strcmp(operation, "read") == 0 || std::strcmp(operation, "write") == 0;
     bool fault = chosen && (FaultKind() != Kind::kShort || moves_bytes);
     Log(operations, operation, file, fault);
+    if (fault && FaultKind() == Kind::kKill) {
+        kill(getpid(), SIGKILL);
+    }
     return fault;
 }
 

@@ -119,6 +119,14 @@ std::vector<std::string> ListFolder(const std::string& dir) {
     return Sorted(std::move(names));
 }
 
+void CopyFiles(const std::string& from, const std::string& to) {
+    for (const std::string& name : ListFolder(from)) {
+        if (fs::is_regular_file(fs::path(from) / name)) {
+            fs::copy_file(fs::path(from) / name, fs::path(to) / name);
+        }
+    }
+}
+
 void EmptyFolder(const std::string& dir) {
     std::error_code ignored;
     for (const std::string& name : ListFolder(dir)) {

@@ -54,6 +54,9 @@ bool IsSymlink(const std::string& path);
 std::string ReadLink(const std::string& path);
 // Every name in the folder, hidden ones included, sorted.
 std::vector<std::string> ListFolder(const std::string& dir);
+// Copies every file of a folder (not its folders), hidden ones included,
+// into another.
+void CopyFiles(const std::string& from, const std::string& to);
 // Removes everything in the folder, keeping the folder.
 void EmptyFolder(const std::string& dir);
 std::vector<std::string> Sorted(std::vector<std::string> names);

@@ -1,0 +1,439 @@
+// The save's journal: its text, written through the exporter's safe
+// replace, and the recovery at the next open.
+//
+// The journal is text of one form, so that a journal cut short or changed
+// by hand reads as not whole:
+//
+//   tarnwick-inspect save journal 1
+//   NAME_LENGTH NAME TEMP_LENGTH TEMP SIZE DIGEST OLD_SIZE OLD_DIGEST
+//   ...
+//   end DIGEST
+//
+// one line per file of the set; a name and a temporary file's path are
+// given with their lengths, so any bytes they hold read back; SIZE and
+// DIGEST are the bytes the file gets, OLD_SIZE and OLD_DIGEST those it
+// replaces ("- -" when any may be there); the last line's DIGEST is the
+// digest of every byte before it.  A file is known by its size and 64-bit
+// FNV-1a digest: enough to tell a file a save wrote from one cut short or
+// changed since.  Only the names a save writes are taken, so a journal
+// planted in a league folder can replace no other file.
+#include "save_journal.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "export_run.h"
+#include "messages.h"
+
+namespace tarnwick::inspect {
+
+namespace {
+
+constexpr std::string_view kJournalHeader = "tarnwick-inspect save journal 1\n";
+constexpr std::string_view kJournalEnd = "end ";
+constexpr const char* kRolledBack =
+    "an interrupted save was rolled back: the folder holds the pair it had";
+// Far above the four lines of a save: a larger file is no journal of one.
+constexpr size_t kJournalMaxBytes = 4 * (2 * kPathMax + 128) + 128;
+
+// Every file a save writes: the only names a journal may give.
+constexpr std::array<const char*, 4> kSavedNames = {kPlayerInputName, kTeamInputName,
+                                                    kPlayerBackupName, kTeamBackupName};
+
+// What a file holds, as far as a journal tells files apart.
+struct Digest {
+    uint64_t size = 0;  // its bytes
+    uint64_t hash = 0;  // their FNV-1a digest
+    bool operator==(const Digest&) const = default;
+};
+
+constexpr uint64_t kDigestStart = 0xcbf29ce484222325ull;
+
+uint64_t Mix(uint64_t hash, std::string_view bytes) {
+    for (char c : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    return hash;
+}
+
+Digest DigestOf(std::string_view bytes) {
+    return {bytes.size(), Mix(kDigestStart, bytes)};
+}
+
+// The digest of the file at path, read in pieces; false when it cannot be
+// opened or read.
+bool DigestFile(const char* path, Digest* digest) {
+    NativeFile file = OpenForReading(path);
+    if (file == kNoFile) {
+        return false;
+    }
+    *digest = {0, kDigestStart};
+    char buffer[1 << 16];
+    ptrdiff_t n;
+    while ((n = ReadSome(file, buffer, sizeof buffer)) > 0) {
+        digest->size += static_cast<uint64_t>(n);
+        digest->hash = Mix(digest->hash, {buffer, static_cast<size_t>(n)});
+    }
+    CloseFile(file);
+    return n == 0;
+}
+
+// Copies the file at path into an open output file; false on any failure.
+bool CopyInto(const char* path, OutputFile& out) {
+    NativeFile file = OpenForReading(path);
+    if (file == kNoFile) {
+        return false;
+    }
+    char buffer[1 << 16];
+    ptrdiff_t n;
+    while ((n = ReadSome(file, buffer, sizeof buffer)) > 0) {
+        if (!WriteOutputFile(out, buffer, static_cast<size_t>(n))) {
+            CloseFile(file);
+            return false;
+        }
+    }
+    int error = errno;
+    CloseFile(file);
+    errno = error;
+    return n == 0;
+}
+
+void AppendDigest(std::string& text, const Digest* digest) {
+    char field[48];
+    if (digest == nullptr) {
+        std::snprintf(field, sizeof field, "- -");
+    } else {
+        std::snprintf(field, sizeof field, "%" PRIu64 " %016" PRIx64, digest->size, digest->hash);
+    }
+    text += field;
+}
+
+// One file of a journal read back.
+struct ReadEntry {
+    std::string name;  // the file of the set
+    std::string temp;  // its temporary file
+    Digest bytes;      // what the save gives it
+    bool any_old;      // any file may be there before
+    Digest old;        // what was there before, unless any_old
+};
+
+// Reads a journal's text from the front.
+struct Cursor {
+    std::string_view rest;  // what is left to read
+    bool ok;                // every piece so far read as expected
+};
+
+void Expect(Cursor& c, std::string_view piece) {
+    c.ok = c.ok && c.rest.substr(0, piece.size()) == piece;
+    if (c.ok) {
+        c.rest.remove_prefix(piece.size());
+    }
+}
+
+uint64_t Number(Cursor& c, int base) {
+    uint64_t value = 0;
+    if (!c.ok) {
+        return 0;
+    }
+    auto [end, error] = std::from_chars(c.rest.data(), c.rest.data() + c.rest.size(), value, base);
+    c.ok = error == std::errc() && end != c.rest.data();
+    c.rest.remove_prefix(static_cast<size_t>(end - c.rest.data()));
+    return value;
+}
+
+std::string Text(Cursor& c) {
+    uint64_t length = Number(c, 10);
+    Expect(c, " ");
+    c.ok = c.ok && length > 0 && length < kPathMax && length <= c.rest.size();
+    if (!c.ok) {
+        return {};
+    }
+    std::string text(c.rest.substr(0, length));
+    c.rest.remove_prefix(length);
+    c.ok = text.find('\0') == std::string::npos;
+    return text;
+}
+
+Digest DigestField(Cursor& c) {
+    Digest digest;
+    digest.size = Number(c, 10);
+    Expect(c, " ");
+    digest.hash = Number(c, 16);
+    return digest;
+}
+
+bool IsSavedName(std::string_view name) {
+    for (const char* saved : kSavedNames) {
+        if (name == saved) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A temporary file of a save is a hidden file: its last part starts with a
+// dot and is more than one.
+bool IsTempPath(std::string_view temp) {
+    size_t start = temp.size();
+    while (start > 0 && !IsPathSeparator(temp[start - 1])) {
+        --start;
+    }
+    std::string_view last = temp.substr(start);
+    return last.size() > 2 && last[0] == '.' && last != "..";
+}
+
+// The entries of a journal's text; false when it does not read whole.
+bool ParseJournal(std::string_view text, std::vector<ReadEntry>* entries) {
+    size_t end_line = text.rfind(kJournalEnd);
+    if (end_line == std::string_view::npos || (end_line > 0 && text[end_line - 1] != '\n')) {
+        return false;
+    }
+    Cursor c = {text, true};
+    Expect(c, kJournalHeader);
+    while (c.ok && c.rest.size() > text.size() - end_line) {
+        ReadEntry entry;
+        entry.name = Text(c);
+        Expect(c, " ");
+        entry.temp = Text(c);
+        Expect(c, " ");
+        entry.bytes = DigestField(c);
+        Expect(c, " ");
+        entry.any_old = c.rest.substr(0, 3) == "- -";
+        if (entry.any_old) {
+            Expect(c, "- -");
+        } else {
+            entry.old = DigestField(c);
+        }
+        Expect(c, "\n");
+        c.ok = c.ok && IsSavedName(entry.name) && IsTempPath(entry.temp) &&
+               entries->size() < kSavedNames.size();
+        entries->push_back(std::move(entry));
+    }
+    Expect(c, kJournalEnd);
+    uint64_t digest = Number(c, 16);
+    Expect(c, "\n");
+    return c.ok && c.rest.empty() && !entries->empty() &&
+           digest == Mix(kDigestStart, text.substr(0, end_line));
+}
+
+enum class JournalState { kNone, kCut, kWhole };
+
+JournalState ReadJournal(std::vector<ReadEntry>* entries) {
+    NativeFile file = OpenForReading(kSaveJournalName);
+    if (file == kNoFile) {
+        return errno == ENOENT ? JournalState::kNone : JournalState::kCut;
+    }
+    std::string text;
+    char buffer[4096];
+    ptrdiff_t n;
+    while ((n = ReadSome(file, buffer, sizeof buffer)) > 0 && text.size() <= kJournalMaxBytes) {
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    CloseFile(file);
+    bool whole = n == 0 && text.size() <= kJournalMaxBytes && ParseJournal(text, entries);
+    return whole ? JournalState::kWhole : JournalState::kCut;
+}
+
+// Removes what saves cut off left in the folder: temporary files of the
+// saved names and of the journal.
+void SweepLeftovers() {
+    std::array<const char*, kSavedNames.size() + 1> names;
+    std::copy(kSavedNames.begin(), kSavedNames.end(), names.begin());
+    names.back() = kSaveJournalName;
+    RemoveLeftoverTempFiles(names.data(), static_cast<int>(names.size()));
+}
+
+// The state of one file of a whole journal.
+struct Found {
+    bool placed;   // it holds the bytes saved
+    bool temp;     // its temporary file holds them
+    bool changed;  // it holds neither these nor those it replaced
+};
+
+// Puts in place the temporary files of a whole journal still there, then
+// removes them and the journal.  False with *error when a file could not be
+// put in place; then everything stays for the next open.
+bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
+    std::vector<Found> found;
+    const char* changed = nullptr;
+    for (const ReadEntry& entry : entries) {
+        Digest on_disk;
+        bool exists = DigestFile(entry.name.c_str(), &on_disk);
+        Digest temp;
+        Found f;
+        f.placed = exists && on_disk == entry.bytes;
+        f.temp = DigestFile(entry.temp.c_str(), &temp) && temp == entry.bytes;
+        f.changed = !f.placed && (!f.temp || (exists && !entry.any_old && on_disk != entry.old));
+        if (f.changed && changed == nullptr) {
+            changed = entry.name.c_str();
+        }
+        found.push_back(f);
+    }
+    bool any_placed = false;
+    bool any_temp = false;
+    for (const Found& f : found) {
+        any_placed = any_placed || f.placed;
+        any_temp = any_temp || f.temp;
+    }
+    if (!any_placed && !any_temp) {
+        // The save failed and put its set back, but was cut off before it
+        // removed the journal.
+        RemoveSaveJournal();
+        Report("%s", kRolledBack);
+        return true;
+    }
+    if (changed != nullptr) {
+        // Another hand wrote the set since it was cut off: left as it is.
+        for (size_t k = 0; k < entries.size(); ++k) {
+            if (found[k].temp) {
+                RemoveFile(entries[k].temp.c_str());
+            }
+        }
+        RemoveSaveJournal();
+        Report(
+            "an interrupted save was not completed: %s was changed after it; the folder is "
+            "left as it is",
+            changed);
+        return true;
+    }
+    std::array<OutputFile, kSavedNames.size()> out;
+    int count = 0;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        if (found[k].placed) {
+            continue;
+        }
+        const char* name = entries[k].name.c_str();
+        OutputFile& file = out[static_cast<size_t>(count)];
+        bool written = OpenOutputFile(file, name);
+        if (written && (!CopyInto(entries[k].temp.c_str(), file) || !FinishOutputFile(file))) {
+            int why = errno;
+            AbandonOutputFile(file);
+            errno = why;
+            written = false;
+        }
+        if (!written) {
+            int why = errno;
+            for (int i = 0; i < count; ++i) {
+                AbandonOutputFile(out[static_cast<size_t>(i)]);
+            }
+            *error = "an interrupted save cannot be completed: cannot write ";
+            *error += name;
+            *error += ": ";
+            *error += std::strerror(why);
+            *error += "; it is tried again at the next open";
+            return false;
+        }
+        ++count;
+    }
+    int failed = 0;
+    const char* path = nullptr;
+    if (!PlaceOutputFiles(out.data(), count, &failed)) {
+        *error = "an interrupted save cannot be completed: cannot put ";
+        *error += out[static_cast<size_t>(failed)].name;
+        *error += " in place: ";
+        *error += std::strerror(errno);
+        *error += "; it is tried again at the next open";
+        return false;
+    }
+    if (!SyncOutputFolders(&path)) {
+        *error =
+            "an interrupted save cannot be completed: the folder could not be flushed to "
+            "disk; it is tried again at the next open";
+        return false;
+    }
+    for (size_t k = 0; k < entries.size(); ++k) {
+        if (found[k].temp) {
+            RemoveFile(entries[k].temp.c_str());
+        }
+    }
+    RemoveSaveJournal();
+    Report("an interrupted save was completed: the folder holds the pair it saved");
+    return true;
+}
+
+}  // namespace
+
+bool WriteSaveJournal(std::span<const JournalEntry> entries) {
+    std::string text(kJournalHeader);
+    for (const JournalEntry& entry : entries) {
+        const char* name = entry.file->name;
+        const char* temp = entry.file->temp;
+        text += std::to_string(std::strlen(name)) + " " + name + " ";
+        text += std::to_string(std::strlen(temp)) + " " + temp + " ";
+        Digest bytes = DigestOf(entry.bytes);
+        AppendDigest(text, &bytes);
+        text += ' ';
+        Digest old = entry.replaced == nullptr ? Digest{} : DigestOf(*entry.replaced);
+        AppendDigest(text, entry.replaced == nullptr ? nullptr : &old);
+        text += '\n';
+    }
+    char end[32];
+    std::snprintf(end, sizeof end, "%016" PRIx64 "\n", Mix(kDigestStart, text));
+    text += kJournalEnd;
+    text += end;
+    OutputFile journal;
+    if (!OpenOutputFile(journal, kSaveJournalName)) {
+        return false;
+    }
+    if (!WriteOutputFile(journal, text.data(), text.size())) {
+        int error = errno;
+        AbandonOutputFile(journal);
+        errno = error;
+        return false;
+    }
+    const char* path = nullptr;
+    if (!CommitOutputFile(journal)) {
+        return false;
+    }
+    if (!SyncOutputFolders(&path)) {
+        int error = errno;
+        RemoveSaveJournal();
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool RemoveSaveJournal() {
+    return RemoveFile(kSaveJournalName);
+}
+
+bool RecoverInterruptedSave(std::string* error) {
+    error->clear();
+    std::vector<ReadEntry> entries;
+    JournalState state = ReadJournal(&entries);
+    if (state == JournalState::kWhole && !CompleteSave(entries, error)) {
+        return false;
+    }
+    if (state == JournalState::kCut) {
+        // Written before any file was moved: the folder holds the old pair.
+        if (RemoveSaveJournal()) {
+            Report("%s", kRolledBack);
+        }
+    }
+    SweepLeftovers();
+    return true;
+}
+
+bool RecoverInterruptedSaveLocked(std::string* error) {
+    FolderLock lock;
+    LockFolder(lock, ".", false);
+    bool recovered = RecoverInterruptedSave(error);
+    UnlockFolder(lock);
+    return recovered;
+}
+
+bool RecoverJournalledSave(std::string* error) {
+    error->clear();
+    if (!PathExists(kSaveJournalName) && errno == ENOENT) {
+        return true;
+    }
+    return RecoverInterruptedSaveLocked(error);
+}
+
+}  // namespace tarnwick::inspect

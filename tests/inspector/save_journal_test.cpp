@@ -1,0 +1,178 @@
+// A save of the editor cut off, staged in the test process with the save's
+// own pieces (the pair written to temporary files, the journal, some of the
+// moves), then opened as a user would open it next: the editor's load in
+// the test process and the built tool's build in a copy of the folder.
+// Each must find the pair saved or the pair it had, whole, and no file the
+// save left behind.  Runs on both systems (under wine for Windows).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "edit_league.h"
+#include "files.h"
+#include "platform.h"
+#include "save_journal.h"
+#include "tools.h"
+
+namespace tarnwick::test {
+namespace {
+
+// The sample league and the pair a save would write for it.
+struct Pairs {
+    std::string old_players, old_teams;  // the sample, as the folder holds it
+    std::string new_players, new_teams;  // the saved pair: a cell of each changed
+};
+
+// In the current folder, which holds the sample.
+Pairs MakePairs() {
+    Pairs p = {SamplePlayers(), SampleTeams(), {}, {}};
+    inspect::League league;
+    std::string error;
+    EXPECT_TRUE(inspect::LoadLeague(league, nullptr, &error)) << error;
+    league.players[0][0] = "Brindgale";
+    league.teams[0][3] = "Ardenmoor Yard";
+    p.new_players = inspect::StrictText(league.players);
+    p.new_teams = inspect::StrictText(league.teams);
+    return p;
+}
+
+// How the staged save is cut off.
+struct CutCase {
+    const char* name;   // the test's name
+    int moved;          // files put in place before the cut: none, player.csv, both
+    long journal_cut;   // the journal's bytes left (>0) or taken off its end (<0); 0: whole
+    bool team_changed;  // team.csv written by another hand after the cut
+    bool completed;     // the next open finds the saved pair
+    const char* note;   // the line the next open says; "" for none
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr const char* kCompleted =
+    "tarnwick-inspect: an interrupted save was completed: the folder holds the pair it saved\n";
+constexpr const char* kRolledBack =
+    "tarnwick-inspect: an interrupted save was rolled back: the folder holds the pair it had\n";
+constexpr const char* kChangedTeamCsv =
+    "tarnwick-inspect: an interrupted save was not completed: team.csv was changed after it; "
+    "the folder is left as it is\n";
+
+// team.csv as another hand wrote it: neither the pair's old form nor its new.
+std::string ChangedTeams(const Pairs& p) {
+    std::string teams = p.old_teams;
+    return teams.replace(teams.find("Ardenmoor Field"), 15, "Ardenmoor Green");
+}
+
+// The save's steps up to the cut, in the current folder.
+void StageCut(const CutCase& c, const Pairs& p) {
+    OutputFile files[2];
+    const std::string* bytes[2] = {&p.new_players, &p.new_teams};
+    const char* names[2] = {"player.csv", "team.csv"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(OpenOutputFile(files[i], names[i]));
+        ASSERT_TRUE(WriteOutputFile(files[i], bytes[i]->data(), bytes[i]->size()));
+        ASSERT_TRUE(FinishOutputFile(files[i]));
+    }
+    inspect::JournalEntry entries[2] = {{&files[0], p.new_players, &p.old_players},
+                                        {&files[1], p.new_teams, &p.old_teams}};
+    ASSERT_TRUE(inspect::WriteSaveJournal(entries));
+    int failed = 0;
+    if (c.moved > 0) {
+        ASSERT_TRUE(PlaceOutputFiles(files, c.moved, &failed));
+    }
+    if (c.journal_cut != 0) {
+        std::string journal = ReadFile(inspect::kSaveJournalName);
+        auto left = static_cast<size_t>(
+            c.journal_cut > 0 ? c.journal_cut : static_cast<long>(journal.size()) + c.journal_cut);
+        ASSERT_LT(left, journal.size());
+        ASSERT_TRUE(WriteFile(inspect::kSaveJournalName, journal.substr(0, left)));
+    }
+    if (c.team_changed) {
+        ASSERT_TRUE(WriteFile("team.csv", ChangedTeams(p)));
+    }
+}
+
+// The folder holds the pair expected and nothing a save leaves.
+void ExpectOpened(const CutCase& c, const Pairs& p, const std::string& dir) {
+    std::string players = c.completed || c.moved > 0 ? p.new_players : p.old_players;
+    std::string teams = c.team_changed ? ChangedTeams(p) : c.completed ? p.new_teams : p.old_teams;
+    EXPECT_EQ(ReadFile(dir + "/player.csv"), players);
+    EXPECT_EQ(ReadFile(dir + "/team.csv"), teams);
+    for (const std::string& name : ListFolder(dir)) {
+        EXPECT_NE(name[0], '.') << name << " left in " << dir;
+    }
+}
+
+class CutSave : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutSave, NextOpenHasOnePairWhole) {
+    const CutCase& c = GetParam();
+    ScratchDir dir;
+    ASSERT_TRUE(WriteFile("player.csv", SamplePlayers()));
+    ASSERT_TRUE(WriteFile("team.csv", SampleTeams()));
+    Pairs p = MakePairs();
+    StageCut(c, p);
+    ScratchFolder copy;
+    CopyFiles(dir.path(), copy.path());
+
+    ScratchFolder checked;
+    CopyFiles(dir.path(), checked.path());
+
+    for (const char* command : {"build", "check"}) {
+        SCOPED_TRACE(command);
+        const std::string& folder = command[0] == 'b' ? copy.path() : checked.path();
+        RunResult run = RunInspector({command}, folder);
+        EXPECT_EQ(run.err.substr(0, std::string(c.note).size()), c.note);
+        ExpectOpened(c, p, folder);
+    }
+
+    inspect::League league;
+    std::string error;
+    ASSERT_TRUE(inspect::LoadLeague(league, nullptr, &error)) << error;
+    ExpectOpened(c, p, dir.path());
+    if (!c.team_changed) {
+        EXPECT_EQ(inspect::StrictText(league.players),
+                  c.completed || c.moved > 0 ? p.new_players : p.old_players);
+    }
+}
+
+// A completion that cannot put a file in place (here a folder has taken
+// team.csv's name) fails the load and keeps what it needs to try again.
+TEST(InspectSaveJournal, ACompletionThatFailsIsTriedAgainAtTheNextOpen) {
+    ScratchDir dir;
+    ASSERT_TRUE(WriteFile("player.csv", SamplePlayers()));
+    ASSERT_TRUE(WriteFile("team.csv", SampleTeams()));
+    Pairs p = MakePairs();
+    StageCut(CutCase{"", 1, 0, false, true, ""}, p);
+    ASSERT_TRUE(std::filesystem::remove("team.csv"));
+    ASSERT_TRUE(std::filesystem::create_directory("team.csv"));
+    std::vector<std::string> staged = ListFolder(dir.path());
+
+    inspect::League league;
+    std::string error;
+    EXPECT_FALSE(inspect::LoadLeague(league, nullptr, &error));
+    EXPECT_EQ(error.substr(0, 60), "an interrupted save cannot be completed: cannot write team.c");
+    EXPECT_EQ(ListFolder(dir.path()), staged);
+
+    ASSERT_TRUE(std::filesystem::remove("team.csv"));
+    ASSERT_TRUE(WriteFile("team.csv", SampleTeams()));
+    ASSERT_TRUE(inspect::LoadLeague(league, nullptr, &error)) << error;
+    ExpectOpened(CutCase{"", 1, 0, false, true, ""}, p, dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InspectSaveJournal, CutSave,
+    ::testing::Values(CutCase{"BeforeAnyMove", 0, 0, false, true, kCompleted},
+                      CutCase{"BetweenTheMoves", 1, 0, false, true, kCompleted},
+                      CutCase{"BeforeTheJournalIsRemoved", 2, 0, false, true, kCompleted},
+                      CutCase{"WhileTheJournalIsWritten", 0, 40, false, false, kRolledBack},
+                      CutCase{"BeforeTheJournalsLastByte", 0, -1, false, false, kRolledBack},
+                      CutCase{"AndTeamCsvChangedSince", 1, 0, true, false, kChangedTeamCsv}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tarnwick::test

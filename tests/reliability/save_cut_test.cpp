@@ -1,0 +1,193 @@
+// The editor killed at every operation of a save: the built tarnwick-inspect
+// edit, run with the fault shim, is sent an edit and a save, and killed
+// (SIGKILL, so nothing of its own runs) before the Nth operation on the
+// league's files, for every N the save makes.  The next open of the folder,
+// by build and by the editor, each in its own copy, must find the pair it
+// had (and no .bak pair) or the pair saved (and the pair it had as .bak),
+// byte for byte, with no temporary file or journal left; and a cut late in
+// the save must never come back older than one before it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "lines.h"
+#include "tools.h"
+
+namespace tarnwick::test {
+namespace {
+
+// A running editor.
+struct Editor {
+    pid_t pid = -1;     // its process
+    int port = 0;       // where it listens
+    std::string token;  // its API's token
+};
+
+// Starts the editor on dir with env added, its standard error into
+// err_path; false when it ends before it prints its address.
+bool StartEditor(const std::string& dir, const std::vector<std::string>& env,
+                 const std::string& err_path, Editor* editor) {
+    int out[2];
+    if (pipe(out) != 0) {
+        return false;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        for (const std::string& entry : env) {
+            putenv(const_cast<char*>(entry.c_str()));
+        }
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out[1], 1);
+        dup2(err, 2);
+        close(out[0]);
+        execl(InspectorPath(), "tarnwick-inspect", "edit", "--no-browser", nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') {
+        line += c;
+    }
+    close(out[0]);
+    editor->pid = pid;
+    size_t colon = line.rfind(':');
+    size_t token = line.find("token=");
+    if (c != '\n' || colon == std::string::npos || token == std::string::npos) {
+        return false;
+    }
+    editor->port = std::atoi(line.c_str() + colon + 1);
+    editor->token = line.substr(token + 6);
+    return true;
+}
+
+// How the editor ended: the signal that killed it, 0 when it exited.
+int WaitForEditor(const Editor& editor) {
+    int status = 0;
+    waitpid(editor.pid, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+httplib::Client ClientOf(const Editor& editor) {
+    httplib::Client client("127.0.0.1", editor.port);
+    client.set_default_headers({{"X-Tarnwick-Token", editor.token}});
+    client.set_read_timeout(30, 0);
+    return client;
+}
+
+// A move that changes both files, then the save; true when it was saved.
+bool EditAndSave(const Editor& editor) {
+    httplib::Client client = ClientOf(editor);
+    httplib::Result moved =
+        client.Post("/api/move", R"({"player": 0, "team": "HOU"})", "application/json");
+    EXPECT_TRUE(moved && moved->status == 200);
+    httplib::Result saved = client.Post("/api/save", "", "application/json");
+    return saved && saved->status == 200;
+}
+
+void QuitEditor(const Editor& editor) {
+    httplib::Client client = ClientOf(editor);
+    client.Post("/api/quit", "", "application/json");
+}
+
+size_t LogLines(const std::string& path) {
+    return SplitLines(ReadFile(path)).size();
+}
+
+// The pairs a save may leave.
+struct Pairs {
+    std::string old_players, old_teams;  // the sample
+    std::string new_players, new_teams;  // what the save writes
+};
+
+// Which pair the folder holds whole, with the .bak pair that goes with it:
+// 0 for the old one, 1 for the new one, -1 for anything else.  Nothing
+// hidden may be left.
+int PairIn(const std::string& dir, const Pairs& p) {
+    for (const std::string& name : ListFolder(dir)) {
+        if (name[0] == '.') {
+            ADD_FAILURE() << name << " left in " << dir;
+        }
+    }
+    std::string players = ReadFile(dir + "/player.csv");
+    std::string teams = ReadFile(dir + "/team.csv");
+    if (players == p.old_players && teams == p.old_teams && !Exists(dir + "/player.csv.bak") &&
+        !Exists(dir + "/team.csv.bak")) {
+        return 0;
+    }
+    if (players == p.new_players && teams == p.new_teams &&
+        ReadFile(dir + "/player.csv.bak") == p.old_players &&
+        ReadFile(dir + "/team.csv.bak") == p.old_teams) {
+        return 1;
+    }
+    return -1;
+}
+
+void WriteSample(const std::string& dir) {
+    ASSERT_TRUE(WriteFile(dir + "/player.csv", SamplePlayers()));
+    ASSERT_TRUE(WriteFile(dir + "/team.csv", SampleTeams()));
+}
+
+TEST(SaveCutOff, EveryOperationOfTheSaveLeavesOnePairWhole) {
+    ScratchFolder logs;
+    // A save that runs through: its operations counted, its pair kept.
+    ScratchFolder whole;
+    WriteSample(whole.path());
+    Editor editor;
+    std::string log = logs / "whole.log";
+    ASSERT_TRUE(
+        StartEditor(whole.path(), FaultShimEnvironment(0, log, "kill"), logs / "err", &editor));
+    size_t loaded = LogLines(log);
+    ASSERT_TRUE(EditAndSave(editor));
+    size_t saved = LogLines(log);
+    QuitEditor(editor);
+    ASSERT_EQ(WaitForEditor(editor), 0);
+    Pairs p = {SamplePlayers(), SampleTeams(), ReadFile(whole / "player.csv"),
+               ReadFile(whole / "team.csv")};
+    ASSERT_TRUE(p.new_players != p.old_players && p.new_teams != p.old_teams);
+    ASSERT_GT(saved, loaded + 20);
+
+    int last = 0;  // the pair the cut before found
+    for (size_t n = loaded + 1; n <= saved; ++n) {
+        SCOPED_TRACE("killed at operation " + std::to_string(n));
+        ScratchFolder dir;
+        WriteSample(dir.path());
+        std::string cut_log = logs / "cut.log";
+        ASSERT_TRUE(StartEditor(dir.path(),
+                                FaultShimEnvironment(static_cast<long>(n), cut_log, "kill"),
+                                logs / "err", &editor));
+        EXPECT_FALSE(EditAndSave(editor));
+        ASSERT_EQ(WaitForEditor(editor), SIGKILL);
+        ScratchFolder copy;
+        CopyFiles(dir.path(), copy.path());
+
+        RunInspector({"build"}, dir.path());
+        int built = PairIn(dir.path(), p);
+
+        std::string err = logs / "reopened.err";
+        ASSERT_TRUE(StartEditor(copy.path(), {}, err, &editor)) << ReadFile(err);
+        QuitEditor(editor);
+        EXPECT_EQ(WaitForEditor(editor), 0);
+        int edited = PairIn(copy.path(), p);
+
+        EXPECT_NE(built, -1);
+        EXPECT_EQ(edited, built);
+        EXPECT_GE(built, last) << "a later cut came back older";
+        last = built;
+    }
+    EXPECT_EQ(last, 1);
+}
+
+}  // namespace
+}  // namespace tarnwick::test
