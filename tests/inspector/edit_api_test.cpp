@@ -379,6 +379,13 @@ TEST_F(InspectEditApi, RefusesWhatItMustAndKeepsTheLeague) {
          {{"X-Tarnwick-Token", std::string(32, 'a')}},
          403},
         {"a token in the query of an API path", "GET", "/api/league?token=" + token_, "", {}, 403},
+        {"a token in the query of an edit",
+         "PUT",
+         "/api/players/0?token=" + token_,
+         R"({"batting": "1"})",
+         {},
+         403},
+        {"no token for a file that is not the page's", "GET", "/player.csv", "", {}, 403},
         {"a bad Host",
          "GET",
          "/api/league",
@@ -453,24 +460,26 @@ TEST(InspectEdit, ALeagueThatCannotBeLoadedIsNamedAndNotServed) {
     EXPECT_EQ(missing.out, "");
 }
 
-// The page's first load sets the token as a cookie that the API takes.
-TEST_F(InspectEditApi, ThePageSetsItsTokenAsAStrictHttpOnlyCookie) {
+// The page's own files come without the token and set no cookie; a cookie
+// that holds the token admits nothing.
+TEST_F(InspectEditApi, ThePageNeedsNoTokenAndNoCookieAdmits) {
     httplib::Client browser("127.0.0.1", port_);
-    httplib::Result page = browser.Get("/?token=" + token_);
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->status, 200);
-    EXPECT_NE(page->body.find("<script src=\"/editor.js\""), std::string::npos);
-    std::string cookie = page->get_header_value("Set-Cookie");
-    EXPECT_EQ(cookie, "tarnwick_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
-    httplib::Result league =
-        browser.Get("/api/league", {{"Cookie", "tarnwick_token=" + token_},
-                                    {"Origin", "http://127.0.0.1:" + std::to_string(port_)}});
-    ASSERT_TRUE(league);
-    EXPECT_EQ(league->status, 200);
-    for (const char* path : {"/editor.js", "/editor.css"}) {
-        httplib::Result file = browser.Get(path, {{"Cookie", "tarnwick_token=" + token_}});
+    for (const std::string& path : std::vector<std::string>{"/", "/?token=" + token_, "/index.html",
+                                                            "/editor.js", "/editor.css"}) {
+        SCOPED_TRACE(path);
+        httplib::Result file = browser.Get(path);
         ASSERT_TRUE(file);
-        EXPECT_EQ(file->status, 200) << path;
+        EXPECT_EQ(file->status, 200);
+        EXPECT_FALSE(file->has_header("Set-Cookie"));
+        EXPECT_EQ(file->get_header_value("Referrer-Policy"), "no-referrer");
+    }
+    EXPECT_NE(browser.Get("/")->body.find("<script src=\"/editor.js\""), std::string::npos);
+    for (const char* cookie : {"tarnwick_token=", "a=b; tarnwick_token="}) {
+        httplib::Result league = browser.Get(
+            "/api/league",
+            {{"Cookie", cookie + token_}, {"Origin", "http://127.0.0.1:" + std::to_string(port_)}});
+        ASSERT_TRUE(league);
+        EXPECT_EQ(league->status, 403) << cookie;
     }
 }
 
