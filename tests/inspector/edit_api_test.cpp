@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -482,6 +485,69 @@ TEST_F(InspectEditApi, ThePageNeedsNoTokenAndNoCookieAdmits) {
         EXPECT_EQ(league->status, 403) << cookie;
     }
 }
+
+#ifndef _WIN32
+// The browser is opened on a private file, never on the token: a fake
+// opener first on PATH keeps its arguments, the file and their modes, then
+// ends the editor by the page's Quit (through bash's /dev/tcp) or by Ctrl-C
+// (SIGINT to the editor); either way the file and its folder are gone after.
+TEST(InspectEdit, OpensTheBrowserOnAPrivatePageThatForwardsToTheToken) {
+    const char* opener = R"sh(#!/bin/bash
+printf '%s\n' "$@" > "$FAKE_LOG/argv"
+stat -c '%a' "$1" "$(dirname "$1")" > "$FAKE_LOG/modes"
+cp "$1" "$FAKE_LOG/page.html"
+if [ "$FAKE_END" = quit ]; then
+    address=$(grep -o 'http://127.0.0.1:[0-9]*/#token=[0-9a-f]*' "$1" | head -n 1)
+    port=${address#http://127.0.0.1:}; port=${port%%/*}
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'POST /api/quit HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nX-Tarnwick-Token: %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' "$port" "${address##*=}" >&3
+    cat <&3 > /dev/null
+else
+    kill -INT "$PPID"
+fi
+)sh";
+    for (const std::string end : {"quit", "interrupt"}) {
+        SCOPED_TRACE(end);
+        ScratchFolder dir;
+        ASSERT_TRUE(WriteFile(dir / "player.csv", SamplePlayers()));
+        ASSERT_TRUE(WriteFile(dir / "team.csv", SampleTeams()));
+        const std::string bin = dir / "bin";
+        const std::string runtime = dir / "runtime";
+        const std::string log = dir / "log";
+        for (const std::string& folder : {bin, runtime, log}) {
+            std::filesystem::create_directory(folder);
+        }
+        ASSERT_TRUE(WriteFile(bin + "/xdg-open", opener));
+        std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+        RunOptions options = InFolder(
+            dir.path(), {"PATH=" + bin + ":" + std::getenv("PATH"), "XDG_RUNTIME_DIR=" + runtime,
+                         "FAKE_LOG=" + log, "FAKE_END=" + end});
+        options.args = {"edit", "--port", "0"};
+        RunResult run = RunTool(InspectorPath(), options);
+        if (end == "quit") {
+            EXPECT_EQ(run.exit_code, 0) << run.err;
+        } else {
+            EXPECT_EQ(run.signal, SIGINT) << run.err;
+        }
+        EXPECT_EQ(run.err, "");
+        const std::string address = run.out.substr(0, run.out.find('\n'));
+        const std::string token = address.substr(address.find("?token=") + 7);
+        ASSERT_EQ(token.size(), 32u) << run.out;
+
+        const std::string argv = ReadFile(log + "/argv");
+        EXPECT_EQ(argv.find(token), std::string::npos) << argv;
+        const std::string page = argv.substr(0, argv.find('\n'));
+        EXPECT_EQ(argv, page + "\n") << "one argument, the page's path";
+        EXPECT_EQ(page.rfind(runtime + "/tarnwick-edit-", 0), 0u) << page;
+        EXPECT_EQ(ReadFile(log + "/modes"), "600\n700\n");
+        EXPECT_NE(
+            ReadFile(log + "/page.html")
+                .find("url=" + address.substr(0, address.find('?')) + "#token=" + token + "\""),
+            std::string::npos);
+        EXPECT_TRUE(ListFolder(runtime).empty()) << "the page and its folder are left behind";
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwick::test
