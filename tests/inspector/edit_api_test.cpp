@@ -499,9 +499,12 @@ cp "$1" "$FAKE_LOG/page.html"
 if [ "$FAKE_END" = quit ]; then
     address=$(grep -o 'http://127.0.0.1:[0-9]*/#token=[0-9a-f]*' "$1" | head -n 1)
     port=${address#http://127.0.0.1:}; port=${port%%/*}
-    exec 3<>"/dev/tcp/127.0.0.1/$port"
-    printf 'POST /api/quit HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nX-Tarnwick-Token: %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' "$port" "${address##*=}" >&3
-    cat <&3 > /dev/null
+    if [ -n "$address" ] && exec 3<>"/dev/tcp/127.0.0.1/$port"; then
+        printf 'POST /api/quit HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nX-Tarnwick-Token: %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' "$port" "${address##*=}" >&3
+        cat <&3 > /dev/null
+    else
+        kill -TERM "$PPID"  # no page to quit by: the test fails, but ends
+    fi
 else
     kill -INT "$PPID"
 fi
