@@ -742,15 +742,22 @@ std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* f
     return server;
 }
 
+namespace {
+
+// The page's address with the token after mark: "?" as printed, "#" in the
+// fragment, which the browser never sends.
+std::string PageAddress(const EditServer& server, char mark) {
+    return "http://127.0.0.1:" + std::to_string(server.port) + "/" + mark + "token=" + server.token;
+}
+
+}  // namespace
+
 std::string EditServerAddress(const EditServer& server) {
-    return "http://127.0.0.1:" + std::to_string(server.port) + "/?token=" + server.token;
+    return PageAddress(server, '?');
 }
 
 std::string EditLaunchPage(const EditServer& server) {
-    // The token in the fragment, which the browser never sends: the page
-    // takes it from there.
-    std::string address =
-        "http://127.0.0.1:" + std::to_string(server.port) + "/#token=" + server.token;
+    std::string address = PageAddress(server, '#');
     return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"referrer\" content=\"no-referrer\">\n"
            "<meta http-equiv=\"refresh\" content=\"0;url=" +
