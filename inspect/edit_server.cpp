@@ -775,6 +775,24 @@ void StopEditServer(EditServer& server) {
     server.http.stop();
 }
 
+namespace {
+
+// What an interruption stops, on the watch's thread alone.
+struct InterruptStop {
+    EditServer* server;  // the server to stop
+    bool stopped;        // it was
+};
+
+void StopOnInterrupt(void* context) {
+    auto* stop = static_cast<InterruptStop*>(context);
+    if (!stop->stopped && stop->server->http.is_running()) {
+        stop->stopped = true;
+        StopEditServer(*stop->server);
+    }
+}
+
+}  // namespace
+
 int RunEdit(const char* folder, int port, bool open_browser, const Charset* text_set) {
     std::string error;
     auto server = StartEditServer(folder, port, text_set, &error);
@@ -797,8 +815,10 @@ int RunEdit(const char* folder, int port, bool open_browser, const Charset* text
                 server->folder.c_str());
     std::fflush(stdout);
     // Before the serving's threads, which hold the interruptions back too.
-    InterruptWatchPtr watch = WatchInterrupts(
-        [](void* context) { StopEditServer(*static_cast<EditServer*>(context)); }, server.get());
+    // The server is stopped once, when it serves: a stop before that is
+    // lost, and the HTTP library allows no second one.
+    InterruptStop stop = {server.get(), false};
+    InterruptWatchPtr watch = WatchInterrupts(StopOnInterrupt, &stop);
     // The browser is given a file only the user can read, never the token:
     // an opener's command line is there for every user to see.
     PrivateFile launch;
