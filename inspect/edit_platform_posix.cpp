@@ -1,10 +1,16 @@
 // The edit command's system calls on POSIX systems.
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include "edit_platform.h"
@@ -13,9 +19,70 @@ extern char** environ;
 
 namespace tarnwick::inspect {
 
-bool OpenInBrowser(const char* url) {
+namespace {
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM};
+
+// Writes all the bytes; false on any failure.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t wrote = write(fd, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(wrote));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WritePrivateFile(std::string_view name, std::string_view bytes, PrivateFile* file) {
+    *file = PrivateFile{};
+    // The user's own runtime folder where the session has one; mkdtemp makes
+    // the folder 0700 wherever it is, so a shared /tmp does as well.
+    const char* bases[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
+    for (const char* base : bases) {
+        if (base == nullptr || base[0] != '/') {
+            continue;
+        }
+        std::string folder = std::string(base) + "/tarnwick-edit-XXXXXX";
+        if (mkdtemp(folder.data()) == nullptr) {
+            continue;
+        }
+        std::string path = folder + "/" + std::string(name);
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        bool written = fd >= 0 && WriteAll(fd, bytes);
+        if (fd >= 0 && close(fd) != 0) {
+            written = false;
+        }
+        if (!written) {
+            unlink(path.c_str());
+            rmdir(folder.c_str());
+            return false;
+        }
+        file->folder = std::move(folder);
+        file->path = std::move(path);
+        return true;
+    }
+    return false;
+}
+
+void RemovePrivateFile(PrivateFile* file) {
+    if (file->folder.empty()) {
+        return;
+    }
+    unlink(file->path.c_str());
+    rmdir(file->folder.c_str());
+    *file = PrivateFile{};
+}
+
+bool OpenInBrowser(const char* target) {
     char opener[] = "xdg-open";
-    char* argv[] = {opener, const_cast<char*>(url), nullptr};
+    char* argv[] = {opener, const_cast<char*>(target), nullptr};
     // The opener's messages would land in the middle of the editor's lines,
     // and a text browser it falls back to must not take the terminal.
     posix_spawn_file_actions_t actions;
@@ -23,8 +90,17 @@ bool OpenInBrowser(const char* url) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The interruptions the editor watches for are held back in its threads;
+    // the browser it starts must not inherit that.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
-    int failed = posix_spawnp(&child, opener, &actions, nullptr, argv, environ);
+    int failed = posix_spawnp(&child, opener, &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         return false;
@@ -41,6 +117,70 @@ bool OpenInBrowser(const char* url) {
 std::string CurrentFolderName() {
     char name[PATH_MAX];
     return getcwd(name, sizeof name) != nullptr ? std::string(name) : std::string(".");
+}
+
+// The interruptions are held back in every thread and taken by the watch's
+// own thread with sigtimedwait, so no handler and no global is needed.
+struct InterruptWatch {
+    sigset_t watched;               // the interruptions not ignored at the start
+    sigset_t before;                // the calling thread's mask before the watch
+    std::atomic<bool> done{false};  // set when the watch ends
+    std::atomic<int> interrupt{0};  // the signal that came, or 0
+    std::thread thread;             // takes the signals and calls stop
+};
+
+namespace {
+
+void EndWatch(InterruptWatch* watch) {
+    watch->done = true;
+    watch->thread.join();
+    pthread_sigmask(SIG_SETMASK, &watch->before, nullptr);
+    delete watch;
+}
+
+}  // namespace
+
+InterruptWatchPtr WatchInterrupts(void (*stop)(void*), void* context) {
+    InterruptWatchPtr watch(new InterruptWatch, EndWatch);
+    sigemptyset(&watch->watched);
+    for (int signal_number : kInterrupts) {
+        struct sigaction current;
+        // One that whoever started the tool ignores (nohup) stays ignored.
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            sigaddset(&watch->watched, signal_number);
+        }
+    }
+    pthread_sigmask(SIG_BLOCK, &watch->watched, &watch->before);
+    InterruptWatch* w = watch.get();
+    watch->thread = std::thread([w, stop, context] {
+        while (!w->done) {
+            timespec wait = {0, 100 * 1000 * 1000};
+            int got = sigtimedwait(&w->watched, nullptr, &wait);
+            if (got > 0 && w->interrupt == 0) {
+                w->interrupt = got;
+            }
+            // Again until the watch ends: a stop made before the serving
+            // started would be lost.
+            if (w->interrupt != 0) {
+                stop(context);
+            }
+        }
+    });
+    return watch;
+}
+
+void EndAsInterrupted(InterruptWatch& watch) {
+    int signal_number = watch.interrupt;
+    if (signal_number == 0) {
+        return;
+    }
+    // Ended as the signal ends a process that does not catch it.
+    std::signal(signal_number, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal_number);
 }
 
 }  // namespace tarnwick::inspect

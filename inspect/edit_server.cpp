@@ -32,8 +32,8 @@ namespace tarnwick::inspect {
 using Json = nlohmann::ordered_json;
 
 constexpr size_t kBodyLimit = size_t{1} << 20;
-constexpr const char* kTokenCookie = "tarnwick_token";
 constexpr const char* kTokenHeader = "X-Tarnwick-Token";
+constexpr const char* kLaunchPageName = "tarnwick-edit.html";
 
 struct EditServer {
     httplib::Server http;  // the listening server
@@ -167,24 +167,9 @@ void Refuse(httplib::Response& response, int status, const std::string& why) {
     Answer(response, status, Json{{"error", why}});
 }
 
-// The token the request carries in its cookie, or "".
-std::string CookieToken(const httplib::Request& request) {
-    std::string cookies = request.get_header_value("Cookie");
-    std::string_view rest = cookies;
-    std::string_view name = kTokenCookie;
-    while (!rest.empty()) {
-        size_t end = rest.find(';');
-        std::string_view pair = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        while (!pair.empty() && pair.front() == ' ') {
-            pair.remove_prefix(1);
-        }
-        if (pair.size() > name.size() && pair.substr(0, name.size()) == name &&
-            pair[name.size()] == '=') {
-            return std::string(pair.substr(name.size() + 1));
-        }
-    }
-    return "";
+// The page's file that path names ("/" its index), or null.
+const PageFile* FindServedFile(const std::string& path) {
+    return FindPageFile(path == "/" ? "/index.html" : path);
 }
 
 // Whether the request may be served; when not, the answer is set.
@@ -199,10 +184,12 @@ bool Admit(const EditServer& server, const httplib::Request& request, httplib::R
         Refuse(response, 403, "forbidden: a request from another page");
         return false;
     }
-    bool page = request.method == "GET" && request.path == "/";
-    if (SameSecret(request.get_header_value(kTokenHeader), server.token) ||
-        SameSecret(CookieToken(request), server.token) ||
-        (page && SameSecret(request.get_param_value("token"), server.token))) {
+    // The page's own files are built in and hold no league: the token they
+    // are opened with is the page's to read from the address.
+    if ((request.method == "GET" || request.method == "HEAD") && FindServedFile(request.path)) {
+        return true;
+    }
+    if (SameSecret(request.get_header_value(kTokenHeader), server.token)) {
         return true;
     }
     Refuse(response, 403, "forbidden: the token is missing or wrong");
@@ -627,18 +614,14 @@ void ServeExport(EditServer& s, const httplib::Request& request, httplib::Respon
     Answer(response, 200, Json{{"status", status}, {"written", status == 0}, {"output", output}});
 }
 
-void ServePage(const httplib::Request& request, httplib::Response& response,
-               const EditServer& server) {
-    const PageFile* file = FindPageFile(request.path == "/" ? "/index.html" : request.path);
+void ServePage(const httplib::Request& request, httplib::Response& response, const EditServer&) {
+    const PageFile* file = FindServedFile(request.path);
     if (file == nullptr) {
         Refuse(response, 404, "not found: the editor serves its page and its API only");
         return;
     }
-    if (request.has_param("token")) {
-        response.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + server.token +
-                                              "; Path=/; HttpOnly; SameSite=Strict");
-    }
     response.set_header("Cache-Control", "no-store");
+    response.set_header("Referrer-Policy", "no-referrer");
     response.set_header("Content-Security-Policy",
                         "default-src 'self'; connect-src 'self'; img-src 'self' data:; "
                         "frame-ancestors 'none'");
@@ -759,8 +742,29 @@ std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* f
     return server;
 }
 
+namespace {
+
+// The page's address with the token after mark: "?" as printed, "#" in the
+// fragment, which the browser never sends.
+std::string PageAddress(const EditServer& server, char mark) {
+    return "http://127.0.0.1:" + std::to_string(server.port) + "/" + mark + "token=" + server.token;
+}
+
+}  // namespace
+
 std::string EditServerAddress(const EditServer& server) {
-    return "http://127.0.0.1:" + std::to_string(server.port) + "/?token=" + server.token;
+    return PageAddress(server, '?');
+}
+
+std::string EditLaunchPage(const EditServer& server) {
+    std::string address = PageAddress(server, '#');
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"referrer\" content=\"no-referrer\">\n"
+           "<meta http-equiv=\"refresh\" content=\"0;url=" +
+           address +
+           "\">\n<title>tarnwick-inspect edit</title>\n</head>\n<body>\n"
+           "<p>Opening the league editor: <a href=\"" +
+           address + "\">" + address + "</a></p>\n</body>\n</html>\n";
 }
 
 void ServeEditRequests(EditServer& server) {
@@ -770,6 +774,24 @@ void ServeEditRequests(EditServer& server) {
 void StopEditServer(EditServer& server) {
     server.http.stop();
 }
+
+namespace {
+
+// What an interruption stops, on the watch's thread alone.
+struct InterruptStop {
+    EditServer* server;  // the server to stop
+    bool stopped;        // it was
+};
+
+void StopOnInterrupt(void* context) {
+    auto* stop = static_cast<InterruptStop*>(context);
+    if (!stop->stopped && stop->server->http.is_running()) {
+        stop->stopped = true;
+        StopEditServer(*stop->server);
+    }
+}
+
+}  // namespace
 
 int RunEdit(const char* folder, int port, bool open_browser, const Charset* text_set) {
     std::string error;
@@ -792,10 +814,21 @@ int RunEdit(const char* folder, int port, bool open_browser, const Charset* text
     PrintOut("Editing the league in %s; stop with the page's Quit or Ctrl-C.\n",
              server->folder.c_str());
     std::fflush(stdout);
-    if (open_browser && !OpenInBrowser(address.c_str())) {
+    // Before the serving's threads, which hold the interruptions back too.
+    // The server is stopped once, when it serves: a stop before that is
+    // lost, and the HTTP library allows no second one.
+    InterruptStop stop = {server.get(), false};
+    InterruptWatchPtr watch = WatchInterrupts(StopOnInterrupt, &stop);
+    // The browser is given a file only the user can read, never the token:
+    // an opener's command line is there for every user to see.
+    PrivateFile launch;
+    if (open_browser && (!WritePrivateFile(kLaunchPageName, EditLaunchPage(*server), &launch) ||
+                         !OpenInBrowser(launch.path.c_str()))) {
         Report("cannot open a browser; open the address above in one");
     }
     ServeEditRequests(*server);
+    RemovePrivateFile(&launch);
+    EndAsInterrupted(*watch);
     return 0;
 }
 

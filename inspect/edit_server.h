@@ -2,10 +2,11 @@
 // machine, over HTTP on the loopback address, with a JSON API that the
 // built-in page uses and other tools may use too (docs/editor.md).
 //
-// Every request must come with the session's token (a cookie the page's
-// first load sets, or the X-Tarnwick-Token header), a Host header naming the
-// loopback address and the port, and no Origin but the page's own; anything
-// else is refused with 403 before it is looked at.  Requests are served one
+// Every request must come with a Host header naming the loopback address
+// and the port, and no Origin but the page's own; every request but a GET
+// of the page's own built-in files must carry the session's token in the
+// X-Tarnwick-Token header (never a cookie).  Anything else is refused with
+// 403 before it is looked at.  Requests are served one
 // at a time, so that a save or an export never sees half an edit.  Nothing
 // from a request names a file: the server serves its built-in page and
 // reads and writes the folder's player.csv and team.csv (and their .bak),
@@ -32,6 +33,10 @@ std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* f
 // The address to open: http://127.0.0.1:PORT/?token=TOKEN.
 std::string EditServerAddress(const EditServer& server);
 
+// The page that the browser is started on: it forwards to the editor with
+// the token in the address's fragment, http://127.0.0.1:PORT/#token=TOKEN.
+std::string EditLaunchPage(const EditServer& server);
+
 // Serves requests until the page's Quit or StopEditServer.
 void ServeEditRequests(EditServer& server);
 
@@ -39,7 +44,8 @@ void ServeEditRequests(EditServer& server);
 void StopEditServer(EditServer& server);
 
 // The edit command: prints the address, opens the browser unless told not
-// to, and serves until Quit or Ctrl-C.  The exit status.
+// to (on the launch page, written to a private file that is removed when
+// the editor ends), and serves until Quit or Ctrl-C.  The exit status.
 int RunEdit(const char* folder, int port, bool open_browser, const Charset* text_set);
 
 }  // namespace tarnwick::inspect

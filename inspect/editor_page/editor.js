@@ -1,6 +1,10 @@
 // The league editor's page: the Teams and Players views, the problems, undo
 // and redo, save, export and quit, all through the editor's JSON API on the
-// same origin (the token travels as the cookie the first load set).
+// same origin.  The session's token comes in the address the page is opened
+// with (#token= from the launch page, ?token= as the editor prints it), is
+// taken out of the address bar at once and kept for this tab only, and goes
+// with every request in the X-Tarnwick-Token header; the page never sends a
+// cookie.
 //
 // The players table draws only the rows in sight plus a margin, so a league
 // of any size scrolls alike; an edit redraws its row and the problem marks
@@ -95,12 +99,33 @@ const el = {};
 let queue = Promise.resolve();
 let pending = 0;
 
+// The token, read once as the script starts.  sessionStorage is this tab's
+// and this origin's (the port included), so a reload keeps it and an editor
+// on another port keeps its own.
+const kTokenKey = 'tarnwick-token';
+const token = (() => {
+    const given = new URLSearchParams(location.hash.slice(1)).get('token') ||
+        new URLSearchParams(location.search).get('token');
+    let kept = null;
+    try {
+        if (given)
+            sessionStorage.setItem(kTokenKey, given);
+        kept = sessionStorage.getItem(kTokenKey);
+    } catch (e) {
+        kept = null;  // storage refused: this load works, a reload asks again
+    }
+    if (given)
+        history.replaceState(null, '', location.pathname);
+    return given || kept || '';
+})();
+
 // One request at a time, in the order made, so edits apply as typed.
 function api(method, path, body) {
     pending++;
     showBusy();
     const run = () => {
-        const init = {method, credentials: 'same-origin', cache: 'no-store', headers: {}};
+        const init =
+            {method, credentials: 'omit', cache: 'no-store', headers: {'X-Tarnwick-Token': token}};
         if (body !== undefined) {
             init.headers['Content-Type'] = 'application/json';
             init.body = JSON.stringify(body);
@@ -1515,10 +1540,6 @@ function start() {
     wire();
     api('GET', '/api/league')
         .then((league) => {
-            // The cookie holds the token now; keep it out of the address bar.
-            if (location.search.includes('token=')) {
-                history.replaceState(null, '', location.pathname);
-            }
             setLeague(league);
             document.body.dataset.ready = 'true';
             // When the page became ready, from the navigation's start: read by the benchmark.

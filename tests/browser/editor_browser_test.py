@@ -23,7 +23,10 @@ through the page as a user would:
 Along the way the page must fetch nothing from another origin and throw no
 script error.  Screenshots of the views go to OUTDIR.
 
-Usage: editor_browser_test.py TARNWICK_INSPECT TARNWICK_EXPORT OUTDIR
+With the scenario "token", it checks instead where the session's token goes
+(run_token).
+
+Usage: editor_browser_test.py TARNWICK_INSPECT TARNWICK_EXPORT OUTDIR [export|token]
 Exit status 0 when all holds, 1 when something does not, 77 (skipped) when
 Chromium, chromedriver or the Python selenium package is missing.
 CHROMIUM and CHROMEDRIVER in the environment name the programs to use.
@@ -95,11 +98,26 @@ def read_address(process):
 class Editor:
     """The editor's process and its API, for what the test checks directly."""
 
-    def __init__(self, inspect, folder, scratch):
-        self.log = open(os.path.join(scratch, "editor-stderr.txt"), "wb")
-        self.process = subprocess.Popen(
-            [inspect, "edit", folder, "--no-browser", "--port", "0"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=self.log)
+    def __init__(self, inspect, folder, scratch, opener=None):
+        """With opener (a folder), the editor opens the browser through a fake
+        xdg-open that keeps its arguments and the file it is given there."""
+        self.log = open(folder + "-stderr.txt", "wb")
+        command = [inspect, "edit", folder, "--port", "0"]
+        env = None
+        if opener:
+            os.makedirs(os.path.join(opener, "bin"))
+            fake = os.path.join(opener, "bin", "xdg-open")
+            with open(fake, "w") as f:
+                f.write('#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/argv.tmp"\n'
+                        'cp "$1" "%s/page.html"\nmv "%s/argv.tmp" "%s/argv"\n'
+                        % ((opener,) * 4))
+            os.chmod(fake, 0o700)
+            env = dict(os.environ, PATH=os.path.join(opener, "bin") + ":" + os.environ["PATH"],
+                       XDG_RUNTIME_DIR=scratch)
+        else:
+            command.append("--no-browser")
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=self.log, env=env)
         self.address = read_address(self.process)
         match = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})", self.address)
         check(match, "the first line is not the editor's address: %r" % self.address)
@@ -142,7 +160,7 @@ class Page:
             options.add_argument(flag)
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # Chromium's sandbox refuses root
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
         self.driver = webdriver.Chrome(service=Service(chromedriver), options=options)
 
     def js(self, script, *args):
@@ -228,6 +246,27 @@ class Page:
         return [entry for entry in self.driver.get_log("browser")
                 if entry.get("source") in ("javascript", "security") or
                 "Content Security Policy" in entry.get("message", "")]
+
+    def set_cookies(self):
+        """Every Set-Cookie header the browser has received so far."""
+        found = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] in ("Network.responseReceived",
+                                     "Network.responseReceivedExtraInfo"):
+                params = message["params"]
+                headers = params.get("headers") or params.get("response", {}).get("headers", {})
+                found += [value for name, value in headers.items()
+                          if name.lower() == "set-cookie"]
+        return found
+
+    def ready(self, what):
+        self.wait("return document.body.dataset.ready === 'true'", what)
+        self.idle()
+        check(self.js("return document.getElementById('message').hidden"),
+              what + ": the page shows " + repr(self.find("#message-text").text))
+        check("token" not in self.js("return location.href"),
+              what + ": the token stayed in the address bar")
 
     def quit(self):
         self.driver.quit()
@@ -446,11 +485,126 @@ def run(inspect, export, out, scratch):
         editor.stop()
 
 
+class LoggingServer:
+    """A server on another port of 127.0.0.1 that keeps every request's line
+    and headers, as any other local server the browser visits would see them."""
+
+    def __init__(self):
+        import http.server
+        seen = self.seen = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                seen.append(self.requestline + "\n" + str(self.headers))
+                body = b"<!DOCTYPE html><title>elsewhere</title><p>elsewhere"
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.origin = "http://127.0.0.1:%d" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def copy_league(scratch, name):
+    league = os.path.join(scratch, name)
+    os.mkdir(league)
+    for file in ("player.csv", "team.csv"):
+        shutil.copyfile(os.path.join(EXAMPLES, file), os.path.join(league, file))
+    return league
+
+
+def run_token(inspect, out, scratch):
+    """Two editors on two leagues in one browser, one tab each: the first
+    opened by its printed address, the second by the page its opener is
+    given.  Each tab keeps its own token through a reload and edits its own
+    league; no cookie is ever set, and another local server the browser
+    visits sees neither a cookie nor a token."""
+    first = Editor(inspect, copy_league(scratch, "first"), scratch)
+    opener = os.path.join(scratch, "opener")
+    second = Editor(inspect, copy_league(scratch, "second"), scratch, opener)
+    elsewhere = LoggingServer()
+    page = None
+    try:
+        page = Page(find_program("CHROMIUM", CHROMIUM_NAMES),
+                    find_program("CHROMEDRIVER", CHROMEDRIVER_NAMES),
+                    os.path.join(scratch, "profile"))
+        page.driver.get(first.address)
+        page.ready("the first editor's page")
+        tabs = {"first": page.driver.current_window_handle}
+
+        for _ in range(WAIT * 10):
+            if os.path.exists(os.path.join(opener, "argv")):
+                break
+            threading.Event().wait(0.1)
+        with open(os.path.join(opener, "argv")) as f:
+            argv = f.read()
+        check(second.token not in argv, "the opener's command line holds the token: " + argv)
+        page.driver.switch_to.new_window("tab")
+        tabs["second"] = page.driver.current_window_handle
+        page.driver.get("file://" + os.path.join(opener, "page.html"))
+        page.ready("the second editor's page, from the launch page")
+        check(page.js("return location.origin") == second.origin,
+              "the launch page led to %s" % page.js("return location.origin"))
+
+        # Each tab edits its own league, the first after the second opened.
+        for name, editor, value in (("second", second, "61"), ("first", first, "62"),
+                                    ("second", second, "63")):
+            page.driver.switch_to.window(tabs[name])
+            page.edit_cell(0, "batting", value)
+            page.ready("the %s editor's page after an edit" % name)
+            status, league = editor.request("GET", "/api/league")
+            check(status == 200 and league["players"][0]["batting"] == value,
+                  "the %s editor does not hold the edit to %s" % (name, value))
+        page.driver.refresh()
+        page.ready("the second editor's page reloaded")
+        check(page.cell(0, "batting").text == "63", "the reloaded page lost the edit")
+
+        page.driver.switch_to.new_window("tab")
+        page.driver.get(elsewhere.origin + "/")
+        page.wait("return document.title === 'elsewhere'", "the other server's page")
+        seen = "\n".join(elsewhere.seen)
+        check(seen, "the other server saw no request")
+        for what in ("tarnwick", first.token, second.token):
+            check(what not in seen.lower(), "another local server received %r:\n%s" % (what, seen))
+        cookies = page.driver.execute_cdp_cmd("Network.getAllCookies", {})["cookies"]
+        check(not cookies, "the browser holds cookies: %s" % cookies)
+        set_cookies = page.set_cookies()
+        check(not set_cookies, "Set-Cookie received: %s" % set_cookies)
+        errors = page.script_errors()
+        check(not errors, "script errors or refusals: %s" % errors[:3])
+    except (Failure, WebDriverException):
+        if page:
+            try:
+                page.shot(os.path.join(out, "editor-token-failure.png"))
+            except WebDriverException:
+                pass
+        raise
+    finally:
+        if page:
+            page.quit()
+        elsewhere.stop()
+        first.stop()
+        second.stop()
+    check(not [name for name in os.listdir(scratch) if name.startswith("tarnwick-edit-")],
+          "the launch page was left behind")
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["export"], ["token"]):
         print(__doc__.strip().split("\n\n")[-1], file=sys.stderr)
         return 2
-    inspect, export, out = (os.path.abspath(a) for a in sys.argv[1:])
+    inspect, export, out = (os.path.abspath(a) for a in sys.argv[1:4])
+    scenario = run_token if sys.argv[4:] == ["token"] else run
     if webdriver is None:
         print("skipped: the Python selenium package is missing")
         return SKIP
@@ -461,7 +615,10 @@ def main():
     os.makedirs(out, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="editor-browser-")
     try:
-        run(inspect, export, out, scratch)
+        if scenario is run_token:
+            run_token(inspect, out, scratch)
+        else:
+            run(inspect, export, out, scratch)
     except (Failure, WebDriverException) as failure:
         print("FAILED:", str(failure).split("\n")[0], file=sys.stderr)
         print("editor's stderr and the league are kept in", scratch, file=sys.stderr)

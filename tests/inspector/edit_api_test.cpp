@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -379,6 +382,13 @@ TEST_F(InspectEditApi, RefusesWhatItMustAndKeepsTheLeague) {
          {{"X-Tarnwick-Token", std::string(32, 'a')}},
          403},
         {"a token in the query of an API path", "GET", "/api/league?token=" + token_, "", {}, 403},
+        {"a token in the query of an edit",
+         "PUT",
+         "/api/players/0?token=" + token_,
+         R"({"batting": "1"})",
+         {},
+         403},
+        {"no token for a file that is not the page's", "GET", "/player.csv", "", {}, 403},
         {"a bad Host",
          "GET",
          "/api/league",
@@ -453,26 +463,94 @@ TEST(InspectEdit, ALeagueThatCannotBeLoadedIsNamedAndNotServed) {
     EXPECT_EQ(missing.out, "");
 }
 
-// The page's first load sets the token as a cookie that the API takes.
-TEST_F(InspectEditApi, ThePageSetsItsTokenAsAStrictHttpOnlyCookie) {
+// The page's own files come without the token and set no cookie; a cookie
+// that holds the token admits nothing.
+TEST_F(InspectEditApi, ThePageNeedsNoTokenAndNoCookieAdmits) {
     httplib::Client browser("127.0.0.1", port_);
-    httplib::Result page = browser.Get("/?token=" + token_);
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->status, 200);
-    EXPECT_NE(page->body.find("<script src=\"/editor.js\""), std::string::npos);
-    std::string cookie = page->get_header_value("Set-Cookie");
-    EXPECT_EQ(cookie, "tarnwick_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
-    httplib::Result league =
-        browser.Get("/api/league", {{"Cookie", "tarnwick_token=" + token_},
-                                    {"Origin", "http://127.0.0.1:" + std::to_string(port_)}});
-    ASSERT_TRUE(league);
-    EXPECT_EQ(league->status, 200);
-    for (const char* path : {"/editor.js", "/editor.css"}) {
-        httplib::Result file = browser.Get(path, {{"Cookie", "tarnwick_token=" + token_}});
+    for (const std::string& path : std::vector<std::string>{"/", "/?token=" + token_, "/index.html",
+                                                            "/editor.js", "/editor.css"}) {
+        SCOPED_TRACE(path);
+        httplib::Result file = browser.Get(path);
         ASSERT_TRUE(file);
-        EXPECT_EQ(file->status, 200) << path;
+        EXPECT_EQ(file->status, 200);
+        EXPECT_FALSE(file->has_header("Set-Cookie"));
+        EXPECT_EQ(file->get_header_value("Referrer-Policy"), "no-referrer");
+    }
+    EXPECT_NE(browser.Get("/")->body.find("<script src=\"/editor.js\""), std::string::npos);
+    for (const char* cookie : {"tarnwick_token=", "a=b; tarnwick_token="}) {
+        httplib::Result league = browser.Get(
+            "/api/league",
+            {{"Cookie", cookie + token_}, {"Origin", "http://127.0.0.1:" + std::to_string(port_)}});
+        ASSERT_TRUE(league);
+        EXPECT_EQ(league->status, 403) << cookie;
     }
 }
+
+#ifndef _WIN32
+// The browser is opened on a private file, never on the token: a fake
+// opener first on PATH keeps its arguments, the file and their modes, then
+// ends the editor by the page's Quit (through bash's /dev/tcp) or by Ctrl-C
+// (SIGINT to the editor); either way the file and its folder are gone after.
+TEST(InspectEdit, OpensTheBrowserOnAPrivatePageThatForwardsToTheToken) {
+    const char* opener = R"sh(#!/bin/bash
+printf '%s\n' "$@" > "$FAKE_LOG/argv"
+stat -c '%a' "$1" "$(dirname "$1")" > "$FAKE_LOG/modes"
+cp "$1" "$FAKE_LOG/page.html"
+if [ "$FAKE_END" = quit ]; then
+    address=$(grep -o 'http://127.0.0.1:[0-9]*/#token=[0-9a-f]*' "$1" | head -n 1)
+    port=${address#http://127.0.0.1:}; port=${port%%/*}
+    if [ -n "$address" ] && exec 3<>"/dev/tcp/127.0.0.1/$port"; then
+        printf 'POST /api/quit HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nX-Tarnwick-Token: %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' "$port" "${address##*=}" >&3
+        cat <&3 > /dev/null
+    else
+        kill -TERM "$PPID"  # no page to quit by: the test fails, but ends
+    fi
+else
+    kill -INT "$PPID"
+fi
+)sh";
+    for (const std::string end : {"quit", "interrupt"}) {
+        SCOPED_TRACE(end);
+        ScratchFolder dir;
+        ASSERT_TRUE(WriteFile(dir / "player.csv", SamplePlayers()));
+        ASSERT_TRUE(WriteFile(dir / "team.csv", SampleTeams()));
+        const std::string bin = dir / "bin";
+        const std::string runtime = dir / "runtime";
+        const std::string log = dir / "log";
+        for (const std::string& folder : {bin, runtime, log}) {
+            std::filesystem::create_directory(folder);
+        }
+        ASSERT_TRUE(WriteFile(bin + "/xdg-open", opener));
+        std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+        RunOptions options = InFolder(
+            dir.path(), {"PATH=" + bin + ":" + std::getenv("PATH"), "XDG_RUNTIME_DIR=" + runtime,
+                         "FAKE_LOG=" + log, "FAKE_END=" + end});
+        options.args = {"edit", "--port", "0"};
+        RunResult run = RunTool(InspectorPath(), options);
+        if (end == "quit") {
+            EXPECT_EQ(run.exit_code, 0) << run.err;
+        } else {
+            EXPECT_EQ(run.signal, SIGINT) << run.err;
+        }
+        EXPECT_EQ(run.err, "");
+        const std::string address = run.out.substr(0, run.out.find('\n'));
+        const std::string token = address.substr(address.find("?token=") + 7);
+        ASSERT_EQ(token.size(), 32u) << run.out;
+
+        const std::string argv = ReadFile(log + "/argv");
+        EXPECT_EQ(argv.find(token), std::string::npos) << argv;
+        const std::string page = argv.substr(0, argv.find('\n'));
+        EXPECT_EQ(argv, page + "\n") << "one argument, the page's path";
+        EXPECT_EQ(page.rfind(runtime + "/tarnwick-edit-", 0), 0u) << page;
+        EXPECT_EQ(ReadFile(log + "/modes"), "600\n700\n");
+        EXPECT_NE(
+            ReadFile(log + "/page.html")
+                .find("url=" + address.substr(0, address.find('?')) + "#token=" + token + "\""),
+            std::string::npos);
+        EXPECT_TRUE(ListFolder(runtime).empty()) << "the page and its folder are left behind";
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwick::test

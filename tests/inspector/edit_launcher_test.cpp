@@ -1,7 +1,9 @@
 // The Windows launcher of the editor, tarnwick-edit.cmd, as Explorer starts
 // it when a league folder is dropped on it: cmd.exe runs it with the folder
 // as its argument, it finds tarnwick-inspect.exe beside itself, and the
-// editor it starts serves that folder's league until the page's Quit.
+// editor it starts serves that folder's league until the page's Quit,
+// having opened the browser on a launch page in the user's temporary
+// folder, which is gone once it ends.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <windows.h>
@@ -20,7 +22,22 @@ std::wstring Wide(const std::string& text) {
     return std::filesystem::path(text).wstring();
 }
 
-TEST(InspectEditLauncher, ServesTheFolderDroppedOnIt) {
+// The launch page in the user's temporary folder of the editor whose token
+// it is, or "".
+std::string LaunchPage(const std::string& token) {
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), error)) {
+        std::filesystem::path page = entry.path() / "tarnwick-edit.html";
+        if (entry.path().filename().string().rfind("tarnwick-edit-", 0) == 0 &&
+            ReadFile(page.string()).find(token) != std::string::npos) {
+            return page.string();
+        }
+    }
+    return "";
+}
+
+TEST(InspectEditLauncher, ServesTheFolderDroppedOnItAndOpensItsLaunchPage) {
     ScratchFolder tools;
     ScratchFolder place;
     const std::string league = place / "my league";
@@ -63,6 +80,17 @@ TEST(InspectEditLauncher, ServesTheFolderDroppedOnIt) {
     size_t slash = first.find('/', 17);
     int port = std::stoi(first.substr(17, slash - 17));
     std::string token = first.substr(first.find("token=") + 6);
+    // The browser is opened on a page in the user's temporary folder that
+    // forwards to the token's address; it is written just after that line.
+    std::string launch;
+    for (int i = 0; i < 500 && launch.empty(); ++i) {
+        launch = LaunchPage(token);
+        Sleep(10);
+    }
+    ASSERT_FALSE(launch.empty()) << "no launch page in " << std::filesystem::temp_directory_path();
+    EXPECT_NE(
+        ReadFile(launch).find("url=" + first.substr(0, first.find('?')) + "#token=" + token + "\""),
+        std::string::npos);
     httplib::Client client("127.0.0.1", port);
     client.set_default_headers({{"X-Tarnwick-Token", token}});
     httplib::Result answer = client.Get("/api/league");
@@ -77,6 +105,8 @@ TEST(InspectEditLauncher, ServesTheFolderDroppedOnIt) {
     DWORD status = 1;
     GetExitCodeProcess(child.hProcess, &status);
     EXPECT_EQ(status, 0u);
+    EXPECT_EQ(LaunchPage(token), "") << "the launch page is left behind";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(launch).parent_path()));
     CloseHandle(child.hProcess);
     CloseHandle(child.hThread);
     CloseHandle(read_end);
