@@ -4,6 +4,8 @@
 #ifndef TARNWICK_INSPECT_EDIT_PLATFORM_H
 #define TARNWICK_INSPECT_EDIT_PLATFORM_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace tarnwick::inspect {
@@ -16,6 +18,46 @@ bool OpenInBrowser(const char* url);
 
 // The full name of the current folder, as UTF-8; "." when it cannot be told.
 std::string CurrentFolderName();
+
+// A socket, as the system names it (the HTTP library's socket_t).
+#ifdef _WIN32
+using Connection = std::uintptr_t;
+#else
+using Connection = int;
+#endif
+
+// Sets a listening socket's options so that its port is never shared: a
+// second bind of a port that a listener holds fails (SO_REUSEADDR alone on
+// POSIX, which still rebinds a port left in TIME_WAIT; SO_EXCLUSIVEADDRUSE
+// on Windows).
+void HoldPortAlone(Connection listener);
+
+// Whether the last failed bind failed because the port is taken.
+bool PortWasTaken();
+
+// Waits until the connection has bytes to read (or has ended), at most
+// milliseconds; false when the time ran out or the wait failed.
+bool WaitToRead(Connection connection, int milliseconds);
+
+// Waits until the connection takes more bytes, at most milliseconds.
+bool WaitToWrite(Connection connection, int milliseconds);
+
+// Reads what is there, up to size bytes: the count, 0 at the end, -1 on an
+// error.  Call after WaitToRead.
+std::ptrdiff_t ReceiveSome(Connection connection, char* data, std::size_t size);
+
+// Writes up to size bytes (never raising SIGPIPE): the count, or -1.
+std::ptrdiff_t SendSome(Connection connection, const char* data, std::size_t size);
+
+// The address and port of the connection's far end (peer) or near end.
+void ConnectionAddress(Connection connection, bool peer, std::string* ip, int* port);
+
+// Says the end of what this side sends (the far end reads its end), and
+// still reads.
+void EndSending(Connection connection);
+
+// Shuts the connection down both ways and closes it.
+void CloseConnection(Connection connection);
 
 }  // namespace tarnwick::inspect
 

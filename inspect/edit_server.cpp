@@ -10,7 +10,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -35,8 +38,182 @@ constexpr size_t kBodyLimit = size_t{1} << 20;
 constexpr const char* kTokenCookie = "tarnwick_token";
 constexpr const char* kTokenHeader = "X-Tarnwick-Token";
 
+// What a connection may take of the editor.  A request's head (its line and
+// headers) must come whole within kHeadTime of a worker taking it up; while
+// kHeadCap connections already wait for theirs, a new one gets kHastyHeadTime,
+// which a client that sends its request at once never notices.  The rest of
+// the request must come within kBodyTime.  Each connection carries one
+// request, so no idle connection holds a worker.
+constexpr int kWorkers = 32;
+constexpr int kHeadCap = 16;
+constexpr std::chrono::milliseconds kHeadTime{1000};
+constexpr std::chrono::milliseconds kHastyHeadTime{100};
+constexpr std::chrono::milliseconds kBodyTime{10000};
+constexpr int kWriteTimeoutMs = 5000;
+constexpr size_t kHeadLimit = size_t{32} << 10;
+// After its answer, a connection's unread bytes (a body refused before it
+// was read) are taken and dropped for at most kDrainTime and kDrainLimit
+// bytes, so that the client, which may still be sending, gets the answer
+// instead of a reset.
+constexpr std::chrono::milliseconds kDrainTime{500};
+constexpr size_t kDrainLimit = size_t{4} << 20;
+
+// The reason said for a status that the HTTP library or the connection's
+// own checks give without a handler.
+std::string BareReason(int status) {
+    switch (status) {
+        case 400:
+            return "a bad request: its request line or a header cannot be read";
+        case 404:
+            return "not found: the editor serves its page and its API only";
+        case 408:
+            return "the request's line and headers did not come within " +
+                   std::to_string(kHeadTime.count()) + " ms";
+        case 413:
+            return "the body is larger than " + std::to_string(kBodyLimit >> 20) + " MiB";
+        case 414:
+            return "the request's path is too long";
+        case 416:
+            return "a Range header the editor cannot serve";
+        case 431:
+            return "the request's line and headers are larger than " +
+                   std::to_string(kHeadLimit >> 10) + " KiB";
+        default:
+            return "the request was refused";
+    }
+}
+
+// The connection as the HTTP library reads and writes it: the request's
+// head, read first under its deadline, then the rest from the connection
+// until the request's own deadline.
+class EditStream final : public httplib::Stream {
+   public:
+    explicit EditStream(Connection connection) : connection_(connection) {}
+
+    // Reads the head, up to its empty line, within time; 0 when it came, else
+    // the status to answer (408, 431), or -1 when the client went away.
+    int ReadHead(std::chrono::milliseconds time) {
+        auto deadline = std::chrono::steady_clock::now() + time;
+        char buffer[4096];
+        while (head_.find("\r\n\r\n") == std::string::npos) {
+            if (head_.size() > kHeadLimit) {
+                return 431;
+            }
+            int left = MillisecondsTo(deadline);
+            if (left <= 0 || !WaitToRead(connection_, left)) {
+                return 408;
+            }
+            std::ptrdiff_t n = ReceiveSome(connection_, buffer, sizeof buffer);
+            if (n <= 0) {
+                return -1;
+            }
+            head_.append(buffer, static_cast<size_t>(n));
+        }
+        deadline_ = std::chrono::steady_clock::now() + kBodyTime;
+        return 0;
+    }
+
+    bool is_readable() const override {
+        return taken_ < head_.size() || WaitToRead(connection_, MillisecondsTo(deadline_));
+    }
+    bool is_writable() const override { return WaitToWrite(connection_, kWriteTimeoutMs); }
+
+    ssize_t read(char* data, size_t size) override {
+        if (taken_ < head_.size()) {
+            size_t n = std::min(size, head_.size() - taken_);
+            std::memcpy(data, head_.data() + taken_, n);
+            taken_ += n;
+            return static_cast<ssize_t>(n);
+        }
+        int left = MillisecondsTo(deadline_);
+        if (left <= 0 || !WaitToRead(connection_, left)) {
+            return -1;
+        }
+        return static_cast<ssize_t>(ReceiveSome(connection_, data, size));
+    }
+
+    ssize_t write(const char* data, size_t size) override {
+        if (!is_writable()) {
+            return -1;
+        }
+        return static_cast<ssize_t>(SendSome(connection_, data, size));
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ConnectionAddress(connection_, true, &ip, &port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ConnectionAddress(connection_, false, &ip, &port);
+    }
+    socket_t socket() const override { return static_cast<socket_t>(connection_); }
+
+    // Ends what is sent and, after an answered request, drops what still
+    // comes until the client closes or the drain's limits are reached; then
+    // closes the connection.
+    void Close(bool answered) {
+        EndSending(connection_);
+        auto deadline = std::chrono::steady_clock::now() + kDrainTime;
+        char buffer[16384];
+        size_t dropped = 0;
+        while (answered && dropped < kDrainLimit) {
+            int left = MillisecondsTo(deadline);
+            if (left <= 0 || !WaitToRead(connection_, left)) {
+                break;
+            }
+            std::ptrdiff_t n = ReceiveSome(connection_, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            dropped += static_cast<size_t>(n);
+        }
+        CloseConnection(connection_);
+    }
+
+   private:
+    static int MillisecondsTo(std::chrono::steady_clock::time_point deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return left.count() <= 0 ? 0 : static_cast<int>(left.count());
+    }
+
+    Connection connection_;                           // the accepted connection
+    std::string head_;                                // bytes read with the head
+    size_t taken_ = 0;                                // of head_, handed to the library
+    std::chrono::steady_clock::time_point deadline_;  // when the request must be in
+};
+
+// The HTTP library's server, taking each connection through EditStream:
+// one request per connection, its head under a deadline.
+class EditHttp final : public httplib::Server {
+   private:
+    bool process_and_close_socket(socket_t socket) override {
+        auto connection = static_cast<Connection>(socket);
+        EditStream stream(connection);
+        bool hasty = waiting_.fetch_add(1) >= kHeadCap;
+        int refused = stream.ReadHead(hasty ? kHastyHeadTime : kHeadTime);
+        waiting_.fetch_sub(1);
+        if (refused == 0) {
+            bool closed = false;
+            process_request(stream, true, closed, nullptr);
+        } else if (refused > 0) {
+            std::string body = "{\"error\":\"" + BareReason(refused) + "\"}";
+            std::string answer = "HTTP/1.1 " + std::to_string(refused) + " " +
+                                 (refused == 408 ? "Request Timeout" : "Request Header Fields Too Large") +
+                                 "\r\nContent-Type: application/json; charset=utf-8\r\n"
+                                 "Cache-Control: no-store\r\nConnection: close\r\n"
+                                 "Content-Length: " +
+                                 std::to_string(body.size()) + "\r\n\r\n" + body;
+            stream.write(answer.data(), answer.size());
+        }
+        stream.Close(refused == 0);
+        return refused == 0;
+    }
+
+    std::atomic<int> waiting_{0};  // connections whose head is not in yet
+};
+
 struct EditServer {
-    httplib::Server http;  // the listening server
+    EditHttp http;         // the listening server
     int port;              // where it listens
     std::string token;     // 32 hexadecimal digits, new at every start
     std::string folder;    // the league's folder, as shown
@@ -207,6 +384,93 @@ bool Admit(const EditServer& server, const httplib::Request& request, httplib::R
     }
     Refuse(response, 403, "forbidden: the token is missing or wrong");
     return false;
+}
+
+// Whether the request's body may be read: its framing, its length and its
+// type; when not, the answer is set and nothing of the body is read.
+bool AdmitBody(const httplib::Request& request, httplib::Response& response) {
+    const std::string& method = request.method;
+    if (method == "GET" || method == "HEAD") {
+        return true;
+    }
+    if (method != "PUT" && method != "POST" && method != "DELETE") {
+        Refuse(response, 405, "the editor takes GET, PUT, POST and DELETE only");
+        return false;
+    }
+    bool chunked = request.has_header("Transfer-Encoding");
+    if (chunked && request.get_header_value("Transfer-Encoding") != "chunked") {
+        Refuse(response, 400, "a bad request: the one Transfer-Encoding taken is chunked");
+        return false;
+    }
+    if (chunked && request.has_header("Content-Length")) {
+        Refuse(response, 400, "a bad request: both Content-Length and Transfer-Encoding");
+        return false;
+    }
+    if (!chunked && !request.has_header("Content-Length")) {
+        if (method == "DELETE") {
+            return true;
+        }
+        Refuse(response, 400, "a bad request: one with no body must say Content-Length: 0");
+        return false;
+    }
+    if (!chunked) {
+        std::string text = request.get_header_value("Content-Length");
+        uint64_t length = 0;
+        auto read = std::from_chars(text.data(), text.data() + text.size(), length);
+        if (text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+            Refuse(response, 400, "a bad request: Content-Length is not a number");
+            return false;
+        }
+        if (length > kBodyLimit) {
+            Refuse(response, 413, BareReason(413));
+            return false;
+        }
+        if (length == 0) {
+            return true;
+        }
+    }
+    if (method == "DELETE") {
+        Refuse(response, 400, "a bad request: a DELETE takes no body");
+        return false;
+    }
+    std::string encoding = request.get_header_value("Content-Encoding");
+    std::string type = request.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ') {
+        type.pop_back();
+    }
+    std::transform(type.begin(), type.end(), type.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    if (type != "application/json" || (!encoding.empty() && encoding != "identity")) {
+        Refuse(response, 415,
+               "the body must be JSON, sent uncompressed as Content-Type: application/json");
+        return false;
+    }
+    return true;
+}
+
+// The body, read as it comes and never past the limit; false with the
+// answer set when it is too large or cannot be read.
+bool ReadLimitedBody(const httplib::ContentReader& reader, std::string* body,
+                     httplib::Response& response) {
+    bool over = false;
+    bool whole = reader([&](const char* data, size_t size) {
+        if (size > kBodyLimit - body->size()) {
+            over = true;
+            return false;
+        }
+        body->append(data, size);
+        return true;
+    });
+    if (over) {
+        Refuse(response, 413, BareReason(413));
+        return false;
+    }
+    if (!whole) {
+        Refuse(response, 400, "a bad request: the body ended early, or its chunks cannot be read");
+        return false;
+    }
+    return true;
 }
 
 const char* KindName(ColumnKind kind) {
@@ -408,12 +672,12 @@ std::string LeagueText(const EditServer& server) {
 }
 
 // The body as a JSON object; false with the answer set when it is not one.
-bool ReadBody(const httplib::Request& request, httplib::Response& response, Json* body) {
-    if (request.body.empty()) {
+bool ReadBody(const std::string& text, httplib::Response& response, Json* body) {
+    if (text.empty()) {
         *body = Json::object();
         return true;
     }
-    *body = Json::parse(request.body, nullptr, false);
+    *body = Json::parse(text, nullptr, false);
     if (body->is_discarded() || !body->is_object()) {
         Refuse(response, 400, "the body is not a JSON object");
         return false;
@@ -475,15 +739,15 @@ bool PutTexts(const Json& body, LeagueTable table, LeagueRow& row, httplib::Resp
     return true;
 }
 
-void ServeEdit(EditServer& s, const httplib::Request& request, httplib::Response& response,
-               LeagueTable table) {
+void ServeEdit(EditServer& s, const httplib::Request& request, const std::string& text,
+               httplib::Response& response, LeagueTable table) {
     std::vector<LeagueRow>& rows =
         table == LeagueTable::kPlayers ? s.league.players : s.league.teams;
     size_t index = 0;
     Json body;
     if (!ReadIndex(request.matches[1].str(), rows.size(),
                    table == LeagueTable::kPlayers ? "players" : "teams", response, &index) ||
-        !ReadBody(request, response, &body)) {
+        !ReadBody(text, response, &body)) {
         return;
     }
     LeagueRow row = rows[index];
@@ -497,9 +761,9 @@ void ServeEdit(EditServer& s, const httplib::Request& request, httplib::Response
     AnswerText(response, 200, StateText(s.league, answer));
 }
 
-void ServeAdd(EditServer& s, const httplib::Request& request, httplib::Response& response) {
+void ServeAdd(EditServer& s, const std::string& text, httplib::Response& response) {
     Json body;
-    if (!ReadBody(request, response, &body)) {
+    if (!ReadBody(text, response, &body)) {
         return;
     }
     LeagueRow row(kPlayerColumns.size());
@@ -542,9 +806,9 @@ void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Respon
     AnswerText(response, 200, StateText(s.league, answer));
 }
 
-void ServeMove(EditServer& s, const httplib::Request& request, httplib::Response& response) {
+void ServeMove(EditServer& s, const std::string& text, httplib::Response& response) {
     Json body;
-    if (!ReadBody(request, response, &body)) {
+    if (!ReadBody(text, response, &body)) {
         return;
     }
     const Json& player = body.contains("player") ? body["player"] : Json();
@@ -602,9 +866,9 @@ void TakeBuildText(void* context, std::string_view text) {
     static_cast<std::string*>(context)->append(text);
 }
 
-void ServeExport(EditServer& s, const httplib::Request& request, httplib::Response& response) {
+void ServeExport(EditServer& s, const std::string& text, httplib::Response& response) {
     Json body;
-    if (!ReadBody(request, response, &body)) {
+    if (!ReadBody(text, response, &body)) {
         return;
     }
     bool force = false;
@@ -651,52 +915,68 @@ void Route(EditServer& s) {
     http.set_payload_max_length(kBodyLimit);
     // Answers go out at once, not after the client's delayed acknowledgement.
     http.set_tcp_nodelay(true);
+    http.set_socket_options([](socket_t listener) { HoldPortAlone(listener); });
+    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     http.set_pre_routing_handler(
         [&s](const httplib::Request& request, httplib::Response& response) {
-            return Admit(s, request, response) ? httplib::Server::HandlerResponse::Unhandled
-                                               : httplib::Server::HandlerResponse::Handled;
+            return Admit(s, request, response) && AdmitBody(request, response)
+                       ? httplib::Server::HandlerResponse::Unhandled
+                       : httplib::Server::HandlerResponse::Handled;
         });
-    // Every handler holds the league for the whole request.
+    using Request = httplib::Request;
+    using Response = httplib::Response;
+    using Reader = httplib::ContentReader;
+    // Every handler holds the league for the whole request; a body is read
+    // before, so that a slow one holds no one back.
     auto locked = [&s](auto serve) {
-        return [&s, serve](const httplib::Request& request, httplib::Response& response) {
+        return [&s, serve](const Request& request, Response& response) {
             std::lock_guard<std::mutex> hold(s.lock);
             serve(request, response);
         };
     };
-    using Request = httplib::Request;
-    using Response = httplib::Response;
+    auto with_body = [&s](auto serve) {
+        return [&s, serve](const Request& request, Response& response, const Reader& reader) {
+            std::string text;
+            if (!ReadLimitedBody(reader, &text, response)) {
+                return;
+            }
+            std::lock_guard<std::mutex> hold(s.lock);
+            serve(request, text, response);
+        };
+    };
+    using Text = const std::string&;
     http.Get("/api/league", locked([&s](const Request&, Response& response) {
                  AnswerText(response, 200, LeagueText(s));
              }));
     http.Get("/api/problems", locked([&s](const Request&, Response& response) {
                  AnswerText(response, 200, ProblemsText(s.league));
              }));
-    http.Put("/api/players/(.*)", locked([&s](const Request& request, Response& response) {
-                 ServeEdit(s, request, response, LeagueTable::kPlayers);
+    http.Put("/api/players/(.*)", with_body([&s](const Request& request, Text text, Response& response) {
+                 ServeEdit(s, request, text, response, LeagueTable::kPlayers);
              }));
-    http.Put("/api/teams/(.*)", locked([&s](const Request& request, Response& response) {
-                 ServeEdit(s, request, response, LeagueTable::kTeams);
+    http.Put("/api/teams/(.*)", with_body([&s](const Request& request, Text text, Response& response) {
+                 ServeEdit(s, request, text, response, LeagueTable::kTeams);
              }));
-    http.Post("/api/players", locked([&s](const Request& request, Response& response) {
-                  ServeAdd(s, request, response);
+    http.Post("/api/players", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeAdd(s, text, response);
               }));
     http.Delete("/api/players/(.*)", locked([&s](const Request& request, Response& response) {
                     ServeDelete(s, request, response);
                 }));
-    http.Post("/api/move", locked([&s](const Request& request, Response& response) {
-                  ServeMove(s, request, response);
+    http.Post("/api/move", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeMove(s, text, response);
               }));
-    http.Post("/api/undo", locked([&s](const Request&, Response& response) {
+    http.Post("/api/undo", with_body([&s](const Request&, Text, Response& response) {
                   UndoChange(s.league);
                   AnswerText(response, 200, LeagueText(s));
               }));
-    http.Post("/api/redo", locked([&s](const Request&, Response& response) {
+    http.Post("/api/redo", with_body([&s](const Request&, Text, Response& response) {
                   RedoChange(s.league);
                   AnswerText(response, 200, LeagueText(s));
               }));
     http.Post("/api/save",
-              locked([&s](const Request&, Response& response) { ServeSave(s, response); }));
-    http.Post("/api/reload", locked([&s](const Request&, Response& response) {
+              with_body([&s](const Request&, Text, Response& response) { ServeSave(s, response); }));
+    http.Post("/api/reload", with_body([&s](const Request&, Text, Response& response) {
                   std::string error;
                   League fresh;
                   if (!LoadLeague(fresh, s.league.text_set, &error)) {
@@ -707,24 +987,24 @@ void Route(EditServer& s) {
                   s.league = std::move(fresh);
                   AnswerText(response, 200, LeagueText(s));
               }));
-    http.Post("/api/export", locked([&s](const Request& request, Response& response) {
-                  ServeExport(s, request, response);
+    http.Post("/api/export", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeExport(s, text, response);
               }));
-    http.Post("/api/quit", [&s](const Request&, Response& response) {
+    http.Post("/api/quit", [&s](const Request&, Response& response, const Reader&) {
         Answer(response, 200, Json{{"quit", true}});
         s.http.stop();
     });
+    // Any other path with a body is refused before its body is read.
+    auto elsewhere = [](const Request&, Response& response, const Reader&) {
+        Refuse(response, 404, BareReason(404));
+    };
+    http.Put("/(.*)", elsewhere);
+    http.Post("/(.*)", elsewhere);
     http.Get("/(.*)",
              [&s](const Request& request, Response& response) { ServePage(request, response, s); });
     http.set_error_handler([](const Request&, Response& response) {
         if (response.body.empty()) {
-            const char* why = response.status == 413 ? "the body is larger than 1 MiB"
-                              : response.status == 404
-                                  ? "not found: the editor serves its page and its API only"
-                              : response.status == 400
-                                  ? "a bad request: one with no body must say Content-Length: 0"
-                                  : "the request was refused";
-            Refuse(response, response.status, why);
+            Refuse(response, response.status, BareReason(response.status));
         }
     });
 }
@@ -753,7 +1033,9 @@ std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* f
     server->port = port == 0 ? server->http.bind_to_any_port("127.0.0.1")
                              : (server->http.bind_to_port("127.0.0.1", port) ? port : -1);
     if (server->port <= 0) {
-        *error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+        // A port held by another editor (or anything else) is never shared.
+        *error = port != 0 && PortWasTaken() ? "port " + std::to_string(port) + " is in use"
+                                             : "cannot listen on 127.0.0.1:" + std::to_string(port);
         return none;
     }
     return server;
