@@ -212,6 +212,13 @@ class EditHttp final : public httplib::Server {
     std::atomic<int> waiting_{0};  // connections whose head is not in yet
 };
 
+// A problem as an answer gave it: its row is kept as given, so that the
+// rows moved by a later edit are moved here as the page moves them.
+struct ShownProblem {
+    LeagueProblem problem;  // as check reported it
+    int64_t row;            // its row in its table, or -1 for none
+};
+
 struct EditServer {
     EditHttp http;         // the listening server
     int port;              // where it listens
@@ -219,6 +226,8 @@ struct EditServer {
     std::string folder;    // the league's folder, as shown
     League league;         // the league being edited
     std::mutex lock;       // one request at a time on the league
+    std::vector<ShownProblem> shown;  // the problems as the last answer left them
+    uint64_t version = 0;             // that answer's state, one more at every change
 };
 
 namespace {
@@ -593,62 +602,220 @@ Json RowJson(const LeagueRow& row, LeagueTable table, size_t index) {
     return object;
 }
 
-// The problems as JSON text.
-std::string ProblemsText(const League& league) {
-    std::string out = "[";
-    bool first = true;
-    for (const LeagueProblem& p : CheckLeague(league)) {
-        out += first ? "{\"kind\":" : ",{\"kind\":";
-        first = false;
-        AppendJsonString(out, p.kind);
-        out += ",\"text\":";
-        AppendJsonString(out, p.text);
-        out += ",\"hints\":[";
-        for (size_t k = 0; k < p.hints.size(); ++k) {
-            out += k == 0 ? "" : ",";
-            AppendJsonString(out, p.hints[k]);
-        }
-        out += "],\"file\":";
-        if (p.file == InputFile::kNone) {
-            out += "null";
-        } else {
-            AppendJsonString(out,
-                             p.file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
-        }
-        out += ",\"line\":";
-        out += std::to_string(p.line);
+// The league's problems now, with their rows.
+std::vector<ShownProblem> ProblemsNow(const League& league) {
+    std::vector<ShownProblem> shown;
+    for (LeagueProblem& p : CheckLeague(league)) {
         size_t rows = p.file == InputFile::kPlayers ? league.players.size() : league.teams.size();
-        out += ",\"row\":";
         bool has_row =
             p.file != InputFile::kNone && p.line > 0 && static_cast<size_t>(p.line) <= rows;
-        out += has_row ? std::to_string(p.line - 1) : "null";
-        out += ",\"column\":";
-        if (p.column.empty()) {
-            out += "null";
-        } else {
-            AppendJsonString(out, p.column);
-        }
-        out += '}';
+        int64_t row = has_row ? p.line - 1 : -1;
+        shown.push_back({std::move(p), row});
+    }
+    return shown;
+}
+
+void AppendProblemJson(std::string& out, const ShownProblem& shown) {
+    const LeagueProblem& p = shown.problem;
+    out += "{\"kind\":";
+    AppendJsonString(out, p.kind);
+    out += ",\"text\":";
+    AppendJsonString(out, p.text);
+    out += ",\"hints\":[";
+    for (size_t k = 0; k < p.hints.size(); ++k) {
+        out += k == 0 ? "" : ",";
+        AppendJsonString(out, p.hints[k]);
+    }
+    out += "],\"file\":";
+    if (p.file == InputFile::kNone) {
+        out += "null";
+    } else {
+        AppendJsonString(out, p.file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
+    }
+    out += ",\"line\":";
+    out += std::to_string(p.line);
+    out += ",\"row\":";
+    out += shown.row >= 0 ? std::to_string(shown.row) : "null";
+    out += ",\"column\":";
+    if (p.column.empty()) {
+        out += "null";
+    } else {
+        AppendJsonString(out, p.column);
+    }
+    out += '}';
+}
+
+// The problems as JSON text.
+std::string ProblemsText(const std::vector<ShownProblem>& problems) {
+    std::string out = "[";
+    for (size_t i = 0; i < problems.size(); ++i) {
+        out += i == 0 ? "" : ",";
+        AppendProblemJson(out, problems[i]);
     }
     out += ']';
     return out;
 }
 
-// An answer of an edit: its own members (a JSON object), then what every
-// edit's answer carries: the problems now, and the history's state.
-std::string StateText(const League& league, const Json& own) {
-    std::string out = Dump(own);
-    out.pop_back();  // its closing brace
-    out += own.empty() ? "" : ",";
-    out += "\"problems\":";
-    out += ProblemsText(league);
-    out += ",\"undo\":" + std::to_string(league.undone.size());
-    out += ",\"redo\":" + std::to_string(league.redone.size());
-    out += league.undone.empty() ? ",\"saved\":true}" : ",\"saved\":false}";
+// Players put in or taken out by an edit, in the order done: the rows of
+// player.csv from index on (past it for a row taken out) move by one.
+struct RowShift {
+    size_t index;  // where
+    int by;        // +1 a row put in, -1 a row taken out
+};
+
+// The shifts of a change done forwards or backwards.
+std::vector<RowShift> ShiftsOf(const KeptChange& change, bool backwards) {
+    std::vector<RowShift> shifts;
+    auto take = [&](const KeptStep& step) {
+        if (step.table == LeagueTable::kPlayers && (step.inserted || step.removed)) {
+            shifts.push_back({step.index, step.inserted != backwards ? 1 : -1});
+        }
+    };
+    if (backwards) {
+        std::for_each(change.rbegin(), change.rend(), take);
+    } else {
+        std::for_each(change.begin(), change.end(), take);
+    }
+    return shifts;
+}
+
+// Moves the rows and lines of the shown problems of player.csv as the
+// page moves its own.
+void ShiftProblems(std::vector<ShownProblem>& shown, const std::vector<RowShift>& shifts) {
+    for (const RowShift& shift : shifts) {
+        for (ShownProblem& p : shown) {
+            if (p.problem.file != InputFile::kPlayers || p.row < 0) {
+                continue;
+            }
+            auto index = static_cast<int64_t>(shift.index);
+            if (shift.by > 0 ? p.row >= index : p.row > index) {
+                p.row += shift.by;
+                p.problem.line += shift.by;
+            }
+        }
+    }
+}
+
+// How far a run that differs is looked through for the two lists to agree
+// again; past it, a problem is replaced by the other.
+constexpr size_t kDiffReach = 64;
+
+// The changes that make the list before into the list after, as JSON
+// splices of the list before: {"at": I, "drop": N, "put": [PROBLEM]}, in
+// order, each at its place in the list before.  Check's order follows the
+// files' lines, so an edit's changes stay near its rows.
+std::string ProblemChangesText(const std::vector<ShownProblem>& before,
+                               const std::vector<ShownProblem>& after) {
+    std::vector<std::string> a(before.size());
+    std::vector<std::string> b(after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        AppendProblemJson(a[i], before[i]);
+    }
+    for (size_t j = 0; j < after.size(); ++j) {
+        AppendProblemJson(b[j], after[j]);
+    }
+    std::string out = "[";
+    size_t at = 0;        // the open splice's place in a
+    size_t drop = 0;      // and the problems it drops
+    std::string put;      // and those it puts
+    bool open = false;
+    auto close = [&] {
+        if (open) {
+            out += out.size() > 1 ? "," : "";
+            out += "{\"at\":" + std::to_string(at) + ",\"drop\":" + std::to_string(drop) +
+                   ",\"put\":[" + put + "]}";
+            open = false;
+        }
+    };
+    auto splice = [&](size_t i, size_t dropped, size_t j, size_t taken) {
+        if (!open || at + drop != i) {
+            close();
+            open = true;
+            at = i;
+            drop = 0;
+            put.clear();
+        }
+        drop += dropped;
+        for (size_t k = j; k < j + taken; ++k) {
+            put += put.empty() ? "" : ",";
+            put += b[k];
+        }
+    };
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size() && a[i] == b[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        if (i == a.size() || j == b.size()) {
+            splice(i, a.size() - i, j, b.size() - j);
+            break;
+        }
+        // The nearest place where either list takes up the other again.
+        size_t found_a = 0;  // a[i + found_a] == b[j]: drop before it
+        size_t found_b = 0;  // b[j + found_b] == a[i]: put before it
+        for (size_t k = 1; k < kDiffReach && (found_a == 0 || found_b == 0); ++k) {
+            if (found_a == 0 && i + k < a.size() && a[i + k] == b[j]) {
+                found_a = k;
+            }
+            if (found_b == 0 && j + k < b.size() && b[j + k] == a[i]) {
+                found_b = k;
+            }
+        }
+        if (found_a != 0 && (found_b == 0 || found_a <= found_b)) {
+            splice(i, found_a, j, 0);
+            i += found_a;
+        } else if (found_b != 0) {
+            splice(i, 0, j, found_b);
+            j += found_b;
+        } else {
+            splice(i, 1, j, 1);
+            ++i;
+            ++j;
+        }
+    }
+    close();
+    out += ']';
     return out;
 }
 
-std::string LeagueText(const EditServer& server) {
+// What every edit's answer ends with: the history's state, and the
+// version of the problems the answer leaves the page with.
+void AppendHistoryState(std::string& out, const EditServer& s) {
+    out += ",\"undo\":" + std::to_string(s.league.undone.size());
+    out += ",\"redo\":" + std::to_string(s.league.redone.size());
+    out += s.league.undone.empty() ? ",\"saved\":true" : ",\"saved\":false";
+    out += ",\"version\":" + std::to_string(s.version) + "}";
+}
+
+// An answer of an edit: its own members (a JSON object), then the changes
+// of the problems since the last answer (the shown problems' rows moved by
+// shifts first), and the history's state.  Its size follows the edit, not
+// the league.
+std::string ChangeText(EditServer& s, const Json& own, const std::vector<RowShift>& shifts) {
+    std::vector<ShownProblem> now = ProblemsNow(s.league);
+    ShiftProblems(s.shown, shifts);
+    std::string out = Dump(own);
+    out.pop_back();  // its closing brace
+    out += own.empty() ? "" : ",";
+    out += "\"shifts\":[";
+    for (size_t k = 0; k < shifts.size(); ++k) {
+        out += k == 0 ? "" : ",";
+        out += "{\"index\":" + std::to_string(shifts[k].index) +
+               ",\"by\":" + std::to_string(shifts[k].by) + "}";
+    }
+    out += "],\"problems_from\":" + std::to_string(s.version);
+    out += ",\"problem_changes\":" + ProblemChangesText(s.shown, now);
+    s.shown = std::move(now);
+    ++s.version;
+    AppendHistoryState(out, s);
+    return out;
+}
+
+// The whole league, and every problem: the page's fresh start.
+std::string LeagueText(EditServer& server) {
     const League& league = server.league;
     Json head = {{"folder", server.folder}};
     head["encoding"] =
@@ -668,7 +835,55 @@ std::string LeagueText(const EditServer& server) {
     AppendRowsJson(out, league.players, LeagueTable::kPlayers);
     out += ",\"teams\":";
     AppendRowsJson(out, league.teams, LeagueTable::kTeams);
-    return StateText(league, Json::object()).replace(0, 1, out + ",");
+    server.shown = ProblemsNow(league);
+    out += ",\"problems\":" + ProblemsText(server.shown);
+    AppendHistoryState(out, server);
+    return out;
+}
+
+// The rows an undo or a redo changed, in the order done: {"table", "index",
+// and "row" (the row there now), "insert" (a row put in) or "remove": true}.
+Json StepsJson(const League& league, const KeptChange& change, bool backwards) {
+    Json steps = Json::array();
+    auto take = [&](const KeptStep& step) {
+        const char* table = step.table == LeagueTable::kPlayers ? "players" : "teams";
+        const std::vector<LeagueRow>& rows =
+            step.table == LeagueTable::kPlayers ? league.players : league.teams;
+        Json one = {{"table", table}, {"index", step.index}};
+        if (step.inserted || step.removed) {
+            if (step.inserted != backwards) {
+                one["insert"] = RowJson(step.row, step.table, step.index);
+            } else {
+                one["remove"] = true;
+            }
+        } else {
+            one["row"] = RowJson(rows[step.index], step.table, step.index);
+        }
+        steps.push_back(std::move(one));
+    };
+    if (backwards) {
+        std::for_each(change.rbegin(), change.rend(), take);
+    } else {
+        std::for_each(change.begin(), change.end(), take);
+    }
+    return steps;
+}
+
+// The shifts of the edit just applied (none when it changed nothing).
+std::vector<RowShift> ShiftsOfLast(const League& league, size_t undone_before) {
+    return league.undone.size() > undone_before ? ShiftsOf(league.undone.back(), false)
+                                                : std::vector<RowShift>{};
+}
+
+// An undo or a redo: the rows it changed, and the problems' changes.
+std::string HistoryText(EditServer& s, bool undo) {
+    bool stepped = undo ? UndoChange(s.league) : RedoChange(s.league);
+    if (!stepped) {
+        return ChangeText(s, Json{{"steps", Json::array()}}, {});
+    }
+    const KeptChange& change = undo ? s.league.redone.back() : s.league.undone.back();
+    return ChangeText(s, Json{{"steps", StepsJson(s.league, change, undo)}},
+                      ShiftsOf(change, undo));
 }
 
 // The body as a JSON object; false with the answer set when it is not one.
@@ -758,7 +973,7 @@ void ServeEdit(EditServer& s, const httplib::Request& request, const std::string
         ApplyChange(s.league, {LeagueStep{table, index, rows[index], row}});
     }
     Json answer = {{"row", RowJson(rows[index], table, index)}};
-    AnswerText(response, 200, StateText(s.league, answer));
+    AnswerText(response, 200, ChangeText(s, answer, {}));
 }
 
 void ServeAdd(EditServer& s, const std::string& text, httplib::Response& response) {
@@ -789,9 +1004,10 @@ void ServeAdd(EditServer& s, const std::string& text, httplib::Response& respons
         return;
     }
     size_t index = s.league.players.size();
+    size_t undone = s.league.undone.size();
     ApplyChange(s.league, {LeagueStep{LeagueTable::kPlayers, index, std::nullopt, row}});
     Json answer = {{"index", index}, {"row", RowJson(row, LeagueTable::kPlayers, index)}};
-    AnswerText(response, 201, StateText(s.league, answer));
+    AnswerText(response, 201, ChangeText(s, answer, ShiftsOfLast(s.league, undone)));
 }
 
 void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Response& response) {
@@ -800,10 +1016,11 @@ void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Respon
                    &index)) {
         return;
     }
+    size_t undone = s.league.undone.size();
     ApplyChange(s.league,
                 {LeagueStep{LeagueTable::kPlayers, index, s.league.players[index], std::nullopt}});
     Json answer = {{"index", index}};
-    AnswerText(response, 200, StateText(s.league, answer));
+    AnswerText(response, 200, ChangeText(s, answer, ShiftsOfLast(s.league, undone)));
 }
 
 void ServeMove(EditServer& s, const std::string& text, httplib::Response& response) {
@@ -834,7 +1051,7 @@ void ServeMove(EditServer& s, const std::string& text, httplib::Response& respon
     ApplyChange(s.league, std::move(change));
     Json answer = {{"row", RowJson(s.league.players[p], LeagueTable::kPlayers, p)},
                    {"teams", teams}};
-    AnswerText(response, 200, StateText(s.league, answer));
+    AnswerText(response, 200, ChangeText(s, answer, {}));
 }
 
 void ServeSave(EditServer& s, httplib::Response& response) {
@@ -949,7 +1166,7 @@ void Route(EditServer& s) {
                  AnswerText(response, 200, LeagueText(s));
              }));
     http.Get("/api/problems", locked([&s](const Request&, Response& response) {
-                 AnswerText(response, 200, ProblemsText(s.league));
+                 AnswerText(response, 200, ProblemsText(ProblemsNow(s.league)));
              }));
     http.Put("/api/players/(.*)", with_body([&s](const Request& request, Text text, Response& response) {
                  ServeEdit(s, request, text, response, LeagueTable::kPlayers);
@@ -967,12 +1184,10 @@ void Route(EditServer& s) {
                   ServeMove(s, text, response);
               }));
     http.Post("/api/undo", with_body([&s](const Request&, Text, Response& response) {
-                  UndoChange(s.league);
-                  AnswerText(response, 200, LeagueText(s));
+                  AnswerText(response, 200, HistoryText(s, true));
               }));
     http.Post("/api/redo", with_body([&s](const Request&, Text, Response& response) {
-                  RedoChange(s.league);
-                  AnswerText(response, 200, LeagueText(s));
+                  AnswerText(response, 200, HistoryText(s, false));
               }));
     http.Post("/api/save",
               with_body([&s](const Request&, Text, Response& response) { ServeSave(s, response); }));
@@ -985,6 +1200,7 @@ void Route(EditServer& s) {
                   }
                   fresh.backed_up = s.league.backed_up;
                   s.league = std::move(fresh);
+                  ++s.version;
                   AnswerText(response, 200, LeagueText(s));
               }));
     http.Post("/api/export", with_body([&s](const Request&, Text text, Response& response) {
@@ -1028,6 +1244,7 @@ std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* f
     if (!LoadLeague(server->league, text_set, error)) {
         return none;
     }
+    server->shown = ProblemsNow(server->league);
     server->token = MakeToken();
     Route(*server);
     server->port = port == 0 ? server->http.bind_to_any_port("127.0.0.1")
