@@ -77,14 +77,14 @@ bool WaitToWrite(Connection connection, int milliseconds) {
 }
 
 std::ptrdiff_t ReceiveSome(Connection connection, char* data, std::size_t size) {
-    int n = recv(static_cast<SOCKET>(connection), data, static_cast<int>(size > 1 << 30 ? 1 << 30 : size),
-                 0);
+    int n = recv(static_cast<SOCKET>(connection), data,
+                 static_cast<int>(size > 1 << 30 ? 1 << 30 : size), 0);
     return n == SOCKET_ERROR ? -1 : n;
 }
 
 std::ptrdiff_t SendSome(Connection connection, const char* data, std::size_t size) {
-    int n = send(static_cast<SOCKET>(connection), data, static_cast<int>(size > 1 << 30 ? 1 << 30 : size),
-                 0);
+    int n = send(static_cast<SOCKET>(connection), data,
+                 static_cast<int>(size > 1 << 30 ? 1 << 30 : size), 0);
     return n == SOCKET_ERROR ? -1 : n;
 }
 

@@ -197,12 +197,13 @@ class EditHttp final : public httplib::Server {
             process_request(stream, true, closed, nullptr);
         } else if (refused > 0) {
             std::string body = "{\"error\":\"" + BareReason(refused) + "\"}";
-            std::string answer = "HTTP/1.1 " + std::to_string(refused) + " " +
-                                 (refused == 408 ? "Request Timeout" : "Request Header Fields Too Large") +
-                                 "\r\nContent-Type: application/json; charset=utf-8\r\n"
-                                 "Cache-Control: no-store\r\nConnection: close\r\n"
-                                 "Content-Length: " +
-                                 std::to_string(body.size()) + "\r\n\r\n" + body;
+            std::string answer =
+                "HTTP/1.1 " + std::to_string(refused) + " " +
+                (refused == 408 ? "Request Timeout" : "Request Header Fields Too Large") +
+                "\r\nContent-Type: application/json; charset=utf-8\r\n"
+                "Cache-Control: no-store\r\nConnection: close\r\n"
+                "Content-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body;
             stream.write(answer.data(), answer.size());
         }
         stream.Close(refused == 0);
@@ -715,9 +716,9 @@ std::string ProblemChangesText(const std::vector<ShownProblem>& before,
         AppendProblemJson(b[j], after[j]);
     }
     std::string out = "[";
-    size_t at = 0;        // the open splice's place in a
-    size_t drop = 0;      // and the problems it drops
-    std::string put;      // and those it puts
+    size_t at = 0;    // the open splice's place in a
+    size_t drop = 0;  // and the problems it drops
+    std::string put;  // and those it puts
     bool open = false;
     auto close = [&] {
         if (open) {
@@ -1168,10 +1169,12 @@ void Route(EditServer& s) {
     http.Get("/api/problems", locked([&s](const Request&, Response& response) {
                  AnswerText(response, 200, ProblemsText(ProblemsNow(s.league)));
              }));
-    http.Put("/api/players/(.*)", with_body([&s](const Request& request, Text text, Response& response) {
+    http.Put("/api/players/(.*)",
+             with_body([&s](const Request& request, Text text, Response& response) {
                  ServeEdit(s, request, text, response, LeagueTable::kPlayers);
              }));
-    http.Put("/api/teams/(.*)", with_body([&s](const Request& request, Text text, Response& response) {
+    http.Put("/api/teams/(.*)",
+             with_body([&s](const Request& request, Text text, Response& response) {
                  ServeEdit(s, request, text, response, LeagueTable::kTeams);
              }));
     http.Post("/api/players", with_body([&s](const Request&, Text text, Response& response) {
@@ -1189,8 +1192,9 @@ void Route(EditServer& s) {
     http.Post("/api/redo", with_body([&s](const Request&, Text, Response& response) {
                   AnswerText(response, 200, HistoryText(s, false));
               }));
-    http.Post("/api/save",
-              with_body([&s](const Request&, Text, Response& response) { ServeSave(s, response); }));
+    http.Post("/api/save", with_body([&s](const Request&, Text, Response& response) {
+                  ServeSave(s, response);
+              }));
     http.Post("/api/reload", with_body([&s](const Request&, Text, Response& response) {
                   std::string error;
                   League fresh;

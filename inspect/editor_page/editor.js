@@ -268,8 +268,8 @@ function takeCounts(answer) {
             takeLeague(api('GET', '/api/league'));
             return;
         }
-        league.problems = changedProblems(league.problems, answer.shifts || [],
-                                          answer.problem_changes);
+        league.problems =
+            changedProblems(league.problems, answer.shifts || [], answer.problem_changes);
         league.version = answer.version;
         buildMarks();
         drawProblems();
@@ -288,8 +288,7 @@ function takeCounts(answer) {
 function changedProblems(problems, shifts, changes) {
     for (const shift of shifts) {
         for (const problem of problems) {
-            if (problem.file !== 'player.csv' || problem.row === null ||
-                problem.row === undefined)
+            if (problem.file !== 'player.csv' || problem.row === null || problem.row === undefined)
                 continue;
             if (shift.by > 0 ? problem.row >= shift.index : problem.row > shift.index) {
                 problem.row += shift.by;

@@ -70,6 +70,7 @@ class InspectEditApi : public ::testing::Test {
             return Json();
         }
         EXPECT_EQ(result->status, status) << method << " " << path << ": " << result->body;
+        last_size_ = result->body.size();
         Json answer = Json::parse(result->body, nullptr, false);
         TakeProblems(answer);
         return answer;
@@ -147,8 +148,9 @@ class InspectEditApi : public ::testing::Test {
     std::unique_ptr<httplib::Client> client_;
     int port_ = 0;
     std::string token_;
-    Json shown_;           // the problems as the answers so far leave them
-    Json version_ = 0;     // and their version
+    Json shown_;            // the problems as the answers so far leave them
+    Json version_ = 0;      // and their version
+    size_t last_size_ = 0;  // the last answer's bytes
 };
 
 TEST_F(InspectEditApi, LoadsEveryRowUnderItsColumnNames) {
@@ -309,6 +311,62 @@ TEST_F(InspectEditApiOddText, EveryAnswerShowsARowsTextAlike) {
         Json answer = Call("PUT", "/api/players/" + std::to_string(i), R"({"batting": "80"})", 200);
         EXPECT_EQ(answer["row"]["last_name"], kOddTexts[i].shown) << i;
     }
+}
+
+// A league where every player has a stop: his batting rating is 306.
+class InspectEditApiManyProblems : public InspectEditApi {
+   protected:
+    void SetUp() override {
+        std::string sample = SamplePlayers();
+        size_t start = 0;
+        while (start < sample.size()) {
+            size_t end = sample.find('\n', start);
+            std::string line = sample.substr(start, end - start);
+            size_t field = 0;
+            for (int k = 0; k < 23; ++k) {
+                field = line.find("\",\"", field) + 3;
+            }
+            line.replace(field, line.find('"', field) - field, "306");
+            players_ += line + "\n";
+            start = end + 1;
+        }
+        InspectEditApi::SetUp();
+    }
+};
+
+// Each edit's answer, undo's and redo's too, carries the rows it changed
+// and the problems' changes, not the league's problems: made into the whole
+// list, they are what the editor has.
+TEST_F(InspectEditApiManyProblems, AnEditsAnswerCarriesWhatChangedNotEveryProblem) {
+    Json all = Call("GET", "/api/problems", "", 200);
+    ASSERT_GE(all.size(), 756u);
+    const size_t all_size = last_size_;
+    struct Edit {
+        const char* method;
+        const char* path;
+        const char* body;
+        int status;
+    };
+    const Edit edits[] = {
+        {"PUT", "/api/players/3", R"({"batting": "70"})", 200},
+        {"DELETE", "/api/players/0", "", 200},
+        {"POST", "/api/players", R"({"copy": 10})", 201},
+        {"POST", "/api/move", R"({"player": 40, "team": "HOU"})", 200},
+        {"POST", "/api/undo", "", 200},
+        {"POST", "/api/undo", "", 200},
+        {"POST", "/api/undo", "", 200},
+        {"POST", "/api/redo", "", 200},
+        {"PUT", "/api/teams/1", R"({"slot_24": "0"})", 200},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(std::string(edit.method) + " " + edit.path + " " + edit.body);
+        Json answer = Call(edit.method, edit.path, edit.body, edit.status);
+        EXPECT_LT(last_size_, all_size / 20);
+        EXPECT_EQ(answer["problems"], Call("GET", "/api/problems", "", 200));
+    }
+    Json league = Call("GET", "/api/league", "", 200);
+    EXPECT_EQ(league["players"].size(), 756u);
+    EXPECT_EQ(league["players"][0]["batting"], "306") << "the delete of row 0 is undone";
 }
 
 // A move puts the team cell, takes the ID out of the old roster and puts it
@@ -500,8 +558,8 @@ TEST_F(InspectEditApi, RefusesWhatItMustAndKeepsTheLeague) {
 struct RawConnection {
     explicit RawConnection(int port) {
         httplib::Error error = httplib::Error::Success;
-        socket = httplib::detail::create_client_socket("127.0.0.1", "127.0.0.1", port, AF_INET,
-                                                       true, nullptr, 5, 0, 10, 0, 10, 0, "", error);
+        socket = httplib::detail::create_client_socket(
+            "127.0.0.1", "127.0.0.1", port, AF_INET, true, nullptr, 5, 0, 10, 0, 10, 0, "", error);
     }
     ~RawConnection() {
         if (socket != INVALID_SOCKET) {
@@ -570,38 +628,49 @@ TEST_F(InspectEditLimits, BodiesAreHeldToTheirLimitAndTypeInEveryForm) {
         const char* reason;  // in the error's text
     };
     const Case cases[] = {
-        {"a chunked body", Head("PUT /api/players/0", json + "Transfer-Encoding: chunked\r\n") +
-                               "6\r\n{\"batt\r\nb\r\ning\": \"71\"}\r\n0\r\n\r\n",
+        {"a chunked body",
+         Head("PUT /api/players/0", json + "Transfer-Encoding: chunked\r\n") +
+             "6\r\n{\"batt\r\nb\r\ning\": \"71\"}\r\n0\r\n\r\n",
          200, nullptr},
-        {"malformed chunks", Head("PUT /api/players/0", json + "Transfer-Encoding: chunked\r\n") +
-                                 "zz\r\n{}\r\n0\r\n\r\n",
+        {"malformed chunks",
+         Head("PUT /api/players/0", json + "Transfer-Encoding: chunked\r\n") +
+             "zz\r\n{}\r\n0\r\n\r\n",
          400, "its chunks cannot be read"},
         {"JSON sent as a form",
-         Head("PUT /api/players/0", "Content-Type: application/x-www-form-urlencoded\r\n"
-                                    "Content-Length: " + std::to_string(big.size()) + "\r\n") +
+         Head("PUT /api/players/0",
+              "Content-Type: application/x-www-form-urlencoded\r\n"
+              "Content-Length: " +
+                  std::to_string(big.size()) + "\r\n") +
              big,
          415, "must be JSON"},
         {"a body without a type", Head("PUT /api/players/0", "Content-Length: 2\r\n") + "{}", 415,
          "must be JSON"},
-        {"a gzip body", Head("PUT /api/players/0", json + "Content-Encoding: gzip\r\nContent-Length: 2\r\n") + "{}",
+        {"a gzip body",
+         Head("PUT /api/players/0", json + "Content-Encoding: gzip\r\nContent-Length: 2\r\n") +
+             "{}",
          415, "uncompressed"},
         {"a length over the limit, body unsent",
-         Head("PUT /api/players/0", json + "Content-Length: 2000000\r\n"), 413, "larger than 1 MiB"},
+         Head("PUT /api/players/0", json + "Content-Length: 2000000\r\n"), 413,
+         "larger than 1 MiB"},
         {"a POST without a length", Head("POST /api/undo", ""), 400, "Content-Length: 0"},
-        {"a length that is no number", Head("PUT /api/players/0", json + "Content-Length: 2x\r\n") + "{}",
-         400, "not a number"},
-        {"another transfer coding", Head("PUT /api/players/0", json + "Transfer-Encoding: gzip\r\n"),
-         400, "chunked"},
-        {"a length and chunks", Head("PUT /api/players/0", json + "Transfer-Encoding: chunked\r\n"
-                                                          "Content-Length: 5\r\n") + "0\r\n\r\n",
+        {"a length that is no number",
+         Head("PUT /api/players/0", json + "Content-Length: 2x\r\n") + "{}", 400, "not a number"},
+        {"another transfer coding",
+         Head("PUT /api/players/0", json + "Transfer-Encoding: gzip\r\n"), 400, "chunked"},
+        {"a length and chunks",
+         Head("PUT /api/players/0", json + "Transfer-Encoding: chunked\r\n"
+                                           "Content-Length: 5\r\n") +
+             "0\r\n\r\n",
          400, "both"},
-        {"a DELETE with a body", Head("DELETE /api/players/3", json + "Content-Length: 2\r\n") + "{}",
-         400, "takes no body"},
+        {"a DELETE with a body",
+         Head("DELETE /api/players/3", json + "Content-Length: 2\r\n") + "{}", 400,
+         "takes no body"},
         {"another method", Head("PATCH /api/players/0", json + "Content-Length: 2\r\n") + "{}", 405,
          "GET, PUT, POST and DELETE"},
         {"a line that is no request", "NOT HTTP\r\n\r\n", 400, "request line"},
         {"a body to a path that takes none",
-         Head("POST /api/nothing", json + "Transfer-Encoding: chunked\r\n") + "2\r\n{}\r\n0\r\n\r\n",
+         Head("POST /api/nothing", json + "Transfer-Encoding: chunked\r\n") +
+             "2\r\n{}\r\n0\r\n\r\n",
          404, "not found"},
     };
     for (const Case& c : cases) {
@@ -627,8 +696,9 @@ TEST_F(InspectEditLimits, BodiesAreHeldToTheirLimitAndTypeInEveryForm) {
 // after it was read whole.
 TEST_F(InspectEditLimits, AChunkedBodyOverTheLimitIsRefusedBeforeItIsRead) {
     RawConnection raw(port_);
-    ASSERT_TRUE(raw.Send(Head("PUT /api/players/0", "Content-Type: application/json\r\n"
-                                                    "Transfer-Encoding: chunked\r\n") +
+    ASSERT_TRUE(raw.Send(Head("PUT /api/players/0",
+                              "Content-Type: application/json\r\n"
+                              "Transfer-Encoding: chunked\r\n") +
                          "10000\r\n{\"last_name\": \"" + std::string(0x10000 - 15, 'x') + "\r\n"));
     constexpr size_t kSent = size_t{256} << 20;
     std::atomic<size_t> sent{0};
@@ -641,7 +711,8 @@ TEST_F(InspectEditLimits, AChunkedBodyOverTheLimitIsRefusedBeforeItIsRead) {
     auto [status, body] = raw.Answer();
     sender.join();
     EXPECT_EQ(status, 413) << body;
-    EXPECT_EQ(Json::parse(body, nullptr, false), Json({{"error", "the body is larger than 1 MiB"}}));
+    EXPECT_EQ(Json::parse(body, nullptr, false),
+              Json({{"error", "the body is larger than 1 MiB"}}));
     EXPECT_LT(sent.load(), kSent) << "the editor read the whole body";
     EXPECT_EQ(Call("GET", "/api/league", "", 200)["undo"], 0);
 }
@@ -683,7 +754,8 @@ TEST_F(InspectEditLimits, SlowConnectionsDoNotHoldTheUsersRequestsBack) {
 // A port that an editor holds is refused to a second one, never shared.
 TEST_F(InspectEditApi, ATakenPortIsRefusedNotShared) {
     std::string port = std::to_string(port_);
-    RunResult second = RunInspector({"edit", "--no-browser", "--port", port, dir_.path()}, dir_.path());
+    RunResult second =
+        RunInspector({"edit", "--no-browser", "--port", port, dir_.path()}, dir_.path());
     EXPECT_EQ(second.exit_code, 1);
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(second.err, "tarnwick-inspect: port " + port + " is in use\n");
@@ -701,10 +773,11 @@ TEST(InspectEdit, ALeagueTooLargeToEditIsRefusedAtLoad) {
     RunResult run = RunInspector({"edit", "--no-browser", dir.path()}, dir.path());
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "tarnwick-inspect: the league is too large to edit: player.csv and team.csv hold " +
-                           std::to_string((uint64_t{40} << 20) + teams) +
-                           " bytes, and the editor takes at most 33554432 (32 MiB); a league the "
-                           "game can hold is far smaller\n");
+    EXPECT_EQ(run.err,
+              "tarnwick-inspect: the league is too large to edit: player.csv and team.csv hold " +
+                  std::to_string((uint64_t{40} << 20) + teams) +
+                  " bytes, and the editor takes at most 33554432 (32 MiB); a league the "
+                  "game can hold is far smaller\n");
 }
 
 // A league that cannot be loaded is said as normalize says it, and nothing
