@@ -19,6 +19,13 @@ bool OpenInBrowser(const char* url);
 // The full name of the current folder, as UTF-8; "." when it cannot be told.
 std::string CurrentFolderName();
 
+// Holds the heap's per-thread arenas to two, before the server's workers
+// start: each request may go to another worker, and every arena a worker
+// fills keeps its peak, so that 32 arenas held about ten times the memory
+// of one (glibc; nothing elsewhere).  The league's work is one request at
+// a time anyway.
+void ShareTheHeap();
+
 // A socket, as the system names it (the HTTP library's socket_t).
 #ifdef _WIN32
 using Connection = std::uintptr_t;

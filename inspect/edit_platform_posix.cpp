@@ -1,6 +1,9 @@
 // The edit command's system calls on POSIX systems.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
@@ -46,6 +49,12 @@ bool OpenInBrowser(const char* url) {
 std::string CurrentFolderName() {
     char name[PATH_MAX];
     return getcwd(name, sizeof name) != nullptr ? std::string(name) : std::string(".");
+}
+
+void ShareTheHeap() {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 void HoldPortAlone(Connection listener) {

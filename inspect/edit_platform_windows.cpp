@@ -48,6 +48,8 @@ std::string CurrentFolderName() {
     return text;
 }
 
+void ShareTheHeap() {}
+
 void HoldPortAlone(Connection listener) {
     BOOL yes = TRUE;
     setsockopt(static_cast<SOCKET>(listener), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,

@@ -218,6 +218,7 @@ class EditHttp final : public httplib::Server {
 struct ShownProblem {
     LeagueProblem problem;  // as check reported it
     int64_t row;            // its row in its table, or -1 for none
+    std::string json;       // as an answer writes it
 };
 
 struct EditServer {
@@ -603,19 +604,6 @@ Json RowJson(const LeagueRow& row, LeagueTable table, size_t index) {
     return object;
 }
 
-// The league's problems now, with their rows.
-std::vector<ShownProblem> ProblemsNow(const League& league) {
-    std::vector<ShownProblem> shown;
-    for (LeagueProblem& p : CheckLeague(league)) {
-        size_t rows = p.file == InputFile::kPlayers ? league.players.size() : league.teams.size();
-        bool has_row =
-            p.file != InputFile::kNone && p.line > 0 && static_cast<size_t>(p.line) <= rows;
-        int64_t row = has_row ? p.line - 1 : -1;
-        shown.push_back({std::move(p), row});
-    }
-    return shown;
-}
-
 void AppendProblemJson(std::string& out, const ShownProblem& shown) {
     const LeagueProblem& p = shown.problem;
     out += "{\"kind\":";
@@ -646,12 +634,26 @@ void AppendProblemJson(std::string& out, const ShownProblem& shown) {
     out += '}';
 }
 
+// The league's problems now, with their rows.
+std::vector<ShownProblem> ProblemsNow(const League& league) {
+    std::vector<ShownProblem> shown;
+    for (LeagueProblem& p : CheckLeague(league)) {
+        size_t rows = p.file == InputFile::kPlayers ? league.players.size() : league.teams.size();
+        bool has_row =
+            p.file != InputFile::kNone && p.line > 0 && static_cast<size_t>(p.line) <= rows;
+        int64_t row = has_row ? p.line - 1 : -1;
+        shown.push_back({std::move(p), row, {}});
+        AppendProblemJson(shown.back().json, shown.back());
+    }
+    return shown;
+}
+
 // The problems as JSON text.
 std::string ProblemsText(const std::vector<ShownProblem>& problems) {
     std::string out = "[";
     for (size_t i = 0; i < problems.size(); ++i) {
         out += i == 0 ? "" : ",";
-        AppendProblemJson(out, problems[i]);
+        out += problems[i].json;
     }
     out += ']';
     return out;
@@ -692,6 +694,8 @@ void ShiftProblems(std::vector<ShownProblem>& shown, const std::vector<RowShift>
             if (shift.by > 0 ? p.row >= index : p.row > index) {
                 p.row += shift.by;
                 p.problem.line += shift.by;
+                p.json.clear();
+                AppendProblemJson(p.json, p);
             }
         }
     }
@@ -707,14 +711,8 @@ constexpr size_t kDiffReach = 64;
 // files' lines, so an edit's changes stay near its rows.
 std::string ProblemChangesText(const std::vector<ShownProblem>& before,
                                const std::vector<ShownProblem>& after) {
-    std::vector<std::string> a(before.size());
-    std::vector<std::string> b(after.size());
-    for (size_t i = 0; i < before.size(); ++i) {
-        AppendProblemJson(a[i], before[i]);
-    }
-    for (size_t j = 0; j < after.size(); ++j) {
-        AppendProblemJson(b[j], after[j]);
-    }
+    auto a = [&before](size_t i) -> const std::string& { return before[i].json; };
+    auto b = [&after](size_t j) -> const std::string& { return after[j].json; };
     std::string out = "[";
     size_t at = 0;    // the open splice's place in a
     size_t drop = 0;  // and the problems it drops
@@ -739,29 +737,29 @@ std::string ProblemChangesText(const std::vector<ShownProblem>& before,
         drop += dropped;
         for (size_t k = j; k < j + taken; ++k) {
             put += put.empty() ? "" : ",";
-            put += b[k];
+            put += b(k);
         }
     };
     size_t i = 0;
     size_t j = 0;
-    while (i < a.size() || j < b.size()) {
-        if (i < a.size() && j < b.size() && a[i] == b[j]) {
+    while (i < before.size() || j < after.size()) {
+        if (i < before.size() && j < after.size() && a(i) == b(j)) {
             ++i;
             ++j;
             continue;
         }
-        if (i == a.size() || j == b.size()) {
-            splice(i, a.size() - i, j, b.size() - j);
+        if (i == before.size() || j == after.size()) {
+            splice(i, before.size() - i, j, after.size() - j);
             break;
         }
         // The nearest place where either list takes up the other again.
         size_t found_a = 0;  // a[i + found_a] == b[j]: drop before it
         size_t found_b = 0;  // b[j + found_b] == a[i]: put before it
         for (size_t k = 1; k < kDiffReach && (found_a == 0 || found_b == 0); ++k) {
-            if (found_a == 0 && i + k < a.size() && a[i + k] == b[j]) {
+            if (found_a == 0 && i + k < before.size() && a(i + k) == b(j)) {
                 found_a = k;
             }
-            if (found_b == 0 && j + k < b.size() && b[j + k] == a[i]) {
+            if (found_b == 0 && j + k < after.size() && b(j + k) == a(i)) {
                 found_b = k;
             }
         }
@@ -1250,6 +1248,7 @@ std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* f
     }
     server->shown = ProblemsNow(server->league);
     server->token = MakeToken();
+    ShareTheHeap();
     Route(*server);
     server->port = port == 0 ? server->http.bind_to_any_port("127.0.0.1")
                              : (server->http.bind_to_port("127.0.0.1", port) ? port : -1);
