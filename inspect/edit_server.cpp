@@ -67,8 +67,7 @@ std::string BareReason(int status) {
         case 404:
             return "not found: the editor serves its page and its API only";
         case 408:
-            return "the request's line and headers did not come within " +
-                   std::to_string(kHeadTime.count()) + " ms";
+            return "the request's line and headers did not come in time";
         case 413:
             return "the body is larger than " + std::to_string(kBodyLimit >> 20) + " MiB";
         case 414:
@@ -196,7 +195,7 @@ class EditHttp final : public httplib::Server {
             bool closed = false;
             process_request(stream, true, closed, nullptr);
         } else if (refused > 0) {
-            std::string body = "{\"error\":\"" + BareReason(refused) + "\"}";
+            std::string body = Json{{"error", BareReason(refused)}}.dump();
             std::string answer =
                 "HTTP/1.1 " + std::to_string(refused) + " " +
                 (refused == 408 ? "Request Timeout" : "Request Header Fields Too Large") +
@@ -397,6 +396,13 @@ bool Admit(const EditServer& server, const httplib::Request& request, httplib::R
     return false;
 }
 
+// A header's value in small letters, as its tokens are compared.
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return text;
+}
+
 // Whether the request's body may be read: its framing, its length and its
 // type; when not, the answer is set and nothing of the body is read.
 bool AdmitBody(const httplib::Request& request, httplib::Response& response) {
@@ -409,7 +415,7 @@ bool AdmitBody(const httplib::Request& request, httplib::Response& response) {
         return false;
     }
     bool chunked = request.has_header("Transfer-Encoding");
-    if (chunked && request.get_header_value("Transfer-Encoding") != "chunked") {
+    if (chunked && Lowered(request.get_header_value("Transfer-Encoding")) != "chunked") {
         Refuse(response, 400, "a bad request: the one Transfer-Encoding taken is chunked");
         return false;
     }
@@ -450,9 +456,8 @@ bool AdmitBody(const httplib::Request& request, httplib::Response& response) {
     while (!type.empty() && type.back() == ' ') {
         type.pop_back();
     }
-    std::transform(type.begin(), type.end(), type.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    if (type != "application/json" || (!encoding.empty() && encoding != "identity")) {
+    if (Lowered(type) != "application/json" ||
+        (!encoding.empty() && Lowered(encoding) != "identity")) {
         Refuse(response, 415,
                "the body must be JSON, sent uncompressed as Content-Type: application/json");
         return false;

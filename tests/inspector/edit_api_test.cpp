@@ -668,6 +668,7 @@ TEST_F(InspectEditLimits, BodiesAreHeldToTheirLimitAndTypeInEveryForm) {
         {"another method", Head("PATCH /api/players/0", json + "Content-Length: 2\r\n") + "{}", 405,
          "GET, PUT, POST and DELETE"},
         {"a line that is no request", "NOT HTTP\r\n\r\n", 400, "request line"},
+        {"a head that never ends", "GET /api/league HTTP/1.1\r\nHost: x\r\n", 408, "in time"},
         {"a body to a path that takes none",
          Head("POST /api/nothing", json + "Transfer-Encoding: chunked\r\n") +
              "2\r\n{}\r\n0\r\n\r\n",
