@@ -1,9 +1,10 @@
 // The league editor's server under load: a league of 1,750 players (the
 // sample league's 750 on rosters and 1,000 free agents) in a scratch folder,
 // served on a free port and asked through a real HTTP client.  It times the
-// league's load and an edit answered with its problems, each over many
-// requests, reads the process's resident memory over 10,000 edits, and
-// times 20 saves of an edit each (the pair and its journal flushed to disk).
+// league's load, an edit answered with its problems, and an undo and a redo,
+// each over many requests, with the size of their answers, reads the
+// process's resident memory over 10,000 edits, and times 20 saves of an edit
+// each (the pair and its journal flushed to disk).
 //
 // Usage: tarnwick-edit-bench [EDITS]   (default 10000)
 #include <httplib.h>
@@ -93,6 +94,16 @@ struct Spread {
     double worst;
 };
 
+struct Sizes {
+    size_t median;
+    size_t largest;
+};
+
+Sizes SizesOf(std::vector<size_t> bytes) {
+    std::sort(bytes.begin(), bytes.end());
+    return {bytes[bytes.size() / 2], bytes.back()};
+}
+
 Spread SpreadOf(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     return {ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back()};
@@ -139,6 +150,7 @@ int main(int argc, char** argv) {
         }
     }
     std::vector<double> answers;
+    std::vector<size_t> answer_bytes;
     long after_warmup = 0;
     for (int i = 0; i < edits; ++i) {
         // Ratings in and out of range, on players all over the league.
@@ -151,11 +163,26 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "PUT %s failed\n", path.c_str());
             return 1;
         }
+        answer_bytes.push_back(answer->body.size());
         if (i == 99) {
             after_warmup = ResidentKiB();
         }
     }
     long at_end = ResidentKiB();
+    // An undo and a redo of the last edits, in turn.
+    std::vector<double> steps;
+    std::vector<size_t> step_bytes;
+    for (int i = 0; i < 200; ++i) {
+        const char* path = i % 2 == 0 ? "/api/undo" : "/api/redo";
+        Clock::time_point start = Clock::now();
+        httplib::Result answer = client.Post(path, "", "application/json");
+        steps.push_back(Milliseconds(start));
+        if (!answer || answer->status != 200) {
+            std::fprintf(stderr, "POST %s failed\n", path);
+            return 1;
+        }
+        step_bytes.push_back(answer->body.size());
+    }
     std::vector<double> saves;
     for (int i = 0; i < 20; ++i) {
         std::string body = "{\"batting\": \"" + std::to_string(50 + i) + "\"}";
@@ -170,6 +197,9 @@ int main(int argc, char** argv) {
     }
     Spread load = SpreadOf(loads);
     Spread edit = SpreadOf(answers);
+    Spread step = SpreadOf(steps);
+    Sizes edit_size = SizesOf(answer_bytes);
+    Sizes step_size = SizesOf(step_bytes);
     std::printf("league of 1750 players, %d edits\n", edits);
     std::printf("GET /api/league:        median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs)\n",
                 load.median, load.p95, load.worst, loads.size());
@@ -177,6 +207,12 @@ int main(int argc, char** argv) {
         "edit with its problems: median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs); "
         "target under 20 ms: %s\n",
         edit.median, edit.p95, edit.worst, answers.size(), edit.p95 < 20.0 ? "met" : "NOT met");
+    std::printf("edit's answer:          median %zu bytes, largest %zu bytes\n", edit_size.median,
+                edit_size.largest);
+    std::printf("undo or redo:           median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs); "
+                "answer median %zu bytes, largest %zu bytes\n",
+                step.median, step.p95, step.worst, steps.size(), step_size.median,
+                step_size.largest);
     Spread save = SpreadOf(saves);
     std::printf("save of an edit:        median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs)\n",
                 save.median, save.p95, save.worst, saves.size());

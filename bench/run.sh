@@ -362,9 +362,10 @@ if [ "$MICRO" = 1 ]; then
 fi
 
 # The league editor: its server over a real HTTP client on a league of
-# 1,750 players (an edit answered with its problems, the league's load,
-# memory over 10,000 edits), and its page in headless Chromium (ready after
-# a fresh load), where Chromium, chromedriver and Debian's selenium are.
+# 1,750 players (an edit answered with its problems' changes, an undo and a
+# redo, the size of their answers, the league's load, memory over 10,000
+# edits), and its page in headless Chromium (ready after a fresh load),
+# where Chromium, chromedriver and Debian's selenium are.
 if [ "$EDITOR" = 1 ]; then
     echo
     echo "== The league editor"

@@ -30,6 +30,38 @@ namespace tarnwick::inspect {
 
 namespace {
 
+// The most the two files may hold together.  A league the game can hold is
+// at most 750 exported players plus free agents and dropped lines, well
+// under a megabyte; the editor holds about fifteen times the files in
+// memory, and every check reads the whole league.
+constexpr int64_t kLeagueLimit = int64_t{32} << 20;
+
+// Whether the folder's two files together fit the editor; false with
+// *error naming their size and the limit.  A file that cannot be opened is
+// left to LoadTable to name.
+bool FitsEditor(std::string* error) {
+    int64_t total = 0;
+    for (const char* name : {kPlayerInputName, kTeamInputName}) {
+        NativeFile file = OpenForReading(name);
+        FileKind kind = FileKind::kOther;
+        int64_t size = 0;
+        if (file != kNoFile && DescribeOpenFile(file, &kind, &size) && kind == FileKind::kRegular) {
+            total += size;
+        }
+        if (file != kNoFile) {
+            CloseFile(file);
+        }
+    }
+    if (total <= kLeagueLimit) {
+        return true;
+    }
+    *error = "the league is too large to edit: player.csv and team.csv hold " +
+             std::to_string(total) + " bytes, and the editor takes at most " +
+             std::to_string(kLeagueLimit) + " (" + std::to_string(kLeagueLimit >> 20) +
+             " MiB); a league the game can hold is far smaller\n";
+    return false;
+}
+
 // The whole file in *bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::string* bytes) {
     NativeFile file = OpenRegularFile(path);
@@ -283,7 +315,7 @@ bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     league.undone.clear();
     league.redone.clear();
     league.backed_up = false;
-    if (!RecoverInterruptedSaveLocked(error)) {
+    if (!RecoverInterruptedSaveLocked(error) || !FitsEditor(error)) {
         return false;
     }
     bool players = LoadTable(kPlayerInputName, kPlayerColumns.size(), &league.disk_players,

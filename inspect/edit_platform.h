@@ -4,6 +4,8 @@
 #ifndef TARNWICK_INSPECT_EDIT_PLATFORM_H
 #define TARNWICK_INSPECT_EDIT_PLATFORM_H
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +51,53 @@ InterruptWatchPtr WatchInterrupts(void (*stop)(void*), void* context);
 // When an interruption came, ends the process as it would have ended it;
 // otherwise returns.
 void EndAsInterrupted(InterruptWatch& watch);
+
+// Holds the heap's per-thread arenas to two, before the server's workers
+// start: each request may go to another worker, and every arena a worker
+// fills keeps its peak, so that 32 arenas held about ten times the memory
+// of one (glibc; nothing elsewhere).  The league's work is one request at
+// a time anyway.
+void ShareTheHeap();
+
+// A socket, as the system names it (the HTTP library's socket_t).
+#ifdef _WIN32
+using Connection = std::uintptr_t;
+#else
+using Connection = int;
+#endif
+
+// Sets a listening socket's options so that its port is never shared: a
+// second bind of a port that a listener holds fails (SO_REUSEADDR alone on
+// POSIX, which still rebinds a port left in TIME_WAIT; SO_EXCLUSIVEADDRUSE
+// on Windows).
+void HoldPortAlone(Connection listener);
+
+// Whether the last failed bind failed because the port is taken.
+bool PortWasTaken();
+
+// Waits until the connection has bytes to read (or has ended), at most
+// milliseconds; false when the time ran out or the wait failed.
+bool WaitToRead(Connection connection, int milliseconds);
+
+// Waits until the connection takes more bytes, at most milliseconds.
+bool WaitToWrite(Connection connection, int milliseconds);
+
+// Reads what is there, up to size bytes: the count, 0 at the end, -1 on an
+// error.  Call after WaitToRead.
+std::ptrdiff_t ReceiveSome(Connection connection, char* data, std::size_t size);
+
+// Writes up to size bytes (never raising SIGPIPE): the count, or -1.
+std::ptrdiff_t SendSome(Connection connection, const char* data, std::size_t size);
+
+// The address and port of the connection's far end (peer) or near end.
+void ConnectionAddress(Connection connection, bool peer, std::string* ip, int* port);
+
+// Says the end of what this side sends (the far end reads its end), and
+// still reads.
+void EndSending(Connection connection);
+
+// Shuts the connection down both ways and closes it.
+void CloseConnection(Connection connection);
 
 }  // namespace tarnwick::inspect
 

@@ -1,7 +1,14 @@
 // The edit command's system calls on POSIX systems.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <pthread.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +147,34 @@ void EndWatch(InterruptWatch* watch) {
 
 }  // namespace
 
+void ShareTheHeap() {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+void HoldPortAlone(Connection listener) {
+    int yes = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+bool PortWasTaken() {
+    return errno == EADDRINUSE;
+}
+
+namespace {
+
+bool WaitFor(Connection connection, short events, int milliseconds) {
+    pollfd one = {connection, events, 0};
+    int ready = 0;
+    do {
+        ready = poll(&one, 1, milliseconds);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+}  // namespace
+
 InterruptWatchPtr WatchInterrupts(void (*stop)(void*), void* context) {
     InterruptWatchPtr watch(new InterruptWatch, EndWatch);
     sigemptyset(&watch->watched);
@@ -181,6 +216,57 @@ void EndAsInterrupted(InterruptWatch& watch) {
     sigaddset(&one, signal_number);
     pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     raise(signal_number);
+}
+
+bool WaitToRead(Connection connection, int milliseconds) {
+    return WaitFor(connection, POLLIN, milliseconds);
+}
+
+bool WaitToWrite(Connection connection, int milliseconds) {
+    return WaitFor(connection, POLLOUT, milliseconds);
+}
+
+std::ptrdiff_t ReceiveSome(Connection connection, char* data, std::size_t size) {
+    ssize_t n = 0;
+    do {
+        n = recv(connection, data, size, 0);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+std::ptrdiff_t SendSome(Connection connection, const char* data, std::size_t size) {
+    ssize_t n = 0;
+    do {
+        n = send(connection, data, size, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+void ConnectionAddress(Connection connection, bool peer, std::string* ip, int* port) {
+    sockaddr_storage address = {};
+    socklen_t size = sizeof address;
+    int got = peer ? getpeername(connection, reinterpret_cast<sockaddr*>(&address), &size)
+                   : getsockname(connection, reinterpret_cast<sockaddr*>(&address), &size);
+    ip->clear();
+    *port = 0;
+    if (got != 0 || address.ss_family != AF_INET) {
+        return;
+    }
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) != nullptr) {
+        *ip = text;
+    }
+    *port = ntohs(v4->sin_port);
+}
+
+void EndSending(Connection connection) {
+    shutdown(connection, SHUT_WR);
+}
+
+void CloseConnection(Connection connection) {
+    shutdown(connection, SHUT_RDWR);
+    close(connection);
 }
 
 }  // namespace tarnwick::inspect

@@ -10,7 +10,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -35,13 +38,197 @@ constexpr size_t kBodyLimit = size_t{1} << 20;
 constexpr const char* kTokenHeader = "X-Tarnwick-Token";
 constexpr const char* kLaunchPageName = "tarnwick-edit.html";
 
+// What a connection may take of the editor.  A request's head (its line and
+// headers) must come whole within kHeadTime of a worker taking it up; while
+// kHeadCap connections already wait for theirs, a new one gets kHastyHeadTime,
+// which a client that sends its request at once never notices.  The rest of
+// the request must come within kBodyTime.  Each connection carries one
+// request, so no idle connection holds a worker.
+constexpr int kWorkers = 32;
+constexpr int kHeadCap = 16;
+constexpr std::chrono::milliseconds kHeadTime{1000};
+constexpr std::chrono::milliseconds kHastyHeadTime{100};
+constexpr std::chrono::milliseconds kBodyTime{10000};
+constexpr int kWriteTimeoutMs = 5000;
+constexpr size_t kHeadLimit = size_t{32} << 10;
+// After its answer, a connection's unread bytes (a body refused before it
+// was read) are taken and dropped for at most kDrainTime and kDrainLimit
+// bytes, so that the client, which may still be sending, gets the answer
+// instead of a reset.
+constexpr std::chrono::milliseconds kDrainTime{500};
+constexpr size_t kDrainLimit = size_t{4} << 20;
+
+// The reason said for a status that the HTTP library or the connection's
+// own checks give without a handler.
+std::string BareReason(int status) {
+    switch (status) {
+        case 400:
+            return "a bad request: its request line or a header cannot be read";
+        case 404:
+            return "not found: the editor serves its page and its API only";
+        case 408:
+            return "the request's line and headers did not come in time";
+        case 413:
+            return "the body is larger than " + std::to_string(kBodyLimit >> 20) + " MiB";
+        case 414:
+            return "the request's path is too long";
+        case 416:
+            return "a Range header the editor cannot serve";
+        case 431:
+            return "the request's line and headers are larger than " +
+                   std::to_string(kHeadLimit >> 10) + " KiB";
+        default:
+            return "the request was refused";
+    }
+}
+
+// The connection as the HTTP library reads and writes it: the request's
+// head, read first under its deadline, then the rest from the connection
+// until the request's own deadline.
+class EditStream final : public httplib::Stream {
+   public:
+    explicit EditStream(Connection connection) : connection_(connection) {}
+
+    // Reads the head, up to its empty line, within time; 0 when it came, else
+    // the status to answer (408, 431), or -1 when the client went away.
+    int ReadHead(std::chrono::milliseconds time) {
+        auto deadline = std::chrono::steady_clock::now() + time;
+        char buffer[4096];
+        while (head_.find("\r\n\r\n") == std::string::npos) {
+            if (head_.size() > kHeadLimit) {
+                return 431;
+            }
+            int left = MillisecondsTo(deadline);
+            if (left <= 0 || !WaitToRead(connection_, left)) {
+                return 408;
+            }
+            std::ptrdiff_t n = ReceiveSome(connection_, buffer, sizeof buffer);
+            if (n <= 0) {
+                return -1;
+            }
+            head_.append(buffer, static_cast<size_t>(n));
+        }
+        deadline_ = std::chrono::steady_clock::now() + kBodyTime;
+        return 0;
+    }
+
+    bool is_readable() const override {
+        return taken_ < head_.size() || WaitToRead(connection_, MillisecondsTo(deadline_));
+    }
+    bool is_writable() const override { return WaitToWrite(connection_, kWriteTimeoutMs); }
+
+    ssize_t read(char* data, size_t size) override {
+        if (taken_ < head_.size()) {
+            size_t n = std::min(size, head_.size() - taken_);
+            std::memcpy(data, head_.data() + taken_, n);
+            taken_ += n;
+            return static_cast<ssize_t>(n);
+        }
+        int left = MillisecondsTo(deadline_);
+        if (left <= 0 || !WaitToRead(connection_, left)) {
+            return -1;
+        }
+        return static_cast<ssize_t>(ReceiveSome(connection_, data, size));
+    }
+
+    ssize_t write(const char* data, size_t size) override {
+        if (!is_writable()) {
+            return -1;
+        }
+        return static_cast<ssize_t>(SendSome(connection_, data, size));
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ConnectionAddress(connection_, true, &ip, &port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ConnectionAddress(connection_, false, &ip, &port);
+    }
+    socket_t socket() const override { return static_cast<socket_t>(connection_); }
+
+    // Ends what is sent and, after an answered request, drops what still
+    // comes until the client closes or the drain's limits are reached; then
+    // closes the connection.
+    void Close(bool answered) {
+        EndSending(connection_);
+        auto deadline = std::chrono::steady_clock::now() + kDrainTime;
+        char buffer[16384];
+        size_t dropped = 0;
+        while (answered && dropped < kDrainLimit) {
+            int left = MillisecondsTo(deadline);
+            if (left <= 0 || !WaitToRead(connection_, left)) {
+                break;
+            }
+            std::ptrdiff_t n = ReceiveSome(connection_, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            dropped += static_cast<size_t>(n);
+        }
+        CloseConnection(connection_);
+    }
+
+   private:
+    static int MillisecondsTo(std::chrono::steady_clock::time_point deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return left.count() <= 0 ? 0 : static_cast<int>(left.count());
+    }
+
+    Connection connection_;                           // the accepted connection
+    std::string head_;                                // bytes read with the head
+    size_t taken_ = 0;                                // of head_, handed to the library
+    std::chrono::steady_clock::time_point deadline_;  // when the request must be in
+};
+
+// The HTTP library's server, taking each connection through EditStream:
+// one request per connection, its head under a deadline.
+class EditHttp final : public httplib::Server {
+   private:
+    bool process_and_close_socket(socket_t socket) override {
+        auto connection = static_cast<Connection>(socket);
+        EditStream stream(connection);
+        bool hasty = waiting_.fetch_add(1) >= kHeadCap;
+        int refused = stream.ReadHead(hasty ? kHastyHeadTime : kHeadTime);
+        waiting_.fetch_sub(1);
+        if (refused == 0) {
+            bool closed = false;
+            process_request(stream, true, closed, nullptr);
+        } else if (refused > 0) {
+            std::string body = Json{{"error", BareReason(refused)}}.dump();
+            std::string answer =
+                "HTTP/1.1 " + std::to_string(refused) + " " +
+                (refused == 408 ? "Request Timeout" : "Request Header Fields Too Large") +
+                "\r\nContent-Type: application/json; charset=utf-8\r\n"
+                "Cache-Control: no-store\r\nConnection: close\r\n"
+                "Content-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body;
+            stream.write(answer.data(), answer.size());
+        }
+        stream.Close(refused == 0);
+        return refused == 0;
+    }
+
+    std::atomic<int> waiting_{0};  // connections whose head is not in yet
+};
+
+// A problem as an answer gave it: its row is kept as given, so that the
+// rows moved by a later edit are moved here as the page moves them.
+struct ShownProblem {
+    LeagueProblem problem;  // as check reported it
+    int64_t row;            // its row in its table, or -1 for none
+    std::string json;       // as an answer writes it
+};
+
 struct EditServer {
-    httplib::Server http;  // the listening server
+    EditHttp http;         // the listening server
     int port;              // where it listens
     std::string token;     // 32 hexadecimal digits, new at every start
     std::string folder;    // the league's folder, as shown
     League league;         // the league being edited
     std::mutex lock;       // one request at a time on the league
+    std::vector<ShownProblem> shown;  // the problems as the last answer left them
+    uint64_t version = 0;             // that answer's state, one more at every change
 };
 
 namespace {
@@ -196,6 +383,99 @@ bool Admit(const EditServer& server, const httplib::Request& request, httplib::R
     return false;
 }
 
+// A header's value in small letters, as its tokens are compared.
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return text;
+}
+
+// Whether the request's body may be read: its framing, its length and its
+// type; when not, the answer is set and nothing of the body is read.
+bool AdmitBody(const httplib::Request& request, httplib::Response& response) {
+    const std::string& method = request.method;
+    if (method == "GET" || method == "HEAD") {
+        return true;
+    }
+    if (method != "PUT" && method != "POST" && method != "DELETE") {
+        Refuse(response, 405, "the editor takes GET, PUT, POST and DELETE only");
+        return false;
+    }
+    bool chunked = request.has_header("Transfer-Encoding");
+    if (chunked && Lowered(request.get_header_value("Transfer-Encoding")) != "chunked") {
+        Refuse(response, 400, "a bad request: the one Transfer-Encoding taken is chunked");
+        return false;
+    }
+    if (chunked && request.has_header("Content-Length")) {
+        Refuse(response, 400, "a bad request: both Content-Length and Transfer-Encoding");
+        return false;
+    }
+    if (!chunked && !request.has_header("Content-Length")) {
+        if (method == "DELETE") {
+            return true;
+        }
+        Refuse(response, 400, "a bad request: one with no body must say Content-Length: 0");
+        return false;
+    }
+    if (!chunked) {
+        std::string text = request.get_header_value("Content-Length");
+        uint64_t length = 0;
+        auto read = std::from_chars(text.data(), text.data() + text.size(), length);
+        if (text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+            Refuse(response, 400, "a bad request: Content-Length is not a number");
+            return false;
+        }
+        if (length > kBodyLimit) {
+            Refuse(response, 413, BareReason(413));
+            return false;
+        }
+        if (length == 0) {
+            return true;
+        }
+    }
+    if (method == "DELETE") {
+        Refuse(response, 400, "a bad request: a DELETE takes no body");
+        return false;
+    }
+    std::string encoding = request.get_header_value("Content-Encoding");
+    std::string type = request.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ') {
+        type.pop_back();
+    }
+    if (Lowered(type) != "application/json" ||
+        (!encoding.empty() && Lowered(encoding) != "identity")) {
+        Refuse(response, 415,
+               "the body must be JSON, sent uncompressed as Content-Type: application/json");
+        return false;
+    }
+    return true;
+}
+
+// The body, read as it comes and never past the limit; false with the
+// answer set when it is too large or cannot be read.
+bool ReadLimitedBody(const httplib::ContentReader& reader, std::string* body,
+                     httplib::Response& response) {
+    bool over = false;
+    bool whole = reader([&](const char* data, size_t size) {
+        if (size > kBodyLimit - body->size()) {
+            over = true;
+            return false;
+        }
+        body->append(data, size);
+        return true;
+    });
+    if (over) {
+        Refuse(response, 413, BareReason(413));
+        return false;
+    }
+    if (!whole) {
+        Refuse(response, 400, "a bad request: the body ended early, or its chunks cannot be read");
+        return false;
+    }
+    return true;
+}
+
 const char* KindName(ColumnKind kind) {
     switch (kind) {
         case ColumnKind::kText:
@@ -316,62 +596,217 @@ Json RowJson(const LeagueRow& row, LeagueTable table, size_t index) {
     return object;
 }
 
-// The problems as JSON text.
-std::string ProblemsText(const League& league) {
-    std::string out = "[";
-    bool first = true;
-    for (const LeagueProblem& p : CheckLeague(league)) {
-        out += first ? "{\"kind\":" : ",{\"kind\":";
-        first = false;
-        AppendJsonString(out, p.kind);
-        out += ",\"text\":";
-        AppendJsonString(out, p.text);
-        out += ",\"hints\":[";
-        for (size_t k = 0; k < p.hints.size(); ++k) {
-            out += k == 0 ? "" : ",";
-            AppendJsonString(out, p.hints[k]);
-        }
-        out += "],\"file\":";
-        if (p.file == InputFile::kNone) {
-            out += "null";
-        } else {
-            AppendJsonString(out,
-                             p.file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
-        }
-        out += ",\"line\":";
-        out += std::to_string(p.line);
+void AppendProblemJson(std::string& out, const ShownProblem& shown) {
+    const LeagueProblem& p = shown.problem;
+    out += "{\"kind\":";
+    AppendJsonString(out, p.kind);
+    out += ",\"text\":";
+    AppendJsonString(out, p.text);
+    out += ",\"hints\":[";
+    for (size_t k = 0; k < p.hints.size(); ++k) {
+        out += k == 0 ? "" : ",";
+        AppendJsonString(out, p.hints[k]);
+    }
+    out += "],\"file\":";
+    if (p.file == InputFile::kNone) {
+        out += "null";
+    } else {
+        AppendJsonString(out, p.file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
+    }
+    out += ",\"line\":";
+    out += std::to_string(p.line);
+    out += ",\"row\":";
+    out += shown.row >= 0 ? std::to_string(shown.row) : "null";
+    out += ",\"column\":";
+    if (p.column.empty()) {
+        out += "null";
+    } else {
+        AppendJsonString(out, p.column);
+    }
+    out += '}';
+}
+
+// The league's problems now, with their rows.
+std::vector<ShownProblem> ProblemsNow(const League& league) {
+    std::vector<ShownProblem> shown;
+    for (LeagueProblem& p : CheckLeague(league)) {
         size_t rows = p.file == InputFile::kPlayers ? league.players.size() : league.teams.size();
-        out += ",\"row\":";
         bool has_row =
             p.file != InputFile::kNone && p.line > 0 && static_cast<size_t>(p.line) <= rows;
-        out += has_row ? std::to_string(p.line - 1) : "null";
-        out += ",\"column\":";
-        if (p.column.empty()) {
-            out += "null";
-        } else {
-            AppendJsonString(out, p.column);
-        }
-        out += '}';
+        int64_t row = has_row ? p.line - 1 : -1;
+        shown.push_back({std::move(p), row, {}});
+        AppendProblemJson(shown.back().json, shown.back());
+    }
+    return shown;
+}
+
+// The problems as JSON text.
+std::string ProblemsText(const std::vector<ShownProblem>& problems) {
+    std::string out = "[";
+    for (size_t i = 0; i < problems.size(); ++i) {
+        out += i == 0 ? "" : ",";
+        out += problems[i].json;
     }
     out += ']';
     return out;
 }
 
-// An answer of an edit: its own members (a JSON object), then what every
-// edit's answer carries: the problems now, and the history's state.
-std::string StateText(const League& league, const Json& own) {
-    std::string out = Dump(own);
-    out.pop_back();  // its closing brace
-    out += own.empty() ? "" : ",";
-    out += "\"problems\":";
-    out += ProblemsText(league);
-    out += ",\"undo\":" + std::to_string(league.undone.size());
-    out += ",\"redo\":" + std::to_string(league.redone.size());
-    out += league.undone.empty() ? ",\"saved\":true}" : ",\"saved\":false}";
+// Players put in or taken out by an edit, in the order done: the rows of
+// player.csv from index on (past it for a row taken out) move by one.
+struct RowShift {
+    size_t index;  // where
+    int by;        // +1 a row put in, -1 a row taken out
+};
+
+// The shifts of a change done forwards or backwards.
+std::vector<RowShift> ShiftsOf(const KeptChange& change, bool backwards) {
+    std::vector<RowShift> shifts;
+    auto take = [&](const KeptStep& step) {
+        if (step.table == LeagueTable::kPlayers && (step.inserted || step.removed)) {
+            shifts.push_back({step.index, step.inserted != backwards ? 1 : -1});
+        }
+    };
+    if (backwards) {
+        std::for_each(change.rbegin(), change.rend(), take);
+    } else {
+        std::for_each(change.begin(), change.end(), take);
+    }
+    return shifts;
+}
+
+// Moves the rows and lines of the shown problems of player.csv as the
+// page moves its own.
+void ShiftProblems(std::vector<ShownProblem>& shown, const std::vector<RowShift>& shifts) {
+    for (const RowShift& shift : shifts) {
+        for (ShownProblem& p : shown) {
+            if (p.problem.file != InputFile::kPlayers || p.row < 0) {
+                continue;
+            }
+            auto index = static_cast<int64_t>(shift.index);
+            if (shift.by > 0 ? p.row >= index : p.row > index) {
+                p.row += shift.by;
+                p.problem.line += shift.by;
+                p.json.clear();
+                AppendProblemJson(p.json, p);
+            }
+        }
+    }
+}
+
+// How far a run that differs is looked through for the two lists to agree
+// again; past it, a problem is replaced by the other.
+constexpr size_t kDiffReach = 64;
+
+// The changes that make the list before into the list after, as JSON
+// splices of the list before: {"at": I, "drop": N, "put": [PROBLEM]}, in
+// order, each at its place in the list before.  Check's order follows the
+// files' lines, so an edit's changes stay near its rows.
+std::string ProblemChangesText(const std::vector<ShownProblem>& before,
+                               const std::vector<ShownProblem>& after) {
+    auto a = [&before](size_t i) -> const std::string& { return before[i].json; };
+    auto b = [&after](size_t j) -> const std::string& { return after[j].json; };
+    std::string out = "[";
+    size_t at = 0;    // the open splice's place in a
+    size_t drop = 0;  // and the problems it drops
+    std::string put;  // and those it puts
+    bool open = false;
+    auto close = [&] {
+        if (open) {
+            out += out.size() > 1 ? "," : "";
+            out += "{\"at\":" + std::to_string(at) + ",\"drop\":" + std::to_string(drop) +
+                   ",\"put\":[" + put + "]}";
+            open = false;
+        }
+    };
+    auto splice = [&](size_t i, size_t dropped, size_t j, size_t taken) {
+        if (!open || at + drop != i) {
+            close();
+            open = true;
+            at = i;
+            drop = 0;
+            put.clear();
+        }
+        drop += dropped;
+        for (size_t k = j; k < j + taken; ++k) {
+            put += put.empty() ? "" : ",";
+            put += b(k);
+        }
+    };
+    size_t i = 0;
+    size_t j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (i < before.size() && j < after.size() && a(i) == b(j)) {
+            ++i;
+            ++j;
+            continue;
+        }
+        if (i == before.size() || j == after.size()) {
+            splice(i, before.size() - i, j, after.size() - j);
+            break;
+        }
+        // The nearest place where either list takes up the other again.
+        size_t found_a = 0;  // a[i + found_a] == b[j]: drop before it
+        size_t found_b = 0;  // b[j + found_b] == a[i]: put before it
+        for (size_t k = 1; k < kDiffReach && (found_a == 0 || found_b == 0); ++k) {
+            if (found_a == 0 && i + k < before.size() && a(i + k) == b(j)) {
+                found_a = k;
+            }
+            if (found_b == 0 && j + k < after.size() && b(j + k) == a(i)) {
+                found_b = k;
+            }
+        }
+        if (found_a != 0 && (found_b == 0 || found_a <= found_b)) {
+            splice(i, found_a, j, 0);
+            i += found_a;
+        } else if (found_b != 0) {
+            splice(i, 0, j, found_b);
+            j += found_b;
+        } else {
+            splice(i, 1, j, 1);
+            ++i;
+            ++j;
+        }
+    }
+    close();
+    out += ']';
     return out;
 }
 
-std::string LeagueText(const EditServer& server) {
+// What every edit's answer ends with: the history's state, and the
+// version of the problems the answer leaves the page with.
+void AppendHistoryState(std::string& out, const EditServer& s) {
+    out += ",\"undo\":" + std::to_string(s.league.undone.size());
+    out += ",\"redo\":" + std::to_string(s.league.redone.size());
+    out += s.league.undone.empty() ? ",\"saved\":true" : ",\"saved\":false";
+    out += ",\"version\":" + std::to_string(s.version) + "}";
+}
+
+// An answer of an edit: its own members (a JSON object), then the changes
+// of the problems since the last answer (the shown problems' rows moved by
+// shifts first), and the history's state.  Its size follows the edit, not
+// the league.
+std::string ChangeText(EditServer& s, const Json& own, const std::vector<RowShift>& shifts) {
+    std::vector<ShownProblem> now = ProblemsNow(s.league);
+    ShiftProblems(s.shown, shifts);
+    std::string out = Dump(own);
+    out.pop_back();  // its closing brace
+    out += own.empty() ? "" : ",";
+    out += "\"shifts\":[";
+    for (size_t k = 0; k < shifts.size(); ++k) {
+        out += k == 0 ? "" : ",";
+        out += "{\"index\":" + std::to_string(shifts[k].index) +
+               ",\"by\":" + std::to_string(shifts[k].by) + "}";
+    }
+    out += "],\"problems_from\":" + std::to_string(s.version);
+    out += ",\"problem_changes\":" + ProblemChangesText(s.shown, now);
+    s.shown = std::move(now);
+    ++s.version;
+    AppendHistoryState(out, s);
+    return out;
+}
+
+// The whole league, and every problem: the page's fresh start.
+std::string LeagueText(EditServer& server) {
     const League& league = server.league;
     Json head = {{"folder", server.folder}};
     head["encoding"] =
@@ -391,16 +826,64 @@ std::string LeagueText(const EditServer& server) {
     AppendRowsJson(out, league.players, LeagueTable::kPlayers);
     out += ",\"teams\":";
     AppendRowsJson(out, league.teams, LeagueTable::kTeams);
-    return StateText(league, Json::object()).replace(0, 1, out + ",");
+    server.shown = ProblemsNow(league);
+    out += ",\"problems\":" + ProblemsText(server.shown);
+    AppendHistoryState(out, server);
+    return out;
+}
+
+// The rows an undo or a redo changed, in the order done: {"table", "index",
+// and "row" (the row there now), "insert" (a row put in) or "remove": true}.
+Json StepsJson(const League& league, const KeptChange& change, bool backwards) {
+    Json steps = Json::array();
+    auto take = [&](const KeptStep& step) {
+        const char* table = step.table == LeagueTable::kPlayers ? "players" : "teams";
+        const std::vector<LeagueRow>& rows =
+            step.table == LeagueTable::kPlayers ? league.players : league.teams;
+        Json one = {{"table", table}, {"index", step.index}};
+        if (step.inserted || step.removed) {
+            if (step.inserted != backwards) {
+                one["insert"] = RowJson(step.row, step.table, step.index);
+            } else {
+                one["remove"] = true;
+            }
+        } else {
+            one["row"] = RowJson(rows[step.index], step.table, step.index);
+        }
+        steps.push_back(std::move(one));
+    };
+    if (backwards) {
+        std::for_each(change.rbegin(), change.rend(), take);
+    } else {
+        std::for_each(change.begin(), change.end(), take);
+    }
+    return steps;
+}
+
+// The shifts of the edit just applied (none when it changed nothing).
+std::vector<RowShift> ShiftsOfLast(const League& league, size_t undone_before) {
+    return league.undone.size() > undone_before ? ShiftsOf(league.undone.back(), false)
+                                                : std::vector<RowShift>{};
+}
+
+// An undo or a redo: the rows it changed, and the problems' changes.
+std::string HistoryText(EditServer& s, bool undo) {
+    bool stepped = undo ? UndoChange(s.league) : RedoChange(s.league);
+    if (!stepped) {
+        return ChangeText(s, Json{{"steps", Json::array()}}, {});
+    }
+    const KeptChange& change = undo ? s.league.redone.back() : s.league.undone.back();
+    return ChangeText(s, Json{{"steps", StepsJson(s.league, change, undo)}},
+                      ShiftsOf(change, undo));
 }
 
 // The body as a JSON object; false with the answer set when it is not one.
-bool ReadBody(const httplib::Request& request, httplib::Response& response, Json* body) {
-    if (request.body.empty()) {
+bool ReadBody(const std::string& text, httplib::Response& response, Json* body) {
+    if (text.empty()) {
         *body = Json::object();
         return true;
     }
-    *body = Json::parse(request.body, nullptr, false);
+    *body = Json::parse(text, nullptr, false);
     if (body->is_discarded() || !body->is_object()) {
         Refuse(response, 400, "the body is not a JSON object");
         return false;
@@ -462,15 +945,15 @@ bool PutTexts(const Json& body, LeagueTable table, LeagueRow& row, httplib::Resp
     return true;
 }
 
-void ServeEdit(EditServer& s, const httplib::Request& request, httplib::Response& response,
-               LeagueTable table) {
+void ServeEdit(EditServer& s, const httplib::Request& request, const std::string& text,
+               httplib::Response& response, LeagueTable table) {
     std::vector<LeagueRow>& rows =
         table == LeagueTable::kPlayers ? s.league.players : s.league.teams;
     size_t index = 0;
     Json body;
     if (!ReadIndex(request.matches[1].str(), rows.size(),
                    table == LeagueTable::kPlayers ? "players" : "teams", response, &index) ||
-        !ReadBody(request, response, &body)) {
+        !ReadBody(text, response, &body)) {
         return;
     }
     LeagueRow row = rows[index];
@@ -481,12 +964,12 @@ void ServeEdit(EditServer& s, const httplib::Request& request, httplib::Response
         ApplyChange(s.league, {LeagueStep{table, index, rows[index], row}});
     }
     Json answer = {{"row", RowJson(rows[index], table, index)}};
-    AnswerText(response, 200, StateText(s.league, answer));
+    AnswerText(response, 200, ChangeText(s, answer, {}));
 }
 
-void ServeAdd(EditServer& s, const httplib::Request& request, httplib::Response& response) {
+void ServeAdd(EditServer& s, const std::string& text, httplib::Response& response) {
     Json body;
-    if (!ReadBody(request, response, &body)) {
+    if (!ReadBody(text, response, &body)) {
         return;
     }
     LeagueRow row(kPlayerColumns.size());
@@ -512,9 +995,10 @@ void ServeAdd(EditServer& s, const httplib::Request& request, httplib::Response&
         return;
     }
     size_t index = s.league.players.size();
+    size_t undone = s.league.undone.size();
     ApplyChange(s.league, {LeagueStep{LeagueTable::kPlayers, index, std::nullopt, row}});
     Json answer = {{"index", index}, {"row", RowJson(row, LeagueTable::kPlayers, index)}};
-    AnswerText(response, 201, StateText(s.league, answer));
+    AnswerText(response, 201, ChangeText(s, answer, ShiftsOfLast(s.league, undone)));
 }
 
 void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Response& response) {
@@ -523,15 +1007,16 @@ void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Respon
                    &index)) {
         return;
     }
+    size_t undone = s.league.undone.size();
     ApplyChange(s.league,
                 {LeagueStep{LeagueTable::kPlayers, index, s.league.players[index], std::nullopt}});
     Json answer = {{"index", index}};
-    AnswerText(response, 200, StateText(s.league, answer));
+    AnswerText(response, 200, ChangeText(s, answer, ShiftsOfLast(s.league, undone)));
 }
 
-void ServeMove(EditServer& s, const httplib::Request& request, httplib::Response& response) {
+void ServeMove(EditServer& s, const std::string& text, httplib::Response& response) {
     Json body;
-    if (!ReadBody(request, response, &body)) {
+    if (!ReadBody(text, response, &body)) {
         return;
     }
     const Json& player = body.contains("player") ? body["player"] : Json();
@@ -557,7 +1042,7 @@ void ServeMove(EditServer& s, const httplib::Request& request, httplib::Response
     ApplyChange(s.league, std::move(change));
     Json answer = {{"row", RowJson(s.league.players[p], LeagueTable::kPlayers, p)},
                    {"teams", teams}};
-    AnswerText(response, 200, StateText(s.league, answer));
+    AnswerText(response, 200, ChangeText(s, answer, {}));
 }
 
 void ServeSave(EditServer& s, httplib::Response& response) {
@@ -589,9 +1074,9 @@ void TakeBuildText(void* context, std::string_view text) {
     static_cast<std::string*>(context)->append(text);
 }
 
-void ServeExport(EditServer& s, const httplib::Request& request, httplib::Response& response) {
+void ServeExport(EditServer& s, const std::string& text, httplib::Response& response) {
     Json body;
-    if (!ReadBody(request, response, &body)) {
+    if (!ReadBody(text, response, &body)) {
         return;
     }
     bool force = false;
@@ -634,52 +1119,69 @@ void Route(EditServer& s) {
     http.set_payload_max_length(kBodyLimit);
     // Answers go out at once, not after the client's delayed acknowledgement.
     http.set_tcp_nodelay(true);
+    http.set_socket_options([](socket_t listener) { HoldPortAlone(listener); });
+    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     http.set_pre_routing_handler(
         [&s](const httplib::Request& request, httplib::Response& response) {
-            return Admit(s, request, response) ? httplib::Server::HandlerResponse::Unhandled
-                                               : httplib::Server::HandlerResponse::Handled;
+            return Admit(s, request, response) && AdmitBody(request, response)
+                       ? httplib::Server::HandlerResponse::Unhandled
+                       : httplib::Server::HandlerResponse::Handled;
         });
-    // Every handler holds the league for the whole request.
+    using Request = httplib::Request;
+    using Response = httplib::Response;
+    using Reader = httplib::ContentReader;
+    // Every handler holds the league for the whole request; a body is read
+    // before, so that a slow one holds no one back.
     auto locked = [&s](auto serve) {
-        return [&s, serve](const httplib::Request& request, httplib::Response& response) {
+        return [&s, serve](const Request& request, Response& response) {
             std::lock_guard<std::mutex> hold(s.lock);
             serve(request, response);
         };
     };
-    using Request = httplib::Request;
-    using Response = httplib::Response;
+    auto with_body = [&s](auto serve) {
+        return [&s, serve](const Request& request, Response& response, const Reader& reader) {
+            std::string text;
+            if (!ReadLimitedBody(reader, &text, response)) {
+                return;
+            }
+            std::lock_guard<std::mutex> hold(s.lock);
+            serve(request, text, response);
+        };
+    };
+    using Text = const std::string&;
     http.Get("/api/league", locked([&s](const Request&, Response& response) {
                  AnswerText(response, 200, LeagueText(s));
              }));
     http.Get("/api/problems", locked([&s](const Request&, Response& response) {
-                 AnswerText(response, 200, ProblemsText(s.league));
+                 AnswerText(response, 200, ProblemsText(ProblemsNow(s.league)));
              }));
-    http.Put("/api/players/(.*)", locked([&s](const Request& request, Response& response) {
-                 ServeEdit(s, request, response, LeagueTable::kPlayers);
+    http.Put("/api/players/(.*)",
+             with_body([&s](const Request& request, Text text, Response& response) {
+                 ServeEdit(s, request, text, response, LeagueTable::kPlayers);
              }));
-    http.Put("/api/teams/(.*)", locked([&s](const Request& request, Response& response) {
-                 ServeEdit(s, request, response, LeagueTable::kTeams);
+    http.Put("/api/teams/(.*)",
+             with_body([&s](const Request& request, Text text, Response& response) {
+                 ServeEdit(s, request, text, response, LeagueTable::kTeams);
              }));
-    http.Post("/api/players", locked([&s](const Request& request, Response& response) {
-                  ServeAdd(s, request, response);
+    http.Post("/api/players", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeAdd(s, text, response);
               }));
     http.Delete("/api/players/(.*)", locked([&s](const Request& request, Response& response) {
                     ServeDelete(s, request, response);
                 }));
-    http.Post("/api/move", locked([&s](const Request& request, Response& response) {
-                  ServeMove(s, request, response);
+    http.Post("/api/move", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeMove(s, text, response);
               }));
-    http.Post("/api/undo", locked([&s](const Request&, Response& response) {
-                  UndoChange(s.league);
-                  AnswerText(response, 200, LeagueText(s));
+    http.Post("/api/undo", with_body([&s](const Request&, Text, Response& response) {
+                  AnswerText(response, 200, HistoryText(s, true));
               }));
-    http.Post("/api/redo", locked([&s](const Request&, Response& response) {
-                  RedoChange(s.league);
-                  AnswerText(response, 200, LeagueText(s));
+    http.Post("/api/redo", with_body([&s](const Request&, Text, Response& response) {
+                  AnswerText(response, 200, HistoryText(s, false));
               }));
-    http.Post("/api/save",
-              locked([&s](const Request&, Response& response) { ServeSave(s, response); }));
-    http.Post("/api/reload", locked([&s](const Request&, Response& response) {
+    http.Post("/api/save", with_body([&s](const Request&, Text, Response& response) {
+                  ServeSave(s, response);
+              }));
+    http.Post("/api/reload", with_body([&s](const Request&, Text, Response& response) {
                   std::string error;
                   League fresh;
                   if (!LoadLeague(fresh, s.league.text_set, &error)) {
@@ -688,26 +1190,27 @@ void Route(EditServer& s) {
                   }
                   fresh.backed_up = s.league.backed_up;
                   s.league = std::move(fresh);
+                  ++s.version;
                   AnswerText(response, 200, LeagueText(s));
               }));
-    http.Post("/api/export", locked([&s](const Request& request, Response& response) {
-                  ServeExport(s, request, response);
+    http.Post("/api/export", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeExport(s, text, response);
               }));
-    http.Post("/api/quit", [&s](const Request&, Response& response) {
+    http.Post("/api/quit", [&s](const Request&, Response& response, const Reader&) {
         Answer(response, 200, Json{{"quit", true}});
         s.http.stop();
     });
+    // Any other path with a body is refused before its body is read.
+    auto elsewhere = [](const Request&, Response& response, const Reader&) {
+        Refuse(response, 404, BareReason(404));
+    };
+    http.Put("/(.*)", elsewhere);
+    http.Post("/(.*)", elsewhere);
     http.Get("/(.*)",
              [&s](const Request& request, Response& response) { ServePage(request, response, s); });
     http.set_error_handler([](const Request&, Response& response) {
         if (response.body.empty()) {
-            const char* why = response.status == 413 ? "the body is larger than 1 MiB"
-                              : response.status == 404
-                                  ? "not found: the editor serves its page and its API only"
-                              : response.status == 400
-                                  ? "a bad request: one with no body must say Content-Length: 0"
-                                  : "the request was refused";
-            Refuse(response, response.status, why);
+            Refuse(response, response.status, BareReason(response.status));
         }
     });
 }
@@ -731,12 +1234,16 @@ std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* f
     if (!LoadLeague(server->league, text_set, error)) {
         return none;
     }
+    server->shown = ProblemsNow(server->league);
     server->token = MakeToken();
+    ShareTheHeap();
     Route(*server);
     server->port = port == 0 ? server->http.bind_to_any_port("127.0.0.1")
                              : (server->http.bind_to_port("127.0.0.1", port) ? port : -1);
     if (server->port <= 0) {
-        *error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+        // A port held by another editor (or anything else) is never shared.
+        *error = port != 0 && PortWasTaken() ? "port " + std::to_string(port) + " is in use"
+                                             : "cannot listen on 127.0.0.1:" + std::to_string(port);
         return none;
     }
     return server;

@@ -275,7 +275,11 @@ function setLeague(league) {
     drawState();
 }
 
-// Takes the counts and problems that an edit's answer carries.
+// Takes the counts and problems that an edit's answer carries: the
+// problems as changes since the answer before (the rows of player.csv moved
+// by the edit's shifts first), or all of them.  Changes made from another
+// version than the page's (another page's edits came between) give way to
+// the whole league fetched again.
 function takeCounts(answer) {
     const league = S.league;
     if ('undo' in answer)
@@ -284,12 +288,79 @@ function takeCounts(answer) {
         league.redo = answer.redo;
     if ('saved' in answer)
         league.saved = answer.saved;
-    if (answer.problems) {
+    if (answer.problem_changes) {
+        if (answer.problems_from !== league.version) {
+            takeLeague(api('GET', '/api/league'));
+            return;
+        }
+        league.problems =
+            changedProblems(league.problems, answer.shifts || [], answer.problem_changes);
+        league.version = answer.version;
+        buildMarks();
+        drawProblems();
+    } else if (answer.problems) {
         league.problems = answer.problems;
+        if ('version' in answer)
+            league.version = answer.version;
         buildMarks();
         drawProblems();
     }
     drawState();
+}
+
+// The problems with the rows moved, then the changes made: each change
+// {at, drop, put} is at its place in the list before, in order.
+function changedProblems(problems, shifts, changes) {
+    for (const shift of shifts) {
+        for (const problem of problems) {
+            if (problem.file !== 'player.csv' || problem.row === null || problem.row === undefined)
+                continue;
+            if (shift.by > 0 ? problem.row >= shift.index : problem.row > shift.index) {
+                problem.row += shift.by;
+                problem.line += shift.by;
+            }
+        }
+    }
+    const result = [];
+    let from = 0;
+    for (const change of changes) {
+        for (let i = from; i < change.at; i++)
+            result.push(problems[i]);
+        for (const problem of change.put)
+            result.push(problem);
+        from = change.at + change.drop;
+    }
+    for (let i = from; i < problems.length; i++)
+        result.push(problems[i]);
+    return result;
+}
+
+// Puts a player row in at index, or takes the one there out: the later
+// rows' lines and the players table's order follow.
+function insertPlayerRow(index, row) {
+    S.league.players.splice(index, 0, row);
+    for (let i = index + 1; i < S.league.players.length; i++) {
+        const player = S.league.players[i];
+        if (typeof player.line === 'number')
+            player.line++;
+    }
+    S.rows = S.rows.map((r) => (r >= index ? r + 1 : r));
+    S.rows.push(index);
+    S.drawn.valid = false;
+}
+
+function removePlayerRow(gone) {
+    S.league.players.splice(gone, 1);
+    for (let i = gone; i < S.league.players.length; i++) {
+        const player = S.league.players[i];
+        if (typeof player.line === 'number')
+            player.line--;
+    }
+    S.rows = S.rows.filter((r) => r !== gone).map((r) => (r > gone ? r - 1 : r));
+    if (S.selected !== null && S.selected >= gone)
+        S.selected = S.selected === gone ? null : S.selected - 1;
+    S.current = {row: null, column: null};
+    S.drawn.valid = false;
 }
 
 function takeTeamRow(index, row) { S.league.teams[index] = row; }
@@ -1118,15 +1189,7 @@ function addPlayer(body) {
     api('POST', '/api/players', body)
         .then((answer) => {
             const index = answer.index;
-            S.league.players.splice(index, 0, answer.row);
-            for (let i = index + 1; i < S.league.players.length; i++) {
-                const player = S.league.players[i];
-                if (typeof player.line === 'number')
-                    player.line++;
-            }
-            S.rows = S.rows.map((r) => (r >= index ? r + 1 : r));
-            S.rows.push(index);
-            S.drawn.valid = false;
+            insertPlayerRow(index, answer.row);
             takeCounts(answer);
             drawCount();
             showPlayerCell(index, kPinned[0], true);
@@ -1141,17 +1204,8 @@ function deletePlayer() {
     closeEditor(true);
     api('DELETE', `/api/players/${index}`)
         .then((answer) => {
-            const gone = answer.index ?? index;
-            S.league.players.splice(gone, 1);
-            for (let i = gone; i < S.league.players.length; i++) {
-                const player = S.league.players[i];
-                if (typeof player.line === 'number')
-                    player.line--;
-            }
-            S.rows = S.rows.filter((r) => r !== gone).map((r) => (r > gone ? r - 1 : r));
+            removePlayerRow(answer.index ?? index);
             S.selected = null;
-            S.current = {row: null, column: null};
-            S.drawn.valid = false;
             takeCounts(answer);
             drawCount();
             drawPlayers(true);
@@ -1184,14 +1238,37 @@ function takeLeague(promise) {
         .catch(fail);
 }
 
+// An undo's or a redo's answer: the rows it changed, in the order done.
+function takeSteps(answer) {
+    closeEditor(false);
+    for (const step of answer.steps || []) {
+        if (step.table === 'teams') {
+            if (step.row)
+                takeTeamRow(step.index, step.row);
+        } else if (step.insert) {
+            insertPlayerRow(step.index, step.insert);
+        } else if (step.remove) {
+            removePlayerRow(step.index);
+        } else if (step.row) {
+            S.league.players[step.index] = step.row;
+        }
+    }
+    S.drawn.valid = false;
+    takeCounts(answer);
+    drawCount();
+    drawTeams(true);
+    drawPlayers(true);
+    drawSelection();
+}
+
 function undo() {
     if (S.league.undo > 0)
-        takeLeague(api('POST', '/api/undo'));
+        api('POST', '/api/undo').then(takeSteps).catch(fail);
 }
 
 function redo() {
     if (S.league.redo > 0)
-        takeLeague(api('POST', '/api/redo'));
+        api('POST', '/api/redo').then(takeSteps).catch(fail);
 }
 
 function save() {

@@ -286,6 +286,18 @@ def problems_at(page, file, row, column, kind=None):
     return page.js("return document.querySelectorAll(arguments[0]).length", selector)
 
 
+def same_problems(page, editor, what):
+    """The problems the page lists are the editor's, in its order."""
+    status, problems = editor.request("GET", "/api/problems")
+    check(status == 200, "GET /api/problems answered %d" % status)
+    listed = page.js("return [...document.querySelectorAll('#problems li.problem')].map((li) => "
+                     "[li.dataset.kind, li.dataset.file, li.dataset.line, li.dataset.row, "
+                     "li.dataset.column])")
+    expected = [[p["kind"], p["file"] or "", str(p["line"]),
+                 "" if p["row"] is None else str(p["row"]), p["column"] or ""] for p in problems]
+    check(listed == expected, "after %s the page lists other problems than the editor has" % what)
+
+
 def run(inspect, export, out, scratch):
     league = os.path.join(scratch, "league")
     os.mkdir(league)
@@ -317,6 +329,8 @@ def run(inspect, export, out, scratch):
         mover = 1  # Yoran Tarning of LAA, a fielder in LAA's slot_1
         mover_id = players[mover]["player_id"]
         check(players[mover]["position"] in "3456789", "the mover is no fielder")
+        gone = 5  # a player deleted and put back
+        late = 20  # a later player, whose rating is made invalid meanwhile
 
         page = Page(find_program("CHROMIUM", CHROMIUM_NAMES),
                     find_program("CHROMEDRIVER", CHROMEDRIVER_NAMES),
@@ -417,6 +431,34 @@ def run(inspect, export, out, scratch):
         page.idle()
         moved(True)
         check(page.slot("HOU", 1) != hou_slot_1, "HOU's slot_1 kept its old player")
+
+        # A player deleted, and put back by undo: the answers carry what
+        # changed, and the page's rows and problems follow the editor's.
+        page.edit_cell(late, "batting", "306")
+        same_problems(page, editor, "a rating made invalid")
+        page.cell(gone, "last_name").click()
+        page.click("#player-delete")
+        check(problems_at(page, "player.csv", late - 1, "batting", "stop") == 1,
+              "the stop did not move up a row with the player deleted before it")
+        check(page.cell(gone, "player_id").text != players[gone]["player_id"],
+              "the deleted player is still drawn")
+        same_problems(page, editor, "a player deleted")
+        page.click("#undo")
+        check(page.cell(gone, "player_id").text == players[gone]["player_id"],
+              "undo did not put the deleted player back")
+        check(problems_at(page, "player.csv", late, "batting", "stop") == 1,
+              "the stop is not back at its row after the undo")
+        same_problems(page, editor, "the delete undone")
+        page.click("#undo")
+        same_problems(page, editor, "the rating undone")
+        page.click("#redo")
+        page.click("#redo")
+        same_problems(page, editor, "both done again")
+        check(page.cell(gone, "player_id").text != players[gone]["player_id"],
+              "redo did not delete the player again")
+        page.click("#undo")
+        page.click("#undo")
+        same_problems(page, editor, "both undone again")
 
         # Export refused before the save; save; export stopped, then forced.
         page.click("#export")

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +48,7 @@ class InspectEditApi : public ::testing::Test {
         for (int i = 0; i < 200 && !client_->Get("/api/problems"); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        Call("GET", "/api/league", "", 200);
     }
 
     void TearDown() override {
@@ -69,7 +71,51 @@ class InspectEditApi : public ::testing::Test {
             return Json();
         }
         EXPECT_EQ(result->status, status) << method << " " << path << ": " << result->body;
-        return Json::parse(result->body, nullptr, false);
+        last_size_ = result->body.size();
+        Json answer = Json::parse(result->body, nullptr, false);
+        TakeProblems(answer);
+        return answer;
+    }
+
+    // Follows the problems through the answers as the page does: an edit's
+    // answer carries its changes since the answer before, made into the
+    // whole list under "problems" here; the league's answer carries all.
+    void TakeProblems(Json& answer) {
+        if (!answer.is_object() || !answer.contains("version")) {
+            return;
+        }
+        if (answer.contains("problem_changes")) {
+            EXPECT_EQ(answer["problems_from"], version_) << "an answer missed";
+            for (const Json& shift : answer["shifts"]) {
+                int64_t index = shift["index"];
+                int64_t by = shift["by"];
+                for (Json& p : shown_) {
+                    if (p["file"] == "player.csv" && !p["row"].is_null() &&
+                        (by > 0 ? p["row"] >= index : p["row"] > index)) {
+                        p["row"] = p["row"].get<int64_t>() + by;
+                        p["line"] = p["line"].get<int64_t>() + by;
+                    }
+                }
+            }
+            Json problems = Json::array();
+            size_t from = 0;
+            for (const Json& change : answer["problem_changes"]) {
+                size_t at = change["at"];
+                for (; from < at; ++from) {
+                    problems.push_back(shown_[from]);
+                }
+                for (const Json& p : change["put"]) {
+                    problems.push_back(p);
+                }
+                from = at + change["drop"].get<size_t>();
+            }
+            for (; from < shown_.size(); ++from) {
+                problems.push_back(shown_[from]);
+            }
+            answer["problems"] = problems;
+        }
+        shown_ = answer["problems"];
+        version_ = answer["version"];
     }
 
     // What check prints, made again from the problems the API gives.
@@ -103,6 +149,9 @@ class InspectEditApi : public ::testing::Test {
     std::unique_ptr<httplib::Client> client_;
     int port_ = 0;
     std::string token_;
+    Json shown_;            // the problems as the answers so far leave them
+    Json version_ = 0;      // and their version
+    size_t last_size_ = 0;  // the last answer's bytes
 };
 
 TEST_F(InspectEditApi, LoadsEveryRowUnderItsColumnNames) {
@@ -265,6 +314,62 @@ TEST_F(InspectEditApiOddText, EveryAnswerShowsARowsTextAlike) {
     }
 }
 
+// A league where every player has a stop: his batting rating is 306.
+class InspectEditApiManyProblems : public InspectEditApi {
+   protected:
+    void SetUp() override {
+        std::string sample = SamplePlayers();
+        size_t start = 0;
+        while (start < sample.size()) {
+            size_t end = sample.find('\n', start);
+            std::string line = sample.substr(start, end - start);
+            size_t field = 0;
+            for (int k = 0; k < 23; ++k) {
+                field = line.find("\",\"", field) + 3;
+            }
+            line.replace(field, line.find('"', field) - field, "306");
+            players_ += line + "\n";
+            start = end + 1;
+        }
+        InspectEditApi::SetUp();
+    }
+};
+
+// Each edit's answer, undo's and redo's too, carries the rows it changed
+// and the problems' changes, not the league's problems: made into the whole
+// list, they are what the editor has.
+TEST_F(InspectEditApiManyProblems, AnEditsAnswerCarriesWhatChangedNotEveryProblem) {
+    Json all = Call("GET", "/api/problems", "", 200);
+    ASSERT_GE(all.size(), 756u);
+    const size_t all_size = last_size_;
+    struct Edit {
+        const char* method;
+        const char* path;
+        const char* body;
+        int status;
+    };
+    const Edit edits[] = {
+        {"PUT", "/api/players/3", R"({"batting": "70"})", 200},
+        {"DELETE", "/api/players/0", "", 200},
+        {"POST", "/api/players", R"({"copy": 10})", 201},
+        {"POST", "/api/move", R"({"player": 40, "team": "HOU"})", 200},
+        {"POST", "/api/undo", "", 200},
+        {"POST", "/api/undo", "", 200},
+        {"POST", "/api/undo", "", 200},
+        {"POST", "/api/redo", "", 200},
+        {"PUT", "/api/teams/1", R"({"slot_24": "0"})", 200},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(std::string(edit.method) + " " + edit.path + " " + edit.body);
+        Json answer = Call(edit.method, edit.path, edit.body, edit.status);
+        EXPECT_LT(last_size_, all_size / 20);
+        EXPECT_EQ(answer["problems"], Call("GET", "/api/problems", "", 200));
+    }
+    Json league = Call("GET", "/api/league", "", 200);
+    EXPECT_EQ(league["players"].size(), 756u);
+    EXPECT_EQ(league["players"][0]["batting"], "306") << "the delete of row 0 is undone";
+}
+
 // A move puts the team cell, takes the ID out of the old roster and puts it
 // in the new team's first free slot that takes the player's position.
 TEST_F(InspectEditApi, MoveUpdatesBothRostersAndUndoesInOneStep) {
@@ -289,14 +394,25 @@ TEST_F(InspectEditApi, MoveUpdatesBothRostersAndUndoesInOneStep) {
     EXPECT_EQ(moved["teams"][1]["index"], 1);
     EXPECT_EQ(moved["teams"][1]["row"]["slot_3"], "0") << "a fielder's slot does not take him";
     EXPECT_EQ(moved["teams"][1]["row"]["slot_22"], id);
+    // Undo and redo answer with the rows they changed, and only those.
+    auto step_row = [](const Json& answer, const char* table, size_t index) {
+        for (const Json& step : answer["steps"]) {
+            if (step["table"] == table && step["index"] == index) {
+                return step["row"];
+            }
+        }
+        return Json();
+    };
     Json undone = Call("POST", "/api/undo", "", 200);
-    EXPECT_EQ(undone["players"][row]["team"], "LAA");
-    EXPECT_EQ(undone["teams"][0]["slot_20"], id);
-    EXPECT_EQ(undone["teams"][1]["slot_22"], "0");
+    EXPECT_EQ(undone["steps"].size(), 3u);
+    EXPECT_EQ(step_row(undone, "players", row)["team"], "LAA");
+    EXPECT_EQ(step_row(undone, "teams", 0)["slot_20"], id);
+    EXPECT_EQ(step_row(undone, "teams", 1)["slot_22"], "0");
     EXPECT_EQ(undone["redo"], 1);
     Json redone = Call("POST", "/api/redo", "", 200);
-    EXPECT_EQ(redone["teams"][1]["slot_22"], id);
-    EXPECT_EQ(redone["players"][row]["team"], "HOU");
+    EXPECT_EQ(step_row(redone, "teams", 1)["slot_22"], id);
+    EXPECT_EQ(step_row(redone, "players", row)["team"], "HOU");
+    EXPECT_EQ(redone["problems"], Call("GET", "/api/problems", "", 200));
 }
 
 TEST_F(InspectEditApi, SaveIsStrictKeepsTheFirstPairAndRefusesAFileChangedOnDisk) {
@@ -442,6 +558,235 @@ TEST_F(InspectEditApi, RefusesWhatItMustAndKeepsTheLeague) {
         EXPECT_FALSE(result->has_header("Access-Control-Allow-Origin"));
     }
     EXPECT_EQ(Call("GET", "/api/league", "", 200).dump(), before);
+}
+
+// A connection made by hand, for the requests that a client library does
+// not make: the bytes sent as they are, the answer read until the editor
+// closes the connection.
+struct RawConnection {
+    explicit RawConnection(int port) {
+        httplib::Error error = httplib::Error::Success;
+        socket = httplib::detail::create_client_socket(
+            "127.0.0.1", "127.0.0.1", port, AF_INET, true, nullptr, 5, 0, 10, 0, 10, 0, "", error);
+    }
+    ~RawConnection() {
+        if (socket != INVALID_SOCKET) {
+            httplib::detail::close_socket(socket);
+        }
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool Send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            ssize_t n = httplib::detail::send_socket(socket, bytes.data(), bytes.size(), 0);
+            if (n <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<size_t>(n));
+        }
+        return true;
+    }
+
+    // The status and the body of the answer.
+    std::pair<int, std::string> Answer() {
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = httplib::detail::read_socket(socket, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                break;
+            }
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        int status = text.size() > 12 ? std::atoi(text.c_str() + 9) : 0;
+        size_t body = text.find("\r\n\r\n");
+        return {status, body == std::string::npos ? "" : text.substr(body + 4)};
+    }
+
+    socket_t socket = INVALID_SOCKET;
+};
+
+class InspectEditLimits : public InspectEditApi {
+   protected:
+    void SetUp() override {
+#ifndef _WIN32
+        // A send to a connection the editor closed fails instead of ending the test.
+        std::signal(SIGPIPE, SIG_IGN);
+#endif
+        InspectEditApi::SetUp();
+    }
+
+    // The request line and the headers every request needs, then extra.
+    std::string Head(const std::string& line, const std::string& extra) const {
+        return line + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+               "\r\nX-Tarnwick-Token: " + token_ + "\r\n" + extra + "\r\n";
+    }
+};
+
+// Every form of body is held to the limit and the type, and each refusal
+// says its own reason.
+TEST_F(InspectEditLimits, BodiesAreHeldToTheirLimitAndTypeInEveryForm) {
+    const std::string json = "Content-Type: application/json\r\n";
+    const std::string big = R"({"last_name": ")" + std::string(9000, 'x') + R"("})";
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+        const char* reason;  // in the error's text
+    };
+    const Case cases[] = {
+        {"a chunked body",
+         Head("PUT /api/players/0", json + "Transfer-Encoding: chunked\r\n") +
+             "6\r\n{\"batt\r\nb\r\ning\": \"71\"}\r\n0\r\n\r\n",
+         200, nullptr},
+        {"malformed chunks",
+         Head("PUT /api/players/0", json + "Transfer-Encoding: chunked\r\n") +
+             "zz\r\n{}\r\n0\r\n\r\n",
+         400, "its chunks cannot be read"},
+        {"JSON sent as a form",
+         Head("PUT /api/players/0",
+              "Content-Type: application/x-www-form-urlencoded\r\n"
+              "Content-Length: " +
+                  std::to_string(big.size()) + "\r\n") +
+             big,
+         415, "must be JSON"},
+        {"a body without a type", Head("PUT /api/players/0", "Content-Length: 2\r\n") + "{}", 415,
+         "must be JSON"},
+        {"a gzip body",
+         Head("PUT /api/players/0", json + "Content-Encoding: gzip\r\nContent-Length: 2\r\n") +
+             "{}",
+         415, "uncompressed"},
+        {"a length over the limit, body unsent",
+         Head("PUT /api/players/0", json + "Content-Length: 2000000\r\n"), 413,
+         "larger than 1 MiB"},
+        {"a POST without a length", Head("POST /api/undo", ""), 400, "Content-Length: 0"},
+        {"a length that is no number",
+         Head("PUT /api/players/0", json + "Content-Length: 2x\r\n") + "{}", 400, "not a number"},
+        {"another transfer coding",
+         Head("PUT /api/players/0", json + "Transfer-Encoding: gzip\r\n"), 400, "chunked"},
+        {"a length and chunks",
+         Head("PUT /api/players/0", json + "Transfer-Encoding: chunked\r\n"
+                                           "Content-Length: 5\r\n") +
+             "0\r\n\r\n",
+         400, "both"},
+        {"a DELETE with a body",
+         Head("DELETE /api/players/3", json + "Content-Length: 2\r\n") + "{}", 400,
+         "takes no body"},
+        {"another method", Head("PATCH /api/players/0", json + "Content-Length: 2\r\n") + "{}", 405,
+         "GET, PUT, POST and DELETE"},
+        {"a line that is no request", "NOT HTTP\r\n\r\n", 400, "request line"},
+        {"a head that never ends", "GET /api/league HTTP/1.1\r\nHost: x\r\n", 408, "in time"},
+        {"a body to a path that takes none",
+         Head("POST /api/nothing", json + "Transfer-Encoding: chunked\r\n") +
+             "2\r\n{}\r\n0\r\n\r\n",
+         404, "not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawConnection raw(port_);
+        ASSERT_TRUE(raw.Send(c.request));
+        auto [status, body] = raw.Answer();
+        EXPECT_EQ(status, c.status) << body;
+        Json answer = Json::parse(body, nullptr, false);
+        if (c.reason != nullptr) {
+            ASSERT_TRUE(answer.is_object()) << body;
+            EXPECT_NE(answer["error"].get<std::string>().find(c.reason), std::string::npos)
+                << answer["error"];
+        }
+    }
+    Json league = Call("GET", "/api/league", "", 200);
+    EXPECT_EQ(league["players"][0]["batting"], "71");
+    EXPECT_EQ(league["players"].size(), 756u);
+    EXPECT_EQ(league["undo"], 1) << "one edit, the chunked one";
+}
+
+// A chunked body over the limit is refused once the limit is passed, not
+// after it was read whole.
+TEST_F(InspectEditLimits, AChunkedBodyOverTheLimitIsRefusedBeforeItIsRead) {
+    RawConnection raw(port_);
+    ASSERT_TRUE(raw.Send(Head("PUT /api/players/0",
+                              "Content-Type: application/json\r\n"
+                              "Transfer-Encoding: chunked\r\n") +
+                         "10000\r\n{\"last_name\": \"" + std::string(0x10000 - 15, 'x') + "\r\n"));
+    constexpr size_t kSent = size_t{256} << 20;
+    std::atomic<size_t> sent{0};
+    std::thread sender([&] {
+        const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+        while (sent < kSent && raw.Send(chunk)) {
+            sent += 0x10000;
+        }
+    });
+    auto [status, body] = raw.Answer();
+    sender.join();
+    EXPECT_EQ(status, 413) << body;
+    EXPECT_EQ(Json::parse(body, nullptr, false),
+              Json({{"error", "the body is larger than 1 MiB"}}));
+    EXPECT_LT(sent.load(), kSent) << "the editor read the whole body";
+    EXPECT_EQ(Call("GET", "/api/league", "", 200)["undo"], 0);
+}
+
+// Connections that send a header line now and then, without the token, hold
+// no one back: the user's requests are answered meanwhile.  (The client's
+// timeout is only a guard against a hang.)
+TEST_F(InspectEditLimits, SlowConnectionsDoNotHoldTheUsersRequestsBack) {
+    constexpr int kSlow = 60;
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < kSlow; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(port_));
+        slow.back()->Send("GET /api/league HTTP/1.1\r\n");
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (int round = 0; !done; ++round) {
+            for (auto& connection : slow) {
+                connection->Send("X-Slow-" + std::to_string(round) + ": 1\r\n");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    httplib::Client user("127.0.0.1", port_);
+    user.set_default_headers({{"X-Tarnwick-Token", token_}});
+    user.set_connection_timeout(10);
+    user.set_read_timeout(10);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        httplib::Result result = user.Get("/api/problems");
+        ASSERT_TRUE(result) << httplib::to_string(result.error());
+        EXPECT_EQ(result->status, 200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    done = true;
+    trickle.join();
+}
+
+// A port that an editor holds is refused to a second one, never shared.
+TEST_F(InspectEditApi, ATakenPortIsRefusedNotShared) {
+    std::string port = std::to_string(port_);
+    RunResult second =
+        RunInspector({"edit", "--no-browser", "--port", port, dir_.path()}, dir_.path());
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, "tarnwick-inspect: port " + port + " is in use\n");
+    EXPECT_EQ(Call("GET", "/api/league", "", 200)["players"].size(), 756u);
+}
+
+// A league too large to edit is refused at load, its size and the limit
+// named.
+TEST(InspectEdit, ALeagueTooLargeToEditIsRefusedAtLoad) {
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteFile(dir / "player.csv", SamplePlayers()));
+    ASSERT_TRUE(WriteFile(dir / "team.csv", SampleTeams()));
+    uint64_t teams = SampleTeams().size();
+    std::filesystem::resize_file(std::filesystem::path(dir / "player.csv"), (uint64_t{40} << 20));
+    RunResult run = RunInspector({"edit", "--no-browser", dir.path()}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "tarnwick-inspect: the league is too large to edit: player.csv and team.csv hold " +
+                  std::to_string((uint64_t{40} << 20) + teams) +
+                  " bytes, and the editor takes at most 33554432 (32 MiB); a league the "
+                  "game can hold is far smaller\n");
 }
 
 // A league that cannot be loaded is said as normalize says it, and nothing
