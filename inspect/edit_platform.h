@@ -40,8 +40,9 @@ std::string CurrentFolderName();
 struct InterruptWatch;
 using InterruptWatchPtr = std::unique_ptr<InterruptWatch, void (*)(InterruptWatch*)>;
 
-// While the watch lives, an interruption (SIGINT and SIGTERM; Ctrl-C,
-// Ctrl-Break and a closed console on Windows) does not end the process:
+// While the watch lives, an interruption (SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT; Ctrl-C, Ctrl-Break and a closed console on Windows) does not end
+// the process:
 // stop(context) is called on a thread of the watch's, again every 100 ms
 // until the watch ends, so that the caller can finish and tidy up.  Made
 // before any other thread is started (POSIX holds the signals back in

@@ -28,7 +28,9 @@ namespace tarnwick::inspect {
 
 namespace {
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM};
+// The signals that the exporter's temporary files are cleaned up on:
+// Ctrl-C, kill, a closed terminal and the quit key.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Writes all the bytes; false on any failure.
 bool WriteAll(int fd, std::string_view bytes) {

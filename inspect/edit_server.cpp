@@ -229,6 +229,7 @@ struct EditServer {
     std::mutex lock;       // one request at a time on the league
     std::vector<ShownProblem> shown;  // the problems as the last answer left them
     uint64_t version = 0;             // that answer's state, one more at every change
+    std::atomic<bool> stopped{false};  // told to stop: the HTTP library takes one stop only
 };
 
 namespace {
@@ -1198,7 +1199,7 @@ void Route(EditServer& s) {
               }));
     http.Post("/api/quit", [&s](const Request&, Response& response, const Reader&) {
         Answer(response, 200, Json{{"quit", true}});
-        s.http.stop();
+        StopEditServer(s);
     });
     // Any other path with a body is refused before its body is read.
     auto elsewhere = [](const Request&, Response& response, const Reader&) {
@@ -1279,7 +1280,10 @@ void ServeEditRequests(EditServer& server) {
 }
 
 void StopEditServer(EditServer& server) {
-    server.http.stop();
+    // A Quit and an interruption, or two Quits, may come together.
+    if (!server.stopped.exchange(true)) {
+        server.http.stop();
+    }
 }
 
 namespace {

@@ -834,8 +834,9 @@ TEST_F(InspectEditApi, ThePageNeedsNoTokenAndNoCookieAdmits) {
 #ifndef _WIN32
 // The browser is opened on a private file, never on the token: a fake
 // opener first on PATH keeps its arguments, the file and their modes, then
-// ends the editor by the page's Quit (through bash's /dev/tcp) or by Ctrl-C
-// (SIGINT to the editor); either way the file and its folder are gone after.
+// ends the editor by the page's Quit (through bash's /dev/tcp) or by a
+// signal (Ctrl-C, kill, a closed terminal, the quit key); either way the
+// file and its folder are gone after.
 TEST(InspectEdit, OpensTheBrowserOnAPrivatePageThatForwardsToTheToken) {
     const char* opener = R"sh(#!/bin/bash
 printf '%s\n' "$@" > "$FAKE_LOG/argv"
@@ -851,10 +852,12 @@ if [ "$FAKE_END" = quit ]; then
         kill -TERM "$PPID"  # no page to quit by: the test fails, but ends
     fi
 else
-    kill -INT "$PPID"
+    kill -"$FAKE_END" "$PPID"
 fi
 )sh";
-    for (const std::string end : {"quit", "interrupt"}) {
+    const std::pair<std::string, int> ends[] = {
+        {"quit", 0}, {"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT}};
+    for (const auto& [end, signal_number] : ends) {
         SCOPED_TRACE(end);
         ScratchFolder dir;
         ASSERT_TRUE(WriteFile(dir / "player.csv", SamplePlayers()));
@@ -872,10 +875,10 @@ fi
                          "FAKE_LOG=" + log, "FAKE_END=" + end});
         options.args = {"edit", "--port", "0"};
         RunResult run = RunTool(InspectorPath(), options);
-        if (end == "quit") {
+        if (signal_number == 0) {
             EXPECT_EQ(run.exit_code, 0) << run.err;
         } else {
-            EXPECT_EQ(run.signal, SIGINT) << run.err;
+            EXPECT_EQ(run.signal, signal_number) << run.err;
         }
         EXPECT_EQ(run.err, "");
         const std::string address = run.out.substr(0, run.out.find('\n'));
