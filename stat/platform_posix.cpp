@@ -106,12 +106,21 @@ namespace {
 // Opens for reading without waiting (a FIFO's open would wait for a
 // writer), then lets reads of anything but a regular file wait as usual; a
 // regular file's reads never wait, whatever the flag says.
+// A terminal opened so never becomes the controlling one.  A regular file
+// that another program holds a lease on (a file server) is opened again
+// waiting, as a read of it always did.
 int OpenWithoutWaiting(const char* path) {
     int fd;
     do {
-        fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     struct stat info;
+    if (fd < 0 && errno == EWOULDBLOCK && stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+        do {
+            fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    }
     if (fd < 0 || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))) {
         return fd;
     }
@@ -132,8 +141,15 @@ NativeFile OpenForReading(const char* path) {
 }
 
 NativeFile OpenRegularFile(const char* path) {
-    int fd = OpenWithoutWaiting(path);
+    // A device is refused before it is opened, since opening one can act
+    // (a tape rewinds, a modem hangs up); the open file is looked at again,
+    // for what may have been put at path in between.
     struct stat info;
+    if (stat(path, &info) == 0 && KindOf(info) == FileKind::kOther) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = OpenWithoutWaiting(path);
     if (fd >= 0 && fstat(fd, &info) == 0 && KindOf(info) == FileKind::kOther) {
         close(fd);
         errno = EINVAL;

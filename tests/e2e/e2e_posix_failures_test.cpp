@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -220,6 +222,40 @@ TEST(e2eFailures, FifoPlayerFileIsReadWhenWrittenAndAnOpenErrorWhenNot) {
         FileSet expected = written ? DataFilesIn(regular.path()) : FileSet{};
         EXPECT_EQ(DataFilesIn(dir.path()), expected);
     }
+}
+
+// The descriptor that holds the lease of the test below, for its signal.
+int leased_fd = -1;
+
+void ReleaseLease(int) {
+    fcntl(leased_fd, F_SETLEASE, F_UNLCK);
+}
+
+// A regular input that another program holds a write lease on (a file
+// server does) is read once the lease is given up, as it always was: opened
+// without waiting, it would be an open error at once.
+TEST(e2eFailures, LeasedPlayerFileIsReadOnceTheLeaseIsGivenUp) {
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteLeague(dir.path(), MiniLeague()));
+    leased_fd = open((dir / "player.csv").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(leased_fd, 0);
+    struct sigaction action = {};
+    struct sigaction before = {};
+    action.sa_handler = ReleaseLease;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGIO, &action, &before), 0);
+    if (fcntl(leased_fd, F_SETLEASE, F_WRLCK) != 0) {
+        sigaction(SIGIO, &before, nullptr);
+        close(leased_fd);
+        GTEST_SKIP() << "no leases here: " << std::strerror(errno);
+    }
+
+    const RunResult run = RunExporter(dir.path());
+
+    sigaction(SIGIO, &before, nullptr);
+    close(leased_fd);
+    EXPECT_EQ(run.out, MiniLeagueSuccess());
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 // A FIFO that a command of the inspector reads is refused at once with the
