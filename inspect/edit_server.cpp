@@ -193,7 +193,10 @@ class EditHttp final : public httplib::Server {
         waiting_.fetch_sub(1);
         if (refused == 0) {
             bool closed = false;
-            process_request(stream, true, closed, nullptr);
+            // An answer goes whole: a range of one would cut its JSON, and
+            // an edit's changes with it.
+            process_request(stream, true, closed,
+                            [](httplib::Request& request) { request.ranges.clear(); });
         } else if (refused > 0) {
             std::string body = Json{{"error", BareReason(refused)}}.dump();
             std::string answer =
@@ -1122,6 +1125,13 @@ void Route(EditServer& s) {
     http.set_tcp_nodelay(true);
     http.set_socket_options([](socket_t listener) { HoldPortAlone(listener); });
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    // A client that asks before it sends its body hears the same answer as
+    // one that sends it: a refusal at once, never an invitation to send.
+    http.set_expect_100_continue_handler(
+        [&s](const httplib::Request& request, httplib::Response& response) {
+            return Admit(s, request, response) && AdmitBody(request, response) ? 100
+                                                                              : response.status;
+        });
     http.set_pre_routing_handler(
         [&s](const httplib::Request& request, httplib::Response& response) {
             return Admit(s, request, response) && AdmitBody(request, response)

@@ -677,6 +677,16 @@ TEST_F(InspectEditLimits, BodiesAreHeldToTheirLimitAndTypeInEveryForm) {
          "GET, PUT, POST and DELETE"},
         {"a line that is no request", "NOT HTTP\r\n\r\n", 400, "request line"},
         {"a head that never ends", "GET /api/league HTTP/1.1\r\nHost: x\r\n", 408, "in time"},
+        {"a range of an answer", Head("GET /api/problems", "Range: bytes=0-5\r\n"), 200, nullptr},
+        {"ranges of an answer",
+         Head("GET /api/problems", "Range: bytes=0-1,3-4,100000-200000\r\n"), 200, nullptr},
+        {"a body asked for without the token",
+         "POST /api/save HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+             "\r\nExpect: 100-continue\r\n" + json + "Content-Length: 2\r\n\r\n",
+         403, "token"},
+        {"a body over the limit asked for",
+         Head("PUT /api/players/0", json + "Expect: 100-continue\r\nContent-Length: 2000000\r\n"),
+         413, "larger than 1 MiB"},
         {"a body to a path that takes none",
          Head("POST /api/nothing", json + "Transfer-Encoding: chunked\r\n") +
              "2\r\n{}\r\n0\r\n\r\n",
@@ -689,6 +699,7 @@ TEST_F(InspectEditLimits, BodiesAreHeldToTheirLimitAndTypeInEveryForm) {
         auto [status, body] = raw.Answer();
         EXPECT_EQ(status, c.status) << body;
         Json answer = Json::parse(body, nullptr, false);
+        EXPECT_FALSE(answer.is_discarded()) << "not whole JSON: " << body;
         if (c.reason != nullptr) {
             ASSERT_TRUE(answer.is_object()) << body;
             EXPECT_NE(answer["error"].get<std::string>().find(c.reason), std::string::npos)
