@@ -232,7 +232,7 @@ int64_t MapLine(InputFile file, int64_t line) {
 bool ReadInput(Input& input) {
     NativeFile file = OpenRegularFile(input.name);
     if (file == kNoFile) {
-        Report("%s: cannot open: %s", input.name, std::strerror(errno));
+        Report("%s: cannot open: %s", input.name, OpenFailureText(errno));
         return false;
     }
     FileKind kind;
@@ -489,7 +489,7 @@ bool FillWindow(size_t size, const char* name) {
 
 bool OpenSource(const char* path, const char* name) {
     if (!OpenSourceFile(source, path)) {
-        Report("%s: cannot open: %s", name, std::strerror(errno));
+        Report("%s: cannot open: %s", name, OpenFailureText(errno));
         return false;
     }
     return FillWindow(kNormalizeWindow, name);

@@ -20,6 +20,7 @@
 #include "checks.h"
 #include "csv_line.h"
 #include "export_run.h"
+#include "messages.h"
 #include "normalize.h"
 #include "platform.h"
 #include "player_database.h"
@@ -136,7 +137,7 @@ bool LoadTable(const char* name, size_t fields, std::string* disk, std::vector<L
     if (!ReadWholeFile(name, disk)) {
         *error += name;
         *error += ": cannot read: ";
-        *error += std::strerror(errno);
+        *error += OpenFailureText(errno);
         *error += "\n";
         return false;
     }

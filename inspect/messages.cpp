@@ -1,6 +1,8 @@
 // The inspector's output, escaped on the way to a terminal.
 #include "messages.h"
 
+#include <cerrno>
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +94,10 @@ void Report(const char* format, ...) {
     PrintShown(stderr, terminal, format, args);
     va_end(args);
     WriteShown(stderr, terminal, "\n", 1);
+}
+
+const char* OpenFailureText(int error) {
+    return error == EINVAL ? "not a regular file" : std::strerror(error);
 }
 
 }  // namespace tarnwick::inspect

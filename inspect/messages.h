@@ -40,6 +40,10 @@ void PrintError(const char* format, ...) TARNWICK_PRINTF(1, 2);
 // error as PrintError does.
 void Report(const char* format, ...) TARNWICK_PRINTF(1, 2);
 
+// Why a file could not be opened, for a message: strerror's text, but for
+// what OpenRegularFile refuses (a FIFO, a device, a socket), which it says.
+const char* OpenFailureText(int error);
+
 }  // namespace tarnwick::inspect
 
 #endif

@@ -477,7 +477,7 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
     // The input is read as bytes: no line end is translated on the way in.
     NativeFile in_file = OpenRegularFile(in_path);
     if (in_file == kNoFile) {
-        Report("%s: cannot open: %s", in_path, std::strerror(errno));
+        Report("%s: cannot open: %s", in_path, OpenFailureText(errno));
         return 1;
     }
     size_t used = 0;

@@ -272,7 +272,7 @@ struct FifoInputCase {
 
 TEST(e2eFailures, InspectorCommandsRefuseAFifoAtOnce) {
     const std::string refused_input =
-        "tarnwick-inspect: player.csv: cannot open: Invalid argument\n";
+        "tarnwick-inspect: player.csv: cannot open: not a regular file\n";
     const std::string refused_team =
         "tarnwick-inspect: ./LAA.DAT: not a data file: not a regular file\n";
     const std::vector<FifoInputCase> cases = {
@@ -283,7 +283,7 @@ TEST(e2eFailures, InspectorCommandsRefuseAFifoAtOnce) {
          {"edit", "--no-browser"},
          "player.csv",
          "",
-         "tarnwick-inspect: player.csv: cannot read: Invalid argument\n"},
+         "tarnwick-inspect: player.csv: cannot read: not a regular file\n"},
         {"team",
          {"team", "LAA.DAT"},
          "LAA.DAT",
