@@ -326,8 +326,8 @@ bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     if (loaded) {
         bool players = LoadTable(kPlayerInputName, kPlayerColumns.size(), &league.disk_players,
                                  league.players, error);
-        bool teams = LoadTable(kTeamInputName, kTeamColumns.size(), &league.disk_teams,
-                               league.teams, error);
+        bool teams =
+            LoadTable(kTeamInputName, kTeamColumns.size(), &league.disk_teams, league.teams, error);
         loaded = players && teams;
     }
     UnlockFolder(lock);

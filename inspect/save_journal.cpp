@@ -257,8 +257,8 @@ JournalState ReadJournal(std::vector<ReadEntry>* entries) {
     if (!PathExists(kSaveJournalName)) {
         return errno == ENOENT ? JournalState::kNone : JournalState::kUnreadable;
     }
-    NativeFile file = IsOwnRegularFile(kSaveJournalName) ? OpenRegularFile(kSaveJournalName)
-                                                         : kNoFile;
+    NativeFile file =
+        IsOwnRegularFile(kSaveJournalName) ? OpenRegularFile(kSaveJournalName) : kNoFile;
     if (file == kNoFile) {
         return JournalState::kUnreadable;
     }
