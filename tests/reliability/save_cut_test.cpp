@@ -118,5 +118,34 @@ TEST(SaveCutOff, EveryOperationOfTheSaveLeavesOnePairWhole) {
     EXPECT_EQ(last, 1);
 }
 
+// The editor reads the pair while it holds the folder's lock, so that a save
+// in another editor (which takes it exclusively) never comes between its
+// reads of player.csv and team.csv.
+TEST(SaveCutOff, TheEditorLoadsThePairUnderTheFolderLock) {
+    ScratchFolder dir;
+    WriteSample(dir.path());
+    ScratchFolder logs;
+    std::string log = logs / "load.log";
+    Editor editor;
+    ASSERT_TRUE(
+        StartEditor(dir.path(), FaultShimEnvironment(0, log, "kill"), logs / "err", &editor));
+    QuitEditor(editor);
+    ASSERT_EQ(WaitForEditor(editor), 0);
+    bool locked = false;
+    int reads = 0;
+    for (const std::string& line : SplitLines(ReadFile(log))) {
+        std::string operation = line.substr(line.find(' ') + 1);
+        if (operation == "flock-folder .\n") {
+            locked = true;
+        } else if (operation == "close-folder .\n") {
+            locked = false;
+        } else if (operation == "read player.csv\n" || operation == "read team.csv\n") {
+            EXPECT_TRUE(locked) << line;
+            ++reads;
+        }
+    }
+    EXPECT_GT(reads, 2);
+}
+
 }  // namespace
 }  // namespace tarnwick::test
