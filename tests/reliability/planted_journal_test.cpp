@@ -69,8 +69,8 @@ std::string Journal(const std::string& lines) {
 // A folder being staged: the league, a folder beside it with a file no save
 // has any business with, and the writing ends of FIFOs the test holds open.
 struct Stage {
-    std::string league;   // the league folder
-    std::string victim;   // the file outside it, by its full path
+    std::string league;      // the league folder
+    std::string victim;      // the file outside it, by its full path
     std::vector<int>* held;  // FIFOs held open for writing, so that a read would wait
 };
 
@@ -95,9 +95,9 @@ void GiveToNobody(const std::string& path) {
 }
 
 struct PlantCase {
-    const char* name;                       // the test's name
-    bool as_root;                           // needs root, to give a file to another user
-    bool whole;                             // the journal reads whole: it is dropped
+    const char* name;                         // the test's name
+    bool as_root;                             // needs root, to give a file to another user
+    bool whole;                               // the journal reads whole: it is dropped
     std::function<void(const Stage&)> plant;  // plants the journal and its files
 };
 
@@ -113,10 +113,9 @@ const PlantCase kCases[] = {
      }},
     {"ATempInTheFolderAbove", false, false,
      [](const Stage& s) {
-         ASSERT_TRUE(WriteFile(
-             s.league + "/" + kJournal,
-             Journal(Line("player.csv", "../outside/.notes", kVictimBytes,
-                          DigestField(SamplePlayers())))));
+         ASSERT_TRUE(WriteFile(s.league + "/" + kJournal,
+                               Journal(Line("player.csv", "../outside/.notes", kVictimBytes,
+                                            DigestField(SamplePlayers())))));
      }},
     {"ATempOfAnotherName", false, false,
      [](const Stage& s) {
@@ -126,9 +125,9 @@ const PlantCase kCases[] = {
     {"ATempThatIsALink", false, true,
      [](const Stage& s) {
          std::filesystem::create_symlink(s.victim, s.league + "/" + kPlayerTemp);
-         ASSERT_TRUE(WriteFile(s.league + "/" + kJournal,
-                               Journal(Line("player.csv", kPlayerTemp, kVictimBytes,
-                                            DigestField(SamplePlayers())))));
+         ASSERT_TRUE(WriteFile(
+             s.league + "/" + kJournal,
+             Journal(Line("player.csv", kPlayerTemp, kVictimBytes, DigestField(SamplePlayers())))));
      }},
     {"ATempThatIsAFifo", false, true,
      [](const Stage& s) {
@@ -165,8 +164,7 @@ const PlantCase kCases[] = {
     {"AnEntryGivenTwice", false, false,
      [](const Stage& s) {
          ASSERT_TRUE(WriteFile(s.league + "/" + kPlayerTemp, PlantedPlayers()));
-         ASSERT_TRUE(
-             WriteFile(s.league + "/" + kJournal, Journal(PlayerLine() + PlayerLine())));
+         ASSERT_TRUE(WriteFile(s.league + "/" + kJournal, Journal(PlayerLine() + PlayerLine())));
      }},
     // As an earlier save wrote a .bak written in place, cut off after
     // player.csv was moved: the folder holds a mixed pair, and team.csv's
@@ -198,7 +196,7 @@ std::vector<std::string> Contents(const std::string& dir) {
     std::vector<std::string> contents;
     for (const std::string& name : ListFolder(dir)) {
         std::string path = dir + "/" + name;
-        std::string what = IsSymlink(path)        ? "link to " + ReadLink(path)
+        std::string what = IsSymlink(path)       ? "link to " + ReadLink(path)
                            : IsRegularFile(path) ? ReadFile(path)
                                                  : "not a file";
         contents.push_back(name + ": " + what);
