@@ -198,8 +198,9 @@ bool IsBackupName(std::string_view name) {
 
 // An entry a save could have written after those before it: a name of the
 // set not given yet, a temporary file that is that name's in the folder
-// (so no other file is ever read or removed), and "any old bytes" only for
-// a .bak, so that player.csv and team.csv are always checked for a change.
+// (so no other file is ever read or removed), and "written in place" and
+// "any old bytes" only for a .bak, so that player.csv and team.csv are
+// always moved and checked for a change.
 bool IsSavedEntry(const ReadEntry& entry, const std::vector<ReadEntry>& before) {
     for (const ReadEntry& earlier : before) {
         if (earlier.name == entry.name) {
@@ -207,8 +208,9 @@ bool IsSavedEntry(const ReadEntry& entry, const std::vector<ReadEntry>& before) 
         }
     }
     const char* name = entry.name.c_str();
+    bool backup = IsBackupName(entry.name);
     return IsSavedName(entry.name) && (entry.in_place || IsTempNameOfAny(entry.temp, &name, 1)) &&
-           (!entry.any_old || IsBackupName(entry.name));
+           (!entry.in_place || backup) && (!entry.any_old || backup);
 }
 
 // The entries of a journal's text; false when it does not read whole.
