@@ -12,7 +12,7 @@
 // one line per file of the set; a name and its temporary file's name are
 // given with their lengths, so any bytes they hold read back; TEMP_LENGTH
 // TEMP is "-" for a file written in place (a .bak that is a device), which
-// takes no part in the moves; SIZE and DIGEST are the bytes the file gets,
+// is never moved; SIZE and DIGEST are the bytes the file gets,
 // OLD_SIZE and OLD_DIGEST those it replaces ("- -" for a .bak, which any
 // file may have been); the last line's DIGEST is the digest of every byte
 // before it.  A file is known by its size and 64-bit FNV-1a digest: enough
