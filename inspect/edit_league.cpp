@@ -316,14 +316,23 @@ bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     league.undone.clear();
     league.redone.clear();
     league.backed_up = false;
-    if (!RecoverInterruptedSaveLocked(error) || !FitsEditor(error)) {
+    if (!RecoverInterruptedSaveLocked(error)) {
         return false;
     }
-    bool players = LoadTable(kPlayerInputName, kPlayerColumns.size(), &league.disk_players,
-                             league.players, error);
-    bool teams =
-        LoadTable(kTeamInputName, kTeamColumns.size(), &league.disk_teams, league.teams, error);
-    return players && teams;
+    // A save in another editor puts the whole pair in place before this
+    // reads either file, or after it has read both.
+    FolderLock lock;
+    LockFolder(lock, ".", true);
+    bool loaded = FitsEditor(error);
+    if (loaded) {
+        bool players = LoadTable(kPlayerInputName, kPlayerColumns.size(), &league.disk_players,
+                                 league.players, error);
+        bool teams =
+            LoadTable(kTeamInputName, kTeamColumns.size(), &league.disk_teams, league.teams, error);
+        loaded = players && teams;
+    }
+    UnlockFolder(lock);
+    return loaded;
 }
 
 std::string StrictText(std::span<const LeagueRow> rows) {

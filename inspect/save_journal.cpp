@@ -9,14 +9,22 @@
 //   ...
 //   end DIGEST
 //
-// one line per file of the set; a name and a temporary file's path are
-// given with their lengths, so any bytes they hold read back; SIZE and
-// DIGEST are the bytes the file gets, OLD_SIZE and OLD_DIGEST those it
-// replaces ("- -" when any may be there); the last line's DIGEST is the
-// digest of every byte before it.  A file is known by its size and 64-bit
-// FNV-1a digest: enough to tell a file a save wrote from one cut short or
-// changed since.  Only the names a save writes are taken, so a journal
-// planted in a league folder can replace no other file.
+// one line per file of the set; a name and its temporary file's name are
+// given with their lengths, so any bytes they hold read back; TEMP_LENGTH
+// TEMP is "-" for a file written in place (a .bak that is a device), which
+// is never moved; SIZE and DIGEST are the bytes the file gets,
+// OLD_SIZE and OLD_DIGEST those it replaces ("- -" for a .bak, which any
+// file may have been); the last line's DIGEST is the digest of every byte
+// before it.  A file is known by its size and 64-bit FNV-1a digest: enough
+// to tell a file a save wrote from one cut short or changed since.
+//
+// A journal planted in a league folder (by another user of a shared folder,
+// or by hand) must not make recovery read, replace or remove any other
+// file: a journal is taken only when it is a regular file of the user's,
+// each of its names is one a save writes, given once, and each temporary
+// file is that name's temporary name in the folder, itself a regular file
+// of the user's.  Every file is opened as a regular file only, so that a
+// FIFO never holds the folder's lock.
 #include "save_journal.h"
 
 #include <array>
@@ -38,6 +46,13 @@ constexpr std::string_view kJournalHeader = "tarnwick-inspect save journal 1\n";
 constexpr std::string_view kJournalEnd = "end ";
 constexpr const char* kRolledBack =
     "an interrupted save was rolled back: the folder holds the pair it had";
+// The journal is put in place whole by a move, after every file it names is
+// flushed: one that does not read whole was damaged or changed by hand, and
+// nothing can be told from it, so it and every temporary file stay.
+constexpr std::string_view kUnreadableJournal =
+    " cannot be read as the journal of a save, so an interrupted save is neither completed nor "
+    "rolled back and the folder is left as it is: see that player.csv and team.csv (or the "
+    ".bak pair) are the pair you want, then remove ";
 // Far above the four lines of a save: a larger file is no journal of one.
 constexpr size_t kJournalMaxBytes = 4 * (2 * kPathMax + 128) + 128;
 
@@ -68,7 +83,7 @@ Digest DigestOf(std::string_view bytes) {
 // The digest of the file at path, read in pieces; false when it cannot be
 // opened or read.
 bool DigestFile(const char* path, Digest* digest) {
-    NativeFile file = OpenForReading(path);
+    NativeFile file = OpenRegularFile(path);
     if (file == kNoFile) {
         return false;
     }
@@ -85,7 +100,7 @@ bool DigestFile(const char* path, Digest* digest) {
 
 // Copies the file at path into an open output file; false on any failure.
 bool CopyInto(const char* path, OutputFile& out) {
-    NativeFile file = OpenForReading(path);
+    NativeFile file = OpenRegularFile(path);
     if (file == kNoFile) {
         return false;
     }
@@ -116,7 +131,8 @@ void AppendDigest(std::string& text, const Digest* digest) {
 // One file of a journal read back.
 struct ReadEntry {
     std::string name;  // the file of the set
-    std::string temp;  // its temporary file
+    std::string temp;  // its temporary file; "" when written in place
+    bool in_place;     // written in place by the save: nothing to move
     Digest bytes;      // what the save gives it
     bool any_old;      // any file may be there before
     Digest old;        // what was there before, unless any_old
@@ -176,15 +192,25 @@ bool IsSavedName(std::string_view name) {
     return false;
 }
 
-// A temporary file of a save is a hidden file: its last part starts with a
-// dot and is more than one.
-bool IsTempPath(std::string_view temp) {
-    size_t start = temp.size();
-    while (start > 0 && !IsPathSeparator(temp[start - 1])) {
-        --start;
+bool IsBackupName(std::string_view name) {
+    return name == kPlayerBackupName || name == kTeamBackupName;
+}
+
+// An entry a save could have written after those before it: a name of the
+// set not given yet, a temporary file that is that name's in the folder
+// (so no other file is ever read or removed), and "written in place" and
+// "any old bytes" only for a .bak, so that player.csv and team.csv are
+// always moved and checked for a change.
+bool IsSavedEntry(const ReadEntry& entry, const std::vector<ReadEntry>& before) {
+    for (const ReadEntry& earlier : before) {
+        if (earlier.name == entry.name) {
+            return false;
+        }
     }
-    std::string_view last = temp.substr(start);
-    return last.size() > 2 && last[0] == '.' && last != "..";
+    const char* name = entry.name.c_str();
+    bool backup = IsBackupName(entry.name);
+    return IsSavedName(entry.name) && (entry.in_place || IsTempNameOfAny(entry.temp, &name, 1)) &&
+           (!entry.in_place || backup) && (!entry.any_old || backup);
 }
 
 // The entries of a journal's text; false when it does not read whole.
@@ -199,7 +225,12 @@ bool ParseJournal(std::string_view text, std::vector<ReadEntry>* entries) {
         ReadEntry entry;
         entry.name = Text(c);
         Expect(c, " ");
-        entry.temp = Text(c);
+        entry.in_place = c.rest.substr(0, 2) == "- ";
+        if (entry.in_place) {
+            Expect(c, "-");
+        } else {
+            entry.temp = Text(c);
+        }
         Expect(c, " ");
         entry.bytes = DigestField(c);
         Expect(c, " ");
@@ -210,8 +241,7 @@ bool ParseJournal(std::string_view text, std::vector<ReadEntry>* entries) {
             entry.old = DigestField(c);
         }
         Expect(c, "\n");
-        c.ok = c.ok && IsSavedName(entry.name) && IsTempPath(entry.temp) &&
-               entries->size() < kSavedNames.size();
+        c.ok = c.ok && IsSavedEntry(entry, *entries);
         entries->push_back(std::move(entry));
     }
     Expect(c, kJournalEnd);
@@ -221,12 +251,18 @@ bool ParseJournal(std::string_view text, std::vector<ReadEntry>* entries) {
            digest == Mix(kDigestStart, text.substr(0, end_line));
 }
 
-enum class JournalState { kNone, kCut, kWhole };
+// kUnreadable: a journal is there (or may be) that is not one a save of
+// this user wrote, whole.
+enum class JournalState { kNone, kUnreadable, kWhole };
 
 JournalState ReadJournal(std::vector<ReadEntry>* entries) {
-    NativeFile file = OpenForReading(kSaveJournalName);
+    if (!PathExists(kSaveJournalName)) {
+        return errno == ENOENT ? JournalState::kNone : JournalState::kUnreadable;
+    }
+    NativeFile file =
+        IsOwnRegularFile(kSaveJournalName) ? OpenRegularFile(kSaveJournalName) : kNoFile;
     if (file == kNoFile) {
-        return errno == ENOENT ? JournalState::kNone : JournalState::kCut;
+        return JournalState::kUnreadable;
     }
     std::string text;
     char buffer[4096];
@@ -236,7 +272,7 @@ JournalState ReadJournal(std::vector<ReadEntry>* entries) {
     }
     CloseFile(file);
     bool whole = n == 0 && text.size() <= kJournalMaxBytes && ParseJournal(text, entries);
-    return whole ? JournalState::kWhole : JournalState::kCut;
+    return whole ? JournalState::kWhole : JournalState::kUnreadable;
 }
 
 // Removes what saves cut off left in the folder: temporary files of the
@@ -251,7 +287,7 @@ void SweepLeftovers() {
 // The state of one file of a whole journal.
 struct Found {
     bool placed;   // it holds the bytes saved
-    bool temp;     // its temporary file holds them
+    bool temp;     // its temporary file, one of the user's, holds them
     bool changed;  // it holds neither these nor those it replaced
 };
 
@@ -262,12 +298,17 @@ bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
     std::vector<Found> found;
     const char* changed = nullptr;
     for (const ReadEntry& entry : entries) {
+        if (entry.in_place) {
+            found.push_back({false, false, false});
+            continue;
+        }
         Digest on_disk;
         bool exists = DigestFile(entry.name.c_str(), &on_disk);
         Digest temp;
         Found f;
         f.placed = exists && on_disk == entry.bytes;
-        f.temp = DigestFile(entry.temp.c_str(), &temp) && temp == entry.bytes;
+        f.temp = IsOwnRegularFile(entry.temp.c_str()) && DigestFile(entry.temp.c_str(), &temp) &&
+                 temp == entry.bytes;
         f.changed = !f.placed && (!f.temp || (exists && !entry.any_old && on_disk != entry.old));
         if (f.changed && changed == nullptr) {
             changed = entry.name.c_str();
@@ -304,7 +345,7 @@ bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
     std::array<OutputFile, kSavedNames.size()> out;
     int count = 0;
     for (size_t k = 0; k < entries.size(); ++k) {
-        if (found[k].placed) {
+        if (found[k].placed || entries[k].in_place) {
             continue;
         }
         const char* name = entries[k].name.c_str();
@@ -364,7 +405,11 @@ bool WriteSaveJournal(std::span<const JournalEntry> entries) {
         const char* name = entry.file->name;
         const char* temp = entry.file->temp;
         text += std::to_string(std::strlen(name)) + " " + name + " ";
-        text += std::to_string(std::strlen(temp)) + " " + temp + " ";
+        if (entry.file->in_place) {
+            text += "- ";
+        } else {
+            text += std::to_string(std::strlen(temp)) + " " + temp + " ";
+        }
         Digest bytes = DigestOf(entry.bytes);
         AppendDigest(text, &bytes);
         text += ' ';
@@ -407,14 +452,14 @@ bool RecoverInterruptedSave(std::string* error) {
     error->clear();
     std::vector<ReadEntry> entries;
     JournalState state = ReadJournal(&entries);
-    if (state == JournalState::kWhole && !CompleteSave(entries, error)) {
+    if (state == JournalState::kUnreadable) {
+        *error = kSaveJournalName;
+        *error += kUnreadableJournal;
+        *error += kSaveJournalName;
         return false;
     }
-    if (state == JournalState::kCut) {
-        // Written before any file was moved: the folder holds the old pair.
-        if (RemoveSaveJournal()) {
-            Report("%s", kRolledBack);
-        }
+    if (state == JournalState::kWhole && !CompleteSave(entries, error)) {
+        return false;
     }
     SweepLeftovers();
     return true;

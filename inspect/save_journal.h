@@ -5,13 +5,16 @@
 // A save writes every file of its set to a temporary file and flushes it;
 // only then is the journal written and flushed: a small file in the league
 // folder naming each file of the set, its temporary file and the bytes it
-// gets (their size and digest).  The files are then put in place, the
-// folder flushed, and the journal removed.  The next open (the editor's
-// load, build) finds a journal that reads whole and completes the save: the
-// temporary files still there are put in place through the same safe
-// replace.  A journal that does not read whole was cut off while it was
-// written, before any file was put in place: it and the temporary files
-// are removed.  Either way the user is told in one line on standard error.
+// gets (their size and digest).  The journal itself is put in place by a
+// move, so it is there whole or not at all.  The files are then put in
+// place, the folder flushed, and the journal removed.  The next open (the
+// editor's load, build, check) finds a journal that reads whole and
+// completes the save: the temporary files still there are put in place
+// through the same safe replace.  A journal that is there but does not read
+// whole (damaged, changed by hand, or not the user's) tells nothing: it and
+// the temporary files are left alone, and the open goes on as after a
+// completion that failed.  Either way the user is told in one line on
+// standard error.
 #ifndef TARNWICK_INSPECT_SAVE_JOURNAL_H
 #define TARNWICK_INSPECT_SAVE_JOURNAL_H
 
@@ -48,8 +51,9 @@ bool RemoveSaveJournal();
 
 // Completes or drops a save that was cut off, and removes the temporary
 // files that saves left; the caller holds the folder's lock (or could not
-// take it).  False, with *error saying why, only when a completion that was
-// begun failed: the journal then stays, to be completed at the next open.
+// take it).  False, with *error saying why, when a journal is there that
+// does not read whole, or a completion that was begun failed: the journal
+// and the temporary files then stay, for the next open or the user.
 bool RecoverInterruptedSave(std::string* error);
 
 // RecoverInterruptedSave with the folder's lock taken for the time it takes.

@@ -197,10 +197,15 @@ void AbandonOutputFile(OutputFile& file);
 // given to OpenOutputFile) of the last file moved into it.
 bool SyncOutputFolders(const char** failed);
 
+// True when name, in the current folder, is a file a run of this user could
+// have made: a regular file (not a link, a folder or a device) owned by the
+// user running the tool.  False also when that cannot be told.
+bool IsOwnRegularFile(const char* name);
+
 // The temporary files of the data files named in the current folder that
 // earlier runs left behind when they were killed: exactly the names
-// OpenOutputFile gives them, of regular files owned by the user running the
-// tool, nothing else, are removed.  Names of the form used before the
+// OpenOutputFile gives them, of files IsOwnRegularFile takes, nothing else,
+// are removed.  Names of the form used before the
 // marker (".NAME." and six characters) are a user's as far as anyone can
 // tell, and stay.
 void RemoveLeftoverTempFiles(const char* const* names, int count);

@@ -678,20 +678,19 @@ bool SyncOutputFolders(const char** failed) {
     return synced;
 }
 
+bool IsOwnRegularFile(const char* name) {
+    // Never a link, a folder, or a file of another user in a shared folder.
+    struct stat info;
+    return lstat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+}
+
 void RemoveLeftoverTempFiles(const char* const* names, int count) {
     DIR* folder = opendir(".");
     if (folder == nullptr) {
         return;
     }
-    uid_t user = geteuid();
     while (const struct dirent* entry = readdir(folder)) {
-        if (!IsTempNameOfAny(entry->d_name, names, count)) {
-            continue;
-        }
-        // Only a file this user's run could have made: never a link, a
-        // folder, or a file of another user in a shared folder.
-        struct stat info;
-        if (lstat(entry->d_name, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == user) {
+        if (IsTempNameOfAny(entry->d_name, names, count) && IsOwnRegularFile(entry->d_name)) {
             unlink(entry->d_name);
         }
     }

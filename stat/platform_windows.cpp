@@ -768,11 +768,22 @@ bool IsOwnedBy(const wchar_t* name, TokenOwners& owners) {
 
 }  // namespace
 
-void RemoveLeftoverTempFiles(const char* const* names, int count) {
-    TokenOwners owners;
-    if (!ReadTokenOwners(owners)) {
-        return;  // no file can be told to be this user's
+bool IsOwnRegularFile(const char* name) {
+    wchar_t wide[kPathMax];
+    if (!WidePath(name, wide)) {
+        return false;
     }
+    // Never a folder or a link, nor a file another user owns.
+    constexpr DWORD kNotMade = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotMade) != 0) {
+        return false;
+    }
+    TokenOwners owners;
+    return ReadTokenOwners(owners) && IsOwnedBy(wide, owners);
+}
+
+void RemoveLeftoverTempFiles(const char* const* names, int count) {
     WIN32_FIND_DATAW entry;
     HANDLE find =
         FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
@@ -780,18 +791,12 @@ void RemoveLeftoverTempFiles(const char* const* names, int count) {
         return;
     }
     do {
-        // Only a file this user's run could have made: never a folder or a
-        // link, nor a file another user owns.
-        constexpr DWORD kNotMade = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-        if ((entry.dwFileAttributes & kNotMade) != 0) {
-            continue;
-        }
         char entry_name[kPathMax];
         if (WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, entry_name,
                                 static_cast<int>(sizeof entry_name), nullptr, nullptr) == 0) {
             continue;
         }
-        if (IsTempNameOfAny(entry_name, names, count) && IsOwnedBy(entry.cFileName, owners)) {
+        if (IsTempNameOfAny(entry_name, names, count) && IsOwnRegularFile(entry_name)) {
             DeleteFileW(entry.cFileName);
         }
     } while (FindNextFileW(find, &entry));

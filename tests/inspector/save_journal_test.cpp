@@ -6,6 +6,7 @@
 // save left behind.  Runs on both systems (under wine for Windows).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -43,10 +44,12 @@ Pairs MakePairs() {
 struct CutCase {
     const char* name;   // the test's name
     int moved;          // files put in place before the cut: none, player.csv, both
-    long journal_cut;   // the journal's bytes left (>0) or taken off its end (<0); 0: whole
+    long journal_cut;   // >0: cut while written, that many bytes in its temporary file;
+                        // <0: that many bytes taken off its end once in place; 0: whole
     bool team_changed;  // team.csv written by another hand after the cut
     bool completed;     // the next open finds the saved pair
     const char* note;   // the line the next open says; "" for none
+    bool left_alone;    // the next open changes nothing and opens nothing
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) {
@@ -55,8 +58,11 @@ void PrintTo(const CutCase& c, std::ostream* out) {
 
 constexpr const char* kCompleted =
     "tarnwick-inspect: an interrupted save was completed: the folder holds the pair it saved\n";
-constexpr const char* kRolledBack =
-    "tarnwick-inspect: an interrupted save was rolled back: the folder holds the pair it had\n";
+constexpr const char* kLeftAlone =
+    "tarnwick-inspect: .tarnwick-save-journal cannot be read as the journal of a save, so an "
+    "interrupted save is neither completed nor rolled back and the folder is left as it is: see "
+    "that player.csv and team.csv (or the .bak pair) are the pair you want, then remove "
+    ".tarnwick-save-journal\n";
 constexpr const char* kChangedTeamCsv =
     "tarnwick-inspect: an interrupted save was not completed: team.csv was changed after it; "
     "the folder is left as it is\n";
@@ -89,19 +95,30 @@ void StageCut(const CutCase& c, const Pairs& p) {
         auto left = static_cast<size_t>(
             c.journal_cut > 0 ? c.journal_cut : static_cast<long>(journal.size()) + c.journal_cut);
         ASSERT_LT(left, journal.size());
-        ASSERT_TRUE(WriteFile(inspect::kSaveJournalName, journal.substr(0, left)));
+        if (c.journal_cut > 0) {
+            ASSERT_TRUE(std::filesystem::remove(inspect::kSaveJournalName));
+        }
+        const char* name = c.journal_cut > 0 ? "..tarnwick-save-journal.tarnwick-Ab3dE9"
+                                             : inspect::kSaveJournalName;
+        ASSERT_TRUE(WriteFile(name, journal.substr(0, left)));
     }
     if (c.team_changed) {
         ASSERT_TRUE(WriteFile("team.csv", ChangedTeams(p)));
     }
 }
 
-// The folder holds the pair expected and nothing a save leaves.
-void ExpectOpened(const CutCase& c, const Pairs& p, const std::string& dir) {
+// The folder holds the pair expected and nothing a save leaves, or (when
+// the journal is left alone) exactly what was staged.
+void ExpectOpened(const CutCase& c, const Pairs& p, const std::string& dir,
+                  const std::vector<std::string>& staged) {
     std::string players = c.completed || c.moved > 0 ? p.new_players : p.old_players;
     std::string teams = c.team_changed ? ChangedTeams(p) : c.completed ? p.new_teams : p.old_teams;
     EXPECT_EQ(ReadFile(dir + "/player.csv"), players);
     EXPECT_EQ(ReadFile(dir + "/team.csv"), teams);
+    if (c.left_alone) {
+        EXPECT_EQ(ListFolder(dir), staged);
+        return;
+    }
     for (const std::string& name : ListFolder(dir)) {
         EXPECT_NE(name[0], '.') << name << " left in " << dir;
     }
@@ -116,6 +133,7 @@ TEST_P(CutSave, NextOpenHasOnePairWhole) {
     ASSERT_TRUE(WriteFile("team.csv", SampleTeams()));
     Pairs p = MakePairs();
     StageCut(c, p);
+    std::vector<std::string> staged = ListFolder(dir.path());
     ScratchFolder copy;
     CopyFiles(dir.path(), copy.path());
 
@@ -127,13 +145,28 @@ TEST_P(CutSave, NextOpenHasOnePairWhole) {
         const std::string& folder = command[0] == 'b' ? copy.path() : checked.path();
         RunResult run = RunInspector({command}, folder);
         EXPECT_EQ(run.err.substr(0, std::string(c.note).size()), c.note);
-        ExpectOpened(c, p, folder);
+        if (c.left_alone && command[0] == 'b') {
+            EXPECT_EQ(run.exit_code, 1);
+            EXPECT_EQ(run.err, c.note);
+        }
+        if (command[0] == 'c' && c.journal_cut > 0) {
+            // No journal: check, which writes nothing, leaves the leftovers.
+            EXPECT_EQ(ListFolder(folder), staged);
+            continue;
+        }
+        ExpectOpened(c, p, folder, staged);
     }
 
     inspect::League league;
     std::string error;
+    if (c.left_alone) {
+        EXPECT_FALSE(inspect::LoadLeague(league, nullptr, &error));
+        EXPECT_EQ("tarnwick-inspect: " + error + "\n", c.note);
+        ExpectOpened(c, p, dir.path(), staged);
+        return;
+    }
     ASSERT_TRUE(inspect::LoadLeague(league, nullptr, &error)) << error;
-    ExpectOpened(c, p, dir.path());
+    ExpectOpened(c, p, dir.path(), staged);
     if (!c.team_changed) {
         EXPECT_EQ(inspect::StrictText(league.players),
                   c.completed || c.moved > 0 ? p.new_players : p.old_players);
@@ -147,7 +180,7 @@ TEST(InspectSaveJournal, ACompletionThatFailsIsTriedAgainAtTheNextOpen) {
     ASSERT_TRUE(WriteFile("player.csv", SamplePlayers()));
     ASSERT_TRUE(WriteFile("team.csv", SampleTeams()));
     Pairs p = MakePairs();
-    StageCut(CutCase{"", 1, 0, false, true, ""}, p);
+    StageCut(CutCase{"", 1, 0, false, true, "", false}, p);
     ASSERT_TRUE(std::filesystem::remove("team.csv"));
     ASSERT_TRUE(std::filesystem::create_directory("team.csv"));
     std::vector<std::string> staged = ListFolder(dir.path());
@@ -161,17 +194,60 @@ TEST(InspectSaveJournal, ACompletionThatFailsIsTriedAgainAtTheNextOpen) {
     ASSERT_TRUE(std::filesystem::remove("team.csv"));
     ASSERT_TRUE(WriteFile("team.csv", SampleTeams()));
     ASSERT_TRUE(inspect::LoadLeague(league, nullptr, &error)) << error;
-    ExpectOpened(CutCase{"", 1, 0, false, true, ""}, p, dir.path());
+    ExpectOpened(CutCase{"", 1, 0, false, true, "", false}, p, dir.path(), staged);
 }
+
+#ifndef _WIN32
+// A .bak that is no regular file ("no backups": a link to the null device)
+// is written in place and moves nothing; a save cut off after player.csv
+// was moved is completed all the same, never taken for one cut before it.
+TEST(InspectSaveJournal, ASaveWithABakWrittenInPlaceIsCompleted) {
+    ScratchDir dir;
+    ASSERT_TRUE(WriteFile("player.csv", SamplePlayers()));
+    ASSERT_TRUE(WriteFile("team.csv", SampleTeams()));
+    std::filesystem::create_symlink("/dev/null", "player.csv.bak");
+    Pairs p = MakePairs();
+    OutputFile files[4];
+    const char* names[4] = {"player.csv.bak", "team.csv.bak", "player.csv", "team.csv"};
+    const std::string* bytes[4] = {&p.old_players, &p.old_teams, &p.new_players, &p.new_teams};
+    inspect::JournalEntry entries[4];
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(OpenOutputFile(files[i], names[i]));
+        ASSERT_TRUE(WriteOutputFile(files[i], bytes[i]->data(), bytes[i]->size()));
+        ASSERT_TRUE(FinishOutputFile(files[i]));
+        entries[i] = {&files[i], *bytes[i], i < 2 ? nullptr : bytes[i - 2]};
+    }
+    ASSERT_TRUE(files[0].in_place);
+    ASSERT_TRUE(inspect::WriteSaveJournal(entries));
+    int failed = 0;
+    ASSERT_TRUE(PlaceOutputFiles(files, 3, &failed));
+    ScratchFolder copy;
+    CopyFiles(dir.path(), copy.path());
+
+    RunResult built = RunInspector({"build"}, copy.path());
+    EXPECT_EQ(built.err.substr(0, std::strlen(kCompleted)), kCompleted);
+    EXPECT_EQ(ReadFile(copy / "team.csv"), p.new_teams);
+    inspect::League league;
+    std::string error;
+    ASSERT_TRUE(inspect::LoadLeague(league, nullptr, &error)) << error;
+    EXPECT_EQ(ReadFile("player.csv"), p.new_players);
+    EXPECT_EQ(ReadFile("team.csv"), p.new_teams);
+    EXPECT_EQ(ReadFile("team.csv.bak"), p.old_teams);
+    EXPECT_EQ(ReadLink("player.csv.bak"), "/dev/null");
+    EXPECT_FALSE(Exists(inspect::kSaveJournalName));
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     InspectSaveJournal, CutSave,
-    ::testing::Values(CutCase{"BeforeAnyMove", 0, 0, false, true, kCompleted},
-                      CutCase{"BetweenTheMoves", 1, 0, false, true, kCompleted},
-                      CutCase{"BeforeTheJournalIsRemoved", 2, 0, false, true, kCompleted},
-                      CutCase{"WhileTheJournalIsWritten", 0, 40, false, false, kRolledBack},
-                      CutCase{"BeforeTheJournalsLastByte", 0, -1, false, false, kRolledBack},
-                      CutCase{"AndTeamCsvChangedSince", 1, 0, true, false, kChangedTeamCsv}),
+    ::testing::Values(
+        CutCase{"BeforeAnyMove", 0, 0, false, true, kCompleted, false},
+        CutCase{"BetweenTheMoves", 1, 0, false, true, kCompleted, false},
+        CutCase{"BeforeTheJournalIsRemoved", 2, 0, false, true, kCompleted, false},
+        CutCase{"WhileTheJournalIsWritten", 0, 40, false, false, "", false},
+        CutCase{"AJournalDamagedBeforeAnyMove", 0, -1, false, false, kLeftAlone, true},
+        CutCase{"AJournalDamagedBetweenTheMoves", 1, -1, false, false, kLeftAlone, true},
+        CutCase{"AndTeamCsvChangedSince", 1, 0, true, false, kChangedTeamCsv, false}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.name; });
 
 }  // namespace

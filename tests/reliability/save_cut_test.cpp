@@ -6,85 +6,19 @@
 // had (and no .bak pair) or the pair saved (and the pair it had as .bak),
 // byte for byte, with no temporary file or journal left; and a cut late in
 // the save must never come back older than one before it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "editor_runs.h"
 #include "files.h"
 #include "lines.h"
 #include "tools.h"
 
 namespace tarnwick::test {
 namespace {
-
-// A running editor.
-struct Editor {
-    pid_t pid = -1;     // its process
-    int port = 0;       // where it listens
-    std::string token;  // its API's token
-};
-
-// Starts the editor on dir with env added, its standard error into
-// err_path; false when it ends before it prints its address.
-bool StartEditor(const std::string& dir, const std::vector<std::string>& env,
-                 const std::string& err_path, Editor* editor) {
-    int out[2];
-    if (pipe(out) != 0) {
-        return false;
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) {
-            _exit(127);
-        }
-        for (const std::string& entry : env) {
-            putenv(const_cast<char*>(entry.c_str()));
-        }
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out[1], 1);
-        dup2(err, 2);
-        close(out[0]);
-        execl(InspectorPath(), "tarnwick-inspect", "edit", "--no-browser", nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') {
-        line += c;
-    }
-    close(out[0]);
-    editor->pid = pid;
-    size_t colon = line.rfind(':');
-    size_t token = line.find("token=");
-    if (c != '\n' || colon == std::string::npos || token == std::string::npos) {
-        return false;
-    }
-    editor->port = std::atoi(line.c_str() + colon + 1);
-    editor->token = line.substr(token + 6);
-    return true;
-}
-
-// How the editor ended: the signal that killed it, 0 when it exited.
-int WaitForEditor(const Editor& editor) {
-    int status = 0;
-    waitpid(editor.pid, &status, 0);
-    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-}
-
-httplib::Client ClientOf(const Editor& editor) {
-    httplib::Client client("127.0.0.1", editor.port);
-    client.set_default_headers({{"X-Tarnwick-Token", editor.token}});
-    client.set_read_timeout(30, 0);
-    return client;
-}
 
 // A move that changes both files, then the save; true when it was saved.
 bool EditAndSave(const Editor& editor) {
@@ -94,11 +28,6 @@ bool EditAndSave(const Editor& editor) {
     EXPECT_TRUE(moved && moved->status == 200);
     httplib::Result saved = client.Post("/api/save", "", "application/json");
     return saved && saved->status == 200;
-}
-
-void QuitEditor(const Editor& editor) {
-    httplib::Client client = ClientOf(editor);
-    client.Post("/api/quit", "", "application/json");
 }
 
 size_t LogLines(const std::string& path) {
@@ -187,6 +116,35 @@ TEST(SaveCutOff, EveryOperationOfTheSaveLeavesOnePairWhole) {
         last = built;
     }
     EXPECT_EQ(last, 1);
+}
+
+// The editor reads the pair while it holds the folder's lock, so that a save
+// in another editor (which takes it exclusively) never comes between its
+// reads of player.csv and team.csv.
+TEST(SaveCutOff, TheEditorLoadsThePairUnderTheFolderLock) {
+    ScratchFolder dir;
+    WriteSample(dir.path());
+    ScratchFolder logs;
+    std::string log = logs / "load.log";
+    Editor editor;
+    ASSERT_TRUE(
+        StartEditor(dir.path(), FaultShimEnvironment(0, log, "kill"), logs / "err", &editor));
+    QuitEditor(editor);
+    ASSERT_EQ(WaitForEditor(editor), 0);
+    bool locked = false;
+    int reads = 0;
+    for (const std::string& line : SplitLines(ReadFile(log))) {
+        std::string operation = line.substr(line.find(' ') + 1);
+        if (operation == "flock-folder .\n") {
+            locked = true;
+        } else if (operation == "close-folder .\n") {
+            locked = false;
+        } else if (operation == "read player.csv\n" || operation == "read team.csv\n") {
+            EXPECT_TRUE(locked) << line;
+            ++reads;
+        }
+    }
+    EXPECT_GT(reads, 2);
 }
 
 }  // namespace
