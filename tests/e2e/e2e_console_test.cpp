@@ -122,20 +122,15 @@ TEST(e2eConsole, ATerminalIsShownControlBytesEscapedAPipeAndAFileTheRawBytes) {
     ScratchFolder dir;
     ASSERT_TRUE(dir.ok());
     ASSERT_TRUE(WriteLeague(dir.path(), LeagueWithEscapes()));
-    TerminalCapture tty;
-    if (!tty.available()) {
+    if (!TerminalCapture().available()) {
         GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
     }
-    ASSERT_TRUE(tty.ok());
-    RunOptions to_terminal;
-    to_terminal.dir = dir.path();
-    to_terminal.stdout_path = tty.name();
-    const RunResult run = RunExporter(to_terminal);
-    const std::string shown = tty.Finish();
+    const TerminalRun run = RunOnTerminal(ExporterPath(), dir.path(), {});
+    ASSERT_TRUE(run.ok);
 
-    EXPECT_EQ(shown, ConsoleWithEscapes("\\x1B]0;owned\\x07", "\\x1B[2J"));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.shown, ConsoleWithEscapes("\\x1B]0;owned\\x07", "\\x1B[2J"));
+    EXPECT_EQ(run.run.err, "");
+    EXPECT_EQ(run.run.exit_code, 0);
     EXPECT_EQ(DataFilesIn(dir.path()), DataFilesIn(piped.path()));
     EXPECT_EQ(DataFilesIn(filed.path()), DataFilesIn(piped.path()));
 }
@@ -158,17 +153,13 @@ TEST(e2eConsole, ATerminalIsShownEveryHostileNameEscaped) {
         const RunResult to_pipe = RunExporter(piped.path());
         EXPECT_EQ(to_pipe.out, ConsoleWithEscapes(name.raw, name.raw));
 
-        TerminalCapture tty;
-        if (!tty.available()) {
+        if (!TerminalCapture().available()) {
             GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
         }
-        ASSERT_TRUE(tty.ok());
-        RunOptions to_terminal;
-        to_terminal.dir = dir.path();
-        to_terminal.stdout_path = tty.name();
-        const RunResult run = RunExporter(to_terminal);
-        EXPECT_EQ(tty.Finish(), ConsoleWithEscapes(name.shown, name.shown));
-        EXPECT_EQ(run.exit_code, 0);
+        const TerminalRun run = RunOnTerminal(ExporterPath(), dir.path(), {});
+        ASSERT_TRUE(run.ok);
+        EXPECT_EQ(run.shown, ConsoleWithEscapes(name.shown, name.shown));
+        EXPECT_EQ(run.run.exit_code, 0);
         EXPECT_EQ(DataFilesIn(dir.path()), DataFilesIn(piped.path()));
     }
 }

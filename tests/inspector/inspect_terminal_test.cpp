@@ -44,24 +44,11 @@ League LeagueNamed(const std::string& name) {
 }
 
 // A run of the inspector with standard output (or standard error) on a
-// pseudo-terminal; what the terminal was shown is in shown, the other
-// stream in the run.
-struct TerminalRun {
-    RunResult run;
-    std::string shown;
-};
-
-TerminalRun RunOnTerminal(const std::string& dir, std::vector<std::string> args,
-                          bool standard_error = false) {
-    TerminalCapture tty;
-    EXPECT_TRUE(tty.ok());
-    RunOptions options;
-    options.dir = dir;
-    options.args = std::move(args);
-    (standard_error ? options.stderr_path : options.stdout_path) = tty.name();
-    TerminalRun result;
-    result.run = RunTool(InspectorPath(), options);
-    result.shown = tty.Finish();
+// pseudo-terminal.
+TerminalRun RunInspectorOnTerminal(const std::string& dir, std::vector<std::string> args,
+                                   bool standard_error = false) {
+    TerminalRun result = RunOnTerminal(InspectorPath(), dir, std::move(args), standard_error);
+    EXPECT_TRUE(result.ok);
     return result;
 }
 
@@ -102,7 +89,7 @@ TEST_F(InspectTerminal, CheckAndBuildShowNamesEscaped) {
             EXPECT_NE(to_pipe.out.find("No Team match for "), std::string::npos) << to_pipe.out;
             EXPECT_NE(to_pipe.out.find(name.raw), std::string::npos) << to_pipe.out;
 
-            const TerminalRun run = RunOnTerminal(dir.path(), {command});
+            const TerminalRun run = RunInspectorOnTerminal(dir.path(), {command});
             const std::string expected = ShownOnATerminal(to_pipe.out, name);
             EXPECT_TRUE(run.shown == expected) << Parting(run.shown, expected);
             EXPECT_EQ(run.run.err, to_pipe.err);
@@ -138,7 +125,7 @@ TEST_F(InspectTerminal, PlayersAndTeamShowStoredNamesEscaped) {
             ASSERT_GT(lines.size(), p.line);
             EXPECT_EQ(SplitQuotedLine(lines[p.line])[p.field], name.raw);
 
-            const TerminalRun run = RunOnTerminal(dir.path(), p.args);
+            const TerminalRun run = RunInspectorOnTerminal(dir.path(), p.args);
             const std::string expected = ShownOnATerminal(piped.out, name);
             EXPECT_TRUE(run.shown == expected) << Parting(run.shown, expected);
             EXPECT_EQ(run.run.exit_code, 0);
@@ -172,7 +159,7 @@ TEST_F(InspectTerminal, PathsInLinesAndMessagesAreShownEscaped) {
             const bool on_stderr = args[0] != "diff";
             const std::string& raw = on_stderr ? piped.err : piped.out;
             EXPECT_NE(raw.find(name.raw), std::string::npos) << raw;
-            const TerminalRun run = RunOnTerminal(dir.path(), args, on_stderr);
+            const TerminalRun run = RunInspectorOnTerminal(dir.path(), args, on_stderr);
             EXPECT_EQ(run.shown, ShownOnATerminal(raw, name));
             EXPECT_EQ(on_stderr ? run.run.out : run.run.err, on_stderr ? piped.out : piped.err);
             EXPECT_EQ(run.run.exit_code, piped.exit_code);

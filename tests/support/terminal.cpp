@@ -36,6 +36,20 @@ std::string ShownOnATerminal(std::string text, const HostileName& name) {
     return text;
 }
 
+TerminalRun RunOnTerminal(const std::string& tool, const std::string& dir,
+                          std::vector<std::string> args, bool standard_error) {
+    TerminalCapture tty;
+    RunOptions options;
+    options.dir = dir;
+    options.args = std::move(args);
+    (standard_error ? options.stderr_path : options.stdout_path) = tty.name();
+    TerminalRun result;
+    result.ok = tty.ok();
+    result.run = RunTool(tool, options);
+    result.shown = tty.Finish();
+    return result;
+}
+
 TerminalCapture::TerminalCapture() {
     if (openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0) {
         master_ = terminal_ = -1;

@@ -12,6 +12,9 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "tools.h"
 
 namespace tarnwick::test {
 
@@ -42,6 +45,18 @@ class TerminalCapture {
     std::string shown_;  // what the reader collected
     std::thread reader_;
 };
+
+// A run of a tool with standard output (or standard error) on a
+// pseudo-terminal: what the terminal was shown, and the other stream in the
+// run.
+struct TerminalRun {
+    RunResult run;      // exit status, and the stream not on the terminal
+    std::string shown;  // what the terminal was shown
+    bool ok;            // the terminal was given, raw and named
+};
+
+TerminalRun RunOnTerminal(const std::string& tool, const std::string& dir,
+                          std::vector<std::string> args, bool standard_error = false);
 
 // A name that a file can hold, and how a terminal is shown it.
 struct HostileName {
