@@ -151,6 +151,16 @@ void Expect(Cursor& c, std::string_view piece) {
     }
 }
 
+// Takes piece when the text goes on with it (a field given as a dash);
+// false, with nothing taken, when it does not.
+bool Take(Cursor& c, std::string_view piece) {
+    if (!c.ok || c.rest.substr(0, piece.size()) != piece) {
+        return false;
+    }
+    c.rest.remove_prefix(piece.size());
+    return true;
+}
+
 uint64_t Number(Cursor& c, int base) {
     uint64_t value = 0;
     if (!c.ok) {
@@ -225,19 +235,15 @@ bool ParseJournal(std::string_view text, std::vector<ReadEntry>* entries) {
         ReadEntry entry;
         entry.name = Text(c);
         Expect(c, " ");
-        entry.in_place = c.rest.substr(0, 2) == "- ";
-        if (entry.in_place) {
-            Expect(c, "-");
-        } else {
+        entry.in_place = Take(c, "- ");
+        if (!entry.in_place) {
             entry.temp = Text(c);
+            Expect(c, " ");
         }
-        Expect(c, " ");
         entry.bytes = DigestField(c);
         Expect(c, " ");
-        entry.any_old = c.rest.substr(0, 3) == "- -";
-        if (entry.any_old) {
-            Expect(c, "- -");
-        } else {
+        entry.any_old = Take(c, "- -");
+        if (!entry.any_old) {
             entry.old = DigestField(c);
         }
         Expect(c, "\n");
