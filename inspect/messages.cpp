@@ -54,13 +54,11 @@ void WriteShown(std::FILE* stream, bool terminal, const char* text, size_t lengt
 }
 
 bool StandardOutputIsTerminal() {
-    static const bool terminal = IsTerminal(StandardOutput());
-    return terminal;
+    return IsTerminal(StandardOutput());
 }
 
 bool StandardErrorIsTerminal() {
-    static const bool terminal = IsTerminal(StandardError());
-    return terminal;
+    return IsTerminal(StandardError());
 }
 
 void WriteOut(const char* text, size_t length) {

@@ -23,6 +23,9 @@ inline constexpr const char* kToolName = "tarnwick-inspect";
 // Writes length bytes of text to stream, escaped when terminal.
 void WriteShown(std::FILE* stream, bool terminal, const char* text, size_t length);
 
+// Whether the stream is a terminal, asked at every write rather than kept:
+// one system call a line, on the short outputs that come this way (check's
+// and build's messages, the bulk of any output, decide once for the run).
 bool StandardOutputIsTerminal();
 bool StandardErrorIsTerminal();
 
