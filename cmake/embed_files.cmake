@@ -9,8 +9,10 @@ foreach(name IN LISTS FILES)
   file(READ "${BASE}/${name}" hex HEX)
   string(LENGTH "${hex}" length)
   math(EXPR size "${length} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(REGEX REPLACE "((0x..,){24})" "\\1\n    " bytes "${bytes}")
+  # Hex escapes in string literals, 16 bytes to a line: a table the
+  # compiler keeps read-only, each file followed by a NUL of its own.
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" bytes "${hex}")
+  string(REGEX REPLACE "((\\\\x..){16})" "\\1\"\n    \"" bytes "${bytes}")
   if(name MATCHES "\\.html$")
     set(type "text/html; charset=utf-8")
   elseif(name MATCHES "\\.js$")
@@ -22,8 +24,8 @@ foreach(name IN LISTS FILES)
   else()
     message(FATAL_ERROR "no Content-Type for ${name}")
   endif()
-  string(APPEND arrays "const unsigned char kFile${index}[${size} + 1] = {\n    ${bytes}0};\n")
-  string(APPEND entries "    {\"/${name}\", \"${type}\", {reinterpret_cast<const char*>(kFile${index}), ${size}}},\n")
+  string(APPEND arrays "constexpr char kFile${index}[${size} + 1] =\n    \"${bytes}\";\n")
+  string(APPEND entries "    {\"/${name}\", \"${type}\", {kFile${index}, ${size}}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 file(WRITE "${OUTPUT}.new"
@@ -37,7 +39,7 @@ namespace tarnwick::inspect {
 namespace {
 
 ${arrays}
-const PageFile kPageFiles[] = {
+constexpr PageFile kPageFiles[] = {
 ${entries}};
 
 }  // namespace

@@ -54,8 +54,10 @@ struct Probe {
     bool cut;        // it does not end within the bytes looked at
 };
 
-Probe ProbeFirstRecord(const char* data, size_t size, bool at_end, char delimiter) {
-    static SheetRecord record;
+// record: room for the fields, a line's worth (about 4.6 KB), which the
+// caller keeps on its stack.
+Probe ProbeFirstRecord(const char* data, size_t size, bool at_end, char delimiter,
+                       SheetRecord& record) {
     ReadFirstRecord(data, size, at_end, delimiter, &record);
     return {record.fields, IsHeaderRow(record, ColumnsWithFieldCount(record.fields)), record.line,
             record.cut};
@@ -70,14 +72,15 @@ bool IsKnownCount(int fields) {
 bool FindLayout(const char* data, size_t size, bool at_end, char forced, NormalizeLayout* layout) {
     constexpr char kCandidates[3] = {',', ';', '\t'};
     *layout = {forced != 0 ? forced : ',', 0, false, 1, {0, 0, 0}, false};
+    SheetRecord record;
     if (forced != 0) {
-        Probe probe = ProbeFirstRecord(data, size, at_end, forced);
+        Probe probe = ProbeFirstRecord(data, size, at_end, forced, record);
         *layout = {forced, probe.fields, probe.header, probe.line, {0, 0, 0}, probe.cut};
         return (probe.fields == 0 && !probe.cut) || IsKnownCount(probe.fields);
     }
     bool found = false;
     for (int k = 0; k < 3; ++k) {
-        Probe probe = ProbeFirstRecord(data, size, at_end, kCandidates[k]);
+        Probe probe = ProbeFirstRecord(data, size, at_end, kCandidates[k], record);
         layout->counts[k] = probe.fields;
         if (k == 0) {
             layout->fields = probe.fields;
