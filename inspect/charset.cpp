@@ -1,6 +1,8 @@
 // Conversions between the 8-bit sets and UTF-8: ASCII as it is, the other
 // bytes through a table of each set's characters that the system converter
-// fills on first use, and the rule for the bytes a set leaves undefined.
+// fills once, on first use, and the rule for the bytes a set leaves
+// undefined.  A character goes back into the set by the same table, so the
+// two directions cannot disagree.
 #include "charset.h"
 
 #include <array>
@@ -44,25 +46,39 @@ bool SameName(std::string_view name, const char* text) {
 
 // The characters of one 8-bit set from 0x80 up, in UTF-8.
 struct SetTable {
-    bool filled;                                // asked of the system converter yet
     std::array<uint8_t, 128> length;            // bytes of each character; 0: undefined
     std::array<std::array<char, 4>, 128> utf8;  // each character's UTF-8 form
 };
 
-// The 8-bit sets come first in Charset, and index this.
-std::array<SetTable, 2> set_tables;
-static_assert(static_cast<size_t>(Charset::kUtf8) == 2);
-
-const SetTable& TableOf(Charset set) {
-    SetTable& table = set_tables[static_cast<size_t>(set)];
-    if (!table.filled) {
-        for (size_t i = 0; i < 128; ++i) {
-            table.length[i] = static_cast<uint8_t>(
-                DecodeSetByte(set, static_cast<uint8_t>(0x80 + i), table.utf8[i].data()));
-        }
-        table.filled = true;
+SetTable FillSetTable(Charset set) {
+    SetTable table = {};
+    for (size_t i = 0; i < 128; ++i) {
+        table.length[i] = static_cast<uint8_t>(
+            DecodeSetByte(set, static_cast<uint8_t>(0x80 + i), table.utf8[i].data()));
     }
     return table;
+}
+
+// Read-only once filled: the initialisation of a function-local constant,
+// which runs once even when threads ask at the same time.  The 8-bit sets
+// come first in Charset, and index the tables.
+const SetTable& TableOf(Charset set) {
+    static_assert(static_cast<size_t>(Charset::kUtf8) == 2);
+    static const std::array<SetTable, 2> kTables = {FillSetTable(Charset::kWindows1252),
+                                                    FillSetTable(Charset::kIso8859_1)};
+    return kTables[static_cast<size_t>(set)];
+}
+
+// The byte past ASCII whose character is the size bytes at text; false for
+// none.
+bool FindSetByte(const SetTable& table, const unsigned char* text, size_t size, uint8_t* byte) {
+    for (size_t i = 0; i < 128; ++i) {
+        if (table.length[i] == size && std::memcmp(table.utf8[i].data(), text, size) == 0) {
+            *byte = static_cast<uint8_t>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsContinuation(unsigned char c) {
@@ -189,10 +205,7 @@ Conversion ConvertFromUtf8(Charset set, const char* text, size_t length, char* o
                                   table.length[at[1] - 0x80] == 0;
             if (undefined_byte) {
                 byte = at[1];
-            } else if (!EncodeSetCharacter(set, text + result.offset, size, &byte) || byte < 0x80 ||
-                       table.length[byte - 0x80] != size ||
-                       std::memcmp(table.utf8[byte - 0x80].data(), at, size) != 0) {
-                // The last test keeps out a near match a converter may offer.
+            } else if (!FindSetByte(table, at, size, &byte)) {
                 result.status = ConvertStatus::kNotInSet;
                 break;
             }

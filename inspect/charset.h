@@ -95,15 +95,11 @@ size_t ConvertInputPiece(InputConversion& c, char* data, size_t size, size_t cap
                          size_t* taken);
 
 // The system converter's share, in charset_posix.cpp or charset_windows.cpp;
-// only for the two 8-bit sets and for bytes and characters past ASCII.
+// only for the two 8-bit sets and for bytes past ASCII.
 
 // The UTF-8 form of one byte of the set in out (room for 4 bytes); its
 // length, or 0 when the set leaves the byte undefined.
 size_t DecodeSetByte(Charset set, uint8_t byte, char* out);
-
-// The byte of the set that holds the one UTF-8 character of length bytes at
-// text; false when the set has no such character.
-bool EncodeSetCharacter(Charset set, const char* text, size_t length, uint8_t* byte);
 
 }  // namespace tarnwick::inspect
 

@@ -31,22 +31,4 @@ size_t DecodeSetByte(Charset set, uint8_t byte, char* out) {
     return length > 0 ? static_cast<size_t>(length) : 0;
 }
 
-bool EncodeSetCharacter(Charset set, const char* text, size_t length, uint8_t* byte) {
-    wchar_t wide[2];
-    int count =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, static_cast<int>(length), wide, 2);
-    if (count <= 0) {
-        return false;
-    }
-    char out[4];
-    BOOL defaulted = FALSE;
-    int written = WideCharToMultiByte(CodePageOf(set), WC_NO_BEST_FIT_CHARS, wide, count, out,
-                                      sizeof out, nullptr, &defaulted);
-    if (written != 1 || defaulted) {
-        return false;
-    }
-    *byte = static_cast<uint8_t>(out[0]);
-    return true;
-}
-
 }  // namespace tarnwick::inspect
