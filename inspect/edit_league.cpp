@@ -26,6 +26,7 @@
 #include "player_database.h"
 #include "save_journal.h"
 #include "sheet_layout.h"
+#include "whole_file.h"
 
 namespace tarnwick::inspect {
 
@@ -61,29 +62,6 @@ bool FitsEditor(std::string* error) {
              std::to_string(kLeagueLimit) + " (" + std::to_string(kLeagueLimit >> 20) +
              " MiB); a league the game can hold is far smaller\n";
     return false;
-}
-
-// The whole file in *bytes; false when it cannot be opened or read.
-bool ReadWholeFile(const char* path, std::string* bytes) {
-    NativeFile file = OpenRegularFile(path);
-    if (file == kNoFile) {
-        return false;
-    }
-    bytes->clear();
-    char buffer[1 << 16];
-    for (;;) {
-        ptrdiff_t n = ReadSome(file, buffer, sizeof buffer);
-        if (n < 0) {
-            CloseFile(file);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes->append(buffer, static_cast<size_t>(n));
-    }
-    CloseFile(file);
-    return true;
 }
 
 // What normalize's writer hands over while a file loads.
@@ -134,7 +112,7 @@ void SplitStrict(std::string_view text, size_t fields, std::vector<LeagueRow>& r
 
 bool LoadTable(const char* name, size_t fields, std::string* disk, std::vector<LeagueRow>& rows,
                std::string* error) {
-    if (!ReadWholeFile(name, disk)) {
+    if (ReadWholeFile(name, static_cast<size_t>(kLeagueLimit), disk) != WholeFileStatus::kRead) {
         *error += name;
         *error += ": cannot read: ";
         *error += OpenFailureText(errno);
@@ -503,7 +481,9 @@ SaveResult SaveLeague(League& league) {
     };
     for (const Loaded& file : {Loaded{kPlayerInputName, league.disk_players},
                                Loaded{kTeamInputName, league.disk_teams}}) {
-        if (!ReadWholeFile(file.name, &on_disk) || on_disk != file.loaded) {
+        if (ReadWholeFile(file.name, static_cast<size_t>(kLeagueLimit), &on_disk) !=
+                WholeFileStatus::kRead ||
+            on_disk != file.loaded) {
             result.changed_on_disk.push_back(file.name);
         }
     }
