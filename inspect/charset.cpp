@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "sheet_layout.h"
+#include "utf8.h"
 
 namespace tarnwick::inspect {
 
@@ -79,37 +80,6 @@ bool FindSetByte(const SetTable& table, const unsigned char* text, size_t size, 
         }
     }
     return false;
-}
-
-bool IsContinuation(unsigned char c) {
-    return c >= 0x80 && c <= 0xBF;
-}
-
-// The length of the UTF-8 character at text, 0 when its bytes are not one:
-// a stray continuation byte, a lead byte without its continuations, an
-// overlong form, a surrogate or a value past U+10FFFF.
-size_t MeasureUtf8Character(const unsigned char* text, size_t available) {
-    unsigned char lead = text[0];
-    size_t length = lead < 0x80   ? 1
-                    : lead < 0xC2 ? 0
-                    : lead < 0xE0 ? 2
-                    : lead < 0xF0 ? 3
-                    : lead < 0xF5 ? 4
-                                  : 0;
-    if (length == 0 || length > available) {
-        return 0;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if (!IsContinuation(text[i])) {
-            return 0;
-        }
-    }
-    // The second byte's range that the lead byte allows.
-    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xED && text[1] >= 0xA0) ||
-        (lead == 0xF0 && text[1] < 0x90) || (lead == 0xF4 && text[1] >= 0x90)) {
-        return 0;
-    }
-    return length;
 }
 
 Conversion CopyText(const char* text, size_t length, char* out, size_t capacity) {
@@ -194,7 +164,7 @@ Conversion ConvertFromUtf8(Charset set, const char* text, size_t length, char* o
     Conversion result = {ConvertStatus::kDone, 0, 0};
     while (result.offset < length) {
         const unsigned char* at = bytes + result.offset;
-        size_t size = MeasureUtf8Character(at, length - result.offset);
+        size_t size = WellFormedUtf8Length(at, length - result.offset);
         if (size == 0) {
             result.status = ConvertStatus::kNotUtf8;
             break;

@@ -26,6 +26,7 @@
 #include "player_database.h"
 #include "save_journal.h"
 #include "sheet_layout.h"
+#include "whole_file.h"
 
 namespace tarnwick::inspect {
 
@@ -61,29 +62,6 @@ bool FitsEditor(std::string* error) {
              std::to_string(kLeagueLimit) + " (" + std::to_string(kLeagueLimit >> 20) +
              " MiB); a league the game can hold is far smaller\n";
     return false;
-}
-
-// The whole file in *bytes; false when it cannot be opened or read.
-bool ReadWholeFile(const char* path, std::string* bytes) {
-    NativeFile file = OpenRegularFile(path);
-    if (file == kNoFile) {
-        return false;
-    }
-    bytes->clear();
-    char buffer[1 << 16];
-    for (;;) {
-        ptrdiff_t n = ReadSome(file, buffer, sizeof buffer);
-        if (n < 0) {
-            CloseFile(file);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes->append(buffer, static_cast<size_t>(n));
-    }
-    CloseFile(file);
-    return true;
 }
 
 // What normalize's writer hands over while a file loads.
@@ -134,7 +112,7 @@ void SplitStrict(std::string_view text, size_t fields, std::vector<LeagueRow>& r
 
 bool LoadTable(const char* name, size_t fields, std::string* disk, std::vector<LeagueRow>& rows,
                std::string* error) {
-    if (!ReadWholeFile(name, disk)) {
+    if (ReadWholeFile(name, static_cast<size_t>(kLeagueLimit), disk) != WholeFileStatus::kRead) {
         *error += name;
         *error += ": cannot read: ";
         *error += OpenFailureText(errno);
@@ -491,8 +469,8 @@ bool RedoChange(League& league) {
     return StepHistory(league, league.redone, league.undone, false);
 }
 
-SaveStatus SaveLeague(League& league, std::string* message) {
-    message->clear();
+SaveResult SaveLeague(League& league) {
+    SaveResult result;
     // An export in the folder reads the old pair or the new one.
     FolderLock lock;
     LockFolder(lock, ".", false);
@@ -503,17 +481,22 @@ SaveStatus SaveLeague(League& league, std::string* message) {
     };
     for (const Loaded& file : {Loaded{kPlayerInputName, league.disk_players},
                                Loaded{kTeamInputName, league.disk_teams}}) {
-        const char* name = file.name;
-        if (!ReadWholeFile(name, &on_disk) || on_disk != file.loaded) {
-            *message += *message == "" ? "" : " ";
-            *message += name;
-            *message += " was changed on disk since it was loaded;";
+        if (ReadWholeFile(file.name, static_cast<size_t>(kLeagueLimit), &on_disk) !=
+                WholeFileStatus::kRead ||
+            on_disk != file.loaded) {
+            result.changed_on_disk.push_back(file.name);
         }
     }
-    if (!message->empty()) {
+    if (!result.changed_on_disk.empty()) {
         UnlockFolder(lock);
-        *message += " nothing was saved: load the files again, or save them elsewhere first";
-        return SaveStatus::kChangedOnDisk;
+        for (std::string_view name : result.changed_on_disk) {
+            result.message += result.message.empty() ? "" : " ";
+            result.message += name;
+            result.message += " was changed on disk since it was loaded;";
+        }
+        result.message += " nothing was saved: load the files again, or save them elsewhere first";
+        result.status = SaveStatus::kChangedOnDisk;
+        return result;
     }
     std::string players = StrictText(league.players);
     std::string teams = StrictText(league.teams);
@@ -529,6 +512,7 @@ SaveStatus SaveLeague(League& league, std::string* message) {
                          {kPlayerInputName, players, &league.disk_players},
                          {kTeamInputName, teams, &league.disk_teams}};
     OutputFile files[std::size(set)];
+    const Saved* placed[std::size(set)];
     JournalEntry entries[std::size(set)];
     int count = 0;
     bool written = true;
@@ -537,52 +521,68 @@ SaveStatus SaveLeague(League& league, std::string* message) {
         written = WriteWhole(files[count], set[k].name, set[k].bytes);
         if (written) {
             entries[count] = {&files[count], set[k].bytes, set[k].replaced};
+            placed[count] = &set[k];
             ++count;
+        } else {
+            result.failed = set[k].name;
         }
     }
     // Past the journal a save cut off is completed at the next open.
     bool journaled = false;
     if (written) {
         written = journaled = WriteSaveJournal({entries, static_cast<size_t>(count)});
+        result.failed = written ? nullptr : kSaveJournalName;
     }
     int failed = -1;
     const char* path = nullptr;
     if (!written) {
-        int errors = errno;
+        result.error = errno;
         for (int i = 0; i < count; ++i) {
             AbandonOutputFile(files[i]);
         }
-        *message = "cannot write the files: ";
-        *message += std::strerror(errors);
-        *message += "; the folder holds the pair it had";
+        result.message = "cannot write the files: ";
+        result.message += std::strerror(result.error);
+        result.message += "; the folder holds the pair it had";
     } else if (!PlaceOutputFiles(files, count, &failed)) {
-        *message = "cannot put ";
-        *message += files[failed].name;
-        *message += " in place: ";
-        *message += std::strerror(errno);
-        *message += "; the folder holds the pair it had";
+        result.error = errno;
+        result.failed = placed[failed]->name;
+        result.message = "cannot put ";
+        result.message += result.failed;
+        result.message += " in place: ";
+        result.message += std::strerror(result.error);
+        result.message += "; the folder holds the pair it had";
         written = false;
-    } else if (!SyncOutputFolders(&path)) {
-        *message = "the folder could not be flushed to disk after the save";
+    } else {
+        for (int i = 0; i < count; ++i) {
+            (placed[i]->replaced == nullptr ? result.kept : result.written)
+                .push_back(placed[i]->name);
+        }
+        result.flushed = SyncOutputFolders(&path);
+        if (!result.flushed) {
+            result.message = "the folder could not be flushed to disk after the save";
+        }
     }
     if (journaled) {
         RemoveSaveJournal();
     }
     UnlockFolder(lock);
     if (!written) {
-        return SaveStatus::kFailed;
+        result.status = SaveStatus::kFailed;
+        return result;
     }
     league.disk_players = std::move(players);
     league.disk_teams = std::move(teams);
     league.backed_up = true;
     league.undone.clear();
     league.redone.clear();
-    if (message->empty()) {
-        *message = backup ? "saved player.csv and team.csv; the pair they replaced is kept as "
-                            "player.csv.bak and team.csv.bak"
-                          : "saved player.csv and team.csv";
+    if (result.message.empty()) {
+        result.message = !result.kept.empty()
+                             ? "saved player.csv and team.csv; the pair they replaced is kept as "
+                               "player.csv.bak and team.csv.bak"
+                             : "saved player.csv and team.csv";
     }
-    return SaveStatus::kSaved;
+    result.status = SaveStatus::kSaved;
+    return result;
 }
 
 }  // namespace tarnwick::inspect

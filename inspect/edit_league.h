@@ -124,10 +124,25 @@ enum class SaveStatus : uint8_t {
     kFailed,         // a file could not be written: the folder holds the old pair
 };
 
+// What a save did, as it did it: the answers and the words are made from
+// these, never from each other.
+struct SaveResult {
+    SaveStatus status = SaveStatus::kFailed;  // how it ended
+    std::vector<std::string_view> kept;       // the .bak files it wrote and put in place
+    std::vector<std::string_view> written;    // the files of the pair it put in place
+    std::vector<std::string_view>
+        changed_on_disk;           // kChangedOnDisk: the files changed since loaded
+    const char* failed = nullptr;  // kFailed: the file that could not be written or put in place
+    int error = 0;                 // kFailed: the errno of that failure
+    bool flushed = false;          // the folder was flushed to disk after the moves
+    std::string message;           // what happened, in words
+};
+
 // Writes both tables in the strict form through the exporter's safe
 // replace, the first save of a session keeping the pair it replaces as
-// player.csv.bak and team.csv.bak.  *message: what happened, in words.
-SaveStatus SaveLeague(League& league, std::string* message);
+// player.csv.bak and team.csv.bak.  A save whose folder could not be
+// flushed after the moves is saved all the same: the files are in place.
+SaveResult SaveLeague(League& league);
 
 }  // namespace tarnwick::inspect
 

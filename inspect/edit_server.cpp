@@ -3,9 +3,10 @@
 //
 // A refusal is a JSON object {"error": TEXT} with its 4xx status, and it
 // leaves the league as it was: every edit is checked whole (its row, its
-// columns, its texts) before its change is made.  The answers' text is the
-// league's bytes, given to JSON as UTF-8; a byte that is not UTF-8 is shown
-// as U+FFFD, and the row keeps its bytes until the cell is edited.
+// columns, its texts) before its change is made.  Each answer is a
+// structure, made into JSON in one place (AnswerJson).  The answers' text
+// is the league's bytes, given to JSON as UTF-8; a byte that is not UTF-8
+// is shown as U+FFFD, and the row keeps its bytes until the cell is edited.
 #include "edit_server.h"
 
 #include <httplib.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 
 #include "build.h"
@@ -26,12 +28,15 @@
 #include "edit_page.h"
 #include "edit_platform.h"
 #include "export_run.h"
+#include "json_writer.h"
 #include "messages.h"
 #include "platform.h"
 #include "player_database.h"
 
 namespace tarnwick::inspect {
 
+// The JSON library reads the requests' bodies (their members in the order
+// sent); the answers are written by json_writer.h alone.
 using Json = nlohmann::ordered_json;
 
 constexpr size_t kBodyLimit = size_t{1} << 20;
@@ -81,6 +86,403 @@ std::string BareReason(int status) {
             return "the request was refused";
     }
 }
+
+// The answers.  Each is a structure filled by its handler and made into
+// JSON by AnswerJson alone, through the one writer (json_writer.h); no
+// handler writes JSON of its own.
+
+// A problem as an answer gave it: its row is kept as given, so that the
+// rows moved by a later edit are moved here as the page moves them.
+struct ShownProblem {
+    LeagueProblem problem;  // as check reported it
+    int64_t row;            // its row in its table, or -1 for none
+};
+
+// Players put in or taken out by an edit, in the order done: the rows of
+// player.csv from index on (past it for a row taken out) move by one.
+struct RowShift {
+    size_t index;  // where
+    int by;        // +1 a row put in, -1 a row taken out
+};
+
+namespace {
+
+// A row as the answers give it: each cell under its column's name, then
+// its line in the file.
+struct RowOut {
+    LeagueTable table;     // its table
+    size_t index;          // its index there
+    const LeagueRow* row;  // its cells
+};
+
+// How an undo or a redo left a row.
+enum class StepKind : uint8_t {
+    kReplaced,  // "row": the row there now
+    kInserted,  // "insert": the row put in
+    kRemoved,   // "remove": true
+};
+
+// One row an undo or a redo changed.
+struct StepOut {
+    LeagueTable table;     // the table
+    size_t index;          // where in it
+    StepKind kind;         // what became of it
+    const LeagueRow* row;  // the row there now, or put in; null for one taken out
+};
+
+// One change of the problems shown: at a place of the list before, some
+// dropped and a run of the list after put in their place.
+struct ProblemSplice {
+    size_t at;        // its place in the list before
+    size_t drop;      // the problems it drops there
+    size_t put_from;  // the first problem of the list after that it puts
+    size_t put;       // and how many
+};
+
+// The history's state, which the answers over the league end with.
+struct HistoryOut {
+    size_t undo;       // edits that can be undone
+    size_t redo;       // and done again
+    bool saved;        // nothing left to save
+    uint64_t version;  // the problems' version the answer leaves the page with
+};
+
+// An edit's answer (a cell, a player put in or taken out, a move, an undo
+// or a redo): its own members, then the problems' changes since the last
+// answer, and the history.  Its size follows the edit, not the league.
+struct EditAnswer {
+    std::optional<size_t> index;                 // "index": the player put in or taken out
+    std::optional<RowOut> row;                   // "row": the row edited, put in or moved
+    std::optional<std::vector<RowOut>> teams;    // "teams": the team rows a move changed
+    std::optional<std::vector<StepOut>> steps;   // "steps": the rows an undo or a redo changed
+    std::vector<RowShift> shifts;                // the player rows moved, in the order done
+    uint64_t problems_from = 0;                  // the version the problems' changes start from
+    std::vector<ProblemSplice> problem_changes;  // in the order of their places
+    const std::vector<ShownProblem>* after = nullptr;  // the problems the splices put
+    HistoryOut history = {};                           // the state the edit left
+};
+
+// A column as the page is told it: its kind, its range and its rule.
+struct ColumnOut {
+    std::string_view name;             // the column's name
+    const char* kind;                  // "text", "integer", "real", "team", ...
+    std::optional<long long> lowest;   // the least value the file can hold, when it is a range
+    std::optional<long long> highest;  // and the most
+    std::string rule;                  // the rule in words
+    std::optional<int> width;          // a text's most bytes
+};
+
+// The whole league, and every problem: the page's fresh start.
+struct LeagueAnswer {
+    std::string_view folder;                    // the league's folder, as shown
+    const Charset* encoding;                    // --encoding, or null
+    std::vector<ColumnOut> player_columns;      // "columns": "player"
+    std::vector<ColumnOut> team_columns;        // and "team"
+    const std::vector<LeagueRow>* players;      // every player row
+    const std::vector<LeagueRow>* teams;        // every team row
+    const std::vector<ShownProblem>* problems;  // every problem, in check's order
+    HistoryOut history;                         // the history's state
+};
+
+// Every problem of the league now, as a list.
+struct ProblemsAnswer {
+    const std::vector<ShownProblem>* problems;  // in check's order
+};
+
+// A save that put the pair in place.
+struct SaveAnswer {
+    const SaveResult* result;  // what the save did
+    HistoryOut history;        // the history after it
+};
+
+// An export's answer: build's status and text.
+struct ExportAnswer {
+    int status;               // build's exit status
+    std::string_view output;  // what build printed
+};
+
+// A refusal, or a failure, in words.
+struct ErrorAnswer {
+    std::string_view error;  // why
+};
+
+// The answer to Quit.
+struct QuitAnswer {};
+
+void PutNames(JsonWriter& json, std::string_view key, const std::vector<std::string_view>& names) {
+    PutJsonKey(json, key);
+    OpenJsonArray(json);
+    for (std::string_view name : names) {
+        PutJsonString(json, name);
+    }
+    CloseJsonArray(json);
+}
+
+void PutRow(JsonWriter& json, const RowOut& row) {
+    OpenJsonObject(json);
+    std::span<const Column> columns = ColumnsOf(row.table);
+    for (size_t k = 0; k < columns.size() && k < row.row->size(); ++k) {
+        PutJsonKey(json, columns[k].name);
+        PutJsonString(json, (*row.row)[k]);
+    }
+    PutJsonKey(json, "line");
+    PutJsonUnsigned(json, row.index + 1);
+    CloseJsonObject(json);
+}
+
+void PutRows(JsonWriter& json, LeagueTable table, const std::vector<LeagueRow>& rows) {
+    OpenJsonArray(json);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        PutRow(json, {table, i, &rows[i]});
+    }
+    CloseJsonArray(json);
+}
+
+void PutOptionalNumber(JsonWriter& json, std::string_view key, std::optional<long long> value) {
+    PutJsonKey(json, key);
+    if (value) {
+        PutJsonNumber(json, *value);
+    } else {
+        PutJsonNull(json);
+    }
+}
+
+void PutColumns(JsonWriter& json, const std::vector<ColumnOut>& columns) {
+    OpenJsonArray(json);
+    for (const ColumnOut& c : columns) {
+        OpenJsonObject(json);
+        PutJsonKey(json, "name");
+        PutJsonString(json, c.name);
+        PutJsonKey(json, "kind");
+        PutJsonString(json, c.kind);
+        PutOptionalNumber(json, "lowest", c.lowest);
+        PutOptionalNumber(json, "highest", c.highest);
+        PutJsonKey(json, "rule");
+        PutJsonString(json, c.rule);
+        PutOptionalNumber(json, "width", c.width);
+        CloseJsonObject(json);
+    }
+    CloseJsonArray(json);
+}
+
+void PutProblem(JsonWriter& json, const ShownProblem& shown) {
+    const LeagueProblem& p = shown.problem;
+    OpenJsonObject(json);
+    PutJsonKey(json, "kind");
+    PutJsonString(json, p.kind);
+    PutJsonKey(json, "text");
+    PutJsonString(json, p.text);
+    PutJsonKey(json, "hints");
+    OpenJsonArray(json);
+    for (const std::string& hint : p.hints) {
+        PutJsonString(json, hint);
+    }
+    CloseJsonArray(json);
+    PutJsonKey(json, "file");
+    if (p.file == InputFile::kNone) {
+        PutJsonNull(json);
+    } else {
+        PutJsonString(json, p.file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
+    }
+    PutJsonKey(json, "line");
+    PutJsonNumber(json, p.line);
+    PutJsonKey(json, "row");
+    if (shown.row >= 0) {
+        PutJsonNumber(json, shown.row);
+    } else {
+        PutJsonNull(json);
+    }
+    PutJsonKey(json, "column");
+    if (p.column.empty()) {
+        PutJsonNull(json);
+    } else {
+        PutJsonString(json, p.column);
+    }
+    CloseJsonObject(json);
+}
+
+void PutProblems(JsonWriter& json, const std::vector<ShownProblem>& problems) {
+    OpenJsonArray(json);
+    for (const ShownProblem& problem : problems) {
+        PutProblem(json, problem);
+    }
+    CloseJsonArray(json);
+}
+
+void PutHistory(JsonWriter& json, const HistoryOut& history) {
+    PutJsonKey(json, "undo");
+    PutJsonUnsigned(json, history.undo);
+    PutJsonKey(json, "redo");
+    PutJsonUnsigned(json, history.redo);
+    PutJsonKey(json, "saved");
+    PutJsonBool(json, history.saved);
+    PutJsonKey(json, "version");
+    PutJsonUnsigned(json, history.version);
+}
+
+std::string AnswerJson(const EditAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    if (a.index) {
+        PutJsonKey(json, "index");
+        PutJsonUnsigned(json, *a.index);
+    }
+    if (a.row) {
+        PutJsonKey(json, "row");
+        PutRow(json, *a.row);
+    }
+    if (a.teams) {
+        PutJsonKey(json, "teams");
+        OpenJsonArray(json);
+        for (const RowOut& team : *a.teams) {
+            OpenJsonObject(json);
+            PutJsonKey(json, "index");
+            PutJsonUnsigned(json, team.index);
+            PutJsonKey(json, "row");
+            PutRow(json, team);
+            CloseJsonObject(json);
+        }
+        CloseJsonArray(json);
+    }
+    if (a.steps) {
+        PutJsonKey(json, "steps");
+        OpenJsonArray(json);
+        for (const StepOut& step : *a.steps) {
+            OpenJsonObject(json);
+            PutJsonKey(json, "table");
+            PutJsonString(json, step.table == LeagueTable::kPlayers ? "players" : "teams");
+            PutJsonKey(json, "index");
+            PutJsonUnsigned(json, step.index);
+            if (step.kind == StepKind::kRemoved) {
+                PutJsonKey(json, "remove");
+                PutJsonBool(json, true);
+            } else {
+                PutJsonKey(json, step.kind == StepKind::kInserted ? "insert" : "row");
+                PutRow(json, {step.table, step.index, step.row});
+            }
+            CloseJsonObject(json);
+        }
+        CloseJsonArray(json);
+    }
+    PutJsonKey(json, "shifts");
+    OpenJsonArray(json);
+    for (const RowShift& shift : a.shifts) {
+        OpenJsonObject(json);
+        PutJsonKey(json, "index");
+        PutJsonUnsigned(json, shift.index);
+        PutJsonKey(json, "by");
+        PutJsonNumber(json, shift.by);
+        CloseJsonObject(json);
+    }
+    CloseJsonArray(json);
+    PutJsonKey(json, "problems_from");
+    PutJsonUnsigned(json, a.problems_from);
+    PutJsonKey(json, "problem_changes");
+    OpenJsonArray(json);
+    for (const ProblemSplice& splice : a.problem_changes) {
+        OpenJsonObject(json);
+        PutJsonKey(json, "at");
+        PutJsonUnsigned(json, splice.at);
+        PutJsonKey(json, "drop");
+        PutJsonUnsigned(json, splice.drop);
+        PutJsonKey(json, "put");
+        OpenJsonArray(json);
+        for (size_t k = splice.put_from; k < splice.put_from + splice.put; ++k) {
+            PutProblem(json, (*a.after)[k]);
+        }
+        CloseJsonArray(json);
+        CloseJsonObject(json);
+    }
+    CloseJsonArray(json);
+    PutHistory(json, a.history);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const LeagueAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "folder");
+    PutJsonString(json, a.folder);
+    PutJsonKey(json, "encoding");
+    if (a.encoding == nullptr) {
+        PutJsonNull(json);
+    } else {
+        PutJsonString(json, CharsetName(*a.encoding));
+    }
+    PutJsonKey(json, "columns");
+    OpenJsonObject(json);
+    PutJsonKey(json, "player");
+    PutColumns(json, a.player_columns);
+    PutJsonKey(json, "team");
+    PutColumns(json, a.team_columns);
+    CloseJsonObject(json);
+    PutJsonKey(json, "players");
+    PutRows(json, LeagueTable::kPlayers, *a.players);
+    PutJsonKey(json, "teams");
+    PutRows(json, LeagueTable::kTeams, *a.teams);
+    PutJsonKey(json, "problems");
+    PutProblems(json, *a.problems);
+    PutHistory(json, a.history);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const ProblemsAnswer& a) {
+    JsonWriter json;
+    PutProblems(json, *a.problems);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const SaveAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutNames(json, "written", a.result->written);
+    PutJsonKey(json, "message");
+    PutJsonString(json, a.result->message);
+    PutJsonKey(json, "saved");
+    PutJsonBool(json, a.history.saved);
+    PutNames(json, "kept", a.result->kept);
+    PutJsonKey(json, "undo");
+    PutJsonUnsigned(json, a.history.undo);
+    PutJsonKey(json, "redo");
+    PutJsonUnsigned(json, a.history.redo);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const ExportAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "status");
+    PutJsonNumber(json, a.status);
+    PutJsonKey(json, "written");
+    PutJsonBool(json, a.status == 0);
+    PutJsonKey(json, "output");
+    PutJsonString(json, a.output);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const ErrorAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "error");
+    PutJsonString(json, a.error);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const QuitAnswer&) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "quit");
+    PutJsonBool(json, true);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+}  // namespace
 
 // The connection as the HTTP library reads and writes it: the request's
 // head, read first under its deadline, then the rest from the connection
@@ -198,7 +600,7 @@ class EditHttp final : public httplib::Server {
             process_request(stream, true, closed,
                             [](httplib::Request& request) { request.ranges.clear(); });
         } else if (refused > 0) {
-            std::string body = Json{{"error", BareReason(refused)}}.dump();
+            std::string body = AnswerJson(ErrorAnswer{BareReason(refused)});
             std::string answer =
                 "HTTP/1.1 " + std::to_string(refused) + " " +
                 (refused == 408 ? "Request Timeout" : "Request Header Fields Too Large") +
@@ -215,23 +617,15 @@ class EditHttp final : public httplib::Server {
     std::atomic<int> waiting_{0};  // connections whose head is not in yet
 };
 
-// A problem as an answer gave it: its row is kept as given, so that the
-// rows moved by a later edit are moved here as the page moves them.
-struct ShownProblem {
-    LeagueProblem problem;  // as check reported it
-    int64_t row;            // its row in its table, or -1 for none
-    std::string json;       // as an answer writes it
-};
-
 struct EditServer {
-    EditHttp http;         // the listening server
-    int port;              // where it listens
-    std::string token;     // 32 hexadecimal digits, new at every start
-    std::string folder;    // the league's folder, as shown
-    League league;         // the league being edited
-    std::mutex lock;       // one request at a time on the league
-    std::vector<ShownProblem> shown;  // the problems as the last answer left them
-    uint64_t version = 0;             // that answer's state, one more at every change
+    EditHttp http;                     // the listening server
+    int port;                          // where it listens
+    std::string token;                 // 32 hexadecimal digits, new at every start
+    std::string folder;                // the league's folder, as shown
+    League league;                     // the league being edited
+    std::mutex lock;                   // one request at a time on the league
+    std::vector<ShownProblem> shown;   // the problems as the last answer left them
+    uint64_t version = 0;              // that answer's state, one more at every change
     std::atomic<bool> stopped{false};  // told to stop: the HTTP library takes one stop only
 };
 
@@ -260,102 +654,20 @@ bool SameSecret(std::string_view a, std::string_view b) {
     return differ == 0;
 }
 
-std::string Dump(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-// JSON text written straight from the league, for the answers that carry
-// every row or every problem: a string in double quotes, escaped. Bytes that
-// are not UTF-8 are shown as U+FFFD, one for each maximal run that starts a
-// sequence and is cut short (or for a byte that starts none), as the JSON
-// library does for the answers it writes, so that a row reads the same in
-// every answer.
-void AppendJsonString(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else if (c < 0x20) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        // The length of a sequence starting here, or 0, and the range its
-        // second byte must be in (no overlong form, surrogate or code point
-        // past U+10FFFF).
-        size_t length = c >= 0xc2 && c <= 0xdf   ? 2
-                        : c >= 0xe0 && c <= 0xef ? 3
-                        : c >= 0xf0 && c <= 0xf4 ? 4
-                                                 : 0;
-        unsigned low = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
-        unsigned high = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
-        size_t taken = 1;
-        while (taken < length && i + taken < text.size()) {
-            auto next = static_cast<unsigned char>(text[i + taken]);
-            if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xbf)) {
-                break;
-            }
-            ++taken;
-        }
-        if (length > 0 && taken == length) {
-            out.append(text.substr(i, length));
-        } else {
-            out += "\xef\xbf\xbd";
-        }
-        i += taken;
-    }
-    out += '"';
-}
-
-void AppendRowJson(std::string& out, const LeagueRow& row, LeagueTable table, size_t index) {
-    std::span<const Column> columns = ColumnsOf(table);
-    out += '{';
-    for (size_t k = 0; k < columns.size() && k < row.size(); ++k) {
-        AppendJsonString(out, columns[k].name);
-        out += ':';
-        AppendJsonString(out, row[k]);
-        out += ',';
-    }
-    out += "\"line\":";
-    out += std::to_string(index + 1);
-    out += '}';
-}
-
-void AppendRowsJson(std::string& out, const std::vector<LeagueRow>& rows, LeagueTable table) {
-    out += '[';
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        AppendRowJson(out, rows[i], table, i);
-    }
-    out += ']';
-}
-
-void AnswerText(httplib::Response& response, int status, std::string body) {
+// Sets the answer: JSON that AnswerJson wrote.
+void AnswerText(httplib::Response& response, int status, std::string json) {
     response.status = status;
     response.set_header("Cache-Control", "no-store");
-    response.set_content(std::move(body), "application/json; charset=utf-8");
+    response.set_content(std::move(json), "application/json; charset=utf-8");
 }
 
-void Answer(httplib::Response& response, int status, const Json& body) {
-    response.status = status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(Dump(body), "application/json; charset=utf-8");
+template <typename AnswerType>
+void Answer(httplib::Response& response, int status, const AnswerType& answer) {
+    AnswerText(response, status, AnswerJson(answer));
 }
 
 void Refuse(httplib::Response& response, int status, const std::string& why) {
-    Answer(response, status, Json{{"error", why}});
+    Answer(response, status, ErrorAnswer{why});
 }
 
 // The page's file that path names ("/" its index), or null.
@@ -507,13 +819,12 @@ bool IsRating(std::string_view name) {
     return false;
 }
 
-Json ColumnJson(const Column& c, LeagueTable table) {
-    Json lowest = nullptr;
-    Json highest = nullptr;
-    std::string rule;
+ColumnOut DescribeColumn(const Column& c, LeagueTable table) {
+    ColumnOut column = {c.name, KindName(c.kind), std::nullopt, std::nullopt, {}, std::nullopt};
+    std::string& rule = column.rule;
     auto range = [&](long long low, long long high, const char* words) {
-        lowest = low;
-        highest = high;
+        column.lowest = low;
+        column.highest = high;
         rule = words;
     };
     switch (c.kind) {
@@ -581,53 +892,18 @@ Json ColumnJson(const Column& c, LeagueTable table) {
             rule = "not stored by the game";
             break;
     }
-    Json column = {{"name", c.name},   {"kind", KindName(c.kind)},
-                   {"lowest", lowest}, {"highest", highest},
-                   {"rule", rule},     {"width", nullptr}};
     if (c.kind == ColumnKind::kText) {
-        column["width"] = c.width - 1;
+        column.width = c.width - 1;
     }
     return column;
 }
 
-Json RowJson(const LeagueRow& row, LeagueTable table, size_t index) {
-    Json object = Json::object();
-    std::span<const Column> columns = ColumnsOf(table);
-    for (size_t k = 0; k < columns.size() && k < row.size(); ++k) {
-        object[std::string(columns[k].name)] = row[k];
+std::vector<ColumnOut> DescribeColumns(LeagueTable table) {
+    std::vector<ColumnOut> columns;
+    for (const Column& c : ColumnsOf(table)) {
+        columns.push_back(DescribeColumn(c, table));
     }
-    object["line"] = index + 1;
-    return object;
-}
-
-void AppendProblemJson(std::string& out, const ShownProblem& shown) {
-    const LeagueProblem& p = shown.problem;
-    out += "{\"kind\":";
-    AppendJsonString(out, p.kind);
-    out += ",\"text\":";
-    AppendJsonString(out, p.text);
-    out += ",\"hints\":[";
-    for (size_t k = 0; k < p.hints.size(); ++k) {
-        out += k == 0 ? "" : ",";
-        AppendJsonString(out, p.hints[k]);
-    }
-    out += "],\"file\":";
-    if (p.file == InputFile::kNone) {
-        out += "null";
-    } else {
-        AppendJsonString(out, p.file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
-    }
-    out += ",\"line\":";
-    out += std::to_string(p.line);
-    out += ",\"row\":";
-    out += shown.row >= 0 ? std::to_string(shown.row) : "null";
-    out += ",\"column\":";
-    if (p.column.empty()) {
-        out += "null";
-    } else {
-        AppendJsonString(out, p.column);
-    }
-    out += '}';
+    return columns;
 }
 
 // The league's problems now, with their rows.
@@ -638,29 +914,18 @@ std::vector<ShownProblem> ProblemsNow(const League& league) {
         bool has_row =
             p.file != InputFile::kNone && p.line > 0 && static_cast<size_t>(p.line) <= rows;
         int64_t row = has_row ? p.line - 1 : -1;
-        shown.push_back({std::move(p), row, {}});
-        AppendProblemJson(shown.back().json, shown.back());
+        shown.push_back({std::move(p), row});
     }
     return shown;
 }
 
-// The problems as JSON text.
-std::string ProblemsText(const std::vector<ShownProblem>& problems) {
-    std::string out = "[";
-    for (size_t i = 0; i < problems.size(); ++i) {
-        out += i == 0 ? "" : ",";
-        out += problems[i].json;
-    }
-    out += ']';
-    return out;
+// Whether two problems are shown the same: every member an answer gives.
+bool SameShownProblem(const ShownProblem& a, const ShownProblem& b) {
+    const LeagueProblem& p = a.problem;
+    const LeagueProblem& q = b.problem;
+    return a.row == b.row && p.line == q.line && p.file == q.file && p.kind == q.kind &&
+           p.column == q.column && p.text == q.text && p.hints == q.hints;
 }
-
-// Players put in or taken out by an edit, in the order done: the rows of
-// player.csv from index on (past it for a row taken out) move by one.
-struct RowShift {
-    size_t index;  // where
-    int by;        // +1 a row put in, -1 a row taken out
-};
 
 // The shifts of a change done forwards or backwards.
 std::vector<RowShift> ShiftsOf(const KeptChange& change, bool backwards) {
@@ -690,8 +955,6 @@ void ShiftProblems(std::vector<ShownProblem>& shown, const std::vector<RowShift>
             if (shift.by > 0 ? p.row >= index : p.row > index) {
                 p.row += shift.by;
                 p.problem.line += shift.by;
-                p.json.clear();
-                AppendProblemJson(p.json, p);
             }
         }
     }
@@ -701,45 +964,26 @@ void ShiftProblems(std::vector<ShownProblem>& shown, const std::vector<RowShift>
 // again; past it, a problem is replaced by the other.
 constexpr size_t kDiffReach = 64;
 
-// The changes that make the list before into the list after, as JSON
-// splices of the list before: {"at": I, "drop": N, "put": [PROBLEM]}, in
-// order, each at its place in the list before.  Check's order follows the
-// files' lines, so an edit's changes stay near its rows.
-std::string ProblemChangesText(const std::vector<ShownProblem>& before,
-                               const std::vector<ShownProblem>& after) {
-    auto a = [&before](size_t i) -> const std::string& { return before[i].json; };
-    auto b = [&after](size_t j) -> const std::string& { return after[j].json; };
-    std::string out = "[";
-    size_t at = 0;    // the open splice's place in a
-    size_t drop = 0;  // and the problems it drops
-    std::string put;  // and those it puts
-    bool open = false;
-    auto close = [&] {
-        if (open) {
-            out += out.size() > 1 ? "," : "";
-            out += "{\"at\":" + std::to_string(at) + ",\"drop\":" + std::to_string(drop) +
-                   ",\"put\":[" + put + "]}";
-            open = false;
-        }
-    };
+// The splices that make the list before into the list after, in order,
+// each at its place in the list before.  Check's order follows the files'
+// lines, so an edit's changes stay near its rows.
+std::vector<ProblemSplice> ProblemChanges(const std::vector<ShownProblem>& before,
+                                          const std::vector<ShownProblem>& after) {
+    auto same = [&](size_t i, size_t j) { return SameShownProblem(before[i], after[j]); };
+    std::vector<ProblemSplice> splices;
     auto splice = [&](size_t i, size_t dropped, size_t j, size_t taken) {
-        if (!open || at + drop != i) {
-            close();
-            open = true;
-            at = i;
-            drop = 0;
-            put.clear();
+        // A splice that starts where the last one ends goes on with it;
+        // its puts then follow the last one's in the list after.
+        if (splices.empty() || splices.back().at + splices.back().drop != i) {
+            splices.push_back({i, 0, j, 0});
         }
-        drop += dropped;
-        for (size_t k = j; k < j + taken; ++k) {
-            put += put.empty() ? "" : ",";
-            put += b(k);
-        }
+        splices.back().drop += dropped;
+        splices.back().put += taken;
     };
     size_t i = 0;
     size_t j = 0;
     while (i < before.size() || j < after.size()) {
-        if (i < before.size() && j < after.size() && a(i) == b(j)) {
+        if (i < before.size() && j < after.size() && same(i, j)) {
             ++i;
             ++j;
             continue;
@@ -749,13 +993,13 @@ std::string ProblemChangesText(const std::vector<ShownProblem>& before,
             break;
         }
         // The nearest place where either list takes up the other again.
-        size_t found_a = 0;  // a[i + found_a] == b[j]: drop before it
-        size_t found_b = 0;  // b[j + found_b] == a[i]: put before it
+        size_t found_a = 0;  // before[i + found_a] is after[j]: drop before it
+        size_t found_b = 0;  // after[j + found_b] is before[i]: put before it
         for (size_t k = 1; k < kDiffReach && (found_a == 0 || found_b == 0); ++k) {
-            if (found_a == 0 && i + k < before.size() && a(i + k) == b(j)) {
+            if (found_a == 0 && i + k < before.size() && same(i + k, j)) {
                 found_a = k;
             }
-            if (found_b == 0 && j + k < after.size() && b(j + k) == a(i)) {
+            if (found_b == 0 && j + k < after.size() && same(i, j + k)) {
                 found_b = k;
             }
         }
@@ -771,90 +1015,56 @@ std::string ProblemChangesText(const std::vector<ShownProblem>& before,
             ++j;
         }
     }
-    close();
-    out += ']';
-    return out;
+    return splices;
 }
 
-// What every edit's answer ends with: the history's state, and the
-// version of the problems the answer leaves the page with.
-void AppendHistoryState(std::string& out, const EditServer& s) {
-    out += ",\"undo\":" + std::to_string(s.league.undone.size());
-    out += ",\"redo\":" + std::to_string(s.league.redone.size());
-    out += s.league.undone.empty() ? ",\"saved\":true" : ",\"saved\":false";
-    out += ",\"version\":" + std::to_string(s.version) + "}";
+HistoryOut HistoryOf(const EditServer& s) {
+    return {s.league.undone.size(), s.league.redone.size(), s.league.undone.empty(), s.version};
 }
 
-// An answer of an edit: its own members (a JSON object), then the changes
-// of the problems since the last answer (the shown problems' rows moved by
-// shifts first), and the history's state.  Its size follows the edit, not
-// the league.
-std::string ChangeText(EditServer& s, const Json& own, const std::vector<RowShift>& shifts) {
+// Completes an edit's answer once the edit is made: the changes of the
+// problems since the last answer (the shown problems' rows moved by shifts
+// first), and the history's state.
+void FinishEditAnswer(EditServer& s, EditAnswer& answer, std::vector<RowShift> shifts) {
     std::vector<ShownProblem> now = ProblemsNow(s.league);
     ShiftProblems(s.shown, shifts);
-    std::string out = Dump(own);
-    out.pop_back();  // its closing brace
-    out += own.empty() ? "" : ",";
-    out += "\"shifts\":[";
-    for (size_t k = 0; k < shifts.size(); ++k) {
-        out += k == 0 ? "" : ",";
-        out += "{\"index\":" + std::to_string(shifts[k].index) +
-               ",\"by\":" + std::to_string(shifts[k].by) + "}";
-    }
-    out += "],\"problems_from\":" + std::to_string(s.version);
-    out += ",\"problem_changes\":" + ProblemChangesText(s.shown, now);
+    answer.shifts = std::move(shifts);
+    answer.problems_from = s.version;
+    answer.problem_changes = ProblemChanges(s.shown, now);
     s.shown = std::move(now);
+    answer.after = &s.shown;
     ++s.version;
-    AppendHistoryState(out, s);
-    return out;
+    answer.history = HistoryOf(s);
 }
 
 // The whole league, and every problem: the page's fresh start.
 std::string LeagueText(EditServer& server) {
     const League& league = server.league;
-    Json head = {{"folder", server.folder}};
-    head["encoding"] =
-        league.text_set == nullptr ? Json(nullptr) : Json(CharsetName(*league.text_set));
-    Json columns = Json::object();
-    for (LeagueTable table : {LeagueTable::kPlayers, LeagueTable::kTeams}) {
-        Json list = Json::array();
-        for (const Column& c : ColumnsOf(table)) {
-            list.push_back(ColumnJson(c, table));
-        }
-        columns[table == LeagueTable::kPlayers ? "player" : "team"] = std::move(list);
-    }
-    head["columns"] = std::move(columns);
-    std::string out = Dump(head);
-    out.pop_back();
-    out += ",\"players\":";
-    AppendRowsJson(out, league.players, LeagueTable::kPlayers);
-    out += ",\"teams\":";
-    AppendRowsJson(out, league.teams, LeagueTable::kTeams);
     server.shown = ProblemsNow(league);
-    out += ",\"problems\":" + ProblemsText(server.shown);
-    AppendHistoryState(out, server);
-    return out;
+    LeagueAnswer answer = {server.folder,
+                           league.text_set,
+                           DescribeColumns(LeagueTable::kPlayers),
+                           DescribeColumns(LeagueTable::kTeams),
+                           &league.players,
+                           &league.teams,
+                           &server.shown,
+                           HistoryOf(server)};
+    return AnswerJson(answer);
 }
 
-// The rows an undo or a redo changed, in the order done: {"table", "index",
-// and "row" (the row there now), "insert" (a row put in) or "remove": true}.
-Json StepsJson(const League& league, const KeptChange& change, bool backwards) {
-    Json steps = Json::array();
+// The rows an undo or a redo changed, in the order done.
+std::vector<StepOut> StepsOf(const League& league, const KeptChange& change, bool backwards) {
+    std::vector<StepOut> steps;
     auto take = [&](const KeptStep& step) {
-        const char* table = step.table == LeagueTable::kPlayers ? "players" : "teams";
         const std::vector<LeagueRow>& rows =
             step.table == LeagueTable::kPlayers ? league.players : league.teams;
-        Json one = {{"table", table}, {"index", step.index}};
-        if (step.inserted || step.removed) {
-            if (step.inserted != backwards) {
-                one["insert"] = RowJson(step.row, step.table, step.index);
-            } else {
-                one["remove"] = true;
-            }
+        if (!step.inserted && !step.removed) {
+            steps.push_back({step.table, step.index, StepKind::kReplaced, &rows[step.index]});
+        } else if (step.inserted != backwards) {
+            steps.push_back({step.table, step.index, StepKind::kInserted, &step.row});
         } else {
-            one["row"] = RowJson(rows[step.index], step.table, step.index);
+            steps.push_back({step.table, step.index, StepKind::kRemoved, nullptr});
         }
-        steps.push_back(std::move(one));
     };
     if (backwards) {
         std::for_each(change.rbegin(), change.rend(), take);
@@ -871,14 +1081,17 @@ std::vector<RowShift> ShiftsOfLast(const League& league, size_t undone_before) {
 }
 
 // An undo or a redo: the rows it changed, and the problems' changes.
-std::string HistoryText(EditServer& s, bool undo) {
-    bool stepped = undo ? UndoChange(s.league) : RedoChange(s.league);
-    if (!stepped) {
-        return ChangeText(s, Json{{"steps", Json::array()}}, {});
+void ServeHistory(EditServer& s, bool undo, httplib::Response& response) {
+    EditAnswer answer;
+    answer.steps.emplace();
+    std::vector<RowShift> shifts;
+    if (undo ? UndoChange(s.league) : RedoChange(s.league)) {
+        const KeptChange& change = undo ? s.league.redone.back() : s.league.undone.back();
+        answer.steps = StepsOf(s.league, change, undo);
+        shifts = ShiftsOf(change, undo);
     }
-    const KeptChange& change = undo ? s.league.redone.back() : s.league.undone.back();
-    return ChangeText(s, Json{{"steps", StepsJson(s.league, change, undo)}},
-                      ShiftsOf(change, undo));
+    FinishEditAnswer(s, answer, std::move(shifts));
+    Answer(response, 200, answer);
 }
 
 // The body as a JSON object; false with the answer set when it is not one.
@@ -967,8 +1180,10 @@ void ServeEdit(EditServer& s, const httplib::Request& request, const std::string
     if (row != rows[index]) {
         ApplyChange(s.league, {LeagueStep{table, index, rows[index], row}});
     }
-    Json answer = {{"row", RowJson(rows[index], table, index)}};
-    AnswerText(response, 200, ChangeText(s, answer, {}));
+    EditAnswer answer;
+    answer.row = RowOut{table, index, &rows[index]};
+    FinishEditAnswer(s, answer, {});
+    Answer(response, 200, answer);
 }
 
 void ServeAdd(EditServer& s, const std::string& text, httplib::Response& response) {
@@ -1001,8 +1216,11 @@ void ServeAdd(EditServer& s, const std::string& text, httplib::Response& respons
     size_t index = s.league.players.size();
     size_t undone = s.league.undone.size();
     ApplyChange(s.league, {LeagueStep{LeagueTable::kPlayers, index, std::nullopt, row}});
-    Json answer = {{"index", index}, {"row", RowJson(row, LeagueTable::kPlayers, index)}};
-    AnswerText(response, 201, ChangeText(s, answer, ShiftsOfLast(s.league, undone)));
+    EditAnswer answer;
+    answer.index = index;
+    answer.row = RowOut{LeagueTable::kPlayers, index, &row};
+    FinishEditAnswer(s, answer, ShiftsOfLast(s.league, undone));
+    Answer(response, 201, answer);
 }
 
 void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Response& response) {
@@ -1014,8 +1232,10 @@ void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Respon
     size_t undone = s.league.undone.size();
     ApplyChange(s.league,
                 {LeagueStep{LeagueTable::kPlayers, index, s.league.players[index], std::nullopt}});
-    Json answer = {{"index", index}};
-    AnswerText(response, 200, ChangeText(s, answer, ShiftsOfLast(s.league, undone)));
+    EditAnswer answer;
+    answer.index = index;
+    FinishEditAnswer(s, answer, ShiftsOfLast(s.league, undone));
+    Answer(response, 200, answer);
 }
 
 void ServeMove(EditServer& s, const std::string& text, httplib::Response& response) {
@@ -1036,38 +1256,30 @@ void ServeMove(EditServer& s, const std::string& text, httplib::Response& respon
     }
     size_t p = player.get<size_t>();
     LeagueChange change = MoveChange(s.league, p, t);
-    Json teams = Json::array();
+    ApplyChange(s.league, change);
+    EditAnswer answer;
+    answer.row = RowOut{LeagueTable::kPlayers, p, &s.league.players[p]};
+    answer.teams.emplace();
     for (const LeagueStep& step : change) {
         if (step.table == LeagueTable::kTeams) {
-            teams.push_back({{"index", step.index},
-                             {"row", RowJson(*step.after, LeagueTable::kTeams, step.index)}});
+            answer.teams->push_back({LeagueTable::kTeams, step.index, &*step.after});
         }
     }
-    ApplyChange(s.league, std::move(change));
-    Json answer = {{"row", RowJson(s.league.players[p], LeagueTable::kPlayers, p)},
-                   {"teams", teams}};
-    AnswerText(response, 200, ChangeText(s, answer, {}));
+    FinishEditAnswer(s, answer, {});
+    Answer(response, 200, answer);
 }
 
 void ServeSave(EditServer& s, httplib::Response& response) {
-    std::string message;
-    switch (SaveLeague(s.league, &message)) {
-        case SaveStatus::kSaved: {
-            Json written = {kPlayerInputName, kTeamInputName};
-            Json answer = {{"written", written}, {"message", message}, {"saved", true}};
-            answer["kept"] = message.find(".bak") != std::string::npos
-                                 ? Json{"player.csv.bak", "team.csv.bak"}
-                                 : Json::array();
-            answer["undo"] = 0;
-            answer["redo"] = 0;
-            Answer(response, 200, answer);
+    SaveResult result = SaveLeague(s.league);
+    switch (result.status) {
+        case SaveStatus::kSaved:
+            Answer(response, 200, SaveAnswer{&result, HistoryOf(s)});
             return;
-        }
         case SaveStatus::kChangedOnDisk:
-            Refuse(response, 409, message);
+            Refuse(response, 409, result.message);
             return;
         case SaveStatus::kFailed:
-            Answer(response, 500, Json{{"error", message}});
+            Refuse(response, 500, result.message);
             return;
     }
 }
@@ -1100,7 +1312,7 @@ void ServeExport(EditServer& s, const std::string& text, httplib::Response& resp
     SetCheckCapture(&capture);
     int status = BuildCurrentFolder('\0', force, false, s.league.text_set);
     SetCheckCapture(nullptr);
-    Answer(response, 200, Json{{"status", status}, {"written", status == 0}, {"output", output}});
+    Answer(response, 200, ExportAnswer{status, output});
 }
 
 void ServePage(const httplib::Request& request, httplib::Response& response, const EditServer&) {
@@ -1127,11 +1339,10 @@ void Route(EditServer& s) {
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // A client that asks before it sends its body hears the same answer as
     // one that sends it: a refusal at once, never an invitation to send.
-    http.set_expect_100_continue_handler(
-        [&s](const httplib::Request& request, httplib::Response& response) {
-            return Admit(s, request, response) && AdmitBody(request, response) ? 100
-                                                                              : response.status;
-        });
+    http.set_expect_100_continue_handler([&s](const httplib::Request& request,
+                                              httplib::Response& response) {
+        return Admit(s, request, response) && AdmitBody(request, response) ? 100 : response.status;
+    });
     http.set_pre_routing_handler(
         [&s](const httplib::Request& request, httplib::Response& response) {
             return Admit(s, request, response) && AdmitBody(request, response)
@@ -1164,7 +1375,8 @@ void Route(EditServer& s) {
                  AnswerText(response, 200, LeagueText(s));
              }));
     http.Get("/api/problems", locked([&s](const Request&, Response& response) {
-                 AnswerText(response, 200, ProblemsText(ProblemsNow(s.league)));
+                 std::vector<ShownProblem> problems = ProblemsNow(s.league);
+                 Answer(response, 200, ProblemsAnswer{&problems});
              }));
     http.Put("/api/players/(.*)",
              with_body([&s](const Request& request, Text text, Response& response) {
@@ -1184,10 +1396,10 @@ void Route(EditServer& s) {
                   ServeMove(s, text, response);
               }));
     http.Post("/api/undo", with_body([&s](const Request&, Text, Response& response) {
-                  AnswerText(response, 200, HistoryText(s, true));
+                  ServeHistory(s, true, response);
               }));
     http.Post("/api/redo", with_body([&s](const Request&, Text, Response& response) {
-                  AnswerText(response, 200, HistoryText(s, false));
+                  ServeHistory(s, false, response);
               }));
     http.Post("/api/save", with_body([&s](const Request&, Text, Response& response) {
                   ServeSave(s, response);
@@ -1196,7 +1408,7 @@ void Route(EditServer& s) {
                   std::string error;
                   League fresh;
                   if (!LoadLeague(fresh, s.league.text_set, &error)) {
-                      Answer(response, 500, Json{{"error", error}});
+                      Refuse(response, 500, error);
                       return;
                   }
                   fresh.backed_up = s.league.backed_up;
@@ -1208,7 +1420,7 @@ void Route(EditServer& s) {
                   ServeExport(s, text, response);
               }));
     http.Post("/api/quit", [&s](const Request&, Response& response, const Reader&) {
-        Answer(response, 200, Json{{"quit", true}});
+        Answer(response, 200, QuitAnswer{});
         StopEditServer(s);
     });
     // Any other path with a body is refused before its body is read.

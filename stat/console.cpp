@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "utf8.h"
+
 namespace tarnwick {
 
 namespace {
@@ -35,39 +37,6 @@ bool IsControlByte(unsigned char c, KeptControls keep) {
     return keep != KeptControls::kTabAndLineFeed || (c != '\t' && c != '\n');
 }
 
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 character at text (from 0x80, not
-// overlong, no surrogate, at most U+10FFFF), or 0 when none starts there.
-size_t Utf8Length(const unsigned char* text, size_t length) {
-    const unsigned char c = text[0];
-    size_t n = 0;
-    unsigned char low = 0x80;  // the range of the second byte
-    unsigned char high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        low = c == 0xE0 ? 0xA0 : 0x80;
-        high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        low = c == 0xF0 ? 0x90 : 0x80;
-        high = c == 0xF4 ? 0x8F : 0xBF;
-    }
-    if (n == 0 || length < n || text[1] < low || text[1] > high) {
-        return 0;
-    }
-    for (size_t k = 2; k < n; ++k) {
-        if (!IsContinuation(text[k])) {
-            return 0;
-        }
-    }
-    return n;
-}
-
 // How EscapeControlBytes shows the bytes at text: how many of them go
 // together (a UTF-8 character is never cut), and whether they are escaped.
 struct TextUnit {
@@ -80,7 +49,7 @@ TextUnit NextUnit(const unsigned char* text, size_t length, KeptControls keep) {
     if (c < 0x80) {
         return {1, IsControlByte(c, keep)};
     }
-    size_t n = Utf8Length(text, length);
+    size_t n = WellFormedUtf8Length(text, length);
     if (keep == KeptControls::kEightBit) {
         return {n > 0 ? n : 1, false};
     }

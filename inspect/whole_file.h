@@ -1,0 +1,31 @@
+// Reading a file whole into memory, the one way the inspector does it: the
+// league the editor loads and saves over, the save journal, and any other
+// input taken in one piece.
+//
+// The file is opened as an input that must be a file on disk
+// (OpenRegularFile: a FIFO, a device or a socket is refused before it is
+// read), and never read past the caller's limit, so that a file larger
+// than the use can take costs no more memory than the limit.
+#ifndef TARNWICK_INSPECT_WHOLE_FILE_H
+#define TARNWICK_INSPECT_WHOLE_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarnwick::inspect {
+
+enum class WholeFileStatus : uint8_t {
+    kRead,       // *bytes holds the file
+    kNotOpened,  // it could not be opened (errno: why; EINVAL for what is not a regular file)
+    kNotRead,    // a read failed (errno: why; EISDIR for a folder)
+    kTooLarge,   // it holds more than the limit (errno: EFBIG)
+};
+
+// Reads the file at path whole into *bytes, at most limit bytes of it.  On
+// anything but kRead, *bytes is empty and errno says why.
+WholeFileStatus ReadWholeFile(const char* path, size_t limit, std::string* bytes);
+
+}  // namespace tarnwick::inspect
+
+#endif
