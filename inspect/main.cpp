@@ -550,7 +550,7 @@ int ReadCommandLine(int argc, char** argv, CommandLine* line) {
                     // After a command's word, that command's help.
                     const CommandEntry* command =
                         line->count > 0 ? FindCommand(line->operands[0]) : nullptr;
-                    if (command != nullptr && command->id != CommandId::kHelp) {
+                    if (command != nullptr) {
                         PrintCommandHelp(*command);
                     } else {
                         PrintHelp();
