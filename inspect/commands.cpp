@@ -41,7 +41,7 @@ const char* TeamName(int t) {
 // so far (clean) or not.
 int Finish(bool clean) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        Report("error writing standard output");
+        Report(InspectMessage::kStandardOutputError);
         return 1;
     }
     return clean ? 0 : 1;
@@ -63,7 +63,7 @@ void NamePlayer(const uint8_t* bytes, char* out, size_t capacity) {
 
 void ReportIssues(const IssueList& issues, const char* where) {
     for (int k = 0; k < issues.count; ++k) {
-        Report("%s: %s", where, issues.text[k]);
+        Report(InspectMessage::kFileIssue, where, static_cast<const char*>(issues.text[k]));
     }
 }
 
@@ -145,7 +145,7 @@ FileList file_list;
 bool ListFile(const char* path, bool joined) {
     size_t size = std::strlen(path) + 1;
     if (file_list.count == kListCapacity || (joined && kListTextCapacity - file_list.used < size)) {
-        Report("more data files than the %d that one command takes", kListCapacity);
+        Report(InspectMessage::kTooManyDataFiles, kListCapacity);
         return false;
     }
     if (joined) {
@@ -189,9 +189,11 @@ bool ListDataFiles(const char* const* args, int count, bool with_players) {
             }
         }
         if (found == 0) {
-            Report(with_players ? "%s: no data file in this folder"
-                                : "%s: no team data file in this folder",
-                   args[i]);
+            if (with_players) {
+                Report(InspectMessage::kNoDataFileInFolder, args[i]);
+            } else {
+                Report(InspectMessage::kNoTeamFileInFolder, args[i]);
+            }
             good = false;
         }
     }
@@ -272,7 +274,7 @@ int RunPlayers(const char* path, bool header, const Charset* text_set) {
     }
     ClosePlayerFile(reader);
     if (!checks_ran) {
-        Report("%s: could not run the exporter's player checks; their repairs are not shown", path);
+        Report(InspectMessage::kPlayerChecksFailed, path);
         clean = false;
     }
     return Finish(clean && !failed);
@@ -433,11 +435,11 @@ PlayerTable new_players;
 bool CheckFolder(const char* dir) {
     FileKind kind;
     if (!DescribePath(dir, &kind)) {
-        Report("%s: cannot open: %s", dir, std::strerror(errno));
+        Report(InspectMessage::kCannotOpen, dir, std::strerror(errno));
         return false;
     }
     if (kind != FileKind::kFolder) {
-        Report("%s: not a folder", dir);
+        Report(InspectMessage::kNotAFolder, dir);
         return false;
     }
     return true;
@@ -449,8 +451,8 @@ bool LoadPlayerTable(const char* path, PlayerTable* table) {
         return false;
     }
     if (reader.records > kExportRecordCapacity) {
-        Report("%s: %lld records, more than the %d an export can hold", path,
-               static_cast<long long>(reader.records), kExportRecordCapacity);
+        Report(InspectMessage::kTooManyRecords, path, static_cast<long long>(reader.records),
+               kExportRecordCapacity);
         ClosePlayerFile(reader);
         return false;
     }

@@ -357,8 +357,8 @@ bool WriteToFile(void* context, const char* data, size_t size) {
 }
 
 void ReportLocated(void* context, long long line, const char* what, std::string_view column) {
-    PrintError("%s:%lld: %s (%.*s)\n", static_cast<const char*>(context), line, what,
-               static_cast<int>(column.size()), column.data());
+    Report(InspectMessage::kLocatedProblemInColumn, static_cast<const char*>(context), line, what,
+           static_cast<int>(column.size()), column.data());
 }
 
 // Reads until the buffer holds size bytes or the file ends; false on a
@@ -396,7 +396,7 @@ WindowConversion conversion;
 
 // A refused character: a problem, at its line and its character in the line.
 void TakeRefusedCharacter(void* context, long long line, const char* what) {
-    PrintError("%s:%lld: %s\n", static_cast<const char*>(context), line, what);
+    Report(InspectMessage::kLocatedProblem, static_cast<const char*>(context), line, what);
     ++conversion.refused;
 }
 
@@ -469,15 +469,14 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
 #if defined(_WIN32)
     // Windows would open the device, and the output would go nowhere.
     if (IsWindowsDeviceName(out_path)) {
-        Report("%s: names a device on Windows, not a file; give normalize a file to write",
-               out_path);
+        Report(InspectMessage::kDeviceName, out_path);
         return 1;
     }
 #endif
     // The input is read as bytes: no line end is translated on the way in.
     NativeFile in_file = OpenRegularFile(in_path);
     if (in_file == kNoFile) {
-        Report("%s: cannot open: %s", in_path, OpenFailureText(errno));
+        Report(InspectMessage::kCannotOpen, in_path, OpenFailureText(errno));
         return 1;
     }
     size_t used = 0;
@@ -498,7 +497,7 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
         read = FillWindow(in_file, &used, &at_end, &ready);
     }
     if (!read) {
-        Report("%s: cannot read: %s", in_path, std::strerror(errno));
+        Report(InspectMessage::kCannotRead, in_path, std::strerror(errno));
         CloseFile(in_file);
         return 1;
     }
@@ -507,12 +506,8 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
     NormalizeLayout layout;
     if (!FindLayout(input, probe, at_end && probe == used, forced, &layout)) {
         if (layout.cut && layout.fields == 0) {
-            PrintError(
-                "%s:%lld: nothing but empty rows in the %lld bytes read to find the "
-                "first record; a player.csv record has %d and a team.csv record %d "
-                "(column 0)\n",
-                in_path, layout.first_line, static_cast<long long>(kNormalizeWindow), kPlayerFields,
-                kTeamFields);
+            Report(InspectMessage::kOnlyEmptyRows, in_path, layout.first_line,
+                   static_cast<long long>(kNormalizeWindow), kPlayerFields, kTeamFields);
             CloseFile(in_file);
             return 1;
         }
@@ -520,30 +515,24 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
         // message says, so that its count is not taken for the record's.
         char cut[96] = "";
         if (layout.cut) {
-            std::snprintf(cut, sizeof cut,
-                          "the first record goes on past the %lld bytes read to %s, where it has ",
-                          static_cast<long long>(kNormalizeWindow),
-                          forced != 0 ? "count its fields" : "find its delimiter");
+            FormatPart(cut, sizeof cut, InspectMessage::kFirstRecordCut,
+                       static_cast<long long>(kNormalizeWindow),
+                       forced != 0 ? "count its fields" : "find its delimiter");
         }
         if (forced != 0) {
-            PrintError(
-                "%s:%lld: %s%d %s with %s as the delimiter; a player.csv record has %d "
-                "and a team.csv record %d (column 0)\n",
-                in_path, layout.first_line, cut, layout.fields, FieldsWord(layout.fields),
-                DelimiterName(forced), kPlayerFields, kTeamFields);
+            Report(InspectMessage::kFirstRecordFields, in_path, layout.first_line,
+                   static_cast<const char*>(cut), layout.fields, FieldsWord(layout.fields),
+                   DelimiterName(forced), kPlayerFields, kTeamFields);
         } else {
-            PrintError(
-                "%s:%lld: %s%d %s with a comma as the delimiter, %d with a semicolon, "
-                "%d with a tab; a player.csv record has %d and a team.csv record %d "
-                "(column 0)\n",
-                in_path, layout.first_line, cut, layout.counts[0], FieldsWord(layout.counts[0]),
-                layout.counts[1], layout.counts[2], kPlayerFields, kTeamFields);
+            Report(InspectMessage::kFirstRecordFieldsFound, in_path, layout.first_line,
+                   static_cast<const char*>(cut), layout.counts[0], FieldsWord(layout.counts[0]),
+                   layout.counts[1], layout.counts[2], kPlayerFields, kTeamFields);
         }
         CloseFile(in_file);
         return 1;
     }
     if (!OpenOutputFile(output.file, out_path)) {
-        Report("%s: cannot create: %s", out_path, std::strerror(errno));
+        Report(InspectMessage::kCannotCreate, out_path, std::strerror(errno));
         CloseFile(in_file);
         return 1;
     }
@@ -561,7 +550,7 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
         conversion.converted = ready - pos;
         pos = 0;
         if (!FillWindow(in_file, &used, &at_end, &ready)) {
-            Report("%s: cannot read: %s", in_path, std::strerror(errno));
+            Report(InspectMessage::kCannotRead, in_path, std::strerror(errno));
             CloseFile(in_file);
             AbandonOutputFile(output.file);
             return 1;
@@ -570,20 +559,20 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
     CloseFile(in_file);
     bool clean = FinishNormalizer(normalizer);
     if (normalizer.write_failed) {
-        Report("%s: cannot write: %s", out_path, std::strerror(output.error));
+        Report(InspectMessage::kCannotWrite, out_path, std::strerror(output.error));
         AbandonOutputFile(output.file);
         return 1;
     }
     long long problems = normalizer.problems + conversion.refused;
     if (!clean || problems > 0) {
         AbandonOutputFile(output.file);
-        Report("%s: %lld problem%s; %s is not written", in_path, problems, problems == 1 ? "" : "s",
+        Report(InspectMessage::kProblemsNothingWritten, in_path, problems, problems == 1 ? "" : "s",
                out_path);
         return 1;
     }
     const char* unsynced = nullptr;
     if (!CommitOutputFile(output.file) || !SyncOutputFolders(&unsynced)) {
-        Report("%s: cannot write: %s", out_path, std::strerror(errno));
+        Report(InspectMessage::kCannotWrite, out_path, std::strerror(errno));
         return 1;
     }
     return 0;
