@@ -208,8 +208,7 @@ bool ReadTeamFile(const char* path, uint8_t bytes[kTeamFileSize]) {
     return true;
 }
 
-bool CheckPlayerFile(const char* path) {
-    static PlayerFileReader reader;
+bool CheckPlayerFile(PlayerFileReader& reader, const char* path) {
     if (!OpenPlayerFile(reader, path)) {
         return false;
     }
@@ -225,8 +224,7 @@ bool CheckPlayerFile(const char* path) {
     return good && !failed;
 }
 
-bool CheckTeamFile(const char* path) {
-    static uint8_t bytes[kTeamFileSize];
+bool CheckTeamFile(const char* path, uint8_t bytes[kTeamFileSize]) {
     if (!ReadTeamFile(path, bytes)) {
         return false;
     }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "charset.h"
 #include "csv_import.h"
@@ -381,9 +382,6 @@ bool FillBuffer(NativeFile file, char* buffer, size_t* used, size_t size, bool* 
 // A character cut by a window's end, with --encoding, waits after the
 // window for the rest of its bytes; one byte more takes the converter's NUL.
 constexpr size_t kCutCharacterMax = 3;
-char input[kNormalizeWindow + kCutCharacterMax + 1];
-Normalizer normalizer;
-FileOutput output;
 
 // The input's UTF-8 in the game's 8-bit set, window by window.
 struct WindowConversion {
@@ -392,12 +390,21 @@ struct WindowConversion {
     size_t converted;       // bytes of the window converted; after them, a cut character's
     long long refused;      // characters the set cannot hold, and bytes that are not UTF-8
 };
-WindowConversion conversion;
+
+// What normalize works with, taken once for the run.
+struct NormalizeRun {
+    const char* in_path;                                  // IN, for the messages
+    char input[kNormalizeWindow + kCutCharacterMax + 1];  // the window of IN
+    Normalizer normalizer;                                // what makes the strict form
+    FileOutput output;                                    // OUT
+    WindowConversion conversion;                          // with --encoding
+};
 
 // A refused character: a problem, at its line and its character in the line.
 void TakeRefusedCharacter(void* context, long long line, const char* what) {
-    Report(InspectMessage::kLocatedProblem, static_cast<const char*>(context), line, what);
-    ++conversion.refused;
+    auto* run = static_cast<NormalizeRun*>(context);
+    Report(InspectMessage::kLocatedProblem, run->in_path, line, what);
+    ++run->conversion.refused;
 }
 
 // Fills the window as FillBuffer does, unless the file has ended.  With a
@@ -405,7 +412,9 @@ void TakeRefusedCharacter(void* context, long long line, const char* what) {
 // until it holds a whole window of converted bytes or the file ends, so
 // that a character is never split between two windows.  *ready: the bytes
 // the reader may take.
-bool FillWindow(NativeFile file, size_t* used, bool* at_end, size_t* ready) {
+bool FillWindow(NormalizeRun& run, NativeFile file, size_t* used, bool* at_end, size_t* ready) {
+    char* input = run.input;
+    WindowConversion& conversion = run.conversion;
     if (!conversion.on) {
         bool read = *at_end || FillBuffer(file, input, used, kNormalizeWindow, at_end);
         *ready = *used;
@@ -419,7 +428,7 @@ bool FillWindow(NativeFile file, size_t* used, bool* at_end, size_t* ready) {
         size_t start = conversion.converted;
         size_t taken = 0;
         size_t written = ConvertInputPiece(conversion.state, input + start, *used - start,
-                                           sizeof input - start, !*at_end, &taken);
+                                           sizeof run.input - start, !*at_end, &taken);
         size_t cut = *used - start - taken;
         std::memmove(input + start + written, input + start + taken, cut);
         conversion.converted = start + written;
@@ -473,6 +482,12 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
         return 1;
     }
 #endif
+    auto run = std::make_unique_for_overwrite<NormalizeRun>();
+    run->in_path = in_path;
+    char* input = run->input;
+    Normalizer& normalizer = run->normalizer;
+    FileOutput& output = run->output;
+    WindowConversion& conversion = run->conversion;
     // The input is read as bytes: no line end is translated on the way in.
     NativeFile in_file = OpenRegularFile(in_path);
     if (in_file == kNoFile) {
@@ -483,8 +498,8 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
     bool at_end = false;
     size_t ready = 0;  // bytes of the window the reader may take
     conversion.on = text_set != nullptr && *text_set != Charset::kUtf8;
-    conversion.state = {conversion.on ? *text_set : Charset::kUtf8, TakeRefusedCharacter,
-                        const_cast<char*>(in_path), 1, 0};
+    conversion.state = {conversion.on ? *text_set : Charset::kUtf8, TakeRefusedCharacter, run.get(),
+                        1, 0};
     conversion.converted = 0;
     conversion.refused = 0;
     bool read = FillBuffer(in_file, input, &used, kNormalizeWindow, &at_end);
@@ -494,7 +509,7 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
         size_t mark = ByteOrderMarkLength(input, used);
         std::memmove(input, input + mark, used - mark);
         used -= mark;
-        read = FillWindow(in_file, &used, &at_end, &ready);
+        read = FillWindow(*run, in_file, &used, &at_end, &ready);
     }
     if (!read) {
         Report(InspectMessage::kCannotRead, in_path, std::strerror(errno));
@@ -549,7 +564,7 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
         used -= pos;
         conversion.converted = ready - pos;
         pos = 0;
-        if (!FillWindow(in_file, &used, &at_end, &ready)) {
+        if (!FillWindow(*run, in_file, &used, &at_end, &ready)) {
             Report(InspectMessage::kCannotRead, in_path, std::strerror(errno));
             CloseFile(in_file);
             AbandonOutputFile(output.file);

@@ -131,18 +131,19 @@ void CheckReserved(const char* name, const uint8_t* bytes, size_t width, IssueLi
     }
 }
 
-// Sends the exporter's console to /dev/null, once, so that running its
-// checks on a copy prints nothing; false when that is not possible.
-bool SilenceExporterConsole() {
-    static int state = 0;  // 0 not tried, 1 silenced, -1 impossible
-    if (state == 0) {
+// Sends the exporter's console to /dev/null, once for the check, so that
+// running its checks on a copy prints nothing; false when that is not
+// possible.
+bool SilenceExporterConsole(RepairCheck& check) {
+    if (check.console == RepairCheck::Console::kNotTried) {
         NativeFile null_device = OpenNullDevice();
-        state = null_device == kNoFile ? -1 : 1;
+        check.console = null_device == kNoFile ? RepairCheck::Console::kImpossible
+                                               : RepairCheck::Console::kSilenced;
         if (null_device != kNoFile) {
             SetConsoleDescriptor(null_device);
         }
     }
-    return state == 1;
+    return check.console == RepairCheck::Console::kSilenced;
 }
 
 }  // namespace
@@ -318,8 +319,8 @@ void FindTeamIssues(const TeamRecord& r, IssueList* issues) {
     CheckReservedFields(kTeamFieldTable, kTeamFieldCount, &r, issues);
 }
 
-bool FindRepairs(const PlayerRecord& record, IssueList* issues) {
-    if (!SilenceExporterConsole()) {
+bool FindRepairs(RepairCheck& check, const PlayerRecord& record, IssueList* issues) {
+    if (!SilenceExporterConsole(check)) {
         return false;
     }
     PlayerRecord repaired = record;

@@ -55,10 +55,17 @@ size_t WriteColumnText(const Column& column, const void* record, char* out, size
 void FindPlayerIssues(const PlayerRecord& record, IssueList* issues);
 void FindTeamIssues(const TeamRecord& record, IssueList* issues);
 
+// What FindRepairs keeps from one record to the next: the exporter's console,
+// which its checks print to, is sent nowhere at the first record.
+struct RepairCheck {
+    enum class Console : uint8_t { kNotTried, kSilenced, kImpossible };
+    Console console;  // whether the console is silenced yet, or cannot be
+};
+
 // What the exporter's player validation would change in the record once it
 // is loaded again.  Only for players of a team that is validated at all, that
 // is with at most 11 pitchers.  False when the check could not be run.
-bool FindRepairs(const PlayerRecord& record, IssueList* issues);
+bool FindRepairs(RepairCheck& check, const PlayerRecord& record, IssueList* issues);
 
 }  // namespace tarnwick::inspect
 
