@@ -256,16 +256,13 @@ int RunPlayers(const char* path, bool header, const Charset* text_set) {
         int t = record.team_index;
         if (IsTeamIndex(t)) {
             if (t < last_team) {
-                AddIssue(&issues,
-                         "team %s comes after team %s; the exporter writes the players in team "
-                         "order",
-                         TeamName(t), TeamName(last_team));
+                AddIssue(&issues, InspectMessage::kIssueTeamOrder, TeamName(t),
+                         TeamName(last_team));
             } else {
                 last_team = t;
             }
             if (++seen[t] > kTeamPlayerCapacity) {
-                AddIssue(&issues, "team %s already has %d players; the exporter drops this one",
-                         TeamName(t), kTeamPlayerCapacity);
+                AddIssue(&issues, InspectMessage::kIssueTeamFull, TeamName(t), kTeamPlayerCapacity);
             } else if (pitchers[t] <= kMaxPitchers &&
                        !FindRepairs(work->repairs, record, &issues)) {
                 checks_ran = false;
@@ -339,10 +336,8 @@ int RunTeams(const char* const* args, int arg_count, bool header, const Charset*
         int t = FindTeamIndex(record.abbreviation);
         if (t >= 0) {
             if (printed_from[t] >= 0) {
-                AddIssue(&issues,
-                         "team %s was also printed from %s; the exporter keeps only the later "
-                         "line",
-                         TeamName(t), paths[printed_from[t]]);
+                AddIssue(&issues, InspectMessage::kIssueTeamPrintedTwice, TeamName(t),
+                         paths[printed_from[t]]);
             }
             printed_from[t] = i;
         }

@@ -98,6 +98,23 @@ enum class InspectMessage : uint8_t {
     kFirstRecordFieldsFound,
     kFirstRecordCut,
     kProblemsNothingWritten,
+    // What a record of a data file holds that its printed line cannot give
+    // again: parts, each one issue of a kFileIssue.
+    kIssueTextWithoutNul,
+    kIssueBytesAfterNul,
+    kIssueTextHolds,
+    kIssueReservedBytes,
+    kIssueFactor,
+    kIssuePositionCopy,
+    kIssueOddStamina,
+    kIssueInnings,
+    kIssueDerivedStat,
+    kIssueTeamIndex,
+    kIssueAbbreviation,
+    kIssueRepairs,
+    kIssueTeamOrder,
+    kIssueTeamFull,
+    kIssueTeamPrintedTwice,
 };
 
 // How a message is printed.
@@ -119,7 +136,7 @@ struct InspectMessageEntry {
 inline constexpr auto kInspectMessages = [] {
     using enum InspectMessage;
     using enum MessageForm;
-    return std::array<InspectMessageEntry, static_cast<size_t>(kProblemsNothingWritten) + 1>{{
+    return std::array<InspectMessageEntry, static_cast<size_t>(kIssueTeamPrintedTwice) + 1>{{
         {kMissingCommand, kReported, "missing command"},
         {kUnknownCommand, kReported, "unknown command '%s'"},
         {kUnknownOption, kReported, "unknown option '%s'"},
@@ -159,6 +176,21 @@ inline constexpr auto kInspectMessages = [] {
         {kFirstRecordFieldsFound, kLine, "%s:%lld: %s%d %s with a comma as the delimiter, %d with a semicolon, %d with a tab; a player.csv record has %d and a team.csv record %d (column 0)\n"},
         {kFirstRecordCut, kPart, "the first record goes on past the %lld bytes read to %s, where it has "},
         {kProblemsNothingWritten, kReported, "%s: %lld problem%s; %s is not written"},
+        {kIssueTextWithoutNul, kPart, "%s has no NUL within its %zu bytes"},
+        {kIssueBytesAfterNul, kPart, "%s has non-zero bytes after its NUL; the exporter writes zeros there"},
+        {kIssueTextHolds, kPart, "%s holds a %s, which a %s field cannot carry"},
+        {kIssueReservedBytes, kPart, "%s holds non-zero bytes; the exporter writes zeros there"},
+        {kIssueFactor, kPart, "factor %.9g is outside 0.5 to 1.5; the exporter stores 0.6 for it"},
+        {kIssuePositionCopy, kPart, "position_copy %d differs from position %d; the exporter stores one value in both"},
+        {kIssueOddStamina, kPart, "stamina %d is odd; column %d stores ten times a whole number, which is even (printed %d, which stores %d)"},
+        {kIssueInnings, kPart, "%s %d has no column %d value that stores it"},
+        {kIssueDerivedStat, kPart, "%s %d is not batting_stats[%d] - [%d] - [%d] - [%d] = %d, which the exporter stores"},
+        {kIssueTeamIndex, kPart, "team_index %d names no team; the exporter never writes such a player to the player data file"},
+        {kIssueAbbreviation, kPart, "abbreviation \"%s\" is none of the %d team abbreviations; the exporter stores no such team"},
+        {kIssueRepairs, kPart, "the exporter's player checks would change %s"},
+        {kIssueTeamOrder, kPart, "team %s comes after team %s; the exporter writes the players in team order"},
+        {kIssueTeamFull, kPart, "team %s already has %d players; the exporter drops this one"},
+        {kIssueTeamPrintedTwice, kPart, "team %s was also printed from %s; the exporter keeps only the later line"},
     }};
 }();
 // clang-format on
@@ -174,6 +206,7 @@ enum class DirectiveType : uint8_t {
     kLongLong,  // %lld
     kSize,      // %zu
     kText,      // %s
+    kDouble,    // %g, with a precision: a double
 };
 
 template <typename T>
@@ -182,6 +215,8 @@ constexpr DirectiveType DirectiveTypeOf() {
         return DirectiveType::kText;
     } else if constexpr (std::is_same_v<T, long long>) {
         return DirectiveType::kLongLong;
+    } else if constexpr (std::is_same_v<T, double>) {
+        return DirectiveType::kDouble;
     } else if constexpr (std::is_same_v<T, size_t>) {
         return DirectiveType::kSize;
     } else if constexpr (std::is_integral_v<T> && sizeof(T) <= sizeof(int) &&
@@ -216,6 +251,11 @@ constexpr bool FormatTakes(std::string_view format, const DirectiveType* types, 
                 return false;
             }
             at += 2;
+        } else if (at < format.size() && format[at] == '.') {
+            ++at;
+            while (at < format.size() && format[at] >= '0' && format[at] <= '9') {
+                ++at;
+            }
         }
         DirectiveType wanted = DirectiveType::kNone;
         std::string_view rest = format.substr(at);
@@ -227,6 +267,8 @@ constexpr bool FormatTakes(std::string_view format, const DirectiveType* types, 
             wanted = DirectiveType::kInt;
         } else if (rest.starts_with("s")) {
             wanted = DirectiveType::kText;
+        } else if (rest.starts_with("g")) {
+            wanted = DirectiveType::kDouble;
         }
         if (wanted == DirectiveType::kNone || !take(wanted)) {
             return false;
