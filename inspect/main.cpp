@@ -10,6 +10,7 @@
 // each).  The general help, each command's help, the usage checks and the
 // dispatch are all made from them, so that none can say what another does
 // not; the manual page's test holds the page to the helps.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,7 @@ constexpr int kOperandCapacity = 4096;
 // arguments.
 constexpr int kHelpTextColumn = 20;
 
+// The commands, and kNone.
 enum class CommandId : uint8_t {
     kNone,  // the end of a list of commands
     kPlayers,
@@ -58,6 +60,7 @@ enum class CommandId : uint8_t {
     kHelp,
 };
 
+// The options, in the order of kOptions and of the helps.
 enum class OptionId : uint8_t {
     kHeader,
     kEncoding,
@@ -104,6 +107,7 @@ const tarnwick::inspect::Charset* TextSet(const CommandLine& line) {
     return line.given[static_cast<size_t>(OptionId::kEncoding)] ? &line.charset : nullptr;
 }
 
+// A command: what it takes and says, and what runs it.
 struct CommandEntry {
     CommandId id;          // the command
     const char* name;      // its word
@@ -121,6 +125,8 @@ struct OptionUse {
     const char* summary;                // lines of the command's help
 };
 
+// An option: how it is written, what it says, the commands it goes with and
+// what takes its argument.
 struct OptionEntry {
     OptionId id;                    // the option
     const char* name;               // its long name
@@ -134,6 +140,7 @@ struct OptionEntry {
     bool (*take)(const char* value, CommandLine* line);
 };
 
+// help [COMMAND]; defined after the tables that it prints.
 int PrintHelpFor(const CommandLine& line);
 
 // clang-format off
@@ -342,7 +349,7 @@ const CommandEntry* FindCommand(const char* name) {
     return nullptr;
 }
 
-const CommandEntry& EntryOf(CommandId id) {
+const CommandEntry& CommandOf(CommandId id) {
     for (const CommandEntry& command : kCommands) {
         if (command.id == id) {
             return command;
@@ -356,7 +363,8 @@ const CommandEntry& EntryOf(CommandId id) {
 void PrintHelpEntry(const char* name, const char* argument, const char* text) {
     int width = std::printf("  %s%s%s", name, argument != nullptr ? " " : "",
                             argument != nullptr ? argument : "");
-    std::printf("%*s", width < kHelpTextColumn - 1 ? kHelpTextColumn - width : 1, "");
+    // At least the two spaces that end the entry's name and arguments.
+    std::printf("%*s", std::max(kHelpTextColumn - width, 2), "");
     for (const char* line = text; *line != '\0';) {
         size_t length = std::strcspn(line, "\n");
         std::printf("%.*s\n", static_cast<int>(length), line);
@@ -518,7 +526,7 @@ void NameCommands(const OptionEntry& option, char* out, size_t capacity) {
     for (const OptionUse& use : option.uses) {
         for (CommandId c : use.commands) {
             if (c != kNone && count < static_cast<int>(std::size(names))) {
-                names[count++] = EntryOf(c).name;
+                names[count++] = CommandOf(c).name;
             }
         }
     }
