@@ -51,6 +51,18 @@ constexpr bool NoTextTwice() {
 }
 static_assert(NoTextTwice(), "one entry per text");
 
+// The directive check itself: it takes what the catalogue's formats hold and
+// refuses a wrong type, a missing argument and one too many.
+constexpr DirectiveType kTextNumber[] = {DirectiveType::kText, DirectiveType::kInt};
+constexpr DirectiveType kPrecisionText[] = {DirectiveType::kInt, DirectiveType::kText};
+static_assert(FormatTakes("%s: %d%%", kTextNumber, 2));
+static_assert(FormatTakes("%.*s", kPrecisionText, 2));
+static_assert(!FormatTakes("%d: %s", kTextNumber, 2));
+static_assert(!FormatTakes("%s: %d %d", kTextNumber, 2));
+static_assert(!FormatTakes("%s", kTextNumber, 2));
+static_assert(!FormatTakes("%.*s", kTextNumber + 1, 1));
+static_assert(!FormatTakes("%lld", kTextNumber + 1, 1));
+
 // Formats into a buffer of its own, or one allocated for a longer text, and
 // writes the result to stream.
 void PrintShown(std::FILE* stream, bool terminal, const char* format, va_list args) {

@@ -6,8 +6,7 @@
 // of the text other than tab and line end are shown escaped, by the
 // exporter's rule (EscapeControlBytes), so that a name or a path taken from
 // a file cannot retitle or clear it; to a file or a pipe every byte goes out
-// as it is.  Whether a stream is a terminal is asked once, at its first
-// write.
+// as it is.  Whether a stream is a terminal is asked at each write.
 //
 // The inspector's own messages are a catalogue, as the exporter's are
 // (message_catalogue.h): each is written once below, with an identifier,
