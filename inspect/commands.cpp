@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "checks.h"
 #include "columns.h"
@@ -41,7 +42,7 @@ const char* TeamName(int t) {
 // so far (clean) or not.
 int Finish(bool clean) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        Report("error writing standard output");
+        Report(InspectMessage::kStandardOutputError);
         return 1;
     }
     return clean ? 0 : 1;
@@ -63,11 +64,9 @@ void NamePlayer(const uint8_t* bytes, char* out, size_t capacity) {
 
 void ReportIssues(const IssueList& issues, const char* where) {
     for (int k = 0; k < issues.count; ++k) {
-        Report("%s: %s", where, issues.text[k]);
+        Report(InspectMessage::kFileIssue, where, static_cast<const char*>(issues.text[k]));
     }
 }
-
-PlayerFileReader reader;
 
 // The header row: the column names, quoted like the lines after it.
 template <size_t N>
@@ -132,20 +131,19 @@ constexpr int kListCapacity = 4096;
 constexpr size_t kListTextCapacity = size_t{1} << 20;
 
 struct FileList {
-    int count;
-    const char* paths[kListCapacity];
-    size_t used;
-    char text[kListTextCapacity];
+    int count;                         // of paths
+    const char* paths[kListCapacity];  // the files, in order
+    size_t used;                       // bytes of text taken
+    char text[kListTextCapacity];      // the joined paths, one after another
+    char path[kPathMax];               // a folder's file being joined
 };
-
-FileList file_list;
 
 // Adds path to the list, copied when it is a folder's file (joined); false
 // when the list is full.
-bool ListFile(const char* path, bool joined) {
+bool ListFile(FileList& file_list, const char* path, bool joined) {
     size_t size = std::strlen(path) + 1;
     if (file_list.count == kListCapacity || (joined && kListTextCapacity - file_list.used < size)) {
-        Report("more data files than the %d that one command takes", kListCapacity);
+        Report(InspectMessage::kTooManyDataFiles, kListCapacity);
         return false;
     }
     if (joined) {
@@ -160,14 +158,14 @@ bool ListFile(const char* path, bool joined) {
 
 // Fills file_list from the arguments; false, with a message, when a folder
 // holds none of the files it stands for or the list cannot hold them all.
-bool ListDataFiles(const char* const* args, int count, bool with_players) {
+bool ListDataFiles(FileList& file_list, const char* const* args, int count, bool with_players) {
     file_list.count = 0;
     file_list.used = 0;
     bool good = true;
-    static char path[kPathMax];
+    char* path = file_list.path;
     for (int i = 0; i < count; ++i) {
         if (!IsFolder(args[i])) {
-            if (!ListFile(args[i], false)) {
+            if (!ListFile(file_list, args[i], false)) {
                 return false;
             }
             continue;
@@ -175,32 +173,46 @@ bool ListDataFiles(const char* const* args, int count, bool with_players) {
         int found = 0;
         JoinPath(args[i], kPlayerDataFileName, path);
         if (with_players && PathExists(path)) {
-            if (!ListFile(path, true)) {
+            if (!ListFile(file_list, path, true)) {
                 return false;
             }
             ++found;
         }
         for (int t = 0; t < kTeamCount; ++t) {
             if (FindTeamFile(args[i], t, path)) {
-                if (!ListFile(path, true)) {
+                if (!ListFile(file_list, path, true)) {
                     return false;
                 }
                 ++found;
             }
         }
         if (found == 0) {
-            Report(with_players ? "%s: no data file in this folder"
-                                : "%s: no team data file in this folder",
-                   args[i]);
+            if (with_players) {
+                Report(InspectMessage::kNoDataFileInFolder, args[i]);
+            } else {
+                Report(InspectMessage::kNoTeamFileInFolder, args[i]);
+            }
             good = false;
         }
     }
     return good;
 }
 
+// What players works with, taken once for the run.
+struct PlayersWork {
+    PlayerFileReader reader;                          // the file
+    RepairCheck repairs;                              // the exporter's checks on a copy
+    IssueList issues;                                 // the record's
+    char line[kLineCapacity];                         // the record's line
+    char where[kPathMax + 2 * kPlayerLabelCapacity];  // the record, for its issues
+};
+
 }  // namespace
 
 int RunPlayers(const char* path, bool header, const Charset* text_set) {
+    auto work = std::make_unique_for_overwrite<PlayersWork>();
+    work->repairs = RepairCheck{};
+    PlayerFileReader& reader = work->reader;
     if (!OpenPlayerFile(reader, path)) {
         return 1;
     }
@@ -234,37 +246,35 @@ int RunPlayers(const char* path, bool header, const Charset* text_set) {
     int last_team = -1;
     bool clean = true;
     bool checks_ran = true;
-    static char line[kLineCapacity];
+    char* line = work->line;
+    IssueList& issues = work->issues;
     while (ReadPlayerBytes(reader, &bytes, &failed)) {
         PlayerRecord record;
         DecodePlayerRecord(bytes, &record);
-        static IssueList issues;
         issues.count = 0;
         FindPlayerIssues(record, &issues);
         int t = record.team_index;
         if (IsTeamIndex(t)) {
             if (t < last_team) {
-                AddIssue(&issues,
-                         "team %s comes after team %s; the exporter writes the players in team "
-                         "order",
-                         TeamName(t), TeamName(last_team));
+                AddIssue(&issues, InspectMessage::kIssueTeamOrder, TeamName(t),
+                         TeamName(last_team));
             } else {
                 last_team = t;
             }
             if (++seen[t] > kTeamPlayerCapacity) {
-                AddIssue(&issues, "team %s already has %d players; the exporter drops this one",
-                         TeamName(t), kTeamPlayerCapacity);
-            } else if (pitchers[t] <= kMaxPitchers && !FindRepairs(record, &issues)) {
+                AddIssue(&issues, InspectMessage::kIssueTeamFull, TeamName(t), kTeamPlayerCapacity);
+            } else if (pitchers[t] <= kMaxPitchers &&
+                       !FindRepairs(work->repairs, record, &issues)) {
                 checks_ran = false;
             }
         }
-        size_t length = FormatPlayerLine(record, line, sizeof line, text_set);
+        size_t length = FormatPlayerLine(record, line, sizeof work->line, text_set);
         WriteOut(line, length);
         if (issues.count > 0) {
-            static char where[kPathMax + 2 * kPlayerLabelCapacity];
+            char* where = work->where;
             char name[kPlayerLabelCapacity];
             NamePlayer(bytes, name, sizeof name);
-            std::snprintf(where, sizeof where, "%s: record %lld (ID %d, %s)", path,
+            std::snprintf(where, sizeof work->where, "%s: record %lld (ID %d, %s)", path,
                           static_cast<long long>(reader.next), GetInt32(bytes), name);
             ReportIssues(issues, where);
             clean = false;
@@ -272,21 +282,35 @@ int RunPlayers(const char* path, bool header, const Charset* text_set) {
     }
     ClosePlayerFile(reader);
     if (!checks_ran) {
-        Report("%s: could not run the exporter's player checks; their repairs are not shown", path);
+        Report(InspectMessage::kPlayerChecksFailed, path);
         clean = false;
     }
     return Finish(clean && !failed);
 }
 
+namespace {
+
+// What team works with, taken once for the run.
+struct TeamsWork {
+    FileList files;                // the files the arguments stand for
+    uint8_t bytes[kTeamFileSize];  // a file's bytes
+    TeamRecord record;             // and its record
+    IssueList issues;              // the record's
+    char line[kLineCapacity];      // the record's line
+};
+
+}  // namespace
+
 int RunTeams(const char* const* args, int arg_count, bool header, const Charset* text_set) {
-    if (!ListDataFiles(args, arg_count, false)) {
+    auto work = std::make_unique_for_overwrite<TeamsWork>();
+    if (!ListDataFiles(work->files, args, arg_count, false)) {
         return 1;
     }
-    const char* const* paths = file_list.paths;
-    int count = file_list.count;
+    const char* const* paths = work->files.paths;
+    int count = work->files.count;
     bool good = true;
     for (int i = 0; i < count; ++i) {
-        good = CheckTeamFile(paths[i]) && good;
+        good = CheckTeamFile(paths[i], work->bytes) && good;
     }
     if (!good) {
         return 1;
@@ -299,10 +323,9 @@ int RunTeams(const char* const* args, int arg_count, bool header, const Charset*
         from = -1;
     }
     bool clean = true;
-    static uint8_t bytes[kTeamFileSize];
-    static TeamRecord record;
-    static IssueList issues;
-    static char line[kLineCapacity];
+    uint8_t* bytes = work->bytes;
+    TeamRecord& record = work->record;
+    IssueList& issues = work->issues;
     for (int i = 0; i < count; ++i) {
         if (!ReadTeamFile(paths[i], bytes)) {
             return Finish(false);
@@ -313,15 +336,13 @@ int RunTeams(const char* const* args, int arg_count, bool header, const Charset*
         int t = FindTeamIndex(record.abbreviation);
         if (t >= 0) {
             if (printed_from[t] >= 0) {
-                AddIssue(&issues,
-                         "team %s was also printed from %s; the exporter keeps only the later "
-                         "line",
-                         TeamName(t), paths[printed_from[t]]);
+                AddIssue(&issues, InspectMessage::kIssueTeamPrintedTwice, TeamName(t),
+                         paths[printed_from[t]]);
             }
             printed_from[t] = i;
         }
-        size_t length = FormatTeamLine(record, line, sizeof line, text_set);
-        WriteOut(line, length);
+        size_t length = FormatTeamLine(record, work->line, sizeof work->line, text_set);
+        WriteOut(work->line, length);
         ReportIssues(issues, paths[i]);
         clean = clean && issues.count == 0;
     }
@@ -356,7 +377,15 @@ void ShowFields(const FieldLayout* table, int count, const Column* columns, cons
     }
 }
 
-bool ShowPlayerFile(const char* path, bool* first_block) {
+// What show works with, taken once for the run.
+struct ShowWork {
+    FileList files;                // the files the arguments stand for
+    PlayerFileReader reader;       // a player data file
+    uint8_t bytes[kTeamFileSize];  // a team data file's bytes
+    TeamRecord record;             // and its record
+};
+
+bool ShowPlayerFile(PlayerFileReader& reader, const char* path, bool* first_block) {
     if (!OpenPlayerFile(reader, path)) {
         return false;
     }
@@ -379,31 +408,30 @@ bool ShowPlayerFile(const char* path, bool* first_block) {
     return !failed;
 }
 
-bool ShowTeamFile(const char* path, bool* first_block) {
-    static uint8_t bytes[kTeamFileSize];
-    if (!ReadTeamFile(path, bytes)) {
+bool ShowTeamFile(ShowWork& work, const char* path, bool* first_block) {
+    if (!ReadTeamFile(path, work.bytes)) {
         return false;
     }
     PrintOut("%s%s: team data file\n", *first_block ? "" : "\n", path);
     *first_block = false;
-    static TeamRecord record;
-    DecodeTeamFile(bytes, &record);
-    ShowFields(kTeamFieldTable, kTeamFieldCount, kTeamColumns.data(), bytes, &record);
+    DecodeTeamFile(work.bytes, &work.record);
+    ShowFields(kTeamFieldTable, kTeamFieldCount, kTeamColumns.data(), work.bytes, &work.record);
     return true;
 }
 
 }  // namespace
 
 int RunShow(const char* const* args, int arg_count) {
-    if (!ListDataFiles(args, arg_count, true)) {
+    auto work = std::make_unique_for_overwrite<ShowWork>();
+    if (!ListDataFiles(work->files, args, arg_count, true)) {
         return 1;
     }
-    const char* const* paths = file_list.paths;
-    int count = file_list.count;
+    const char* const* paths = work->files.paths;
+    int count = work->files.count;
     bool good = true;
     for (int i = 0; i < count; ++i) {
-        bool checked =
-            IsPlayerFileName(paths[i]) ? CheckPlayerFile(paths[i]) : CheckTeamFile(paths[i]);
+        bool checked = IsPlayerFileName(paths[i]) ? CheckPlayerFile(work->reader, paths[i])
+                                                  : CheckTeamFile(paths[i], work->bytes);
         good = checked && good;
     }
     if (!good) {
@@ -411,8 +439,9 @@ int RunShow(const char* const* args, int arg_count) {
     }
     bool first_block = true;
     for (int i = 0; i < count; ++i) {
-        bool shown = IsPlayerFileName(paths[i]) ? ShowPlayerFile(paths[i], &first_block)
-                                                : ShowTeamFile(paths[i], &first_block);
+        bool shown = IsPlayerFileName(paths[i])
+                         ? ShowPlayerFile(work->reader, paths[i], &first_block)
+                         : ShowTeamFile(*work, paths[i], &first_block);
         if (!shown) {
             return Finish(false);
         }
@@ -427,30 +456,42 @@ struct PlayerTable {
     uint8_t bytes[kExportRecordCapacity][kPlayerRecordSize];
 };
 
-PlayerTable old_players;
-PlayerTable new_players;
+// What diff works with, taken once for the run.
+struct DiffWork {
+    PlayerFileReader reader;             // a player data file
+    PlayerTable old_players;             // the old export's records
+    PlayerTable new_players;             // the new export's
+    int partner[kExportRecordCapacity];  // by old record: its new record, or -1
+    bool taken[kExportRecordCapacity];   // by new record: paired with an old one
+    char old_path[kPathMax];             // a file of the old export
+    char new_path[kPathMax];             // the same file of the new one
+    uint8_t old_team[kTeamFileSize];     // a team file's bytes, old
+    uint8_t new_team[kTeamFileSize];     // and new
+    TeamRecord old_record;               // decoded, old
+    TeamRecord new_record;               // and new
+};
 
 bool CheckFolder(const char* dir) {
     FileKind kind;
     if (!DescribePath(dir, &kind)) {
-        Report("%s: cannot open: %s", dir, std::strerror(errno));
+        Report(InspectMessage::kCannotOpen, dir, std::strerror(errno));
         return false;
     }
     if (kind != FileKind::kFolder) {
-        Report("%s: not a folder", dir);
+        Report(InspectMessage::kNotAFolder, dir);
         return false;
     }
     return true;
 }
 
-bool LoadPlayerTable(const char* path, PlayerTable* table) {
+bool LoadPlayerTable(PlayerFileReader& reader, const char* path, PlayerTable* table) {
     table->count = 0;
     if (!OpenPlayerFile(reader, path)) {
         return false;
     }
     if (reader.records > kExportRecordCapacity) {
-        Report("%s: %lld records, more than the %d an export can hold", path,
-               static_cast<long long>(reader.records), kExportRecordCapacity);
+        Report(InspectMessage::kTooManyRecords, path, static_cast<long long>(reader.records),
+               kExportRecordCapacity);
         ClosePlayerFile(reader);
         return false;
     }
@@ -593,9 +634,11 @@ int TeamOf(const uint8_t* bytes) {
 
 // Pairs the records by ID, the k-th record of an ID in the old file with the
 // k-th of that ID in the new one; the rest were removed or added.
-int DiffPlayers() {
-    static int partner[kExportRecordCapacity];
-    static bool taken[kExportRecordCapacity];
+int DiffPlayers(DiffWork& work) {
+    const PlayerTable& old_players = work.old_players;
+    const PlayerTable& new_players = work.new_players;
+    int* partner = work.partner;
+    bool* taken = work.taken;
     for (int j = 0; j < new_players.count; ++j) {
         taken[j] = false;
     }
@@ -658,31 +701,32 @@ int RunDiff(const char* old_dir, const char* new_dir) {
     if (!folders) {
         return 1;
     }
-    static char old_path[kPathMax];
-    static char new_path[kPathMax];
+    auto work = std::make_unique_for_overwrite<DiffWork>();
+    char* old_path = work->old_path;
+    char* new_path = work->new_path;
     JoinPath(old_dir, kPlayerDataFileName, old_path);
     JoinPath(new_dir, kPlayerDataFileName, new_path);
-    bool good = LoadPlayerTable(old_path, &old_players);
-    good = LoadPlayerTable(new_path, &new_players) && good;
+    bool good = LoadPlayerTable(work->reader, old_path, &work->old_players);
+    good = LoadPlayerTable(work->reader, new_path, &work->new_players) && good;
     bool old_has[kTeamCount];
     bool new_has[kTeamCount];
     for (int t = 0; t < kTeamCount; ++t) {
         old_has[t] = FindTeamFile(old_dir, t, old_path);
         new_has[t] = FindTeamFile(new_dir, t, new_path);
         if (old_has[t]) {
-            good = CheckTeamFile(old_path) && good;
+            good = CheckTeamFile(old_path, work->old_team) && good;
         }
         if (new_has[t]) {
-            good = CheckTeamFile(new_path) && good;
+            good = CheckTeamFile(new_path, work->new_team) && good;
         }
     }
     if (!good) {
         return 1;
     }
 
-    int differences = DiffPlayers();
-    static uint8_t old_team[kTeamFileSize];
-    static uint8_t new_team[kTeamFileSize];
+    int differences = DiffPlayers(*work);
+    uint8_t* old_team = work->old_team;
+    uint8_t* new_team = work->new_team;
     char label[16];
     for (int t = 0; t < kTeamCount; ++t) {
         std::snprintf(label, sizeof label, "team %s", TeamAbbreviations[t].data());
@@ -700,8 +744,8 @@ int RunDiff(const char* old_dir, const char* new_dir) {
         if (!ReadTeamFile(old_path, old_team) || !ReadTeamFile(new_path, new_team)) {
             return Finish(false);
         }
-        static TeamRecord old_record;
-        static TeamRecord new_record;
+        TeamRecord& old_record = work->old_record;
+        TeamRecord& new_record = work->new_record;
         DecodeTeamFile(old_team, &old_record);
         DecodeTeamFile(new_team, &new_record);
         differences += DiffFields(kTeamFieldTable, kTeamFieldCount, kTeamColumns.data(),

@@ -36,17 +36,17 @@ const RecordMember* FindUnterminated(const uint8_t* bytes,
 NativeFile OpenDataFile(const char* path, int64_t* size) {
     NativeFile file = OpenForReading(path);
     if (file == kNoFile) {
-        Report("%s: cannot open: %s", path, std::strerror(errno));
+        Report(InspectMessage::kCannotOpen, path, std::strerror(errno));
         return kNoFile;
     }
     FileKind kind;
     if (!DescribeOpenFile(file, &kind, size)) {
-        Report("%s: cannot read: %s", path, std::strerror(errno));
+        Report(InspectMessage::kCannotRead, path, std::strerror(errno));
         CloseFile(file);
         return kNoFile;
     }
     if (kind != FileKind::kRegular) {
-        Report("%s: not a data file: %s", path,
+        Report(InspectMessage::kNotADataFile, path,
                kind == FileKind::kFolder ? "it is a folder" : "not a regular file");
         CloseFile(file);
         return kNoFile;
@@ -60,7 +60,7 @@ ptrdiff_t ReadFully(NativeFile file, const char* path, uint8_t* out, size_t size
     while (done < size) {
         ptrdiff_t n = ReadSome(file, out + done, size - done);
         if (n < 0) {
-            Report("%s: read error: %s", path, std::strerror(errno));
+            Report(InspectMessage::kReadError, path, std::strerror(errno));
             return -1;
         }
         if (n == 0) {
@@ -104,9 +104,8 @@ bool CheckPlayerTexts(const PlayerFileReader& reader, const uint8_t bytes[kPlaye
     if (text == nullptr) {
         return true;
     }
-    Report("%s: record %lld (ID %d): %.*s has no NUL within its %d bytes", reader.path,
-           static_cast<long long>(reader.next), GetInt32(bytes),
-           static_cast<int>(text->name.size()), text->name.data(), text->width);
+    Report(InspectMessage::kPlayerTextWithoutNul, reader.path, static_cast<long long>(reader.next),
+           GetInt32(bytes), static_cast<int>(text->name.size()), text->name.data(), text->width);
     return false;
 }
 
@@ -129,8 +128,8 @@ bool OpenPlayerFile(PlayerFileReader& reader, const char* path) {
         return false;
     }
     if (reader.size % kPlayerRecordSize != 0) {
-        Report("%s: %lld bytes is not a whole number of %d-byte player records%s", path,
-               static_cast<long long>(reader.size), kPlayerRecordSize,
+        Report(InspectMessage::kNotWholeRecords, path, static_cast<long long>(reader.size),
+               kPlayerRecordSize,
                reader.size == kTeamFileSize ? " (it has the size of a team data file)" : "");
         CloseFile(file);
         return false;
@@ -155,7 +154,7 @@ bool ReadPlayerBytes(PlayerFileReader& reader, const uint8_t** bytes, bool* fail
         // or grows meanwhile is not a file that can be trusted.
         size_t whole = static_cast<size_t>(n) / kPlayerRecordSize;
         if (whole == 0 || static_cast<size_t>(n) % kPlayerRecordSize != 0) {
-            Report("%s: the file changed while it was read", reader.path);
+            Report(InspectMessage::kFileChanged, reader.path);
             *failed = true;
             return false;
         }
@@ -170,7 +169,7 @@ bool ReadPlayerBytes(PlayerFileReader& reader, const uint8_t** bytes, bool* fail
 
 bool RewindPlayerFile(PlayerFileReader& reader) {
     if (!RewindFile(reader.file)) {
-        Report("%s: cannot read it again: %s", reader.path, std::strerror(errno));
+        Report(InspectMessage::kCannotReadAgain, reader.path, std::strerror(errno));
         return false;
     }
     reader.next = 0;
@@ -193,8 +192,7 @@ bool ReadTeamFile(const char* path, uint8_t bytes[kTeamFileSize]) {
         return false;
     }
     if (size != kTeamFileSize) {
-        Report("%s: %lld bytes; a team data file has %d", path, static_cast<long long>(size),
-               kTeamFileSize);
+        Report(InspectMessage::kTeamFileSize, path, static_cast<long long>(size), kTeamFileSize);
         CloseFile(file);
         return false;
     }
@@ -204,14 +202,13 @@ bool ReadTeamFile(const char* path, uint8_t bytes[kTeamFileSize]) {
         return false;
     }
     if (n != kTeamFileSize) {
-        Report("%s: the file changed while it was read", path);
+        Report(InspectMessage::kFileChanged, path);
         return false;
     }
     return true;
 }
 
-bool CheckPlayerFile(const char* path) {
-    static PlayerFileReader reader;
+bool CheckPlayerFile(PlayerFileReader& reader, const char* path) {
     if (!OpenPlayerFile(reader, path)) {
         return false;
     }
@@ -227,14 +224,13 @@ bool CheckPlayerFile(const char* path) {
     return good && !failed;
 }
 
-bool CheckTeamFile(const char* path) {
-    static uint8_t bytes[kTeamFileSize];
+bool CheckTeamFile(const char* path, uint8_t bytes[kTeamFileSize]) {
     if (!ReadTeamFile(path, bytes)) {
         return false;
     }
     const RecordMember* text = FindUnterminatedTeamText(bytes);
     if (text != nullptr) {
-        Report("%s: %.*s has no NUL within its %d bytes", path, static_cast<int>(text->name.size()),
+        Report(InspectMessage::kTeamTextWithoutNul, path, static_cast<int>(text->name.size()),
                text->name.data(), text->width);
         return false;
     }

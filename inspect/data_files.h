@@ -65,9 +65,10 @@ bool CheckPlayerTexts(const PlayerFileReader& reader, const uint8_t bytes[kPlaye
 bool ReadTeamFile(const char* path, uint8_t bytes[kTeamFileSize]);
 
 // Checks a whole player or team data file for the faults that make it bad,
-// reporting each; false when there is one.
-bool CheckPlayerFile(const char* path);
-bool CheckTeamFile(const char* path);
+// reporting each; false when there is one.  The file is read with reader,
+// or into bytes.
+bool CheckPlayerFile(PlayerFileReader& reader, const char* path);
+bool CheckTeamFile(const char* path, uint8_t bytes[kTeamFileSize]);
 
 }  // namespace tarnwick::inspect
 

@@ -2,7 +2,16 @@
 // game data files that tarnwick-export writes and prints them back as its
 // input lines or as tables, compares exports, checks a league folder with the
 // exporter's own code, and rewrites a spreadsheet's CSV in the exporter's
-// strict form; this file parses the arguments and hands each command on.
+// strict form; this file reads the arguments and hands each command on.
+//
+// The command line is two tables: the commands (each with its operands, a
+// summary and the function that runs it) and the options (each with its
+// argument, a summary and the commands it goes with, with what it does for
+// each).  The general help, each command's help, the usage checks and the
+// dispatch are all made from them, so that none can say what another does
+// not; the manual page's test holds the page to the helps.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,11 +33,358 @@
 
 namespace {
 
+using tarnwick::inspect::InspectMessage;
 using tarnwick::inspect::kToolName;
-using tarnwick::inspect::PrintError;
 using tarnwick::inspect::Report;
 
 constexpr int kUsageError = 2;
+
+// The most arguments that are not options, the command's word included.
+constexpr int kOperandCapacity = 4096;
+
+// The column of the help texts, after "  " and an entry's name and
+// arguments.
+constexpr int kHelpTextColumn = 20;
+
+// The commands, and kNone.
+enum class CommandId : uint8_t {
+    kNone,  // the end of a list of commands
+    kPlayers,
+    kTeam,
+    kShow,
+    kDiff,
+    kCheck,
+    kNormalize,
+    kBuild,
+    kEdit,
+    kHelp,
+};
+
+// The options, in the order of kOptions and of the helps.
+enum class OptionId : uint8_t {
+    kHeader,
+    kEncoding,
+    kDelimiter,
+    kForce,
+    kPrune,
+    kPort,
+    kNoBrowser,
+    kHelp,
+    kVersion,
+    kEndOfOptions,
+};
+
+constexpr size_t kOptionCount = static_cast<size_t>(OptionId::kEndOfOptions) + 1;
+
+// What the command line asks for: the command's word and operands, and the
+// options' values.
+struct CommandLine {
+    const char* operands[kOperandCapacity];  // the command's word, then its operands
+    int count;                               // of operands, the word included
+    std::array<bool, kOptionCount> given;    // by OptionId: whether the option was given
+    bool header;                             // --header
+    bool force;                              // --force
+    bool prune;                              // --prune
+    bool no_browser;                         // --no-browser
+    char delimiter;                          // --delimiter's character; 0: found from the input
+    int port;                                // --port's number; 0: a free port
+    tarnwick::inspect::Charset charset;      // --encoding's set, when given
+};
+
+// The operands after the command's word, and how many.
+const char* const* Arguments(const CommandLine& line) {
+    return line.operands + 1;
+}
+int ArgumentCount(const CommandLine& line) {
+    return line.count - 1;
+}
+// The one operand of a command that takes at most one, or null.
+const char* OptionalArgument(const CommandLine& line) {
+    return ArgumentCount(line) == 1 ? Arguments(line)[0] : nullptr;
+}
+// --encoding's set, or null when not given: bytes as they are.
+const tarnwick::inspect::Charset* TextSet(const CommandLine& line) {
+    return line.given[static_cast<size_t>(OptionId::kEncoding)] ? &line.charset : nullptr;
+}
+
+// A command: what it takes and says, and what runs it.
+struct CommandEntry {
+    CommandId id;          // the command
+    const char* name;      // its word
+    const char* operands;  // as the helps show them
+    int least;             // operands after the word, at least
+    int most;              // and at most; -1: no limit
+    const char* takes;     // what the operands are, for the message when they are not
+    const char* summary;   // lines of the helps, without their line ends' indent
+    int (*run)(const CommandLine& line);  // runs it; the exit status
+};
+
+// What an option does for some of the commands it goes with.
+struct OptionUse {
+    std::array<CommandId, 3> commands;  // in the order of the options' messages; kNone-ended
+    const char* summary;                // lines of the command's help
+};
+
+// An option: how it is written, what it says, the commands it goes with and
+// what takes its argument.
+struct OptionEntry {
+    OptionId id;                    // the option
+    const char* name;               // its long name
+    const char* short_name;         // a one-letter name, or null
+    const char* argument;           // its argument, as the helps show it; null: none
+    const char* wanted;             // what the argument must be, for the message when it is missing
+    const char* summary;            // lines of the general help
+    std::array<OptionUse, 3> uses;  // the commands it goes with; none: any, or none at all
+    // Takes the argument (null for an option without one) into line; false
+    // when it is not valid, said as a usage error.
+    bool (*take)(const char* value, CommandLine* line);
+};
+
+// help [COMMAND]; defined after the tables that it prints.
+int PrintHelpFor(const CommandLine& line);
+
+// clang-format off
+constexpr std::array<CommandEntry, 9> kCommands = {{
+    {CommandId::kPlayers, "players", "FILE", 1, 1, "one player data file",
+     "print a player data file (tarnwickplyr.dat) as player.csv lines",
+     [](const CommandLine& line) {
+         return tarnwick::inspect::RunPlayers(Arguments(line)[0], line.header, TextSet(line));
+     }},
+    {CommandId::kTeam, "team", "FILE...", 1, -1, "one or more team data files",
+     "print team data files (XXX.DAT) as team.csv lines; an\n"
+     "export folder stands for the team files in it, in team order",
+     [](const CommandLine& line) {
+         return tarnwick::inspect::RunTeams(Arguments(line), ArgumentCount(line), line.header,
+                                            TextSet(line));
+     }},
+    {CommandId::kShow, "show", "FILE...", 1, -1, "one or more data files",
+     "print data files as tables of named fields: a file named\n"
+     "tarnwickplyr.dat as player records, any other as a team\n"
+     "file; an export folder stands for its tarnwickplyr.dat, if\n"
+     "there, and team files",
+     [](const CommandLine& line) {
+         return tarnwick::inspect::RunShow(Arguments(line), ArgumentCount(line));
+     }},
+    {CommandId::kDiff, "diff", "OLD NEW", 2, 2, "two export folders",
+     "compare the data files of two export folders",
+     [](const CommandLine& line) {
+         return tarnwick::inspect::RunDiff(Arguments(line)[0], Arguments(line)[1]);
+     }},
+    {CommandId::kCheck, "check", "[DIR]", 0, 1, "at most one league folder",
+     "the exporter's messages for a league folder (default: the\n"
+     "current one), each at its input line; writes nothing",
+     [](const CommandLine& line) {
+         return tarnwick::inspect::RunCheck(OptionalArgument(line), TextSet(line));
+     }},
+    {CommandId::kNormalize, "normalize", "IN OUT", 2, 2, "an input and an output file",
+     "rewrite a spreadsheet's CSV (IN) in the exporter's strict form",
+     [](const CommandLine& line) {
+         return tarnwick::inspect::RunNormalize(Arguments(line)[0], Arguments(line)[1],
+                                                line.delimiter, TextSet(line));
+     }},
+    {CommandId::kBuild, "build", "[DIR]", 0, 1, "at most one league folder",
+     "write the data files of a league folder (default: the current\n"
+     "one) from its player.csv and team.csv in any form normalize\n"
+     "reads, which stay as they are; prints what check prints",
+     [](const CommandLine& line) {
+         return tarnwick::inspect::RunBuild(OptionalArgument(line), line.delimiter, line.force,
+                                            line.prune, TextSet(line));
+     }},
+    {CommandId::kEdit, "edit", "[DIR]", 0, 1, "at most one league folder",
+     "edit a league folder (default: the current one) in the\n"
+     "browser: serves the editor on 127.0.0.1, prints its\n"
+     "address first and opens the browser on it",
+     [](const CommandLine& line) {
+         return tarnwick::inspect::RunEdit(OptionalArgument(line), line.port, !line.no_browser,
+                                           TextSet(line));
+     }},
+    {CommandId::kHelp, "help", "[COMMAND]", 0, 1, "at most one command",
+     "print this help, or the help of COMMAND",
+     PrintHelpFor},
+}};
+// clang-format on
+
+// The character of a --delimiter value, or 0 when it names none: one byte
+// that is not a quote or a line end, or a name.
+char ParseDelimiter(const char* text) {
+    if (std::strcmp(text, "comma") == 0) {
+        return ',';
+    }
+    if (std::strcmp(text, "semicolon") == 0) {
+        return ';';
+    }
+    if (std::strcmp(text, "tab") == 0 || std::strcmp(text, "\\t") == 0) {
+        return '\t';
+    }
+    bool one_byte = text[0] != '\0' && text[1] == '\0';
+    return one_byte && text[0] != '"' && text[0] != '\n' && text[0] != '\r' ? text[0] : '\0';
+}
+
+void SuggestHelp() {
+    Report(InspectMessage::kTryHelp, kToolName);
+}
+
+bool TakePort(const char* value, CommandLine* line) {
+    char* end = nullptr;
+    long number = std::strtol(value, &end, 10);
+    if (value[0] < '0' || value[0] > '9' || *end != '\0' || number > 65535) {
+        Report(InspectMessage::kNotAPort, value);
+        return false;
+    }
+    line->port = static_cast<int>(number);
+    return true;
+}
+
+bool TakeDelimiter(const char* value, CommandLine* line) {
+    line->delimiter = ParseDelimiter(value);
+    if (line->delimiter == '\0') {
+        Report(InspectMessage::kNotADelimiter, value);
+        return false;
+    }
+    return true;
+}
+
+bool TakeEncoding(const char* value, CommandLine* line) {
+    if (!tarnwick::inspect::FindCharset(value, &line->charset)) {
+        Report(InspectMessage::kNotACharset, value, tarnwick::inspect::kCharsetList);
+        return false;
+    }
+    return true;
+}
+
+using enum CommandId;
+
+// clang-format off
+constexpr std::array<OptionEntry, kOptionCount> kOptions = {{
+    {OptionId::kHeader, "--header", nullptr, nullptr, nullptr,
+     "players, team: print the column names as the first line",
+     {{{{kPlayers, kTeam}, "print the column names as the first line"}}},
+     [](const char*, CommandLine* line) { return line->header = true; }},
+    {OptionId::kEncoding, "--encoding", nullptr, "NAME", "a character set",
+     "players, team: print the text of the data files, stored in\n"
+     "the 8-bit set NAME (windows-1252, iso-8859-1), as UTF-8;\n"
+     "normalize, check, build: convert the UTF-8 input to that set\n"
+     "first, and stop at a character it cannot hold; utf-8: the\n"
+     "game's text is UTF-8, bytes pass as they are.  Without it:\n"
+     "bytes as they are",
+     {{{{kPlayers, kTeam},
+        "print the text of the data files, stored in the 8-bit set\n"
+        "NAME (windows-1252, iso-8859-1), as UTF-8; utf-8: the\n"
+        "game's text is UTF-8, bytes pass as they are.  Without it:\n"
+        "bytes as they are"},
+       {{kNormalize, kCheck, kBuild},
+        "convert the UTF-8 input to the 8-bit set NAME\n"
+        "(windows-1252, iso-8859-1) first, and stop at a character\n"
+        "it cannot hold; utf-8: the game's text is UTF-8, bytes pass\n"
+        "as they are.  Without it: bytes as they are"},
+       {{kEdit},
+        "read and save the files as UTF-8 and check them as the\n"
+        "8-bit set NAME (windows-1252, iso-8859-1), a character it\n"
+        "cannot hold a problem at its cell; utf-8 or without it:\n"
+        "bytes as they are"}}},
+     TakeEncoding},
+    {OptionId::kDelimiter, "--delimiter", nullptr, "C", "a character",
+     "normalize, build: the field delimiter of the input (a\n"
+     "character, or comma, semicolon, tab); found from its first\n"
+     "line by default",
+     {{{{kNormalize, kBuild},
+        "the field delimiter of the input (a character, or comma,\n"
+        "semicolon, tab); found from its first line by default"}}},
+     TakeDelimiter},
+    {OptionId::kForce, "--force", nullptr, nullptr, nullptr,
+     "build: write the data files even when findings stop it",
+     {{{{kBuild}, "write the data files even when findings stop it"}}},
+     [](const char*, CommandLine* line) { return line->force = true; }},
+    {OptionId::kPrune, "--prune", nullptr, nullptr, nullptr,
+     "build: remove the stale team files, of teams that team.csv\n"
+     "has no line for",
+     {{{{kBuild}, "remove the stale team files, of teams that team.csv has\n"
+                  "no line for"}}},
+     [](const char*, CommandLine* line) { return line->prune = true; }},
+    {OptionId::kPort, "--port", nullptr, "N", "a number",
+     "edit: listen on port N (default: a free port)",
+     {{{{kEdit}, "listen on port N (default: a free port)"}}},
+     TakePort},
+    {OptionId::kNoBrowser, "--no-browser", nullptr, nullptr, nullptr,
+     "edit: only print the address, open no browser",
+     {{{{kEdit}, "only print the address, open no browser"}}},
+     [](const char*, CommandLine* line) { return line->no_browser = true; }},
+    {OptionId::kHelp, "--help", "-h", nullptr, nullptr,
+     "print this help and exit", {}, nullptr},
+    {OptionId::kVersion, "--version", nullptr, nullptr, nullptr,
+     "print the version and exit", {}, nullptr},
+    {OptionId::kEndOfOptions, "--", nullptr, nullptr, nullptr,
+     "end of options; later arguments are file names", {}, nullptr},
+}};
+// clang-format on
+
+constexpr bool OptionsAreInPlace() {
+    for (size_t i = 0; i < kOptions.size(); ++i) {
+        if (static_cast<size_t>(kOptions[i].id) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(OptionsAreInPlace(), "each option sits at the index of its identifier");
+
+// Whether the option goes with the command: one of its uses names it.
+const OptionUse* FindUse(const OptionEntry& option, CommandId command) {
+    for (const OptionUse& use : option.uses) {
+        for (CommandId c : use.commands) {
+            if (c == command && c != kNone) {
+                return &use;
+            }
+        }
+    }
+    return nullptr;
+}
+
+const CommandEntry* FindCommand(const char* name) {
+    for (const CommandEntry& command : kCommands) {
+        if (std::strcmp(command.name, name) == 0) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+const CommandEntry& CommandOf(CommandId id) {
+    for (const CommandEntry& command : kCommands) {
+        if (command.id == id) {
+            return command;
+        }
+    }
+    return kCommands[0];
+}
+
+// "  NAME ARGUMENT   text": an entry's line of a help, the text's further
+// lines indented to its column.
+void PrintHelpEntry(const char* name, const char* argument, const char* text) {
+    int width = std::printf("  %s%s%s", name, argument != nullptr ? " " : "",
+                            argument != nullptr ? argument : "");
+    // At least the two spaces that end the entry's name and arguments.
+    std::printf("%*s", std::max(kHelpTextColumn - width, 2), "");
+    for (const char* line = text; *line != '\0';) {
+        size_t length = std::strcspn(line, "\n");
+        std::printf("%.*s\n", static_cast<int>(length), line);
+        line += length;
+        if (*line == '\n') {
+            ++line;
+            std::printf("%*s", kHelpTextColumn, "");
+        }
+    }
+}
+
+void PrintOptionEntry(const OptionEntry& option, const char* text) {
+    char name[32];
+    if (option.short_name != nullptr) {
+        std::snprintf(name, sizeof name, "%s, %s", option.short_name, option.name);
+    } else {
+        std::snprintf(name, sizeof name, "%s", option.name);
+    }
+    PrintHelpEntry(name, option.argument, text);
+}
 
 void PrintHelp() {
     // The summary of a clean check, without its line end.
@@ -38,44 +394,16 @@ void PrintHelp() {
         "Reads the game data files written by tarnwick-export, and checks a league's\n"
         "input files with the exporter's own code.\n"
         "\n"
-        "Commands:\n"
-        "  players FILE      print a player data file (tarnwickplyr.dat) as player.csv lines\n"
-        "  team FILE...      print team data files (XXX.DAT) as team.csv lines; an\n"
-        "                    export folder stands for the team files in it, in team order\n"
-        "  show FILE...      print data files as tables of named fields: a file named\n"
-        "                    tarnwickplyr.dat as player records, any other as a team\n"
-        "                    file; an export folder stands for its tarnwickplyr.dat, if\n"
-        "                    there, and team files\n"
-        "  diff OLD NEW      compare the data files of two export folders\n"
-        "  check [DIR]       the exporter's messages for a league folder (default: the\n"
-        "                    current one), each at its input line; writes nothing\n"
-        "  normalize IN OUT  rewrite a spreadsheet's CSV (IN) in the exporter's strict form\n"
-        "  build [DIR]       write the data files of a league folder (default: the current\n"
-        "                    one) from its player.csv and team.csv in any form normalize\n"
-        "                    reads, which stay as they are; prints what check prints\n"
-        "  edit [DIR]        edit a league folder (default: the current one) in the\n"
-        "                    browser: serves the editor on 127.0.0.1, prints its\n"
-        "                    address first and opens the browser on it\n"
-        "\n"
-        "Options:\n"
-        "  --header          players, team: print the column names as the first line\n"
-        "  --encoding NAME   players, team: print the text of the data files, stored in\n"
-        "                    the 8-bit set NAME (windows-1252, iso-8859-1), as UTF-8;\n"
-        "                    normalize, check, build: convert the UTF-8 input to that set\n"
-        "                    first, and stop at a character it cannot hold; utf-8: the\n"
-        "                    game's text is UTF-8, bytes pass as they are.  Without it:\n"
-        "                    bytes as they are\n"
-        "  --delimiter C     normalize, build: the field delimiter of the input (a\n"
-        "                    character, or comma, semicolon, tab); found from its first\n"
-        "                    line by default\n"
-        "  --force           build: write the data files even when findings stop it\n"
-        "  --prune           build: remove the stale team files, of teams that team.csv\n"
-        "                    has no line for\n"
-        "  --port N          edit: listen on port N (default: a free port)\n"
-        "  --no-browser      edit: only print the address, open no browser\n"
-        "  -h, --help        print this help and exit\n"
-        "  --version         print the version and exit\n"
-        "  --                end of options; later arguments are file names\n"
+        "Commands:\n",
+        kToolName);
+    for (const CommandEntry& command : kCommands) {
+        PrintHelpEntry(command.name, command.operands, command.summary);
+    }
+    std::printf("\nOptions:\n");
+    for (const OptionEntry& option : kOptions) {
+        PrintOptionEntry(option, option.summary);
+    }
+    std::printf(
         "\n"
         "The lines printed by players and team read back through tarnwick-export to\n"
         "the same bytes; anything in a file that they cannot reproduce is named on\n"
@@ -120,228 +448,189 @@ void PrintHelp() {
         "the only message is \"%.*s\" and no finding is a stop, 1\n"
         "otherwise.  build: 0 when the files are written, 1 when stopped or a file\n"
         "failed.\n",
-        kToolName, tarnwick::kLineMax, static_cast<int>(std::strlen(ok) - 1), ok);
+        tarnwick::kLineMax, static_cast<int>(std::strlen(ok) - 1), ok);
 }
 
-// The character of a --delimiter value, or 0 when it names none: one byte
-// that is not a quote or a line end, or a name.
-char ParseDelimiter(const char* text) {
-    if (std::strcmp(text, "comma") == 0) {
-        return ',';
+// The help of one command: its usage, its summary and the options that go
+// with it, each with what it does for this command.
+void PrintCommandHelp(const CommandEntry& command) {
+    std::printf("Usage: %s %s [OPTION]... %s\n%s\n\nOptions:\n", kToolName, command.name,
+                command.operands, command.summary);
+    for (const OptionEntry& option : kOptions) {
+        if (const OptionUse* use = FindUse(option, command.id)) {
+            PrintOptionEntry(option, use->summary);
+        }
     }
-    if (std::strcmp(text, "semicolon") == 0) {
-        return ';';
-    }
-    if (std::strcmp(text, "tab") == 0 || std::strcmp(text, "\\t") == 0) {
-        return '\t';
-    }
-    bool one_byte = text[0] != '\0' && text[1] == '\0';
-    return one_byte && text[0] != '"' && text[0] != '\n' && text[0] != '\r' ? text[0] : '\0';
+    PrintOptionEntry(kOptions[static_cast<size_t>(OptionId::kHelp)], "print this help and exit");
 }
 
-int UsageError(const char* format, const char* argument = "") {
-    char text[512];
-    std::snprintf(text, sizeof text, format, argument);
-    Report("%s", text);
-    PrintError("Try '%s --help' for more information.\n", kToolName);
+int FinishHelp() {
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int UsageError() {
+    SuggestHelp();
     return kUsageError;
 }
 
-// True when argv[*i] is the option name, given as "NAME=VALUE" or as NAME
-// followed by its value, which *value then points to (nullptr when none
-// follows); *i is moved past a value taken from the next argument.
-bool ReadValueOption(const char* name, int argc, char** argv, int* i, const char** value) {
+// help [COMMAND].
+int PrintHelpFor(const CommandLine& line) {
+    const char* name = OptionalArgument(line);
+    if (name == nullptr) {
+        PrintHelp();
+        return FinishHelp();
+    }
+    const CommandEntry* command = FindCommand(name);
+    if (command == nullptr) {
+        Report(InspectMessage::kUnknownCommand, name);
+        return UsageError();
+    }
+    PrintCommandHelp(*command);
+    return FinishHelp();
+}
+
+// The option that argv[*i] names, given as NAME, as NAME=VALUE or as NAME
+// followed by its value (an option with an argument), or null; *value is
+// its argument (null when none follows) and *i is moved past a value taken
+// from the next argument.
+const OptionEntry* ReadOption(int argc, char** argv, int* i, const char** value) {
     const char* arg = argv[*i];
-    size_t length = std::strlen(name);
-    if (std::strncmp(arg, name, length) != 0) {
-        return false;
+    *value = nullptr;
+    for (const OptionEntry& option : kOptions) {
+        if (option.short_name != nullptr && std::strcmp(arg, option.short_name) == 0) {
+            return &option;
+        }
+        size_t length = std::strlen(option.name);
+        if (std::strncmp(arg, option.name, length) != 0) {
+            continue;
+        }
+        if (arg[length] == '\0') {
+            if (option.argument != nullptr && *i + 1 < argc) {
+                *value = argv[++*i];
+            }
+            return &option;
+        }
+        if (arg[length] == '=' && option.argument != nullptr) {
+            *value = arg + length + 1;
+            return &option;
+        }
     }
-    if (arg[length] == '=') {
-        *value = arg + length + 1;
-        return true;
+    return nullptr;
+}
+
+// "players, team and edit": the commands an option goes with, in its uses'
+// order, in out.
+void NameCommands(const OptionEntry& option, char* out, size_t capacity) {
+    const char* names[9];
+    int count = 0;
+    for (const OptionUse& use : option.uses) {
+        for (CommandId c : use.commands) {
+            if (c != kNone && count < static_cast<int>(std::size(names))) {
+                names[count++] = CommandOf(c).name;
+            }
+        }
     }
-    if (arg[length] != '\0') {
-        return false;
+    size_t used = 0;
+    out[0] = '\0';
+    for (int k = 0; k < count && used < capacity; ++k) {
+        const char* joint = k == 0 ? "" : k + 1 == count ? " and " : ", ";
+        int n = std::snprintf(out + used, capacity - used, "%s%s", joint, names[k]);
+        used += n > 0 ? static_cast<size_t>(n) : 0;
     }
-    *value = *i + 1 < argc ? argv[++*i] : nullptr;
-    return true;
+}
+
+// Reads the arguments into line: options may stand anywhere before "--";
+// everything else is the command's word and its operands, in order.  An
+// exit status when the run ends here (a usage error, the help, the
+// version), or -1.
+int ReadCommandLine(int argc, char** argv, CommandLine* line) {
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const char* value = nullptr;
+        const OptionEntry* option = options_ended ? nullptr : ReadOption(argc, argv, &i, &value);
+        if (option != nullptr) {
+            switch (option->id) {
+                case OptionId::kEndOfOptions:
+                    options_ended = true;
+                    continue;
+                case OptionId::kHelp: {
+                    // After a command's word, that command's help.
+                    const CommandEntry* command =
+                        line->count > 0 ? FindCommand(line->operands[0]) : nullptr;
+                    if (command != nullptr) {
+                        PrintCommandHelp(*command);
+                    } else {
+                        PrintHelp();
+                    }
+                    return FinishHelp();
+                }
+                case OptionId::kVersion:
+                    std::printf("%s %s\n", kToolName, TARNWICK_VERSION);
+                    return FinishHelp();
+                default:
+                    break;
+            }
+            if (option->argument != nullptr && value == nullptr) {
+                Report(InspectMessage::kOptionNeedsValue, option->name, option->wanted);
+                return UsageError();
+            }
+            if (!option->take(value, line)) {
+                return UsageError();
+            }
+            line->given[static_cast<size_t>(option->id)] = true;
+            continue;
+        }
+        if (!options_ended && arg[0] == '-' && arg[1] != '\0') {
+            Report(InspectMessage::kUnknownOption, arg);
+            return UsageError();
+        }
+        if (line->count == kOperandCapacity) {
+            Report(InspectMessage::kTooManyArguments);
+            return UsageError();
+        }
+        line->operands[line->count++] = arg;
+    }
+    return -1;
+}
+
+// Runs the command that line names, after checking that its options go
+// with it and that it has the operands it takes.
+int RunCommandLine(const CommandLine& line) {
+    if (line.count == 0) {
+        Report(InspectMessage::kMissingCommand);
+        return UsageError();
+    }
+    const CommandEntry* command = FindCommand(line.operands[0]);
+    for (const OptionEntry& option : kOptions) {
+        bool any_command = option.uses[0].commands[0] == kNone;
+        if (!line.given[static_cast<size_t>(option.id)] || any_command ||
+            (command != nullptr && FindUse(option, command->id) != nullptr)) {
+            continue;
+        }
+        char names[128];
+        NameCommands(option, names, sizeof names);
+        Report(InspectMessage::kOptionMisplaced, option.name, static_cast<const char*>(names));
+        return UsageError();
+    }
+    if (command == nullptr) {
+        Report(InspectMessage::kUnknownCommand, line.operands[0]);
+        return UsageError();
+    }
+    int count = ArgumentCount(line);
+    if (count < command->least || (command->most >= 0 && count > command->most)) {
+        Report(InspectMessage::kOperandCount, command->name, command->takes);
+        return UsageError();
+    }
+    return command->run(line);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     argv = tarnwick::Utf8Arguments(&argc, argv);
-    // Options may stand anywhere before "--"; everything else is the command
-    // and its operands, in order.
-    const char* operands[4096];
-    int count = 0;
-    bool options_ended = false;
-    bool header = false;
-    bool force = false;
-    bool prune = false;
-    char delimiter = '\0';
-    int port = 0;
-    bool port_given = false;
-    bool no_browser = false;
-    tarnwick::inspect::Charset charset = tarnwick::inspect::Charset::kUtf8;
-    const tarnwick::inspect::Charset* text_set = nullptr;  // no --encoding: bytes as they are
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!options_ended && std::strcmp(arg, "--") == 0) {
-            options_ended = true;
-            continue;
-        }
-        if (!options_ended && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
-            PrintHelp();
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (!options_ended && std::strcmp(arg, "--version") == 0) {
-            std::printf("%s %s\n", kToolName, TARNWICK_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (!options_ended && std::strcmp(arg, "--header") == 0) {
-            header = true;
-            continue;
-        }
-        if (!options_ended && std::strcmp(arg, "--force") == 0) {
-            force = true;
-            continue;
-        }
-        if (!options_ended && std::strcmp(arg, "--prune") == 0) {
-            prune = true;
-            continue;
-        }
-        if (!options_ended && std::strcmp(arg, "--no-browser") == 0) {
-            no_browser = true;
-            continue;
-        }
-        if (const char* value = nullptr;
-            !options_ended && ReadValueOption("--port", argc, argv, &i, &value)) {
-            if (value == nullptr) {
-                return UsageError("--port needs a number");
-            }
-            char* end = nullptr;
-            long number = std::strtol(value, &end, 10);
-            if (value[0] < '0' || value[0] > '9' || *end != '\0' || number > 65535) {
-                return UsageError("'%s' is not a port: give a number from 0 to 65535", value);
-            }
-            port = static_cast<int>(number);
-            port_given = true;
-            continue;
-        }
-        if (const char* value = nullptr;
-            !options_ended && ReadValueOption("--delimiter", argc, argv, &i, &value)) {
-            if (value == nullptr) {
-                return UsageError("--delimiter needs a character");
-            }
-            delimiter = ParseDelimiter(value);
-            if (delimiter == '\0') {
-                return UsageError(
-                    "'%s' is not a delimiter: give one character or comma, "
-                    "semicolon, tab",
-                    value);
-            }
-            continue;
-        }
-        if (const char* value = nullptr;
-            !options_ended && ReadValueOption("--encoding", argc, argv, &i, &value)) {
-            if (value == nullptr) {
-                return UsageError("--encoding needs a character set");
-            }
-            if (!tarnwick::inspect::FindCharset(value, &charset)) {
-                char text[256];
-                std::snprintf(text, sizeof text, "'%s' is not a character set: give one of %s",
-                              value, tarnwick::inspect::kCharsetList);
-                return UsageError("%s", text);
-            }
-            text_set = &charset;
-            continue;
-        }
-        if (!options_ended && arg[0] == '-' && arg[1] != '\0') {
-            return UsageError("unknown option '%s'", arg);
-        }
-        if (count == static_cast<int>(sizeof operands / sizeof operands[0])) {
-            return UsageError("too many arguments");
-        }
-        operands[count++] = arg;
-    }
-    if (count == 0) {
-        return UsageError("missing command");
-    }
-    const char* command = operands[0];
-    const char* const* files = operands + 1;
-    int file_count = count - 1;
-    bool lists = std::strcmp(command, "players") == 0 || std::strcmp(command, "team") == 0;
-    if (header && !lists) {
-        return UsageError("--header goes with players and team only");
-    }
-    bool build = std::strcmp(command, "build") == 0;
-    bool check = std::strcmp(command, "check") == 0;
-    bool normalize = std::strcmp(command, "normalize") == 0;
-    bool edit = std::strcmp(command, "edit") == 0;
-    if (text_set != nullptr && !lists && !build && !check && !normalize && !edit) {
-        return UsageError(
-            "--encoding goes with players, team, normalize, check, build and edit only");
-    }
-    if ((port_given || no_browser) && !edit) {
-        return UsageError(port_given ? "--port goes with edit only"
-                                     : "--no-browser goes with edit only");
-    }
-    if (delimiter != '\0' && std::strcmp(command, "normalize") != 0 && !build) {
-        return UsageError("--delimiter goes with normalize and build only");
-    }
-    if ((force || prune) && !build) {
-        return UsageError(force ? "--force goes with build only" : "--prune goes with build only");
-    }
-    if (std::strcmp(command, "players") == 0) {
-        if (file_count != 1) {
-            return UsageError("players takes one player data file");
-        }
-        return tarnwick::inspect::RunPlayers(files[0], header, text_set);
-    }
-    if (std::strcmp(command, "team") == 0) {
-        if (file_count < 1) {
-            return UsageError("team takes one or more team data files");
-        }
-        return tarnwick::inspect::RunTeams(files, file_count, header, text_set);
-    }
-    if (std::strcmp(command, "normalize") == 0) {
-        if (file_count != 2) {
-            return UsageError("normalize takes an input and an output file");
-        }
-        return tarnwick::inspect::RunNormalize(files[0], files[1], delimiter, text_set);
-    }
-    if (std::strcmp(command, "show") == 0) {
-        if (file_count < 1) {
-            return UsageError("show takes one or more data files");
-        }
-        return tarnwick::inspect::RunShow(files, file_count);
-    }
-    if (std::strcmp(command, "diff") == 0) {
-        if (file_count != 2) {
-            return UsageError("diff takes two export folders");
-        }
-        return tarnwick::inspect::RunDiff(files[0], files[1]);
-    }
-    if (check) {
-        if (file_count > 1) {
-            return UsageError("check takes at most one league folder");
-        }
-        return tarnwick::inspect::RunCheck(file_count == 1 ? files[0] : nullptr, text_set);
-    }
-    if (build) {
-        if (file_count > 1) {
-            return UsageError("build takes at most one league folder");
-        }
-        return tarnwick::inspect::RunBuild(file_count == 1 ? files[0] : nullptr, delimiter, force,
-                                           prune, text_set);
-    }
-    if (edit) {
-        if (file_count > 1) {
-            return UsageError("edit takes at most one league folder");
-        }
-        return tarnwick::inspect::RunEdit(file_count == 1 ? files[0] : nullptr, port, !no_browser,
-                                          text_set);
-    }
-    return UsageError("unknown command '%s'", command);
+    CommandLine line{};
+    line.charset = tarnwick::inspect::Charset::kUtf8;
+    int status = ReadCommandLine(argc, argv, &line);
+    return status >= 0 ? status : RunCommandLine(line);
 }

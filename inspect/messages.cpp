@@ -6,12 +6,62 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "console.h"
 
 namespace tarnwick::inspect {
 
 namespace {
+
+constexpr bool EntriesAreInPlace() {
+    for (size_t i = 0; i < kInspectMessages.size(); ++i) {
+        if (static_cast<size_t>(kInspectMessages[i].id) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EntriesAreInPlace(), "each entry sits at the index of its identifier");
+
+// A line is printed with its line end, a reported message or a part without.
+constexpr bool LineEndsFitTheForms() {
+    for (const InspectMessageEntry& entry : kInspectMessages) {
+        std::string_view format = entry.format;
+        size_t end = format.find('\n');
+        bool line = entry.form == MessageForm::kLine;
+        if (line ? end != format.size() - 1 : end != std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(LineEndsFitTheForms(), "a line ends in its one line end; other forms hold none");
+
+constexpr bool NoTextTwice() {
+    for (size_t i = 0; i < kInspectMessages.size(); ++i) {
+        for (size_t j = i + 1; j < kInspectMessages.size(); ++j) {
+            if (std::string_view(kInspectMessages[i].format) ==
+                std::string_view(kInspectMessages[j].format)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(NoTextTwice(), "one entry per text");
+
+// The directive check itself: it takes what the catalogue's formats hold and
+// refuses a wrong type, a missing argument and one too many.
+constexpr DirectiveType kTextNumber[] = {DirectiveType::kText, DirectiveType::kInt};
+constexpr DirectiveType kPrecisionText[] = {DirectiveType::kInt, DirectiveType::kText};
+static_assert(FormatTakes("%s: %d%%", kTextNumber, 2));
+static_assert(FormatTakes("%.*s", kPrecisionText, 2));
+static_assert(!FormatTakes("%d: %s", kTextNumber, 2));
+static_assert(!FormatTakes("%s: %d %d", kTextNumber, 2));
+static_assert(!FormatTakes("%s", kTextNumber, 2));
+static_assert(!FormatTakes("%.*s", kTextNumber + 1, 1));
+static_assert(!FormatTakes("%lld", kTextNumber + 1, 1));
 
 // Formats into a buffer of its own, or one allocated for a longer text, and
 // writes the result to stream.
@@ -92,6 +142,30 @@ void Report(const char* format, ...) {
     PrintShown(stderr, terminal, format, args);
     va_end(args);
     WriteShown(stderr, terminal, "\n", 1);
+}
+
+void ReportEntry(const InspectMessageEntry* entry, ...) {
+    std::fflush(stdout);
+    const bool terminal = StandardErrorIsTerminal();
+    const bool reported = entry->form == MessageForm::kReported;
+    if (reported) {
+        WriteShown(stderr, terminal, kToolName, std::strlen(kToolName));
+        WriteShown(stderr, terminal, ": ", 2);
+    }
+    va_list args;
+    va_start(args, entry);
+    PrintShown(stderr, terminal, entry->format, args);
+    va_end(args);
+    if (reported) {
+        WriteShown(stderr, terminal, "\n", 1);
+    }
+}
+
+void FormatEntry(char* out, size_t capacity, const InspectMessageEntry* entry, ...) {
+    va_list args;
+    va_start(args, entry);
+    std::vsnprintf(out, capacity, entry->format, args);
+    va_end(args);
 }
 
 const char* OpenFailureText(int error) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "charset.h"
 #include "csv_import.h"
@@ -357,8 +358,8 @@ bool WriteToFile(void* context, const char* data, size_t size) {
 }
 
 void ReportLocated(void* context, long long line, const char* what, std::string_view column) {
-    PrintError("%s:%lld: %s (%.*s)\n", static_cast<const char*>(context), line, what,
-               static_cast<int>(column.size()), column.data());
+    Report(InspectMessage::kLocatedProblemInColumn, static_cast<const char*>(context), line, what,
+           static_cast<int>(column.size()), column.data());
 }
 
 // Reads until the buffer holds size bytes or the file ends; false on a
@@ -381,9 +382,6 @@ bool FillBuffer(NativeFile file, char* buffer, size_t* used, size_t size, bool* 
 // A character cut by a window's end, with --encoding, waits after the
 // window for the rest of its bytes; one byte more takes the converter's NUL.
 constexpr size_t kCutCharacterMax = 3;
-char input[kNormalizeWindow + kCutCharacterMax + 1];
-Normalizer normalizer;
-FileOutput output;
 
 // The input's UTF-8 in the game's 8-bit set, window by window.
 struct WindowConversion {
@@ -392,12 +390,21 @@ struct WindowConversion {
     size_t converted;       // bytes of the window converted; after them, a cut character's
     long long refused;      // characters the set cannot hold, and bytes that are not UTF-8
 };
-WindowConversion conversion;
+
+// What normalize works with, taken once for the run.
+struct NormalizeRun {
+    const char* in_path;                                  // IN, for the messages
+    char input[kNormalizeWindow + kCutCharacterMax + 1];  // the window of IN
+    Normalizer normalizer;                                // what makes the strict form
+    FileOutput output;                                    // OUT
+    WindowConversion conversion;                          // with --encoding
+};
 
 // A refused character: a problem, at its line and its character in the line.
 void TakeRefusedCharacter(void* context, long long line, const char* what) {
-    PrintError("%s:%lld: %s\n", static_cast<const char*>(context), line, what);
-    ++conversion.refused;
+    auto* run = static_cast<NormalizeRun*>(context);
+    Report(InspectMessage::kLocatedProblem, run->in_path, line, what);
+    ++run->conversion.refused;
 }
 
 // Fills the window as FillBuffer does, unless the file has ended.  With a
@@ -405,7 +412,9 @@ void TakeRefusedCharacter(void* context, long long line, const char* what) {
 // until it holds a whole window of converted bytes or the file ends, so
 // that a character is never split between two windows.  *ready: the bytes
 // the reader may take.
-bool FillWindow(NativeFile file, size_t* used, bool* at_end, size_t* ready) {
+bool FillWindow(NormalizeRun& run, NativeFile file, size_t* used, bool* at_end, size_t* ready) {
+    char* input = run.input;
+    WindowConversion& conversion = run.conversion;
     if (!conversion.on) {
         bool read = *at_end || FillBuffer(file, input, used, kNormalizeWindow, at_end);
         *ready = *used;
@@ -419,7 +428,7 @@ bool FillWindow(NativeFile file, size_t* used, bool* at_end, size_t* ready) {
         size_t start = conversion.converted;
         size_t taken = 0;
         size_t written = ConvertInputPiece(conversion.state, input + start, *used - start,
-                                           sizeof input - start, !*at_end, &taken);
+                                           sizeof run.input - start, !*at_end, &taken);
         size_t cut = *used - start - taken;
         std::memmove(input + start + written, input + start + taken, cut);
         conversion.converted = start + written;
@@ -469,23 +478,28 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
 #if defined(_WIN32)
     // Windows would open the device, and the output would go nowhere.
     if (IsWindowsDeviceName(out_path)) {
-        Report("%s: names a device on Windows, not a file; give normalize a file to write",
-               out_path);
+        Report(InspectMessage::kDeviceName, out_path);
         return 1;
     }
 #endif
+    auto run = std::make_unique_for_overwrite<NormalizeRun>();
+    run->in_path = in_path;
+    char* input = run->input;
+    Normalizer& normalizer = run->normalizer;
+    FileOutput& output = run->output;
+    WindowConversion& conversion = run->conversion;
     // The input is read as bytes: no line end is translated on the way in.
     NativeFile in_file = OpenRegularFile(in_path);
     if (in_file == kNoFile) {
-        Report("%s: cannot open: %s", in_path, OpenFailureText(errno));
+        Report(InspectMessage::kCannotOpen, in_path, OpenFailureText(errno));
         return 1;
     }
     size_t used = 0;
     bool at_end = false;
     size_t ready = 0;  // bytes of the window the reader may take
     conversion.on = text_set != nullptr && *text_set != Charset::kUtf8;
-    conversion.state = {conversion.on ? *text_set : Charset::kUtf8, TakeRefusedCharacter,
-                        const_cast<char*>(in_path), 1, 0};
+    conversion.state = {conversion.on ? *text_set : Charset::kUtf8, TakeRefusedCharacter, run.get(),
+                        1, 0};
     conversion.converted = 0;
     conversion.refused = 0;
     bool read = FillBuffer(in_file, input, &used, kNormalizeWindow, &at_end);
@@ -495,10 +509,10 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
         size_t mark = ByteOrderMarkLength(input, used);
         std::memmove(input, input + mark, used - mark);
         used -= mark;
-        read = FillWindow(in_file, &used, &at_end, &ready);
+        read = FillWindow(*run, in_file, &used, &at_end, &ready);
     }
     if (!read) {
-        Report("%s: cannot read: %s", in_path, std::strerror(errno));
+        Report(InspectMessage::kCannotRead, in_path, std::strerror(errno));
         CloseFile(in_file);
         return 1;
     }
@@ -507,12 +521,8 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
     NormalizeLayout layout;
     if (!FindLayout(input, probe, at_end && probe == used, forced, &layout)) {
         if (layout.cut && layout.fields == 0) {
-            PrintError(
-                "%s:%lld: nothing but empty rows in the %lld bytes read to find the "
-                "first record; a player.csv record has %d and a team.csv record %d "
-                "(column 0)\n",
-                in_path, layout.first_line, static_cast<long long>(kNormalizeWindow), kPlayerFields,
-                kTeamFields);
+            Report(InspectMessage::kOnlyEmptyRows, in_path, layout.first_line,
+                   static_cast<long long>(kNormalizeWindow), kPlayerFields, kTeamFields);
             CloseFile(in_file);
             return 1;
         }
@@ -520,30 +530,24 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
         // message says, so that its count is not taken for the record's.
         char cut[96] = "";
         if (layout.cut) {
-            std::snprintf(cut, sizeof cut,
-                          "the first record goes on past the %lld bytes read to %s, where it has ",
-                          static_cast<long long>(kNormalizeWindow),
-                          forced != 0 ? "count its fields" : "find its delimiter");
+            FormatPart(cut, sizeof cut, InspectMessage::kFirstRecordCut,
+                       static_cast<long long>(kNormalizeWindow),
+                       forced != 0 ? "count its fields" : "find its delimiter");
         }
         if (forced != 0) {
-            PrintError(
-                "%s:%lld: %s%d %s with %s as the delimiter; a player.csv record has %d "
-                "and a team.csv record %d (column 0)\n",
-                in_path, layout.first_line, cut, layout.fields, FieldsWord(layout.fields),
-                DelimiterName(forced), kPlayerFields, kTeamFields);
+            Report(InspectMessage::kFirstRecordFields, in_path, layout.first_line,
+                   static_cast<const char*>(cut), layout.fields, FieldsWord(layout.fields),
+                   DelimiterName(forced), kPlayerFields, kTeamFields);
         } else {
-            PrintError(
-                "%s:%lld: %s%d %s with a comma as the delimiter, %d with a semicolon, "
-                "%d with a tab; a player.csv record has %d and a team.csv record %d "
-                "(column 0)\n",
-                in_path, layout.first_line, cut, layout.counts[0], FieldsWord(layout.counts[0]),
-                layout.counts[1], layout.counts[2], kPlayerFields, kTeamFields);
+            Report(InspectMessage::kFirstRecordFieldsFound, in_path, layout.first_line,
+                   static_cast<const char*>(cut), layout.counts[0], FieldsWord(layout.counts[0]),
+                   layout.counts[1], layout.counts[2], kPlayerFields, kTeamFields);
         }
         CloseFile(in_file);
         return 1;
     }
     if (!OpenOutputFile(output.file, out_path)) {
-        Report("%s: cannot create: %s", out_path, std::strerror(errno));
+        Report(InspectMessage::kCannotCreate, out_path, std::strerror(errno));
         CloseFile(in_file);
         return 1;
     }
@@ -560,8 +564,8 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
         used -= pos;
         conversion.converted = ready - pos;
         pos = 0;
-        if (!FillWindow(in_file, &used, &at_end, &ready)) {
-            Report("%s: cannot read: %s", in_path, std::strerror(errno));
+        if (!FillWindow(*run, in_file, &used, &at_end, &ready)) {
+            Report(InspectMessage::kCannotRead, in_path, std::strerror(errno));
             CloseFile(in_file);
             AbandonOutputFile(output.file);
             return 1;
@@ -570,20 +574,20 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
     CloseFile(in_file);
     bool clean = FinishNormalizer(normalizer);
     if (normalizer.write_failed) {
-        Report("%s: cannot write: %s", out_path, std::strerror(output.error));
+        Report(InspectMessage::kCannotWrite, out_path, std::strerror(output.error));
         AbandonOutputFile(output.file);
         return 1;
     }
     long long problems = normalizer.problems + conversion.refused;
     if (!clean || problems > 0) {
         AbandonOutputFile(output.file);
-        Report("%s: %lld problem%s; %s is not written", in_path, problems, problems == 1 ? "" : "s",
+        Report(InspectMessage::kProblemsNothingWritten, in_path, problems, problems == 1 ? "" : "s",
                out_path);
         return 1;
     }
     const char* unsynced = nullptr;
     if (!CommitOutputFile(output.file) || !SyncOutputFolders(&unsynced)) {
-        Report("%s: cannot write: %s", out_path, std::strerror(errno));
+        Report(InspectMessage::kCannotWrite, out_path, std::strerror(errno));
         return 1;
     }
     return 0;

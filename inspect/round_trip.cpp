@@ -97,14 +97,13 @@ void CheckText(const char* name, const char* text, size_t width, const char* fil
                IssueList* issues) {
     const void* nul = std::memchr(text, 0, width);
     if (nul == nullptr) {
-        AddIssue(issues, "%s has no NUL within its %zu bytes", name, width);
+        AddIssue(issues, InspectMessage::kIssueTextWithoutNul, name, width);
         return;
     }
     size_t length = static_cast<size_t>(static_cast<const char*>(nul) - text);
     for (size_t i = length + 1; i < width; ++i) {
         if (text[i] != 0) {
-            AddIssue(issues, "%s has non-zero bytes after its NUL; the exporter writes zeros there",
-                     name);
+            AddIssue(issues, InspectMessage::kIssueBytesAfterNul, name);
             break;
         }
     }
@@ -112,7 +111,7 @@ void CheckText(const char* name, const char* text, size_t width, const char* fil
     // file, so none of them survives in a field.
     for (size_t i = 0; i < length; ++i) {
         if (text[i] == ',' || text[i] == '\n' || text[i] == '\x1A') {
-            AddIssue(issues, "%s holds a %s, which a %s field cannot carry", name,
+            AddIssue(issues, InspectMessage::kIssueTextHolds, name,
                      text[i] == ','    ? "comma"
                      : text[i] == '\n' ? "line end"
                                        : "Ctrl-Z byte",
@@ -125,35 +124,36 @@ void CheckText(const char* name, const char* text, size_t width, const char* fil
 void CheckReserved(const char* name, const uint8_t* bytes, size_t width, IssueList* issues) {
     for (size_t i = 0; i < width; ++i) {
         if (bytes[i] != 0) {
-            AddIssue(issues, "%s holds non-zero bytes; the exporter writes zeros there", name);
+            AddIssue(issues, InspectMessage::kIssueReservedBytes, name);
             return;
         }
     }
 }
 
-// Sends the exporter's console to /dev/null, once, so that running its
-// checks on a copy prints nothing; false when that is not possible.
-bool SilenceExporterConsole() {
-    static int state = 0;  // 0 not tried, 1 silenced, -1 impossible
-    if (state == 0) {
+// Sends the exporter's console to /dev/null, once for the check, so that
+// running its checks on a copy prints nothing; false when that is not
+// possible.
+bool SilenceExporterConsole(RepairCheck& check) {
+    if (check.console == RepairCheck::Console::kNotTried) {
         NativeFile null_device = OpenNullDevice();
-        state = null_device == kNoFile ? -1 : 1;
+        check.console = null_device == kNoFile ? RepairCheck::Console::kImpossible
+                                               : RepairCheck::Console::kSilenced;
         if (null_device != kNoFile) {
             SetConsoleDescriptor(null_device);
         }
     }
-    return state == 1;
+    return check.console == RepairCheck::Console::kSilenced;
 }
 
 }  // namespace
 
-void AddIssue(IssueList* list, const char* format, ...) {
+void AddIssueEntry(IssueList* list, const InspectMessageEntry* entry, ...) {
     if (list->count >= kIssueCapacity) {
         return;
     }
     va_list args;
-    va_start(args, format);
-    std::vsnprintf(list->text[list->count], kIssueLength, format, args);
+    va_start(args, entry);
+    std::vsnprintf(list->text[list->count], kIssueLength, entry->format, args);
     va_end(args);
     ++list->count;
 }
@@ -264,41 +264,31 @@ void FindPlayerIssues(const PlayerRecord& r, IssueList* issues) {
     char text[64];
     WriteFactorText(r.factor, text, sizeof text);
     if (FloatBits(StoreFactor(ConvertReal(text))) != FloatBits(r.factor)) {
-        AddIssue(issues, "factor %.9g is outside 0.5 to 1.5; the exporter stores 0.6 for it",
-                 static_cast<double>(r.factor));
+        AddIssue(issues, InspectMessage::kIssueFactor, static_cast<double>(r.factor));
     }
     if (r.position_copy != r.position) {
-        AddIssue(issues,
-                 "position_copy %d differs from position %d; the exporter stores one value in both",
-                 r.position_copy, r.position);
+        AddIssue(issues, InspectMessage::kIssuePositionCopy, r.position_copy, r.position);
     }
     int32_t stamina = 0;
     if (!FindStaminaValue(r.stamina, &stamina)) {
-        AddIssue(issues,
-                 "stamina %d is odd; column %d stores ten times a whole number, which is even "
-                 "(printed %d, which stores %d)",
-                 r.stamina, kStaminaColumn.number, stamina, StoreStamina(stamina));
+        AddIssue(issues, InspectMessage::kIssueOddStamina, r.stamina, kStaminaColumn.number,
+                 stamina, StoreStamina(stamina));
     }
     int16_t thirds = LoadAt<int16_t>(&r, kInningsColumn.offset);
     if (!WriteThirdsText(thirds, text, sizeof text)) {
-        AddIssue(issues, "%s %d has no column %d value that stores it",
+        AddIssue(issues, InspectMessage::kIssueInnings,
                  FindPlayerFieldAt(kInningsColumn.offset)->name, thirds, kInningsColumn.number);
     }
     int16_t derived = DerivedBattingStat(r);
     int16_t stored = LoadAt<int16_t>(&r, kDerivedStatOffset);
     if (stored != derived) {
         constexpr auto& kFrom = kDerivedStatSources;
-        AddIssue(issues,
-                 "%s %d is not batting_stats[%d] - [%d] - [%d] - [%d] = %d, which the exporter "
-                 "stores",
+        AddIssue(issues, InspectMessage::kIssueDerivedStat,
                  FindPlayerFieldAt(kDerivedStatOffset)->name, stored, kFrom[0], kFrom[1], kFrom[2],
                  kFrom[3], derived);
     }
     if (r.team_index < 0 || r.team_index >= kTeamCount) {
-        AddIssue(issues,
-                 "team_index %d names no team; the exporter never writes such a player to the "
-                 "player data file",
-                 r.team_index);
+        AddIssue(issues, InspectMessage::kIssueTeamIndex, r.team_index);
     }
     CheckReservedFields(kPlayerFieldTable, kPlayerFieldCount, &r, issues);
 }
@@ -310,16 +300,14 @@ void FindTeamIssues(const TeamRecord& r, IssueList* issues) {
         char shown[kValueCapacity];
         FormatPlainText(reinterpret_cast<const uint8_t*>(r.abbreviation), sizeof r.abbreviation,
                         shown, sizeof shown);
-        AddIssue(issues,
-                 "abbreviation \"%s\" is none of the %d team abbreviations; the exporter stores no "
-                 "such team",
-                 shown, kTeamCount);
+        AddIssue(issues, InspectMessage::kIssueAbbreviation, static_cast<const char*>(shown),
+                 kTeamCount);
     }
     CheckReservedFields(kTeamFieldTable, kTeamFieldCount, &r, issues);
 }
 
-bool FindRepairs(const PlayerRecord& record, IssueList* issues) {
-    if (!SilenceExporterConsole()) {
+bool FindRepairs(RepairCheck& check, const PlayerRecord& record, IssueList* issues) {
+    if (!SilenceExporterConsole(check)) {
         return false;
     }
     PlayerRecord repaired = record;
@@ -350,7 +338,7 @@ bool FindRepairs(const PlayerRecord& record, IssueList* issues) {
         }
         used += static_cast<size_t>(n);
     }
-    AddIssue(issues, "the exporter's player checks would change %s", changes);
+    AddIssue(issues, InspectMessage::kIssueRepairs, static_cast<const char*>(changes));
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "charset.h"
 #include "column_rules.h"
 #include "columns.h"
+#include "messages.h"
 #include "platform.h"
 #include "player_record.h"
 #include "team_record.h"
@@ -34,7 +35,17 @@ struct IssueList {
     char text[kIssueCapacity][kIssueLength];
 };
 
-void AddIssue(IssueList* list, const char* format, ...) TARNWICK_PRINTF(2, 3);
+// Adds the issue of the catalogue's part entry (messages.h), formatted with
+// the arguments that follow; AddIssue checks them and calls it.
+void AddIssueEntry(IssueList* list, const InspectMessageEntry* entry, ...);
+
+// Adds issue id of the catalogue with these arguments, unless the list is
+// full.
+template <typename... Args>
+void AddIssue(IssueList* list, CheckedMessage<true, std::type_identity_t<Args>...> issue,
+              Args... args) {
+    AddIssueEntry(list, &EntryOf(issue.id), args...);
+}
 
 // The player.csv line and the team.csv line for a record, every column
 // quoted and an LF at the end; the length written.  text_set: the 8-bit set
@@ -55,10 +66,17 @@ size_t WriteColumnText(const Column& column, const void* record, char* out, size
 void FindPlayerIssues(const PlayerRecord& record, IssueList* issues);
 void FindTeamIssues(const TeamRecord& record, IssueList* issues);
 
+// What FindRepairs keeps from one record to the next: the exporter's console,
+// which its checks print to, is sent nowhere at the first record.
+struct RepairCheck {
+    enum class Console : uint8_t { kNotTried, kSilenced, kImpossible };
+    Console console;  // whether the console is silenced yet, or cannot be
+};
+
 // What the exporter's player validation would change in the record once it
 // is loaded again.  Only for players of a team that is validated at all, that
 // is with at most 11 pitchers.  False when the check could not be run.
-bool FindRepairs(const PlayerRecord& record, IssueList* issues);
+bool FindRepairs(RepairCheck& check, const PlayerRecord& record, IssueList* issues);
 
 }  // namespace tarnwick::inspect
 

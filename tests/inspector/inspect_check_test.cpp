@@ -651,7 +651,7 @@ TEST(InspectCheck, UsageErrors) {
     EXPECT_EQ(option.exit_code, 2);
     RunResult help = RunInspector({"check", "--help"}, dir.path());
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_NE(help.out.find("check [DIR]"), std::string::npos);
+    EXPECT_EQ(help.out.rfind("Usage: tarnwick-inspect check [OPTION]... [DIR]\n", 0), 0u);
 }
 
 }  // namespace

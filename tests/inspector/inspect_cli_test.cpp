@@ -3,6 +3,7 @@
 // generated leagues, bad files, usage errors, and the diff of two exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -433,14 +434,13 @@ TEST_F(InspectFiles, TextsShowTheirControlBytesEscaped) {
     // A changed player is named as in the first export.
     RunResult diff = RunInspector({"diff", changed.path(), dir_.path()}, dir_.path());
     EXPECT_EQ(diff.exit_code, 1) << diff.err;
-    EXPECT_EQ(
-        diff.out,
-        "player 3 (\\x01\\x02abcdefghi \\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9): "
-        "last_name: \"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" -> \"Croft\" (stored last_name "
-        "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" (bytes after the NUL: 1F) -> \"Croft\")\n"
-        "player 3 (\\x01\\x02abcdefghi \\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9): "
-        "first_name: \"\\x01\\x02abcdefghi\" -> \"Cy\"\n"
-        "team HOU: text_a: \"C\\x1Bc\\x0D\" -> \"City\"\n");
+    EXPECT_EQ(diff.out,
+              "player 3 (\\x01\\x02abcdefghi \\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9): "
+              "last_name: \"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" -> \"Croft\" (stored last_name "
+              "\"\\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9\" (bytes after the NUL: 1F) -> \"Croft\")\n"
+              "player 3 (\\x01\\x02abcdefghi \\x1B]0;t\\x07\\x09\\x0A\\x7F\x80\xe9): "
+              "first_name: \"\\x01\\x02abcdefghi\" -> \"Cy\"\n"
+              "team HOU: text_a: \"C\\x1Bc\\x0D\" -> \"City\"\n");
 }
 
 using Settings = std::vector<std::pair<int, std::string>>;
@@ -755,47 +755,194 @@ TEST_F(InspectFolders, AFolderWithoutTheFilesItStandsForIsAnError) {
     EXPECT_NE(shown.out, "");
 }
 
+std::string UsageMessage(const std::string& message) {
+    return "tarnwick-inspect: " + message +
+           "\nTry 'tarnwick-inspect --help' for more information.\n";
+}
+
 TEST(InspectUsage, ErrorsExitWithTwo) {
     struct Case {
         std::vector<std::string> args;
         const char* message;
     };
+    const std::vector<std::string> too_many(4096, "x");
+    std::vector<std::string> too_many_args = {"team"};
+    too_many_args.insert(too_many_args.end(), too_many.begin(), too_many.end());
     const Case cases[] = {
         {{}, "missing command"},
+        {{"--header"}, "missing command"},
         {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"help", "frobnicate"}, "unknown command 'frobnicate'"},
+        {{"help", "team", "show"}, "help takes at most one command"},
         {{"players"}, "players takes one player data file"},
         {{"players", "a.dat", "b.dat"}, "players takes one player data file"},
         {{"team"}, "team takes one or more team data files"},
         {{"show"}, "show takes one or more data files"},
         {{"diff", "old"}, "diff takes two export folders"},
         {{"diff", "old", "new", "newer"}, "diff takes two export folders"},
+        {{"normalize", "in.csv"}, "normalize takes an input and an output file"},
+        {{"check", "a", "b"}, "check takes at most one league folder"},
+        {{"build", "a", "b"}, "build takes at most one league folder"},
         {{"players", "-x", "a.dat"}, "unknown option '-x'"},
+        {{"players", "--header=1", "a.dat"}, "unknown option '--header=1'"},
+        {{"edit", "--portal"}, "unknown option '--portal'"},
+        {too_many_args, "too many arguments"},
         {{"edit", "a", "b"}, "edit takes at most one league folder"},
         {{"edit", "--port", "http"}, "'http' is not a port: give a number from 0 to 65535"},
         {{"edit", "--port=65536"}, "'65536' is not a port: give a number from 0 to 65535"},
+        {{"edit", "--port=-1"}, "'-1' is not a port: give a number from 0 to 65535"},
         {{"edit", "--port"}, "--port needs a number"},
+        {{"build", "--delimiter"}, "--delimiter needs a character"},
+        {{"build", "--delimiter=ab"},
+         "'ab' is not a delimiter: give one character or comma, semicolon, tab"},
+        {{"build", "--delimiter", "\""},
+         "'\"' is not a delimiter: give one character or comma, semicolon, tab"},
+        {{"check", "--encoding"}, "--encoding needs a character set"},
         {{"check", "--port", "8080"}, "--port goes with edit only"},
         {{"build", "--no-browser"}, "--no-browser goes with edit only"},
+        // An option that goes with no command given is told before the
+        // command is found unknown.
+        {{"frobnicate", "--force"}, "--force goes with build only"},
     };
     ScratchFolder dir;
     for (const Case& c : cases) {
         RunResult result = RunInspector(c.args, dir.path());
         EXPECT_EQ(result.exit_code, 2) << c.message;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, std::string("tarnwick-inspect: ") + c.message +
-                                  "\nTry 'tarnwick-inspect --help' for more information.\n");
+        EXPECT_EQ(result.err, UsageMessage(c.message));
     }
     RunResult dashed = RunInspector({"players", "--", "-x"}, dir.path());
     EXPECT_EQ(dashed.exit_code, 1);
     EXPECT_EQ(dashed.err, "tarnwick-inspect: -x: cannot open: No such file or directory\n");
 
-    RunResult help = RunInspector({"team", "--help"}, dir.path());
-    EXPECT_EQ(help.exit_code, 0);
-    EXPECT_EQ(help.out.rfind("Usage: tarnwick-inspect COMMAND ARGUMENT...\n", 0), 0u);
-    EXPECT_EQ(help.err, "");
     RunResult version = RunInspector({"--version"}, dir.path());
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out, "tarnwick-inspect " TARNWICK_VERSION "\n");
+}
+
+// What each command takes: its operands as its usage shows them, operands
+// that it refuses, and the options that go with it, in the helps' order.
+struct CommandForm {
+    const char* name;
+    const char* operands;
+    std::vector<std::string> wrong_operands;
+    const char* takes;
+    std::vector<std::string> options;
+};
+
+const std::vector<CommandForm>& CommandForms() {
+    static const std::vector<CommandForm> forms = {
+        {"players", "FILE", {}, "one player data file", {"--header", "--encoding NAME"}},
+        {"team", "FILE...", {}, "one or more team data files", {"--header", "--encoding NAME"}},
+        {"show", "FILE...", {}, "one or more data files", {}},
+        {"diff", "OLD NEW", {"a"}, "two export folders", {}},
+        {"check", "[DIR]", {"a", "b"}, "at most one league folder", {"--encoding NAME"}},
+        {"normalize",
+         "IN OUT",
+         {"a"},
+         "an input and an output file",
+         {"--encoding NAME", "--delimiter C"}},
+        {"build",
+         "[DIR]",
+         {"a", "b"},
+         "at most one league folder",
+         {"--encoding NAME", "--delimiter C", "--force", "--prune"}},
+        {"edit",
+         "[DIR]",
+         {"a", "b"},
+         "at most one league folder",
+         {"--encoding NAME", "--port N", "--no-browser"}},
+        {"help", "[COMMAND]", {"a", "b"}, "at most one command", {}},
+    };
+    return forms;
+}
+
+// The option entries of a help's "Options:" block, up to the first run of
+// two spaces on each line.
+std::vector<std::string> HelpOptions(const std::string& help) {
+    std::vector<std::string> options;
+    size_t at = help.find("\nOptions:\n");
+    if (at == std::string::npos) {
+        return options;
+    }
+    for (const std::string& line : SplitLines(help.substr(at + 10))) {
+        if (line.empty()) {
+            break;
+        }
+        if (line.rfind("  -", 0) == 0) {
+            options.push_back(line.substr(2, line.find("  ", 2) - 2));
+        }
+    }
+    return options;
+}
+
+TEST(InspectUsage, EachCommandHasItsHelp) {
+    ScratchFolder dir;
+    RunResult general = RunInspector({"--help"}, dir.path());
+    ASSERT_EQ(general.exit_code, 0);
+    EXPECT_EQ(general.out.rfind("Usage: tarnwick-inspect COMMAND ARGUMENT...\n", 0), 0u);
+    // Before a command's word --help is the general help, and so is help alone.
+    EXPECT_EQ(RunInspector({"help"}, dir.path()).out, general.out);
+    EXPECT_EQ(RunInspector({"--help", "team"}, dir.path()).out, general.out);
+    EXPECT_EQ(RunInspector({"frobnicate", "--help"}, dir.path()).out, general.out);
+    for (const CommandForm& form : CommandForms()) {
+        SCOPED_TRACE(form.name);
+        RunResult help = RunInspector({form.name, "--help"}, dir.path());
+        EXPECT_EQ(help.exit_code, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind(std::string("Usage: tarnwick-inspect ") + form.name +
+                                     " [OPTION]... " + form.operands + "\n",
+                                 0),
+                  0u);
+        std::vector<std::string> options = form.options;
+        options.push_back("-h, --help");
+        EXPECT_EQ(HelpOptions(help.out), options);
+        // The command's line of the general help is its usage's.
+        EXPECT_NE(general.out.find(std::string("\n  ") + form.name + " " + form.operands + "  "),
+                  std::string::npos);
+        // help COMMAND and -h print the same.
+        EXPECT_EQ(RunInspector({"help", form.name}, dir.path()).out, help.out);
+        EXPECT_EQ(RunInspector({form.name, "-h"}, dir.path()).out, help.out);
+    }
+}
+
+TEST(InspectUsage, EachOptionGoesWithTheCommandsWhoseHelpListsIt) {
+    // Each option given to each command with operands it refuses: the
+    // options it takes get as far as the operands' message, the others are
+    // refused by name.
+    struct Option {
+        std::vector<std::string> args;
+        std::string entry;
+        std::string goes_with;
+    };
+    const Option options[] = {
+        {{"--header"}, "--header", "players and team"},
+        {{"--encoding", "latin1"},
+         "--encoding NAME",
+         "players, team, normalize, check, build and edit"},
+        {{"--delimiter=;"}, "--delimiter C", "normalize and build"},
+        {{"--force"}, "--force", "build"},
+        {{"--prune"}, "--prune", "build"},
+        {{"--port", "0"}, "--port N", "edit"},
+        {{"--no-browser"}, "--no-browser", "edit"},
+    };
+    ScratchFolder dir;
+    for (const CommandForm& form : CommandForms()) {
+        for (const Option& option : options) {
+            SCOPED_TRACE(std::string(form.name) + " " + option.entry);
+            std::vector<std::string> args = {form.name};
+            args.insert(args.end(), option.args.begin(), option.args.end());
+            args.insert(args.end(), form.wrong_operands.begin(), form.wrong_operands.end());
+            bool takes = std::find(form.options.begin(), form.options.end(), option.entry) !=
+                         form.options.end();
+            RunResult result = RunInspector(args, dir.path());
+            EXPECT_EQ(result.exit_code, 2);
+            std::string name = option.entry.substr(0, option.entry.find(' '));
+            EXPECT_EQ(result.err,
+                      UsageMessage(takes ? std::string(form.name) + " takes " + form.takes
+                                         : name + " goes with " + option.goes_with + " only"));
+        }
+    }
 }
 
 }  // namespace

@@ -357,7 +357,8 @@ TEST(InspectRoundTripIssues, RepairsOfThePlayerChecksAreNamed) {
     r.power = r.speed = r.fielding = r.arm = 60;
     r.skin_color[3] = 255;
     IssueList issues{};
-    ASSERT_TRUE(FindRepairs(r, &issues));
+    RepairCheck check{};
+    ASSERT_TRUE(FindRepairs(check, r, &issues));
     ASSERT_EQ(issues.count, 1);
     EXPECT_STREQ(issues.text[0], "the exporter's player checks would change batting 40 -> 75");
 
@@ -370,7 +371,7 @@ TEST(InspectRoundTripIssues, RepairsOfThePlayerChecksAreNamed) {
     r.skin_color[2] = 3;
     r.skin_color[3] = 0;
     issues.count = 0;
-    ASSERT_TRUE(FindRepairs(r, &issues));
+    ASSERT_TRUE(FindRepairs(check, r, &issues));
     ASSERT_EQ(issues.count, 1);
     EXPECT_STREQ(issues.text[0],
                  "the exporter's player checks would change skin_color[0] 1 -> 128, "

@@ -1,6 +1,7 @@
 # The comparison of man_page_test.cmake finds a drift in either direction: a
 # command or an option added to, removed from, or given other arguments in
-# the page or --help alone. Each case changes a copy of the real page or of
+# the page or --help alone, and a command that an option goes with by its
+# help but not by the page, or the other way round. Each case changes a copy of the real page or of
 # the real --help and expects the comparison to name the entry it changed;
 # the unchanged pair must compare equal.
 #
@@ -12,6 +13,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/man_page_entries.cmake)
 file(READ ${PAGE} page)
 string(REPLACE "\r\n" "\n" page "${page}")
 RunHelp(${PROGRAM} "${EMULATOR}" help)
+RunCommandHelps(${PROGRAM} "${EMULATOR}" "${help}")
 
 CompareManPageWithHelp("${page}" "${help}" differences)
 if(NOT differences STREQUAL "")
@@ -74,6 +76,22 @@ string(REPLACE "Commands:\n  ${first_command}" "Commands:\n  ${first_command} EX
        "${help}")
 ExpectDrift("argument added to a command in --help" "${page}" "${changed}"
             "${first_command} EXTRA")
+
+# A command dropped from an option's paragraph on the page: --port's edit no
+# longer in bold.
+string(REPLACE ".BR edit :\nlisten on port" "edit:\nlisten on port" changed "${page}")
+ExpectDrift("command dropped from an option's paragraph" "${changed}" "${help}" "edit")
+# An option that a command's help lists and the option's paragraph does not
+# name that command: --header given to show.
+set(options_of_show_kept "${options_of_show}")
+list(APPEND options_of_show "--header")
+CompareManPageWithHelp("${page}" "${help}" differences)
+string(FIND "${differences}" "'--header' goes with 'show'" at)
+if(at EQUAL -1)
+  string(APPEND failures "  option added to a command's help: no difference naming it, got:\n"
+         "${differences}")
+endif()
+set(options_of_show "${options_of_show_kept}")
 
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "the comparison of the page with --help misses a drift:\n${failures}")

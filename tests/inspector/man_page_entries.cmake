@@ -1,5 +1,5 @@
-# What tarnwick-inspect's manual page and its --help name as commands and
-# options, read from each, and the differences between the two; included by
+# What tarnwick-inspect's manual page and its helps name as commands and
+# options, read from each, and the differences between them; included by
 # man_page_test.cmake and man_page_drift_test.cmake.
 #
 # An entry is a command or an option as --help writes it: its name and its
@@ -9,6 +9,11 @@
 #   either as text or as a font macro (.B, .BR, ...).
 # - --help: in the blocks "Commands:" and "Options:", each line that starts
 #   with two spaces and a word, up to the first run of two spaces.
+# - Each command's help (COMMAND --help): its "Options:" block, read as
+#   --help's, less "-h, --help", which goes with every command.  Each option
+#   it lists must have the command named in bold in the option's paragraph
+#   of the page (the lines after its tag, up to the next .TP or .SH): a
+#   font macro's first word (.B, .BR, .BI) or a \fB...\fR.
 # Lines are walked one by one rather than as a CMake list, so that a
 # semicolon or a bracket in a text cannot merge or split them.
 
@@ -80,6 +85,58 @@ function(ReadPageEntries page commands_out options_out)
   set(${options_out} "${options}" PARENT_SCOPE)
 endfunction()
 
+# Sets names_out to the entries of the page's OPTIONS section and bolds_out to
+# a list as long, each item the words its paragraph has in bold, joined by
+# commas.
+function(ReadPageOptionParagraphs page names_out bolds_out)
+  set(names "")
+  set(bolds "")
+  set(in_options FALSE)
+  set(tag_next FALSE)
+  set(words "")
+  while(NOT page STREQUAL "")
+    TakeLine(page line)
+    if(tag_next)
+      set(tag_next FALSE)
+      ReadPageTag("${line}" entry)
+      list(APPEND names "${entry}")
+      continue()
+    endif()
+    if(line MATCHES "^\\.(SH|TP)([ ].*)?$")
+      if(in_options AND NOT names STREQUAL "")
+        list(LENGTH names named)
+        list(LENGTH bolds paragraphs)
+        if(paragraphs LESS named)
+          list(APPEND bolds "${words}")
+        endif()
+      endif()
+      set(words "")
+      if(CMAKE_MATCH_1 STREQUAL "SH")
+        set(in_options FALSE)
+        if(line MATCHES "^\\.SH[ ]+\"?OPTIONS\"?[ ]*$")
+          set(in_options TRUE)
+        endif()
+      elseif(in_options)
+        set(tag_next TRUE)
+      endif()
+      continue()
+    endif()
+    if(NOT in_options)
+      continue()
+    endif()
+    if(line MATCHES "^\\.B[RI]?[ ]+\"?([^ \"]+)")
+      string(APPEND words ",${CMAKE_MATCH_1}")
+    endif()
+    string(REGEX MATCHALL "\\\\fB[^\\]+" inline "${line}")
+    foreach(bold IN LISTS inline)
+      string(SUBSTRING "${bold}" 3 -1 bold)
+      string(APPEND words ",${bold}")
+    endforeach()
+  endwhile()
+  set(${names_out} "${names}" PARENT_SCOPE)
+  set(${bolds_out} "${bolds}" PARENT_SCOPE)
+endfunction()
+
 # Sets commands_out and options_out to the entries of the help text's
 # "Commands:" and "Options:" blocks, in the text's order.
 function(ReadHelpEntries help commands_out options_out)
@@ -102,8 +159,10 @@ function(ReadHelpEntries help commands_out options_out)
   set(${options_out} "${options}" PARENT_SCOPE)
 endfunction()
 
-# Sets out to the differences between the page and the help text, one line
-# per entry that one of them lacks, or to "" when both name the same.
+# Sets out to the differences between the page and the helps, one line per
+# entry that one of them lacks and per command that an option's paragraph
+# does not name, or to "" when all agree.  The commands' helps are read from
+# options_of_COMMAND in the caller's scope (RunCommandHelps).
 function(CompareManPageWithHelp page help out)
   ReadPageEntries("${page}" page_commands page_options)
   ReadHelpEntries("${help}" help_commands help_options)
@@ -123,6 +182,22 @@ function(CompareManPageWithHelp page help out)
       endif()
     endforeach()
   endforeach()
+  ReadPageOptionParagraphs("${page}" page_names page_bolds)
+  foreach(entry IN LISTS help_commands)
+    string(REGEX REPLACE " .*" "" command "${entry}")
+    foreach(option IN LISTS options_of_${command})
+      list(FIND page_names "${option}" at)
+      set(bolds "")
+      if(NOT at EQUAL -1)
+        list(GET page_bolds ${at} bolds)
+      endif()
+      string(FIND "${bolds}," ",${command}," named)
+      if(named EQUAL -1)
+        string(APPEND report "  options: '${option}' goes with '${command}' (its help), "
+                             "which the page's paragraph of it does not name\n")
+      endif()
+    endforeach()
+  endforeach()
   set(${out} "${report}" PARENT_SCOPE)
 endfunction()
 
@@ -136,4 +211,23 @@ function(RunHelp program emulator out)
   endif()
   string(REPLACE "\r\n" "\n" help "${help}")
   set(${out} "${help}" PARENT_SCOPE)
+endfunction()
+
+# Sets options_of_COMMAND in the caller's scope, for each command that the
+# help text names, to the options of PROGRAM COMMAND --help (less
+# "-h, --help"); stops the test if one fails.
+function(RunCommandHelps program emulator help)
+  ReadHelpEntries("${help}" commands options)
+  foreach(entry IN LISTS commands)
+    string(REGEX REPLACE " .*" "" command "${entry}")
+    execute_process(COMMAND ${emulator} ${program} ${command} --help
+                    RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${program} ${command} --help: status ${status}\n${errors}")
+    endif()
+    string(REPLACE "\r\n" "\n" text "${text}")
+    ReadHelpEntries("${text}" none command_options)
+    list(REMOVE_ITEM command_options "-h, --help")
+    set(options_of_${command} "${command_options}" PARENT_SCOPE)
+  endforeach()
 endfunction()
