@@ -25,6 +25,7 @@
 #include "edit_league.h"
 #include "edit_page.h"
 #include "edit_platform.h"
+#include "editor_rules.h"
 #include "export_run.h"
 #include "messages.h"
 #include "platform.h"
@@ -480,116 +481,6 @@ bool ReadLimitedBody(const httplib::ContentReader& reader, std::string* body,
     return true;
 }
 
-const char* KindName(ColumnKind kind) {
-    switch (kind) {
-        case ColumnKind::kText:
-            return "text";
-        case ColumnKind::kFactor:
-        case ColumnKind::kThirds:
-            return "real";
-        case ColumnKind::kTeamWord:
-            return "team";
-        case ColumnKind::kExportFlag:
-            return "export_flag";
-        case ColumnKind::kNotStored:
-            return "not_stored";
-        default:
-            return "integer";
-    }
-}
-
-bool IsRating(std::string_view name) {
-    for (std::string_view rating : {"batting", "power", "speed", "fielding", "arm"}) {
-        if (name == rating) {
-            return true;
-        }
-    }
-    return false;
-}
-
-Json ColumnJson(const Column& c, LeagueTable table) {
-    Json lowest = nullptr;
-    Json highest = nullptr;
-    std::string rule;
-    auto range = [&](long long low, long long high, const char* words) {
-        lowest = low;
-        highest = high;
-        rule = words;
-    };
-    switch (c.kind) {
-        case ColumnKind::kText:
-            rule = "text of up to " + std::to_string(c.width - 1) +
-                   " bytes of the game's 8-bit set; longer text is cut";
-            break;
-        case ColumnKind::kInt32:
-            if (table == LeagueTable::kTeams) {
-                range(-2147483648LL, 2147483647LL,
-                      "a player's ID, or 0 for an empty slot; the slot's player must be exported "
-                      "on this team");
-            } else {
-                range(-2147483648LL, 2147483647LL, "a whole number of 32 bits; unique per player");
-            }
-            break;
-        case ColumnKind::kInt16:
-            range(-32768, 32767, "a whole number of 16 bits; a larger one is stored wrapped");
-            break;
-        case ColumnKind::kDerivingStat:
-            range(-32768, 32767,
-                  "a whole number of 16 bits, from which the exporter also derives a batting "
-                  "statistic");
-            break;
-        case ColumnKind::kInt8:
-            if (IsRating(c.name)) {
-                range(-128, 127,
-                      "a rating: the player checks hold it to 50 to 100 and repair a value "
-                      "outside; stored in 8 bits");
-            } else {
-                range(-128, 127, "a whole number of 8 bits; a larger one is stored wrapped");
-            }
-            break;
-        case ColumnKind::kUint8:
-            range(0, 255, "0 to 255, stored in one byte");
-            break;
-        case ColumnKind::kNibbleLow:
-        case ColumnKind::kNibbleHigh:
-            range(0, 15, "0 to 15, stored in half a byte");
-            break;
-        case ColumnKind::kFactor:
-            rule = "a real number from 0.5 to 1.5; outside it the game gets 0.6";
-            break;
-        case ColumnKind::kThirds:
-            rule = "innings, stored as whole thirds of an inning in 16 bits";
-            break;
-        case ColumnKind::kStamina:
-            range(-214748364, 3276,
-                  "40 or more, stored ten times; under 40 the exporter puts 50 (stored 500)");
-            break;
-        case ColumnKind::kPosition:
-            range(-127, 128,
-                  "1 pitcher, 2 catcher, 3 to 9 the fielders; stored one less, and the roster "
-                  "slot must take it");
-            break;
-        case ColumnKind::kTeamWord:
-            rule =
-                "one of the 30 team abbreviations, in capitals; any other word makes a free "
-                "agent, in no data file";
-            break;
-        case ColumnKind::kExportFlag:
-            rule = "0 leaves the line out of the data files; any other number exports it";
-            break;
-        case ColumnKind::kNotStored:
-            rule = "not stored by the game";
-            break;
-    }
-    Json column = {{"name", c.name},   {"kind", KindName(c.kind)},
-                   {"lowest", lowest}, {"highest", highest},
-                   {"rule", rule},     {"width", nullptr}};
-    if (c.kind == ColumnKind::kText) {
-        column["width"] = c.width - 1;
-    }
-    return column;
-}
-
 Json RowJson(const LeagueRow& row, LeagueTable table, size_t index) {
     Json object = Json::object();
     std::span<const Column> columns = ColumnsOf(table);
@@ -815,15 +706,7 @@ std::string LeagueText(EditServer& server) {
     Json head = {{"folder", server.folder}};
     head["encoding"] =
         league.text_set == nullptr ? Json(nullptr) : Json(CharsetName(*league.text_set));
-    Json columns = Json::object();
-    for (LeagueTable table : {LeagueTable::kPlayers, LeagueTable::kTeams}) {
-        Json list = Json::array();
-        for (const Column& c : ColumnsOf(table)) {
-            list.push_back(ColumnJson(c, table));
-        }
-        columns[table == LeagueTable::kPlayers ? "player" : "team"] = std::move(list);
-    }
-    head["columns"] = std::move(columns);
+    head.update(ColumnRulesJson());
     std::string out = Dump(head);
     out.pop_back();
     out += ",\"players\":";

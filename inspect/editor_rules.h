@@ -1,0 +1,23 @@
+// The column table's rules as the editor's page reads them: per column its
+// kind, the values it stores as they are, its rating range and the rule a
+// user is shown; and what each roster slot takes.  The page restates none
+// of them.
+#ifndef TARNWICK_INSPECT_EDITOR_RULES_H
+#define TARNWICK_INSPECT_EDITOR_RULES_H
+
+#include <nlohmann/json.hpp>
+
+namespace tarnwick::inspect {
+
+// {"columns": {"player": [COLUMN...], "team": [COLUMN...]}, "slots": [SLOT...]}
+// COLUMN: {"name", "kind" (text, integer, real, team, export_flag,
+//   not_stored), "lowest" and "highest" (its stored range, or null),
+//   "rule", "width" (a text's bytes, or null), "rating" ({"lowest",
+//   "highest", "repaired"}, or null)}
+// SLOT: {"column", "role" (catcher, fielder, any, bench, pitcher), "lowest"
+//   and "highest" (the positions it takes, as typed, or null for any)}
+nlohmann::ordered_json ColumnRulesJson();
+
+}  // namespace tarnwick::inspect
+
+#endif
