@@ -4,6 +4,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 
 #include "column_rules.h"
 #include "columns.h"
@@ -87,12 +88,27 @@ Json SlotsJson() {
     return slots;
 }
 
+Json PositionsJson() {
+    Json positions = Json::array();
+    for (const PositionRule& rule : kPositionRules) {
+        Json position = {{"value", std::to_string(PositionValue(rule.code))},
+                         {"name", rule.name},
+                         {"short", nullptr}};
+        if (!rule.short_name.empty()) {
+            position["short"] = rule.short_name;
+        }
+        positions.push_back(std::move(position));
+    }
+    return positions;
+}
+
 }  // namespace
 
 Json ColumnRulesJson() {
     return {
         {"columns", {{"player", ColumnsJson(kPlayerColumns)}, {"team", ColumnsJson(kTeamColumns)}}},
-        {"slots", SlotsJson()}};
+        {"slots", SlotsJson()},
+        {"positions", PositionsJson()}};
 }
 
 }  // namespace tarnwick::inspect

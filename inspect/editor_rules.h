@@ -1,6 +1,6 @@
 // The column table's rules as the editor's page reads them: per column its
 // kind, the values it stores as they are, its rating range and the rule a
-// user is shown; and what each roster slot takes.  The page restates none
+// user is shown; what each roster slot takes; and the positions.  The page restates none
 // of them.
 #ifndef TARNWICK_INSPECT_EDITOR_RULES_H
 #define TARNWICK_INSPECT_EDITOR_RULES_H
@@ -9,13 +9,16 @@
 
 namespace tarnwick::inspect {
 
-// {"columns": {"player": [COLUMN...], "team": [COLUMN...]}, "slots": [SLOT...]}
+// {"columns": {"player": [COLUMN...], "team": [COLUMN...]}, "slots": [SLOT...],
+//  "positions": [POSITION...]}
 // COLUMN: {"name", "kind" (text, integer, real, team, export_flag,
 //   not_stored), "lowest" and "highest" (its stored range, or null),
 //   "rule", "width" (a text's bytes, or null), "rating" ({"lowest",
 //   "highest", "repaired"}, or null)}
 // SLOT: {"column", "role" (catcher, fielder, any, bench, pitcher), "lowest"
-//   and "highest" (the positions it takes, as typed, or null for any)}
+//   and "highest" (the positions it takes, as typed, or null for any)
+// POSITION: {"value" (as typed), "name" (pitcher, catcher, fielder),
+//   "short" (how a roster shows it, or null for its value)}}
 nlohmann::ordered_json ColumnRulesJson();
 
 }  // namespace tarnwick::inspect

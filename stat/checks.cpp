@@ -204,7 +204,7 @@ void AboutPitchers(int t) {
     }
     int pitchers = 0;
     for (int i = 0; i < database.team_player_count[t]; ++i) {
-        pitchers += database.team_players[t][i].position == 0;
+        pitchers += database.team_players[t][i].position == kPitcherCode;
         if (pitchers > kMaxPitchers) {
             AboutPlayer(database.team_player_lines[t][i]);
             return;
@@ -231,7 +231,7 @@ int ValidatePlayer(PlayerRecord& r) {
         Print(MessageId::kSkinColorUnset, r.first_name, r.last_name, r.id);
         ++problems;
     }
-    if (r.position == 0 && !CheckPitcher(r, &problems)) {
+    if (r.position == kPitcherCode && !CheckPitcher(r, &problems)) {
         return 1;
     }
     for (const Rating& rating : kRatings) {
@@ -254,7 +254,7 @@ int ValidatePlayers() {
         }
         int pitchers = 0;
         for (int i = 0; i < count; ++i) {
-            pitchers += database.team_players[t][i].position == 0;
+            pitchers += database.team_players[t][i].position == kPitcherCode;
         }
         if (pitchers > kMaxPitchers) {
             AboutPitchers(t);

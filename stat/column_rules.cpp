@@ -42,6 +42,18 @@ constexpr bool KeepsStaminaRange() {
 }
 static_assert(KeepsStaminaRange());
 
+// The positions by code, from the pitcher's on, each code once.
+constexpr bool ListsPositionsInOrder() {
+    for (size_t k = 0; k < kPositionRules.size(); ++k) {
+        if (kPositionRules[k].code != kPitcherCode + static_cast<int>(k)) {
+            return false;
+        }
+    }
+    return kPositionRules[kCatcherCode].name == "catcher" &&
+           kPositionRules[kPitcherCode].name == "pitcher";
+}
+static_assert(ListsPositionsInOrder());
+
 }  // namespace
 
 void WriteFactorText(float factor, char* out, size_t capacity) {

@@ -56,6 +56,28 @@ constexpr int32_t PositionValue(int8_t stored) {
     return stored + 1;
 }
 
+// The positions a player plays, by stored code (the column holds the code
+// plus one): a pitcher, a catcher and the fielders.
+struct PositionRule {
+    int8_t code;                  // the stored code
+    std::string_view name;        // "pitcher", "catcher" or "fielder"
+    std::string_view short_name;  // how a roster shows it; empty: by its column value
+};
+
+inline constexpr int8_t kPitcherCode = 0;
+inline constexpr int8_t kCatcherCode = 1;
+inline constexpr std::array<PositionRule, 9> kPositionRules = {{
+    {kPitcherCode, "pitcher", "P"},
+    {kCatcherCode, "catcher", "C"},
+    {2, "fielder", {}},
+    {3, "fielder", {}},
+    {4, "fielder", {}},
+    {5, "fielder", {}},
+    {6, "fielder", {}},
+    {7, "fielder", {}},
+    {8, "fielder", {}},
+}};
+
 // The position codes a roster slot takes (stored codes, a pitcher 0), and
 // the word that names the slots of its kind.
 struct SlotRule {
@@ -66,10 +88,11 @@ struct SlotRule {
 
 inline constexpr SlotRule kAnySlot = {"any", std::numeric_limits<int8_t>::min(),
                                       std::numeric_limits<int8_t>::max()};
-inline constexpr SlotRule kCatcherSlot = {"catcher", 1, 1};
-inline constexpr SlotRule kFielderSlot = {"fielder", 2, 8};
-inline constexpr SlotRule kBenchSlot = {"bench", 1, 8};
-inline constexpr SlotRule kPitcherSlot = {"pitcher", 0, 0};
+inline constexpr SlotRule kCatcherSlot = {"catcher", kCatcherCode, kCatcherCode};
+inline constexpr SlotRule kFielderSlot = {"fielder", kPositionRules[2].code,
+                                          kPositionRules.back().code};
+inline constexpr SlotRule kBenchSlot = {"bench", kCatcherCode, kPositionRules.back().code};
+inline constexpr SlotRule kPitcherSlot = {"pitcher", kPitcherCode, kPitcherCode};
 
 // Slot by slot, as the roster check holds them and the editor shows them.
 inline constexpr std::array<SlotRule, kRosterSlots> kSlotRules = {

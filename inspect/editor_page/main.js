@@ -53,6 +53,8 @@ export function setLeague(league) {
     S.playerColumns = league.columns.player;
     S.teamColumns = league.columns.team;
     S.slots = league.slots;
+    S.positions = new Map(league.positions.map((p) => [p.value, p]));
+    S.pitcher = (league.positions.find((p) => p.name === 'pitcher') || {}).value;
     S.playerColumn = new Map(S.playerColumns.map((c) => [c.name, c]));
     if (S.team >= league.teams.length)
         S.team = 0;

@@ -4,7 +4,7 @@
 import {api, fail} from './api.js';
 import {switchView} from './main.js';
 import {flash, markAttributes, markRelatedProblems, takeCounts} from './problems.js';
-import {el, escapeHtml, isNumeric, kMargin, kPinned, kPositions, kRowHeight, playerName, ruleText, S} from './state.js';
+import {el, escapeHtml, isNumeric, kMargin, kPinned, kRowHeight, playerName, ruleText, S} from './state.js';
 import {drawTeams, takeTeamRow} from './teams.js';
 
 // The offsets of the players table's pinned columns, as rules of the
@@ -68,12 +68,10 @@ export function fillTeamChoices() {
         el.moveTeam.value = keepMove;
     if (!el.filterPosition.options.length) {
         el.filterPosition.innerHTML = '<option value="">Any</option>' +
-            kPositions
+            [...S.positions.values()]
                 .map(
-                    (p) => `<option value="${p}">${p}${
-                        p === '1'     ? ' pitcher' :
-                            p === '2' ? ' catcher' :
-                                        ' fielder'}</option>`)
+                    (p) => `<option value="${escapeHtml(p.value)}">${escapeHtml(p.value)} ${
+                        escapeHtml(p.name)}</option>`)
                 .join('') +
             '<option value="\u0000other">Other or empty</option>';
     }
@@ -90,7 +88,7 @@ export function computeRows() {
         const p = players[i];
         if (team === '\u0000other' ? teams.has(p.team) : team && p.team !== team)
             continue;
-        if (position === '\u0000other' ? kPositions.includes(p.position) :
+        if (position === '\u0000other' ? S.positions.has(p.position) :
                                          position && p.position !== position) {
             continue;
         }

@@ -13,7 +13,6 @@ export const kRank = {
     error: 2,
     stop: 3
 };
-export const kPositions = ['1', '2', '3', '4', '5', '6', '7', '8', '9'];
 
 // The rating columns, in column order: those the league's answer gives a
 // rating range.
@@ -37,6 +36,8 @@ export const S = {
     teamColumns: [],
     playerColumn: new Map(),  // name -> column
     slots: [],                // what each roster slot takes, from the league's answer
+    positions: new Map(),     // typed position -> {value, name, short}, from the same
+    pitcher: null,            // the typed position of a pitcher
     view: 'teams',
     team: 0,  // the team shown in the Teams view
     sort: {column: null, direction: 1},
@@ -62,14 +63,12 @@ export function escapeHtml(text) {
         (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', '\'': '&#39;'})[c]);
 }
 
+// How a roster shows a typed position: by its short name, else as typed.
 export function positionLabel(text) {
-    if (text === '1')
-        return 'P';
-    if (text === '2')
-        return 'C';
     if (text === '')
         return '—';
-    return text;
+    const position = S.positions.get(text);
+    return position && position.short ? position.short : text;
 }
 
 export function playerName(row) {

@@ -16,7 +16,7 @@ export function teamSummaries() {
         const summary = summaries.get(player.team);
         if (summary) {
             summary.players.push(i);
-            if (player.position === '1')
+            if (player.position === S.pitcher)
                 summary.pitchers++;
         }
     });

@@ -57,6 +57,15 @@ TEST(EditorRules, RatingsCarryTheirRangeAndTheirRuleSaysIt) {
     }
 }
 
+// The positions as typed: the stored code plus one.
+TEST(EditorRules, PositionsAreNamedByTheirTypedValue) {
+    const Json positions = ColumnRulesJson()["positions"];
+    ASSERT_EQ(positions.size(), 9u);
+    EXPECT_EQ(positions[0], (Json{{"value", "1"}, {"name", "pitcher"}, {"short", "P"}}));
+    EXPECT_EQ(positions[1], (Json{{"value", "2"}, {"name", "catcher"}, {"short", "C"}}));
+    EXPECT_EQ(positions[8], (Json{{"value", "9"}, {"name", "fielder"}, {"short", nullptr}}));
+}
+
 // The ranges of the kinds whose ends are not those of a C++ type.
 TEST(EditorRules, StoredRangesAreThoseTheKindsKeep) {
     const Json columns = ColumnRulesJson()["columns"];
