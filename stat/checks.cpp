@@ -154,8 +154,11 @@ constexpr bool ChecksEveryRating() {
         return false;
     }
     for (const Rating& rating : kRatings) {
-        const Column* column = FindPlayerColumn(rating.column);
-        if (column == nullptr || !HoldsRating(*column)) {
+        bool found = false;
+        for (const Column& column : kPlayerColumns) {
+            found = found || (column.name == rating.column && HoldsRating(column));
+        }
+        if (!found) {
             return false;
         }
     }
