@@ -5,6 +5,7 @@
 #include <string>
 
 #include "column_rules.h"
+#include "columns.h"
 #include "editor_rules.h"
 
 namespace tarnwick::inspect {
@@ -54,6 +55,18 @@ TEST(EditorRules, RatingsCarryTheirRangeAndTheirRuleSaysIt) {
     EXPECT_EQ(rated, "batting power speed fielding arm ");
     for (const Json& column : columns["team"]) {
         EXPECT_TRUE(column["rating"].is_null()) << column["name"];
+    }
+}
+
+// Every column has a rule, none cut to its room.
+TEST(EditorRules, EveryColumnHasItsWholeRule) {
+    const Json columns = ColumnRulesJson()["columns"];
+    for (const char* table : {"player", "team"}) {
+        for (const Json& column : columns[table]) {
+            size_t length = column["rule"].get<std::string>().size();
+            EXPECT_GT(length, 0u) << column["name"];
+            EXPECT_LT(length + 1, kColumnRuleCapacity) << column["name"];
+        }
     }
 }
 
