@@ -1,6 +1,6 @@
 // The rules by which a column's converted value becomes the stored value,
 // each beside its inverse: the column text that stores a given value again;
-// and the position codes that each roster slot takes.
+// and the positions, and which of them each roster slot takes.
 //
 // The loader applies the rules; the inspector applies the inverses to print
 // a record as the input line that gives it back, and the rules once more to
