@@ -786,7 +786,10 @@ bool ReadIndex(std::string_view text, size_t rows, const char* table, httplib::R
     bool digits = !text.empty() && text.size() <= 12 &&
                   text.find_first_not_of("0123456789") == std::string_view::npos;
     if (!digits || read.ec != std::errc() || read.ptr != text.data() + text.size()) {
-        Refuse(response, 400, "'" + std::string(text) + "' is not a row number of " + table);
+        // Appended, not added up: g++ 12 at -O3 takes "'" + string for an overlapping copy.
+        std::string why = "'";
+        why.append(text).append("' is not a row number of ").append(table);
+        Refuse(response, 400, why);
         return false;
     }
     if (value >= rows) {
