@@ -9,7 +9,7 @@
 namespace tarnwick::inspect {
 
 struct PageFile {
-    std::string_view path;   // "/index.html", "/editor.js", ...
+    std::string_view path;   // "/index.html", "/main.js", ...
     std::string_view type;   // its Content-Type
     std::string_view bytes;  // the file
 };

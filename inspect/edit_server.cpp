@@ -27,6 +27,7 @@
 #include "edit_league.h"
 #include "edit_page.h"
 #include "edit_platform.h"
+#include "editor_rules.h"
 #include "export_run.h"
 #include "json_writer.h"
 #include "messages.h"
@@ -162,22 +163,10 @@ struct EditAnswer {
     HistoryOut history = {};                           // the state the edit left
 };
 
-// A column as the page is told it: its kind, its range and its rule.
-struct ColumnOut {
-    std::string_view name;             // the column's name
-    const char* kind;                  // "text", "integer", "real", "team", ...
-    std::optional<long long> lowest;   // the least value the file can hold, when it is a range
-    std::optional<long long> highest;  // and the most
-    std::string rule;                  // the rule in words
-    std::optional<int> width;          // a text's most bytes
-};
-
 // The whole league, and every problem: the page's fresh start.
 struct LeagueAnswer {
     std::string_view folder;                    // the league's folder, as shown
     const Charset* encoding;                    // --encoding, or null
-    std::vector<ColumnOut> player_columns;      // "columns": "player"
-    std::vector<ColumnOut> team_columns;        // and "team"
     const std::vector<LeagueRow>* players;      // every player row
     const std::vector<LeagueRow>* teams;        // every team row
     const std::vector<ShownProblem>* problems;  // every problem, in check's order
@@ -234,33 +223,6 @@ void PutRows(JsonWriter& json, LeagueTable table, const std::vector<LeagueRow>& 
     OpenJsonArray(json);
     for (size_t i = 0; i < rows.size(); ++i) {
         PutRow(json, {table, i, &rows[i]});
-    }
-    CloseJsonArray(json);
-}
-
-void PutOptionalNumber(JsonWriter& json, std::string_view key, std::optional<long long> value) {
-    PutJsonKey(json, key);
-    if (value) {
-        PutJsonNumber(json, *value);
-    } else {
-        PutJsonNull(json);
-    }
-}
-
-void PutColumns(JsonWriter& json, const std::vector<ColumnOut>& columns) {
-    OpenJsonArray(json);
-    for (const ColumnOut& c : columns) {
-        OpenJsonObject(json);
-        PutJsonKey(json, "name");
-        PutJsonString(json, c.name);
-        PutJsonKey(json, "kind");
-        PutJsonString(json, c.kind);
-        PutOptionalNumber(json, "lowest", c.lowest);
-        PutOptionalNumber(json, "highest", c.highest);
-        PutJsonKey(json, "rule");
-        PutJsonString(json, c.rule);
-        PutOptionalNumber(json, "width", c.width);
-        CloseJsonObject(json);
     }
     CloseJsonArray(json);
 }
@@ -410,13 +372,7 @@ std::string AnswerJson(const LeagueAnswer& a) {
     } else {
         PutJsonString(json, CharsetName(*a.encoding));
     }
-    PutJsonKey(json, "columns");
-    OpenJsonObject(json);
-    PutJsonKey(json, "player");
-    PutColumns(json, a.player_columns);
-    PutJsonKey(json, "team");
-    PutColumns(json, a.team_columns);
-    CloseJsonObject(json);
+    PutColumnRules(json);
     PutJsonKey(json, "players");
     PutRows(json, LeagueTable::kPlayers, *a.players);
     PutJsonKey(json, "teams");
@@ -792,120 +748,6 @@ bool ReadLimitedBody(const httplib::ContentReader& reader, std::string* body,
     return true;
 }
 
-const char* KindName(ColumnKind kind) {
-    switch (kind) {
-        case ColumnKind::kText:
-            return "text";
-        case ColumnKind::kFactor:
-        case ColumnKind::kThirds:
-            return "real";
-        case ColumnKind::kTeamWord:
-            return "team";
-        case ColumnKind::kExportFlag:
-            return "export_flag";
-        case ColumnKind::kNotStored:
-            return "not_stored";
-        default:
-            return "integer";
-    }
-}
-
-bool IsRating(std::string_view name) {
-    for (std::string_view rating : {"batting", "power", "speed", "fielding", "arm"}) {
-        if (name == rating) {
-            return true;
-        }
-    }
-    return false;
-}
-
-ColumnOut DescribeColumn(const Column& c, LeagueTable table) {
-    ColumnOut column = {c.name, KindName(c.kind), std::nullopt, std::nullopt, {}, std::nullopt};
-    std::string& rule = column.rule;
-    auto range = [&](long long low, long long high, const char* words) {
-        column.lowest = low;
-        column.highest = high;
-        rule = words;
-    };
-    switch (c.kind) {
-        case ColumnKind::kText:
-            rule = "text of up to " + std::to_string(c.width - 1) +
-                   " bytes of the game's 8-bit set; longer text is cut";
-            break;
-        case ColumnKind::kInt32:
-            if (table == LeagueTable::kTeams) {
-                range(-2147483648LL, 2147483647LL,
-                      "a player's ID, or 0 for an empty slot; the slot's player must be exported "
-                      "on this team");
-            } else {
-                range(-2147483648LL, 2147483647LL, "a whole number of 32 bits; unique per player");
-            }
-            break;
-        case ColumnKind::kInt16:
-            range(-32768, 32767, "a whole number of 16 bits; a larger one is stored wrapped");
-            break;
-        case ColumnKind::kDerivingStat:
-            range(-32768, 32767,
-                  "a whole number of 16 bits, from which the exporter also derives a batting "
-                  "statistic");
-            break;
-        case ColumnKind::kInt8:
-            if (IsRating(c.name)) {
-                range(-128, 127,
-                      "a rating: the player checks hold it to 50 to 100 and repair a value "
-                      "outside; stored in 8 bits");
-            } else {
-                range(-128, 127, "a whole number of 8 bits; a larger one is stored wrapped");
-            }
-            break;
-        case ColumnKind::kUint8:
-            range(0, 255, "0 to 255, stored in one byte");
-            break;
-        case ColumnKind::kNibbleLow:
-        case ColumnKind::kNibbleHigh:
-            range(0, 15, "0 to 15, stored in half a byte");
-            break;
-        case ColumnKind::kFactor:
-            rule = "a real number from 0.5 to 1.5; outside it the game gets 0.6";
-            break;
-        case ColumnKind::kThirds:
-            rule = "innings, stored as whole thirds of an inning in 16 bits";
-            break;
-        case ColumnKind::kStamina:
-            range(-214748364, 3276,
-                  "40 or more, stored ten times; under 40 the exporter puts 50 (stored 500)");
-            break;
-        case ColumnKind::kPosition:
-            range(-127, 128,
-                  "1 pitcher, 2 catcher, 3 to 9 the fielders; stored one less, and the roster "
-                  "slot must take it");
-            break;
-        case ColumnKind::kTeamWord:
-            rule =
-                "one of the 30 team abbreviations, in capitals; any other word makes a free "
-                "agent, in no data file";
-            break;
-        case ColumnKind::kExportFlag:
-            rule = "0 leaves the line out of the data files; any other number exports it";
-            break;
-        case ColumnKind::kNotStored:
-            rule = "not stored by the game";
-            break;
-    }
-    if (c.kind == ColumnKind::kText) {
-        column.width = c.width - 1;
-    }
-    return column;
-}
-
-std::vector<ColumnOut> DescribeColumns(LeagueTable table) {
-    std::vector<ColumnOut> columns;
-    for (const Column& c : ColumnsOf(table)) {
-        columns.push_back(DescribeColumn(c, table));
-    }
-    return columns;
-}
-
 // The league's problems now, with their rows.
 std::vector<ShownProblem> ProblemsNow(const League& league) {
     std::vector<ShownProblem> shown;
@@ -1041,14 +883,8 @@ void FinishEditAnswer(EditServer& s, EditAnswer& answer, std::vector<RowShift> s
 std::string LeagueText(EditServer& server) {
     const League& league = server.league;
     server.shown = ProblemsNow(league);
-    LeagueAnswer answer = {server.folder,
-                           league.text_set,
-                           DescribeColumns(LeagueTable::kPlayers),
-                           DescribeColumns(LeagueTable::kTeams),
-                           &league.players,
-                           &league.teams,
-                           &server.shown,
-                           HistoryOf(server)};
+    LeagueAnswer answer = {server.folder, league.text_set, &league.players,
+                           &league.teams, &server.shown,   HistoryOf(server)};
     return AnswerJson(answer);
 }
 
@@ -1116,7 +952,10 @@ bool ReadIndex(std::string_view text, size_t rows, const char* table, httplib::R
     bool digits = !text.empty() && text.size() <= 12 &&
                   text.find_first_not_of("0123456789") == std::string_view::npos;
     if (!digits || read.ec != std::errc() || read.ptr != text.data() + text.size()) {
-        Refuse(response, 400, "'" + std::string(text) + "' is not a row number of " + table);
+        // Appended, not added up: g++ 12 at -O3 takes "'" + string for an overlapping copy.
+        std::string why = "'";
+        why.append(text).append("' is not a row number of ").append(table);
+        Refuse(response, 400, why);
         return false;
     }
     if (value >= rows) {

@@ -1,6 +1,10 @@
 // Roster cross-checks and player validation.
 #include "checks.h"
 
+#include <iterator>
+#include <string_view>
+
+#include "columns.h"
 #include "console.h"
 #include "message_origin.h"
 #include "player_database.h"
@@ -8,24 +12,6 @@
 namespace tarnwick {
 
 namespace {
-
-// Position codes each roster slot accepts, as an inclusive range.
-struct SlotRule {
-    int8_t lowest;
-    int8_t highest;
-};
-
-constexpr SlotRule kAny = {-128, 127};
-constexpr SlotRule kCatcher = {1, 1};
-constexpr SlotRule kFielder = {2, 8};
-constexpr SlotRule kBench = {1, 8};
-constexpr SlotRule kPitcher = {0, 0};
-
-constexpr SlotRule kSlotRules[kRosterSlots] = {
-    kCatcher, kFielder, kFielder, kFielder, kFielder, kFielder, kFielder, kFielder, kAny,
-    kBench,   kBench,   kBench,   kBench,   kBench,   kPitcher, kPitcher, kPitcher, kPitcher,
-    kPitcher, kPitcher, kPitcher, kPitcher, kPitcher, kPitcher, kPitcher,
-};
 
 // How often each player ID has been listed so far in one call.  A call
 // sees at most 30 teams of 25 slots, so every ID fits, whatever its value.
@@ -67,10 +53,6 @@ MessageTeam TeamOf(int t) {
 }
 
 }  // namespace
-
-bool SlotAllowsPosition(int slot, int8_t position) {
-    return InRange(position, kSlotRules[slot].lowest, kSlotRules[slot].highest);
-}
 
 void LinkRosters() {
     for (int t = 0; t < kTeamCount; ++t) {
@@ -146,27 +128,49 @@ int CheckDuplicateID() {
 
 namespace {
 
-// The ratings in the order they are checked.
+// The ratings in the order they are checked, by the words the messages
+// name them with; the column table says which columns are ratings.
 struct Rating {
     int8_t PlayerRecord::*field;
+    std::string_view column;
     const char* name;
 };
 
 constexpr Rating kRatings[] = {
-    {&PlayerRecord::batting, "Batting"},   {&PlayerRecord::power, "Power"},
-    {&PlayerRecord::fielding, "Fielding"}, {&PlayerRecord::speed, "Speed"},
-    {&PlayerRecord::arm, "Arm"},
+    {&PlayerRecord::batting, "batting", "Batting"},
+    {&PlayerRecord::power, "power", "Power"},
+    {&PlayerRecord::fielding, "fielding", "Fielding"},
+    {&PlayerRecord::speed, "speed", "Speed"},
+    {&PlayerRecord::arm, "arm", "Arm"},
 };
 
-constexpr int kRatingLowest = 50;
-constexpr int kRatingHighest = 100;
-constexpr int8_t kRepairedRating = 75;
+// Every rating of the column table is checked once, at its own field.
+constexpr bool ChecksEveryRating() {
+    size_t ratings = 0;
+    for (const Column& column : kPlayerColumns) {
+        ratings += HoldsRating(column);
+    }
+    if (ratings != std::size(kRatings)) {
+        return false;
+    }
+    for (const Rating& rating : kRatings) {
+        bool found = false;
+        for (const Column& column : kPlayerColumns) {
+            found = found || (column.name == rating.column && HoldsRating(column));
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(ChecksEveryRating());
 
 // The pitcher checks; false when a bad windup, stretch or delivery ends the
 // player's validation.
 bool CheckPitcher(const PlayerRecord& r, int* problems) {
     for (int k = 0; k < 4; ++k) {
-        if (!InRange(r.pitch_rating[k], kRatingLowest, kRatingHighest)) {
+        if (!IsRatingInRange(r.pitch_rating[k])) {
             Print(MessageId::kPitchesUnset, r.first_name, r.last_name, r.id);
             ++*problems;
         }
@@ -203,7 +207,7 @@ void AboutPitchers(int t) {
     }
     int pitchers = 0;
     for (int i = 0; i < database.team_player_count[t]; ++i) {
-        pitchers += database.team_players[t][i].position == 0;
+        pitchers += database.team_players[t][i].position == kPitcherCode;
         if (pitchers > kMaxPitchers) {
             AboutPlayer(database.team_player_lines[t][i]);
             return;
@@ -230,12 +234,12 @@ int ValidatePlayer(PlayerRecord& r) {
         Print(MessageId::kSkinColorUnset, r.first_name, r.last_name, r.id);
         ++problems;
     }
-    if (r.position == 0 && !CheckPitcher(r, &problems)) {
+    if (r.position == kPitcherCode && !CheckPitcher(r, &problems)) {
         return 1;
     }
     for (const Rating& rating : kRatings) {
         int8_t& value = r.*rating.field;
-        if (!InRange(value, kRatingLowest, kRatingHighest)) {
+        if (!IsRatingInRange(value)) {
             Print(MessageId::kRatingOutOfRange, rating.name, r.first_name, r.last_name, r.id);
             value = kRepairedRating;
             ++problems;
@@ -253,7 +257,7 @@ int ValidatePlayers() {
         }
         int pitchers = 0;
         for (int i = 0; i < count; ++i) {
-            pitchers += database.team_players[t][i].position == 0;
+            pitchers += database.team_players[t][i].position == kPitcherCode;
         }
         if (pitchers > kMaxPitchers) {
             AboutPitchers(t);

@@ -7,6 +7,7 @@
 #ifndef TARNWICK_CHECKS_H
 #define TARNWICK_CHECKS_H
 
+#include "column_rules.h"  // SlotAllowsPosition, which the roster check applies
 #include "player_record.h"
 
 namespace tarnwick {
@@ -27,9 +28,6 @@ int ValidatePlayers();
 // Checks and repairs one player.  A bad windup, stretch or delivery ends the
 // check at once with the result 1, before the ratings are looked at.
 int ValidatePlayer(PlayerRecord& record);
-
-// True when a player of this position code may fill the roster slot.
-bool SlotAllowsPosition(int slot, int8_t position);
 
 }  // namespace tarnwick
 

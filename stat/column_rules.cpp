@@ -1,10 +1,12 @@
 // The inverses of the storing rules: searches for a column text that the
-// loader reads back to a given stored value.
+// loader reads back to a given stored value; and the column table's stored
+// ranges held to the storing rules when compiling.
 #include "column_rules.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "columns.h"
 #include "csv_line.h"
 
 namespace tarnwick {
@@ -16,6 +18,41 @@ uint32_t FloatBits(float value) {
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
+
+// A kind's stored range is where its rule keeps the value: its ends come
+// back as they are and the values just outside do not.
+constexpr bool KeepsPositionRange() {
+    StoredRange range = StoredRangeOf(ColumnKind::kPosition);
+    auto kept = [](int64_t value) {
+        return PositionValue(StorePosition(static_cast<int32_t>(value))) == value;
+    };
+    return kept(range.lowest) && kept(range.highest) && !kept(range.lowest - 1) &&
+           !kept(range.highest + 1);
+}
+static_assert(KeepsPositionRange());
+
+constexpr bool KeepsStaminaRange() {
+    StoredRange range = StoredRangeOf(ColumnKind::kStamina);
+    auto kept = [](int64_t value) {
+        auto v = static_cast<int32_t>(value);
+        return StaminaDefaults(v) || StoreStamina(v) == StaminaTenfold(v);
+    };
+    return kept(range.lowest) && kept(range.highest) && !kept(range.lowest - 1) &&
+           !kept(range.highest + 1);
+}
+static_assert(KeepsStaminaRange());
+
+// The positions by code, from the pitcher's on, each code once.
+constexpr bool ListsPositionsInOrder() {
+    for (size_t k = 0; k < kPositionRules.size(); ++k) {
+        if (kPositionRules[k].code != kPitcherCode + static_cast<int>(k)) {
+            return false;
+        }
+    }
+    return kPositionRules[kCatcherCode].name == "catcher" &&
+           kPositionRules[kPitcherCode].name == "pitcher";
+}
+static_assert(ListsPositionsInOrder());
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The rules by which a column's converted value becomes the stored value,
-// each beside its inverse: the column text that stores a given value again.
+// each beside its inverse: the column text that stores a given value again;
+// and the positions, and which of them each roster slot takes.
 //
 // The loader applies the rules; the inspector applies the inverses to print
 // a record as the input line that gives it back, and the rules once more to
@@ -12,16 +13,19 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <string_view>
 
 #include "player_record.h"
+#include "team_record.h"
 
 namespace tarnwick {
 
 // The low 8 or 16 bits of a value, as the record's narrow fields keep it.
-inline int8_t Low8(int32_t value) {
+constexpr int8_t Low8(int32_t value) {
     return static_cast<int8_t>(value);
 }
-inline int16_t Low16(int32_t value) {
+constexpr int16_t Low16(int32_t value) {
     return static_cast<int16_t>(value);
 }
 
@@ -43,13 +47,72 @@ inline int HighNibble(uint8_t byte) {
 // Position: the column holds the code plus one, so 1 is a pitcher (code 0)
 // and an empty column gives kUnsetPosition.
 inline constexpr int8_t kUnsetPosition = -1;
-inline int8_t StorePosition(int32_t value) {
+constexpr int8_t StorePosition(int32_t value) {
     return Low8(static_cast<int32_t>(static_cast<uint32_t>(value) - 1u));
 }
 // The column value for a stored code other than kUnsetPosition, which
 // prints as an empty column.
-inline int32_t PositionValue(int8_t stored) {
+constexpr int32_t PositionValue(int8_t stored) {
     return stored + 1;
+}
+
+// The positions a player plays, by stored code (the column holds the code
+// plus one): a pitcher, a catcher and the fielders.
+struct PositionRule {
+    int8_t code;                  // the stored code
+    std::string_view name;        // "pitcher", "catcher" or "fielder"
+    std::string_view short_name;  // how a roster shows it; empty: by its column value
+};
+
+inline constexpr int8_t kPitcherCode = 0;
+inline constexpr int8_t kCatcherCode = 1;
+inline constexpr std::array<PositionRule, 9> kPositionRules = {{
+    {kPitcherCode, "pitcher", "P"},
+    {kCatcherCode, "catcher", "C"},
+    {2, "fielder", {}},
+    {3, "fielder", {}},
+    {4, "fielder", {}},
+    {5, "fielder", {}},
+    {6, "fielder", {}},
+    {7, "fielder", {}},
+    {8, "fielder", {}},
+}};
+
+// The position codes a roster slot takes (stored codes, a pitcher 0), and
+// the word that names the slots of its kind.
+struct SlotRule {
+    std::string_view role;  // "catcher", "fielder", "any", "bench" or "pitcher"
+    int8_t lowest;          // least code taken
+    int8_t highest;         // greatest code taken
+};
+
+inline constexpr SlotRule kAnySlot = {"any", std::numeric_limits<int8_t>::min(),
+                                      std::numeric_limits<int8_t>::max()};
+inline constexpr SlotRule kCatcherSlot = {"catcher", kCatcherCode, kCatcherCode};
+inline constexpr SlotRule kFielderSlot = {"fielder", kPositionRules[2].code,
+                                          kPositionRules.back().code};
+inline constexpr SlotRule kBenchSlot = {"bench", kCatcherCode, kPositionRules.back().code};
+inline constexpr SlotRule kPitcherSlot = {"pitcher", kPitcherCode, kPitcherCode};
+
+// Slot by slot, as the roster check holds them and the editor shows them.
+inline constexpr std::array<SlotRule, kRosterSlots> kSlotRules = {
+    kCatcherSlot, kFielderSlot, kFielderSlot, kFielderSlot, kFielderSlot,
+    kFielderSlot, kFielderSlot, kFielderSlot, kAnySlot,     kBenchSlot,
+    kBenchSlot,   kBenchSlot,   kBenchSlot,   kBenchSlot,   kPitcherSlot,
+    kPitcherSlot, kPitcherSlot, kPitcherSlot, kPitcherSlot, kPitcherSlot,
+    kPitcherSlot, kPitcherSlot, kPitcherSlot, kPitcherSlot, kPitcherSlot,
+};
+
+// True when a player of this position code may fill the roster slot.
+constexpr bool SlotAllowsPosition(int slot, int8_t position) {
+    const SlotRule& rule = kSlotRules[static_cast<size_t>(slot)];
+    return position >= rule.lowest && position <= rule.highest;
+}
+
+// True when the slot takes every code, the unset one included.
+constexpr bool SlotTakesAnyPosition(int slot) {
+    const SlotRule& rule = kSlotRules[static_cast<size_t>(slot)];
+    return rule.lowest == kAnySlot.lowest && rule.highest == kAnySlot.highest;
 }
 
 // Factor: a value outside 0.5 to 1.5 is stored as 0.6.
@@ -73,13 +136,13 @@ bool WriteThirdsText(int16_t stored, char* out, size_t capacity);
 
 // Stamina: ten times the value, kept in 16 bits; a tenfold below 400 is
 // replaced by 500 (StaminaDefaults), with a warning for a pitcher.
-inline int32_t StaminaTenfold(int32_t value) {
+constexpr int32_t StaminaTenfold(int32_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(value) * 10u);
 }
-inline bool StaminaDefaults(int32_t value) {
+constexpr bool StaminaDefaults(int32_t value) {
     return StaminaTenfold(value) < 400;
 }
-inline int16_t StoreStamina(int32_t value) {
+constexpr int16_t StoreStamina(int32_t value) {
     return StaminaDefaults(value) ? int16_t{500} : Low16(StaminaTenfold(value));
 }
 // The column value for a stored stamina; false when none stores it (an

@@ -1,8 +1,11 @@
 // The columns of the two input files, player.csv and team.csv: for each one
-// its number, its stable name, where its value goes in the record and how
-// its text is converted; and the header row that their names make.
+// its number, its stable name, where its value goes in the record, how its
+// text is converted and what it is to the checks (a rating, an ID, a roster
+// slot); the values each kind stores as they are, the ratings' range, the
+// rule a user is shown; and the header row that their names make.
 //
-// The loaders convert a field through these tables and the inspector reads
+// The loaders convert a field through these tables, the checks and the
+// editor read the ratings and the ranges from them and the inspector reads
 // records back through them, so a column's place and rule are written here
 // and nowhere else.  Offsets are those of the in-memory records; the player
 // data file has the same layout, the team data file packs its roster
@@ -14,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "player_record.h"
@@ -39,12 +43,21 @@ enum class ColumnKind : uint8_t {
     kNotStored,     // ignored
 };
 
+// What a column is to the checks beyond its kind.
+enum class ColumnRole : uint8_t {
+    kPlain,       // its kind says all
+    kRating,      // a rating: the player checks hold it to kRatingRange, else store kRepairedRating
+    kPlayerId,    // the player's ID, unique per player
+    kRosterSlot,  // a roster slot: a player's ID, or 0 for an empty slot
+};
+
 struct Column {
     int number;             // 0-based column of the input line
     std::string_view name;  // stable snake_case name, seen in messages and header rows
     int offset;             // where the value goes in the record; -1 when not stored
     int width;              // bytes at offset; 0 when not stored
     ColumnKind kind;        // how the field's text becomes the bytes at offset
+    ColumnRole role = ColumnRole::kPlain;  // what the checks make of the value
 };
 
 namespace column_layout {
@@ -85,6 +98,7 @@ inline constexpr int kDerivedStatWidth = 2;
 
 inline constexpr std::array<Column, 63> kPlayerColumns = [] {
     using K = ColumnKind;
+    using R = ColumnRole;
     using namespace column_layout;
     constexpr int kNone = -1;
     return std::array<Column, 63>{{
@@ -96,7 +110,7 @@ inline constexpr std::array<Column, 63> kPlayerColumns = [] {
          sizeof(PlayerRecord::specific_name), K::kText},
         {3, "extra_name", offsetof(PlayerRecord, extra_name), sizeof(PlayerRecord::extra_name),
          K::kText},
-        {4, "player_id", offsetof(PlayerRecord, id), 4, K::kInt32},
+        {4, "player_id", offsetof(PlayerRecord, id), 4, K::kInt32, R::kPlayerId},
         {5, "team", offsetof(PlayerRecord, team_index), 1, K::kTeamWord},
         {6, "attribute_a", offsetof(PlayerRecord, attribute_a), 1, K::kInt8},
         {7, "attribute_b", offsetof(PlayerRecord, attribute_b), 1, K::kInt8},
@@ -116,11 +130,11 @@ inline constexpr std::array<Column, 63> kPlayerColumns = [] {
         {20, "nibble_6", Nibbles(2), 1, K::kNibbleLow},
         {21, "nibble_7", Nibbles(3), 1, K::kNibbleLow},
         {22, "nibble_8", Nibbles(2), 1, K::kNibbleHigh},
-        {23, "batting", offsetof(PlayerRecord, batting), 1, K::kInt8},
-        {24, "power", offsetof(PlayerRecord, power), 1, K::kInt8},
-        {25, "speed", offsetof(PlayerRecord, speed), 1, K::kInt8},
-        {26, "fielding", offsetof(PlayerRecord, fielding), 1, K::kInt8},
-        {27, "arm", offsetof(PlayerRecord, arm), 1, K::kInt8},
+        {23, "batting", offsetof(PlayerRecord, batting), 1, K::kInt8, R::kRating},
+        {24, "power", offsetof(PlayerRecord, power), 1, K::kInt8, R::kRating},
+        {25, "speed", offsetof(PlayerRecord, speed), 1, K::kInt8, R::kRating},
+        {26, "fielding", offsetof(PlayerRecord, fielding), 1, K::kInt8, R::kRating},
+        {27, "arm", offsetof(PlayerRecord, arm), 1, K::kInt8, R::kRating},
         {28, "pitch_kind_1", PitchKind(0), 1, K::kInt8},
         {29, "pitch_kind_2", PitchKind(1), 1, K::kInt8},
         {30, "pitch_kind_3", PitchKind(2), 1, K::kInt8},
@@ -182,7 +196,8 @@ inline constexpr std::array<Column, 38> kTeamColumns = [] {
         "slot_14", "slot_15", "slot_16", "slot_17", "slot_18", "slot_19", "slot_20",
         "slot_21", "slot_22", "slot_23", "slot_24"};
     for (int s = 0; s < kRosterSlots; ++s) {
-        columns[13 + s] = {13 + s, kSlotNames[s], RosterSlot(s), 4, K::kInt32};
+        columns[13 + s] = {13 + s, kSlotNames[s], RosterSlot(s),
+                           4,      K::kInt32,     ColumnRole::kRosterSlot};
     }
     return columns;
 }();
@@ -195,6 +210,74 @@ constexpr bool IsRealColumn(const Column& column) {
 // True when the column's value lands in the record at offset.
 constexpr bool IsStoredColumn(const Column& column) {
     return column.offset >= 0;
+}
+
+// The values of an integer column that a kind stores as they are; a value
+// outside is stored wrapped (or, for stamina below its floor, replaced).
+struct StoredRange {
+    int64_t lowest;   // least value kept as it is
+    int64_t highest;  // greatest value kept as it is
+};
+
+// True for the kinds whose column text is an integer that lands in the
+// record in a field of their own width.
+constexpr bool HasStoredRange(ColumnKind kind) {
+    switch (kind) {
+        case ColumnKind::kInt32:
+        case ColumnKind::kInt16:
+        case ColumnKind::kDerivingStat:
+        case ColumnKind::kInt8:
+        case ColumnKind::kUint8:
+        case ColumnKind::kNibbleLow:
+        case ColumnKind::kNibbleHigh:
+        case ColumnKind::kPosition:
+        case ColumnKind::kStamina:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The kind's stored range; a kind without one (HasStoredRange) reads its
+// integer in 32 bits.
+constexpr StoredRange StoredRangeOf(ColumnKind kind) {
+    constexpr int64_t kInt32Lowest = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kInt32Highest = std::numeric_limits<int32_t>::max();
+    switch (kind) {
+        case ColumnKind::kInt16:
+        case ColumnKind::kDerivingStat:
+            return {std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()};
+        case ColumnKind::kInt8:
+            return {std::numeric_limits<int8_t>::min(), std::numeric_limits<int8_t>::max()};
+        case ColumnKind::kUint8:
+            return {0, std::numeric_limits<uint8_t>::max()};
+        case ColumnKind::kNibbleLow:
+        case ColumnKind::kNibbleHigh:
+            return {0, 15};
+        case ColumnKind::kPosition:  // less one, into 8 bits
+            return {std::numeric_limits<int8_t>::min() + 1, std::numeric_limits<int8_t>::max() + 1};
+        case ColumnKind::kStamina:  // ten times, into 16 bits
+            return {kInt32Lowest / 10, std::numeric_limits<int16_t>::max() / 10};
+        default:
+            return {kInt32Lowest, kInt32Highest};
+    }
+}
+
+// The ratings' range: the player checks repair a rating outside it to
+// kRepairedRating (and hold a pitcher's pitch ratings to it, unrepaired).
+inline constexpr StoredRange kRatingRange = {50, 100};
+inline constexpr int8_t kRepairedRating = 75;
+static_assert(kRepairedRating >= kRatingRange.lowest && kRepairedRating <= kRatingRange.highest);
+static_assert(kRatingRange.lowest >= StoredRangeOf(ColumnKind::kInt8).lowest &&
+              kRatingRange.highest <= StoredRangeOf(ColumnKind::kInt8).highest);
+
+constexpr bool HoldsRating(const Column& column) {
+    return column.role == ColumnRole::kRating;
+}
+
+// True when the rating's value passes the player checks unrepaired.
+constexpr bool IsRatingInRange(int64_t value) {
+    return value >= kRatingRange.lowest && value <= kRatingRange.highest;
 }
 
 // The column of that name, or nullptr.
@@ -267,9 +350,17 @@ constexpr int KindWidth(ColumnKind kind) {
     return -1;
 }
 
+// The rule a user is shown for the column: what its text must be and what
+// the game gets of it, into out (always ended by a NUL).  The length.
+size_t FormatColumnRule(const Column& column, char* out, size_t capacity);
+
+// Room for any column's rule and its NUL.
+inline constexpr size_t kColumnRuleCapacity = 160;
+
 // Compile-time checks of a table against its record: the columns in order,
-// each one's width that of its kind, inside the record and clear of every
-// other column except the other half of its nibble byte.
+// each one's width that of its kind, a rating a byte and an ID or a roster
+// slot 32 bits, inside the record and clear of every other column except
+// the other half of its nibble byte.
 template <size_t N>
 constexpr bool IsWellFormed(const std::array<Column, N>& columns, int record_size) {
     for (size_t i = 0; i < N; ++i) {
@@ -282,6 +373,11 @@ constexpr bool IsWellFormed(const std::array<Column, N>& columns, int record_siz
             return false;
         }
         if (IsStoredColumn(c) != (c.width > 0) || c.offset + c.width > record_size) {
+            return false;
+        }
+        if ((c.role == ColumnRole::kRating && c.kind != ColumnKind::kInt8) ||
+            ((c.role == ColumnRole::kPlayerId || c.role == ColumnRole::kRosterSlot) &&
+             c.kind != ColumnKind::kInt32)) {
             return false;
         }
         for (size_t j = 0; j < i; ++j) {
@@ -299,6 +395,21 @@ constexpr bool IsWellFormed(const std::array<Column, N>& columns, int record_siz
     }
     return true;
 }
+// The team table's roster slots are its roster's, one column a slot, in
+// the roster's order.
+constexpr bool HoldsRosterInOrder() {
+    int slot = 0;
+    for (const Column& c : kTeamColumns) {
+        if (c.role == ColumnRole::kRosterSlot) {
+            if (c.offset != column_layout::RosterSlot(slot)) {
+                return false;
+            }
+            ++slot;
+        }
+    }
+    return slot == kRosterSlots;
+}
+static_assert(HoldsRosterInOrder());
 static_assert(IsWellFormed(kPlayerColumns, kPlayerRecordSize));
 static_assert(IsWellFormed(kTeamColumns, static_cast<int>(sizeof(TeamRecord))));
 

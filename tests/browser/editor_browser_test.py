@@ -1,568 +1,349 @@
 #!/usr/bin/env python3
-"""The league editor's page in a real browser, against the real editor.
+"""The league editor's page in a real browser, against the real editor, one
+feature to a scenario.
 
-Starts `tarnwick-inspect edit DIR --no-browser --port 0` on a copy of the
-sample league, opens the address it prints in headless Chromium and goes
-through the page as a user would:
+Each scenario starts `tarnwick-inspect edit DIR --no-browser --port 0` on a
+fresh copy of the sample league, opens the address it prints in headless
+Chromium of its own and goes through the page as a user would; it ends
+with the page having fetched nothing from another origin and thrown no
+script error.  So a scenario that fails hides no other's checks.
 
-  * a batting rating of 306 is typed into its cell: the stop is listed and
-    the cell marked; a click on the problem comes back to the cell; the
-    rating typed back to a valid value clears both;
-  * a slot of HOU's roster is emptied through its select, and a player of
-    LAA is moved to HOU: LAA's slot empties, HOU's free slot takes him, and
-    the teams' counts follow; undo puts him back, redo (and Ctrl+Z, Ctrl+Y)
-    again;
-  * an export before the save is refused; the save writes the CSV files and
-    keeps the old pair as .bak; the export is stopped by the 26 players of
-    HOU, the page offers to force it, and the forced export writes the data
-    files;
-  * those data files are byte for byte what tarnwick-export writes from the
-    saved player.csv and team.csv in a folder of its own;
-  * Quit stops the editor.
+  ratings  a batting rating of 306 typed into its cell is listed as a stop
+           and the cell marked; the column's rule (the editor's) is shown; a
+           click on the problem comes back to the cell; the rating typed
+           back to a valid value clears both.  A name's markup stays text.
+  sort     a click on a heading sorts, again the other way; the filters
+           narrow the rows.
+  roster   each slot of a roster shows the role and offers as fitting the
+           players whose position the league's slot table gives it, under
+           the ratings the league names; a slot emptied, a player moved in
+           from another team, the counts following; undo and redo by button
+           and by key.
+  delete   a player deleted and put back by undo: rows and problems follow
+           the editor's.
+  export   an export before the save is refused; the save writes the CSV
+           files and keeps the old pair as .bak; the export is stopped by a
+           team of 26, the page offers to force it, and the forced export
+           writes the data files that tarnwick-export writes from the saved
+           pair; Quit stops the editor.
+  token    where the session's token goes: two editors side by side in one
+           browser, no cookie, nothing for another local server.
 
-Along the way the page must fetch nothing from another origin and throw no
-script error.  Screenshots of the views go to OUTDIR.
+Screenshots of the views go to OUTDIR.
 
-With the scenario "token", it checks instead where the session's token goes
-(run_token).
-
-Usage: editor_browser_test.py TARNWICK_INSPECT TARNWICK_EXPORT OUTDIR [export|token]
+Usage: editor_browser_test.py TARNWICK_INSPECT TARNWICK_EXPORT OUTDIR SCENARIO
 Exit status 0 when all holds, 1 when something does not, 77 (skipped) when
 Chromium, chromedriver or the Python selenium package is missing.
-CHROMIUM and CHROMEDRIVER in the environment name the programs to use.
 """
 
-import glob
-import json
 import os
-import queue
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import threading
-import urllib.error
-import urllib.request
 
-SKIP = 77
-HERE = os.path.dirname(os.path.abspath(__file__))
-EXAMPLES = os.path.join(os.path.dirname(os.path.dirname(HERE)), "examples")
-WAIT = 20  # seconds for any one thing the page is waited for
-CHROMIUM_NAMES = ["chromium", "chromium-browser", "google-chrome"]
-CHROMEDRIVER_NAMES = ["chromedriver"]
-BATTING_0 = '#players td[data-row="0"][data-column="batting"]'
+from browser_support import (BATTING_0, CHROMEDRIVER_NAMES, CHROMIUM_NAMES, SKIP, WAIT, Editor,
+                             Failure, Keys, LoggingServer, Select, WebDriverException, check,
+                             copy_league, data_files, end_clean, find_program, open_browser,
+                             problems_at, same_problems, webdriver)
 
-try:
-    from selenium import webdriver
-    from selenium.common.exceptions import WebDriverException
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.action_chains import ActionChains
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.common.keys import Keys
-    from selenium.webdriver.support.ui import Select, WebDriverWait
-except ImportError:
-    webdriver = None
-    WebDriverException = Exception
+MOVER = 1  # Yoran Tarning of LAA, a fielder in LAA's slot_1
 
 
-class Failure(Exception):
-    pass
+class Session:
+    """One editor on a fresh copy of the sample league and the browser on its
+    page, ready; stopped with what it leaves for a failure's diagnosis."""
 
+    def __init__(self, inspect, out, scratch, name, tweak=None):
+        self.out, self.name = out, name
+        self.league = copy_league(scratch, "league")
+        if tweak:
+            tweak(self.league)
+        self.editor = Editor(inspect, self.league, scratch)
+        self.page = None
+        status, self.data = self.editor.request("GET", "/api/league")
+        check(status == 200, "GET /api/league answered %d" % status)
+        self.page = open_browser(scratch)
+        self.page.driver.get(self.editor.address)
+        self.page.ready("the league loaded")
 
-def check(condition, what):
-    if not condition:
-        raise Failure(what)
-
-
-def find_program(variable, names):
-    if os.environ.get(variable):
-        return shutil.which(os.environ[variable])
-    for name in names:
-        found = shutil.which(name)
-        if found:
-            return found
-    return None
-
-
-def read_address(process):
-    """The first line the editor prints, within WAIT seconds."""
-    lines = queue.Queue()
-    threading.Thread(target=lambda: lines.put(process.stdout.readline()), daemon=True).start()
-    try:
-        return lines.get(timeout=WAIT).decode("utf-8", "replace").strip()
-    except queue.Empty:
-        raise Failure("the editor printed no address within %d s" % WAIT)
-
-
-class Editor:
-    """The editor's process and its API, for what the test checks directly."""
-
-    def __init__(self, inspect, folder, scratch, opener=None):
-        """With opener (a folder), the editor opens the browser through a fake
-        xdg-open that keeps its arguments and the file it is given there."""
-        self.log = open(folder + "-stderr.txt", "wb")
-        command = [inspect, "edit", folder, "--port", "0"]
-        env = None
-        if opener:
-            os.makedirs(os.path.join(opener, "bin"))
-            fake = os.path.join(opener, "bin", "xdg-open")
-            with open(fake, "w") as f:
-                f.write('#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/argv.tmp"\n'
-                        'cp "$1" "%s/page.html"\nmv "%s/argv.tmp" "%s/argv"\n'
-                        % ((opener,) * 4))
-            os.chmod(fake, 0o700)
-            env = dict(os.environ, PATH=os.path.join(opener, "bin") + ":" + os.environ["PATH"],
-                       XDG_RUNTIME_DIR=scratch)
-        else:
-            command.append("--no-browser")
-        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=self.log, env=env)
-        self.address = read_address(self.process)
-        match = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})", self.address)
-        check(match, "the first line is not the editor's address: %r" % self.address)
-        self.origin = "http://127.0.0.1:%s" % match.group(1)
-        self.token = match.group(2)
-
-    def request(self, method, path, body=None, token=True):
-        data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(self.origin + path, data=data, method=method)
-        if token:
-            request.add_header("X-Tarnwick-Token", self.token)
-        if data is not None:
-            request.add_header("Content-Type", "application/json")
+    def fail_shot(self):
         try:
-            with urllib.request.urlopen(request, timeout=WAIT) as answer:
-                return answer.status, json.loads(answer.read() or b"null")
-        except urllib.error.HTTPError as error:
-            return error.code, json.loads(error.read() or b"null")
+            self.page.shot(os.path.join(self.out, "editor-%s-failure.png" % self.name))
+            for entry in self.page.driver.get_log("browser"):
+                print("browser:", entry.get("message"), file=sys.stderr)
+        except WebDriverException:
+            pass
 
     def stop(self):
-        if self.process.poll() is None:
-            try:
-                self.request("POST", "/api/quit")
-                self.process.wait(timeout=5)
-            except Exception:
-                self.process.kill()
-                self.process.wait()
-        self.log.close()
+        if self.page:
+            self.page.quit()
+        self.editor.stop()
 
 
-class Page:
-    """The browser on the editor's page."""
-
-    def __init__(self, chromium, chromedriver, profile):
-        options = webdriver.ChromeOptions()
-        options.binary_location = chromium
-        for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--user-data-dir=" + profile, "--window-size=1400,900"):
-            options.add_argument(flag)
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            options.add_argument("--no-sandbox")  # Chromium's sandbox refuses root
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-        self.driver = webdriver.Chrome(service=Service(chromedriver), options=options)
-
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def wait(self, script, what, *args):
-        """Waits until the script returns something true, and returns it."""
-        try:
-            return WebDriverWait(self.driver, WAIT, poll_frequency=0.05).until(
-                lambda driver: driver.execute_script(script, *args))
-        except Exception:
-            raise Failure("the page never showed " + what)
-
-    def idle(self):
-        self.wait("return !document.body.hasAttribute('data-busy')", "its requests done")
-
-    def find(self, selector):
-        return self.driver.find_element(By.CSS_SELECTOR, selector)
-
-    def click(self, selector):
-        node = self.find(selector)
-        self.js("arguments[0].scrollIntoView({block: 'center', inline: 'center'})", node)
-        node.click()
-        self.idle()
-
-    def view(self, name):
-        self.click("#tab-" + name)
-        self.wait("return document.body.dataset.view === arguments[0]", "the %s view" % name, name)
-
-    def cell(self, row, column):
-        """The players table's cell, scrolled into sight (rows are drawn as they come
-        into sight, so it is looked up again once the page has drawn them)."""
-        selector = '#players td[data-row="%d"][data-column="%s"]' % (row, column)
-        self.view("players")
-        self.js("""
-            const [scroll, row] = [document.getElementById('player-scroll'), arguments[0]];
-            const rows = [...document.querySelectorAll('#players tbody tr[data-row]')];
-            if (!rows.some((tr) => tr.dataset.row === String(row))) {
-                document.getElementById('filter-team').value = '';
-                document.getElementById('filter-name').value = '';
-                document.getElementById('filter-position').value = '';
-                document.getElementById('filter-team').dispatchEvent(new Event('change'));
-            }""", row)
-        self.wait("return document.querySelector(arguments[0])", "the cell " + selector, selector)
-        self.js("arguments[0].scrollIntoView({block: 'center', inline: 'center'})",
-                self.find(selector))
-        self.driver.execute_async_script(
-            "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
-        return self.find(selector)
-
-    def edit_cell(self, row, column, text):
-        node = self.cell(row, column)
-        ActionChains(self.driver).double_click(node).perform()
-        editor = self.wait("return document.querySelector('#players input.cell-editor')",
-                           "an editor in the cell")
-        editor.send_keys(Keys.CONTROL, "a")
-        editor.send_keys(text, Keys.ENTER)
-        self.idle()
-
-    def team(self, abbreviation):
-        self.view("teams")
-        self.click('#team-list tr[data-team="%s"]' % abbreviation)
-        self.wait("const listed = '#team-list tr[data-team=\"' + arguments[0] + '\"]';"
-                  "return document.querySelector('#team-detail').dataset.row === "
-                  "document.querySelector(listed).dataset.row",
-                  "team %s shown" % abbreviation, abbreviation)
-
-    def slot(self, abbreviation, slot):
-        """The player ID that the team's roster slot holds, as the page shows it."""
-        self.team(abbreviation)
-        return self.find('#roster select[data-column="slot_%d"]' % slot).get_attribute("value")
-
-    def count(self, abbreviation, what):
-        return self.js("return document.querySelector('#team-list tr[data-team=\"' + "
-                       "arguments[0] + '\"] td.' + arguments[1]).textContent", abbreviation, what)
-
-    def shot(self, path):
-        self.driver.save_screenshot(path)
-        print("screenshot:", path)
-
-    def script_errors(self):
-        """Uncaught script errors and what the page's security policy refused."""
-        return [entry for entry in self.driver.get_log("browser")
-                if entry.get("source") in ("javascript", "security") or
-                "Content Security Policy" in entry.get("message", "")]
-
-    def set_cookies(self):
-        """Every Set-Cookie header the browser has received so far."""
-        found = []
-        for entry in self.driver.get_log("performance"):
-            message = json.loads(entry["message"])["message"]
-            if message["method"] in ("Network.responseReceived",
-                                     "Network.responseReceivedExtraInfo"):
-                params = message["params"]
-                headers = params.get("headers") or params.get("response", {}).get("headers", {})
-                found += [value for name, value in headers.items()
-                          if name.lower() == "set-cookie"]
-        return found
-
-    def ready(self, what):
-        self.wait("return document.body.dataset.ready === 'true'", what)
-        self.idle()
-        check(self.js("return document.getElementById('message').hidden"),
-              what + ": the page shows " + repr(self.find("#message-text").text))
-        check("token" not in self.js("return location.href"),
-              what + ": the token stayed in the address bar")
-
-    def quit(self):
-        self.driver.quit()
+def move_to(page, row, team):
+    """The player of the row moved to the team through the page's Move."""
+    page.cell(row, "last_name").click()
+    Select(page.find("#move-team")).select_by_value(team)
+    page.click("#player-move")
 
 
-def data_files(folder):
-    return {os.path.basename(path): open(path, "rb").read()
-            for path in glob.glob(os.path.join(folder, "*"))
-            if path.lower().endswith(".dat")}
+def scenario_ratings(s):
+    page, editor, players = s.page, s.editor, s.data["players"]
+    status, _ = editor.request("GET", "/api/league", token=False)
+    check(status == 403, "the API answered %d without the token" % status)
+    check(page.js("return document.querySelectorAll('#team-list tr[data-team]').length") == 30,
+          "the team list does not show the 30 teams")
+    check(page.js("return document.getElementById('xss') === null && "
+                  "document.getElementById('problems').textContent.includes('<img id=xss')"),
+          "a name's markup became part of the page, or its text is not shown")
+    check(page.count("LAA", "players") == "25", "LAA does not count 25 players")
 
-
-def problems_at(page, file, row, column, kind=None):
-    selector = '#problems li.problem[data-file="%s"][data-row="%d"][data-column="%s"]' % (
-        file, row, column)
-    if kind:
-        selector += '[data-kind="%s"]' % kind
-    return page.js("return document.querySelectorAll(arguments[0]).length", selector)
-
-
-def same_problems(page, editor, what):
-    """The problems the page lists are the editor's, in its order."""
+    batter = 0  # Ulel Brindgate of LAA, slot_0, a valid batting rating
+    check(players[batter]["team"] == "LAA", "the sample's first player is not on LAA")
+    valid_batting = players[batter]["batting"]
+    page.edit_cell(batter, "batting", "306")
+    page.wait("return document.querySelector(arguments[0])?.dataset.mark === 'stop'",
+              "the cell of batting 306 marked as a stop", BATTING_0)
+    check(problems_at(page, "player.csv", batter, "batting", "stop") == 1,
+          "the stop of batting 306 is not listed at player.csv row 0, column batting")
+    check(page.js("return document.querySelector(arguments[0]).textContent", BATTING_0) ==
+          "306", "the cell does not show 306")
     status, problems = editor.request("GET", "/api/problems")
-    check(status == 200, "GET /api/problems answered %d" % status)
-    listed = page.js("return [...document.querySelectorAll('#problems li.problem')].map((li) => "
-                     "[li.dataset.kind, li.dataset.file, li.dataset.line, li.dataset.row, "
-                     "li.dataset.column])")
-    expected = [[p["kind"], p["file"] or "", str(p["line"]),
-                 "" if p["row"] is None else str(p["row"]), p["column"] or ""] for p in problems]
-    check(listed == expected, "after %s the page lists other problems than the editor has" % what)
+    check(page.js("return document.querySelectorAll('#problems li.problem').length") ==
+          len(problems), "the page lists another number of problems than the editor has")
+    rule = next(c["rule"] for c in s.data["columns"]["player"] if c["name"] == "batting")
+    check(page.js("return document.getElementById('rule').dataset.column") == "batting" and
+          rule in page.find("#rule").text, "the batting column's rule is not shown")
+    page.shot(os.path.join(s.out, "editor-players.png"))
+    page.view("teams")
+    page.click('#problems li.problem[data-row="0"][data-column="batting"]')
+    page.wait("return document.body.dataset.view === 'players' && "
+              "document.activeElement.matches(arguments[0])",
+              "the problem's cell focused after a click on the problem", BATTING_0)
+
+    page.edit_cell(batter, "batting", valid_batting)
+    page.wait("return !document.querySelector(arguments[0]).dataset.mark",
+              "the cell's mark gone once the rating is valid", BATTING_0)
+    check(problems_at(page, "player.csv", batter, "batting") == 0,
+          "the batting problem is still listed")
 
 
-def run(inspect, export, out, scratch):
-    league = os.path.join(scratch, "league")
-    os.mkdir(league)
-    for name in ("player.csv", "team.csv"):
-        shutil.copyfile(os.path.join(EXAMPLES, name), os.path.join(league, name))
-    # A free agent's extra name is markup: the page must show it as text.
-    with open(os.path.join(league, "player.csv"), "rb") as f:
+def agent_with_markup(league):
+    """A free agent's extra name is markup: the page must show it as text."""
+    path = os.path.join(league, "player.csv")
+    with open(path, "rb") as f:
         lines = f.read().split(b"\n")
     agent = next(i for i, line in enumerate(lines) if b'"FA"' in line)
     fields = lines[agent].split(b",")
     fields[3] = b'"<img id=xss src=x>"'
     lines[agent] = b",".join(fields)
-    with open(os.path.join(league, "player.csv"), "wb") as f:
+    with open(path, "wb") as f:
         f.write(b"\n".join(lines))
+
+
+def scenario_sort(s):
+    page = s.page
+    drawn = ("return [...document.querySelectorAll('#players tbody tr[data-row]')].map("
+             "(tr) => tr.querySelector('[data-column=\"' + arguments[0] + '\"]').textContent)")
+    page.view("players")
+    page.click('#players th[data-column="batting"]')
+    values = [int(v) for v in page.js(drawn, "batting")]
+    check(values == sorted(values), "batting not sorted up after a click on its heading")
+    page.click('#players th[data-column="batting"]')
+    values = [int(v) for v in page.js(drawn, "batting")]
+    check(values == sorted(values, reverse=True) and values[0] > values[-1],
+          "batting not sorted down after a second click")
+    Select(page.find("#filter-team")).select_by_value("HOU")
+    Select(page.find("#filter-position")).select_by_value("1")
+    teams, positions = page.js(drawn, "team"), page.js(drawn, "position")
+    check(len(teams) == 11 and set(teams) == {"HOU"} and set(positions) == {"1"},
+          "the filters for HOU's pitchers show %d rows" % len(teams))
+    Select(page.find("#filter-team")).select_by_value("")
+    Select(page.find("#filter-position")).select_by_value("")
+    count = page.find("#player-count").text
+    check(count == "%d players" % len(s.data["players"]),
+          "with the filters cleared the page counts %r" % count)
+
+
+def check_roster_rules(s, team):
+    """The roster shows what the league's answer says of its slots and ratings."""
+    page, data = s.page, s.data
+    page.team(team)
+    ratings = [c["name"] for c in data["columns"]["player"] if c["rating"]]
+    headings = page.js("return [...document.querySelectorAll('#roster thead th')]"
+                       ".map((th) => th.textContent)")
+    check(headings[4:] == [name.capitalize() for name in ratings],
+          "the roster's rating headings are %s, not the league's %s" % (headings[4:], ratings))
+    shown = page.js("""
+        return [...document.querySelectorAll('#roster tbody tr[data-slot]')].map((tr) => {
+            const fit = tr.querySelector('optgroup[label^="Fit the slot"]');
+            return {column: tr.dataset.column, role: tr.querySelector('td.role').textContent,
+                    ratings: tr.querySelectorAll('td.rating').length,
+                    fitting: fit ? [...fit.querySelectorAll('option')].map((o) => o.value) : []};
+        })""")
+    slots = data["slots"]
+    check([(r["column"], r["role"]) for r in shown] == [(x["column"], x["role"]) for x in slots],
+          "the roster's slots and roles are not the league's")
+    own = [p for p in data["players"] if p["team"] == team]
+    for row, slot in zip(shown, slots):
+        def fits(p):
+            if p["position"] == "":
+                return False
+            return slot["lowest"] is None or slot["lowest"] <= int(p["position"]) <= slot["highest"]
+        expected = sorted(p["player_id"] for p in own if fits(p))
+        check(sorted(row["fitting"]) == expected,
+              "%s of %s offers as fitting %s, not the %s its slot table takes" % (
+                  slot["column"], team, sorted(row["fitting"]), expected))
+        check(row["ratings"] == len(ratings), "%s does not show every rating" % slot["column"])
+
+
+def scenario_roster(s):
+    page, players = s.page, s.data["players"]
+    check_roster_rules(s, "HOU")
+    mover_id = players[MOVER]["player_id"]
+    check(players[MOVER]["position"] in "3456789", "the mover is no fielder")
+    hou_slot_1 = page.slot("HOU", 1)
+    Select(page.find('#roster select[data-column="slot_1"]')).select_by_value("0")
+    page.idle()
+    check(page.slot("HOU", 1) == "0", "HOU's slot_1 did not empty")
+    move_to(page, MOVER, "HOU")
+
+    def moved(yes):
+        state = "moved" if yes else "back on LAA"
+        check(page.slot("LAA", 1) == ("0" if yes else mover_id),
+              "LAA's slot_1 is wrong with the player " + state)
+        check(page.slot("HOU", 1) == (mover_id if yes else "0"),
+              "HOU's slot_1 is wrong with the player " + state)
+        check(page.count("LAA", "players") == ("24" if yes else "25") and
+              page.count("HOU", "players") == ("26" if yes else "25"),
+              "the teams' player counts are wrong with the player " + state)
+        check(page.cell(MOVER, "team").text == ("HOU" if yes else "LAA"),
+              "the player's team cell is wrong with him " + state)
+
+    moved(True)
+    page.team("HOU")
+    page.shot(os.path.join(s.out, "editor-teams.png"))
+    check(page.find("#undo").is_enabled() and not page.find("#redo").is_enabled(),
+          "Undo and Redo are not enabled as an edit leaves them")
+    page.click("#undo")
+    moved(False)
+    check(page.find("#redo").is_enabled(), "Redo is not enabled after an undo")
+    page.click("#redo")
+    moved(True)
+    page.find("#tab-teams").send_keys(Keys.CONTROL, "z")
+    page.idle()
+    moved(False)
+    page.find("#tab-teams").send_keys(Keys.CONTROL, "y")
+    page.idle()
+    moved(True)
+    check(page.slot("HOU", 1) != hou_slot_1, "HOU's slot_1 kept its old player")
+
+
+def scenario_delete(s):
+    page, editor, players = s.page, s.editor, s.data["players"]
+    gone = 5  # a player deleted and put back
+    late = 20  # a later player, whose rating is made invalid meanwhile
+    page.edit_cell(late, "batting", "306")
+    same_problems(page, editor, "a rating made invalid")
+    page.cell(gone, "last_name").click()
+    page.click("#player-delete")
+    check(problems_at(page, "player.csv", late - 1, "batting", "stop") == 1,
+          "the stop did not move up a row with the player deleted before it")
+    check(page.cell(gone, "player_id").text != players[gone]["player_id"],
+          "the deleted player is still drawn")
+    same_problems(page, editor, "a player deleted")
+    page.click("#undo")
+    check(page.cell(gone, "player_id").text == players[gone]["player_id"],
+          "undo did not put the deleted player back")
+    check(problems_at(page, "player.csv", late, "batting", "stop") == 1,
+          "the stop is not back at its row after the undo")
+    same_problems(page, editor, "the delete undone")
+    page.click("#undo")
+    same_problems(page, editor, "the rating undone")
+    page.click("#redo")
+    page.click("#redo")
+    same_problems(page, editor, "both done again")
+    check(page.cell(gone, "player_id").text != players[gone]["player_id"],
+          "redo did not delete the player again")
+    page.click("#undo")
+    page.click("#undo")
+    same_problems(page, editor, "both undone again")
+
+
+def scenario_export(s, export, scratch):
+    page, league = s.page, s.league
     with open(os.path.join(league, "player.csv"), "rb") as f:
         original_players = f.read()
+    move_to(page, MOVER, "HOU")  # HOU's 26 players stop the export
+    page.click("#export")
+    page.wait("return !document.getElementById('message').hidden", "the export's refusal")
+    check(page.find("#export-panel").get_attribute("hidden") is not None,
+          "the export ran with unsaved edits")
+    page.click("#save")
+    page.wait("return document.body.dataset.saved === 'true'", "the league saved")
+    with open(os.path.join(league, "player.csv.bak"), "rb") as f:
+        check(f.read() == original_players, "player.csv.bak is not the file as loaded")
+    with open(os.path.join(league, "player.csv"), "rb") as f:
+        saved_line = f.read().split(b"\n")[MOVER]
+    check(b'"HOU"' in saved_line, "the saved player.csv does not have the move")
 
-    editor = Editor(inspect, league, scratch)
-    page = None
+    page.click("#export")
+    page.wait("return !document.getElementById('export-panel').hidden", "the export's output")
+    check(page.find("#export-output").text.strip() != "", "the export's output is empty")
+    check(page.find("#export-panel").get_attribute("data-written") == "false" and
+          page.find("#export-force").is_displayed(),
+          "HOU's 26 players did not stop the export, or no force was offered")
+    check(data_files(league) == {}, "a stopped export wrote data files")
+    page.click("#export-force")
+    page.wait("return document.getElementById('export-panel').dataset.written === 'true'",
+              "the forced export written")
+    page.shot(os.path.join(s.out, "editor-export.png"))
+
+    written = data_files(league)
+    check(written, "the export wrote no data file")
+    reference = os.path.join(scratch, "reference")
+    os.mkdir(reference)
+    for name in ("player.csv", "team.csv"):
+        shutil.copyfile(os.path.join(league, name), os.path.join(reference, name))
+    subprocess.run([export], cwd=reference, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    expected = data_files(reference)
+    check(sorted(written) == sorted(expected),
+          "the export wrote %s, tarnwick-export %s" % (sorted(written), sorted(expected)))
+    for name in sorted(expected):
+        check(written[name] == expected[name], "%s differs from tarnwick-export's" % name)
+
+    end_clean(page, "before Quit")
+    page.click("#quit")
     try:
-        status, _ = editor.request("GET", "/api/league", token=False)
-        check(status == 403, "the API answered %d without the token" % status)
-        status, league_data = editor.request("GET", "/api/league")
-        check(status == 200, "GET /api/league answered %d" % status)
-        players = league_data["players"]
-        batter = 0  # Ulel Brindgate of LAA, slot_0, a valid batting rating
-        check(players[batter]["team"] == "LAA", "the sample's first player is not on LAA")
-        valid_batting = players[batter]["batting"]
-        mover = 1  # Yoran Tarning of LAA, a fielder in LAA's slot_1
-        mover_id = players[mover]["player_id"]
-        check(players[mover]["position"] in "3456789", "the mover is no fielder")
-        gone = 5  # a player deleted and put back
-        late = 20  # a later player, whose rating is made invalid meanwhile
+        code = s.editor.process.wait(timeout=WAIT)
+    except subprocess.TimeoutExpired:
+        raise Failure("the editor did not stop after Quit")
+    check(code == 0, "the editor exited with %d after Quit" % code)
+    page.wait("return !document.getElementById('quit-screen').hidden", "the editor stopped")
 
-        page = Page(find_program("CHROMIUM", CHROMIUM_NAMES),
-                    find_program("CHROMEDRIVER", CHROMEDRIVER_NAMES),
-                    os.path.join(scratch, "profile"))
-        page.driver.get(editor.address)
-        page.wait("return document.body.dataset.ready === 'true'", "the league loaded")
-        page.idle()
-        check(page.js("return document.querySelectorAll('#team-list tr[data-team]').length") == 30,
-              "the team list does not show the 30 teams")
-        check(page.js("return document.getElementById('xss') === null && "
-                      "document.getElementById('problems').textContent.includes('<img id=xss')"),
-              "a name's markup became part of the page, or its text is not shown")
-        check(page.count("LAA", "players") == "25", "LAA does not count 25 players")
 
-        # An invalid rating is listed and marked, and a click goes to it.
-        page.edit_cell(batter, "batting", "306")
-        page.wait("return document.querySelector(arguments[0])?.dataset.mark === 'stop'",
-                  "the cell of batting 306 marked as a stop", BATTING_0)
-        check(problems_at(page, "player.csv", batter, "batting", "stop") == 1,
-              "the stop of batting 306 is not listed at player.csv row 0, column batting")
-        check(page.js("return document.querySelector(arguments[0]).textContent", BATTING_0) ==
-              "306", "the cell does not show 306")
-        status, problems = editor.request("GET", "/api/problems")
-        check(page.js("return document.querySelectorAll('#problems li.problem').length") ==
-              len(problems), "the page lists another number of problems than the editor has")
-        rule = next(c["rule"] for c in league_data["columns"]["player"] if c["name"] == "batting")
-        check(page.js("return document.getElementById('rule').dataset.column") == "batting" and
-              rule in page.find("#rule").text, "the batting column's rule is not shown")
-        page.shot(os.path.join(out, "editor-players.png"))
-        page.view("teams")
-        page.click('#problems li.problem[data-row="0"][data-column="batting"]')
-        page.wait("return document.body.dataset.view === 'players' && "
-                  "document.activeElement.matches(arguments[0])",
-                  "the problem's cell focused after a click on the problem", BATTING_0)
-
-        page.edit_cell(batter, "batting", valid_batting)
-        page.wait("return !document.querySelector(arguments[0]).dataset.mark",
-                  "the cell's mark gone once the rating is valid", BATTING_0)
-        check(problems_at(page, "player.csv", batter, "batting") == 0,
-              "the batting problem is still listed")
-
-        # A click on a heading sorts, again the other way; the filters narrow.
-        drawn = ("return [...document.querySelectorAll('#players tbody tr[data-row]')].map("
-                 "(tr) => tr.querySelector('[data-column=\"' + arguments[0] + '\"]').textContent)")
-        page.view("players")
-        page.click('#players th[data-column="batting"]')
-        values = [int(v) for v in page.js(drawn, "batting")]
-        check(values == sorted(values), "batting not sorted up after a click on its heading")
-        page.click('#players th[data-column="batting"]')
-        values = [int(v) for v in page.js(drawn, "batting")]
-        check(values == sorted(values, reverse=True) and values[0] > values[-1],
-              "batting not sorted down after a second click")
-        Select(page.find("#filter-team")).select_by_value("HOU")
-        Select(page.find("#filter-position")).select_by_value("1")
-        teams, positions = page.js(drawn, "team"), page.js(drawn, "position")
-        check(len(teams) == 11 and set(teams) == {"HOU"} and set(positions) == {"1"},
-              "the filters for HOU's pitchers show %d rows" % len(teams))
-        Select(page.find("#filter-team")).select_by_value("")
-        Select(page.find("#filter-position")).select_by_value("")
-        page.click('#players th[data-column="player_id"]')
-
-        # A slot of HOU emptied, then a move from LAA fills it.
-        page.team("HOU")
-        hou_slot_1 = page.slot("HOU", 1)
-        Select(page.find('#roster select[data-column="slot_1"]')).select_by_value("0")
-        page.idle()
-        check(page.slot("HOU", 1) == "0", "HOU's slot_1 did not empty")
-        page.cell(mover, "last_name").click()
-        Select(page.find("#move-team")).select_by_value("HOU")
-        page.click("#player-move")
-
-        def moved(yes):
-            state = "moved" if yes else "back on LAA"
-            check(page.slot("LAA", 1) == ("0" if yes else mover_id),
-                  "LAA's slot_1 is wrong with the player " + state)
-            check(page.slot("HOU", 1) == (mover_id if yes else "0"),
-                  "HOU's slot_1 is wrong with the player " + state)
-            check(page.count("LAA", "players") == ("24" if yes else "25") and
-                  page.count("HOU", "players") == ("26" if yes else "25"),
-                  "the teams' player counts are wrong with the player " + state)
-            check(page.cell(mover, "team").text == ("HOU" if yes else "LAA"),
-                  "the player's team cell is wrong with him " + state)
-
-        moved(True)
-        page.team("HOU")
-        page.shot(os.path.join(out, "editor-teams.png"))
-        check(page.find("#undo").is_enabled() and not page.find("#redo").is_enabled(),
-              "Undo and Redo are not enabled as an edit leaves them")
-        page.click("#undo")
-        moved(False)
-        check(page.find("#redo").is_enabled(), "Redo is not enabled after an undo")
-        page.click("#redo")
-        moved(True)
-        page.find("#tab-teams").send_keys(Keys.CONTROL, "z")
-        page.idle()
-        moved(False)
-        page.find("#tab-teams").send_keys(Keys.CONTROL, "y")
-        page.idle()
-        moved(True)
-        check(page.slot("HOU", 1) != hou_slot_1, "HOU's slot_1 kept its old player")
-
-        # A player deleted, and put back by undo: the answers carry what
-        # changed, and the page's rows and problems follow the editor's.
-        page.edit_cell(late, "batting", "306")
-        same_problems(page, editor, "a rating made invalid")
-        page.cell(gone, "last_name").click()
-        page.click("#player-delete")
-        check(problems_at(page, "player.csv", late - 1, "batting", "stop") == 1,
-              "the stop did not move up a row with the player deleted before it")
-        check(page.cell(gone, "player_id").text != players[gone]["player_id"],
-              "the deleted player is still drawn")
-        same_problems(page, editor, "a player deleted")
-        page.click("#undo")
-        check(page.cell(gone, "player_id").text == players[gone]["player_id"],
-              "undo did not put the deleted player back")
-        check(problems_at(page, "player.csv", late, "batting", "stop") == 1,
-              "the stop is not back at its row after the undo")
-        same_problems(page, editor, "the delete undone")
-        page.click("#undo")
-        same_problems(page, editor, "the rating undone")
-        page.click("#redo")
-        page.click("#redo")
-        same_problems(page, editor, "both done again")
-        check(page.cell(gone, "player_id").text != players[gone]["player_id"],
-              "redo did not delete the player again")
-        page.click("#undo")
-        page.click("#undo")
-        same_problems(page, editor, "both undone again")
-
-        # Export refused before the save; save; export stopped, then forced.
-        page.click("#export")
-        page.wait("return !document.getElementById('message').hidden", "the export's refusal")
-        check(page.find("#export-panel").get_attribute("hidden") is not None,
-              "the export ran with unsaved edits")
-        page.click("#save")
-        page.wait("return document.body.dataset.saved === 'true'", "the league saved")
-        with open(os.path.join(league, "player.csv.bak"), "rb") as f:
-            check(f.read() == original_players, "player.csv.bak is not the file as loaded")
-        with open(os.path.join(league, "player.csv"), "rb") as f:
-            saved_line = f.read().split(b"\n")[mover]
-        check(b'"HOU"' in saved_line, "the saved player.csv does not have the move")
-
-        page.click("#export")
-        page.wait("return !document.getElementById('export-panel').hidden", "the export's output")
-        check(page.find("#export-output").text.strip() != "", "the export's output is empty")
-        check(page.find("#export-panel").get_attribute("data-written") == "false" and
-              page.find("#export-force").is_displayed(),
-              "HOU's 26 players did not stop the export, or no force was offered")
-        check(data_files(league) == {}, "a stopped export wrote data files")
-        page.click("#export-force")
-        page.wait("return document.getElementById('export-panel').dataset.written === 'true'",
-                  "the forced export written")
-        page.shot(os.path.join(out, "editor-export.png"))
-
-        written = data_files(league)
-        check(written, "the export wrote no data file")
-        reference = os.path.join(scratch, "reference")
-        os.mkdir(reference)
-        for name in ("player.csv", "team.csv"):
-            shutil.copyfile(os.path.join(league, name), os.path.join(reference, name))
-        subprocess.run([export], cwd=reference, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        expected = data_files(reference)
-        check(sorted(written) == sorted(expected),
-              "the export wrote %s, tarnwick-export %s" % (sorted(written), sorted(expected)))
-        for name in sorted(expected):
-            check(written[name] == expected[name], "%s differs from tarnwick-export's" % name)
-
-        # Nothing from elsewhere, no script error, and Quit stops the editor.
-        foreign = page.js("return performance.getEntriesByType('resource').map((e) => e.name)"
-                          ".filter((n) => !n.startsWith(location.origin + '/'))")
-        check(not foreign, "the page fetched from elsewhere: %s" % foreign)
-        errors = page.script_errors()
-        check(not errors, "script errors or refusals: %s" % errors[:3])
-        page.click("#quit")
-        try:
-            code = editor.process.wait(timeout=WAIT)
-        except subprocess.TimeoutExpired:
-            raise Failure("the editor did not stop after Quit")
-        check(code == 0, "the editor exited with %d after Quit" % code)
-        page.wait("return !document.getElementById('quit-screen').hidden", "the editor stopped")
+def run_scenario(name, inspect, export, out, scratch):
+    scenarios = {
+        "ratings": (scenario_ratings, agent_with_markup),
+        "sort": (scenario_sort, None),
+        "roster": (scenario_roster, None),
+        "delete": (scenario_delete, None),
+        "export": (lambda s: scenario_export(s, export, scratch), None),
+    }
+    run, tweak = scenarios[name]
+    s = Session(inspect, out, scratch, name, tweak)
+    try:
+        run(s)
+        if s.editor.process.poll() is None:
+            end_clean(s.page, "at the end")
     except (Failure, WebDriverException):
-        if page:
-            try:
-                page.shot(os.path.join(out, "editor-failure.png"))
-                for entry in page.driver.get_log("browser"):
-                    print("browser:", entry.get("message"), file=sys.stderr)
-            except WebDriverException:
-                pass
+        s.fail_shot()
         raise
     finally:
-        if page:
-            page.quit()
-        editor.stop()
-
-
-class LoggingServer:
-    """A server on another port of 127.0.0.1 that keeps every request's line
-    and headers, as any other local server the browser visits would see them."""
-
-    def __init__(self):
-        import http.server
-        seen = self.seen = []
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                seen.append(self.requestline + "\n" + str(self.headers))
-                body = b"<!DOCTYPE html><title>elsewhere</title><p>elsewhere"
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.origin = "http://127.0.0.1:%d" % self.server.server_address[1]
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
-
-
-def copy_league(scratch, name):
-    league = os.path.join(scratch, name)
-    os.mkdir(league)
-    for file in ("player.csv", "team.csv"):
-        shutil.copyfile(os.path.join(EXAMPLES, file), os.path.join(league, file))
-    return league
+        s.stop()
 
 
 def run_token(inspect, out, scratch):
@@ -577,9 +358,7 @@ def run_token(inspect, out, scratch):
     elsewhere = LoggingServer()
     page = None
     try:
-        page = Page(find_program("CHROMIUM", CHROMIUM_NAMES),
-                    find_program("CHROMEDRIVER", CHROMEDRIVER_NAMES),
-                    os.path.join(scratch, "profile"))
+        page = open_browser(scratch)
         page.driver.get(first.address)
         page.ready("the first editor's page")
         tabs = {"first": page.driver.current_window_handle}
@@ -641,12 +420,15 @@ def run_token(inspect, out, scratch):
           "the launch page was left behind")
 
 
+SCENARIOS = ["ratings", "sort", "roster", "delete", "export", "token"]
+
+
 def main():
-    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["export"], ["token"]):
+    if len(sys.argv) != 5 or sys.argv[4] not in SCENARIOS:
         print(__doc__.strip().split("\n\n")[-1], file=sys.stderr)
         return 2
     inspect, export, out = (os.path.abspath(a) for a in sys.argv[1:4])
-    scenario = run_token if sys.argv[4:] == ["token"] else run
+    scenario = sys.argv[4]
     if webdriver is None:
         print("skipped: the Python selenium package is missing")
         return SKIP
@@ -655,12 +437,12 @@ def main():
             print("skipped: no %s found" % names[0])
             return SKIP
     os.makedirs(out, exist_ok=True)
-    scratch = tempfile.mkdtemp(prefix="editor-browser-")
+    scratch = tempfile.mkdtemp(prefix="editor-browser-%s-" % scenario)
     try:
-        if scenario is run_token:
+        if scenario == "token":
             run_token(inspect, out, scratch)
         else:
-            run(inspect, export, out, scratch)
+            run_scenario(scenario, inspect, export, out, scratch)
     except (Failure, WebDriverException) as failure:
         print("FAILED:", str(failure).split("\n")[0], file=sys.stderr)
         print("editor's stderr and the league are kept in", scratch, file=sys.stderr)

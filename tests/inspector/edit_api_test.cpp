@@ -824,7 +824,7 @@ TEST(InspectEdit, ALeagueThatCannotBeLoadedIsNamedAndNotServed) {
 TEST_F(InspectEditApi, ThePageNeedsNoTokenAndNoCookieAdmits) {
     httplib::Client browser("127.0.0.1", port_);
     for (const std::string& path : std::vector<std::string>{"/", "/?token=" + token_, "/index.html",
-                                                            "/editor.js", "/editor.css"}) {
+                                                            "/main.js", "/editor.css"}) {
         SCOPED_TRACE(path);
         httplib::Result file = browser.Get(path);
         ASSERT_TRUE(file);
@@ -832,7 +832,17 @@ TEST_F(InspectEditApi, ThePageNeedsNoTokenAndNoCookieAdmits) {
         EXPECT_FALSE(file->has_header("Set-Cookie"));
         EXPECT_EQ(file->get_header_value("Referrer-Policy"), "no-referrer");
     }
-    EXPECT_NE(browser.Get("/")->body.find("<script src=\"/editor.js\""), std::string::npos);
+    EXPECT_NE(browser.Get("/")->body.find("<script type=\"module\" src=\"/main.js\""),
+              std::string::npos);
+    // A browser runs a module only when it comes as JavaScript.
+    for (const char* module :
+         {"/main.js", "/state.js", "/api.js", "/problems.js", "/teams.js", "/players.js"}) {
+        httplib::Result file = browser.Get(module);
+        ASSERT_TRUE(file) << module;
+        EXPECT_EQ(file->status, 200) << module;
+        EXPECT_EQ(file->get_header_value("Content-Type"), "text/javascript; charset=utf-8")
+            << module;
+    }
     for (const char* cookie : {"tarnwick_token=", "a=b; tarnwick_token="}) {
         httplib::Result league = browser.Get(
             "/api/league",

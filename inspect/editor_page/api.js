@@ -1,0 +1,95 @@
+// The editor's JSON API, one request at a time with the session's token,
+// and the page's message line for what the editor refuses or says.
+import {el} from './state.js';
+
+let queue = Promise.resolve();
+let pending = 0;
+
+// The token, read once as the script starts.  sessionStorage is this tab's
+// and this origin's (the port included), so a reload keeps it and an editor
+// on another port keeps its own.
+const kTokenKey = 'tarnwick-token';
+export const token = (() => {
+    const given = new URLSearchParams(location.hash.slice(1)).get('token') ||
+        new URLSearchParams(location.search).get('token');
+    let kept = null;
+    try {
+        if (given)
+            sessionStorage.setItem(kTokenKey, given);
+        kept = sessionStorage.getItem(kTokenKey);
+    } catch (e) {
+        kept = null;  // storage refused: this load works, a reload asks again
+    }
+    if (given)
+        history.replaceState(null, '', location.pathname);
+    return given || kept || '';
+})();
+
+// One request at a time, in the order made, so edits apply as typed.
+export function api(method, path, body) {
+    pending++;
+    showBusy();
+    const run = () => {
+        const init =
+            {method, credentials: 'omit', cache: 'no-store', headers: {'X-Tarnwick-Token': token}};
+        if (body !== undefined) {
+            init.headers['Content-Type'] = 'application/json';
+            init.body = JSON.stringify(body);
+        }
+        return fetch(path, init)
+            .then(async (response) => {
+                let data = null;
+                try {
+                    data = await response.json();
+                } catch (e) {
+                    data = null;
+                }
+                if (!response.ok) {
+                    const error = new Error(
+                        (data && data.error) || `${response.status} ${response.statusText}`);
+                    error.status = response.status;
+                    throw error;
+                }
+                return data;
+            })
+            .finally(() => {
+                pending--;
+                showBusy();
+            });
+    };
+    const request = queue.then(run, run);
+    queue = request.catch(() => {});
+    return request;
+}
+
+export function showBusy() {
+    if (pending > 0) {
+        document.body.dataset.busy = '';
+    } else {
+        delete document.body.dataset.busy;
+    }
+}
+
+export function fail(error) {
+    if (error && error.status === 403) {
+        showMessage(
+            'The editor refused the page (' + error.message + '). Open the address ' +
+            'that tarnwick-inspect edit printed, with its ?token=.');
+    } else if (error && error.status === undefined) {
+        showMessage('The editor does not answer (' + error.message + '). Has it stopped?');
+    } else {
+        showMessage(error.message);
+    }
+}
+
+export function showMessage(text, kind = 'error', offerReload = false) {
+    el.messageText.textContent = text;
+    el.message.dataset.kind = kind;
+    el.reload.hidden = !offerReload;
+    el.message.hidden = false;
+}
+
+export function hideMessage() {
+    el.message.hidden = true;
+    el.reload.hidden = true;
+}
