@@ -22,6 +22,7 @@
 #include "export_run.h"
 #include "messages.h"
 #include "normalize.h"
+#include "output_set.h"
 #include "platform.h"
 #include "player_database.h"
 #include "save_journal.h"
@@ -40,10 +41,11 @@ constexpr int64_t kLeagueLimit = int64_t{32} << 20;
 // Whether the folder's two files together fit the editor; false with
 // *error naming their size and the limit.  A file that cannot be opened is
 // left to LoadTable to name.
-bool FitsEditor(std::string* error) {
+bool FitsEditor(const char* folder, std::string* error) {
     int64_t total = 0;
     for (const char* name : {kPlayerInputName, kTeamInputName}) {
-        NativeFile file = OpenForReading(name);
+        char path[kPathMax];
+        NativeFile file = PathInFolder(folder, name, path) ? OpenForReading(path) : kNoFile;
         FileKind kind = FileKind::kOther;
         int64_t size = 0;
         if (file != kNoFile && DescribeOpenFile(file, &kind, &size) && kind == FileKind::kRegular) {
@@ -63,9 +65,11 @@ bool FitsEditor(std::string* error) {
     return false;
 }
 
-// The whole file in *bytes; false when it cannot be opened or read.
-bool ReadWholeFile(const char* path, std::string* bytes) {
-    NativeFile file = OpenRegularFile(path);
+// The whole file name of folder in *bytes; false when it cannot be opened
+// or read.
+bool ReadWholeFile(const char* folder, const char* name, std::string* bytes) {
+    char path[kPathMax];
+    NativeFile file = PathInFolder(folder, name, path) ? OpenRegularFile(path) : kNoFile;
     if (file == kNoFile) {
         return false;
     }
@@ -132,9 +136,9 @@ void SplitStrict(std::string_view text, size_t fields, std::vector<LeagueRow>& r
     }
 }
 
-bool LoadTable(const char* name, size_t fields, std::string* disk, std::vector<LeagueRow>& rows,
-               std::string* error) {
-    if (!ReadWholeFile(name, disk)) {
+bool LoadTable(const char* folder, const char* name, size_t fields, std::string* disk,
+               std::vector<LeagueRow>& rows, std::string* error) {
+    if (!ReadWholeFile(folder, name, disk)) {
         *error += name;
         *error += ": cannot read: ";
         *error += OpenFailureText(errno);
@@ -289,9 +293,10 @@ bool IsFreeSlot(std::string_view text) {
     return ConvertInteger(text) == 0;
 }
 
-// An output file opened and written whole; false when it could not be.
-bool WriteWhole(OutputFile& file, const char* path, std::string_view bytes) {
-    if (!OpenOutputFile(file, path)) {
+// An output file, name in folder, opened and written whole; false when it
+// could not be.
+bool WriteWhole(OutputFile& file, const char* folder, const char* name, std::string_view bytes) {
+    if (!OpenOutputFile(file, folder, name)) {
         return false;
     }
     if (!WriteOutputFile(file, bytes.data(), bytes.size()) || !FinishOutputFile(file)) {
@@ -316,19 +321,20 @@ bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     league.undone.clear();
     league.redone.clear();
     league.backed_up = false;
-    if (!RecoverInterruptedSaveLocked(error)) {
+    const char* folder = league.folder.c_str();
+    if (!RecoverInterruptedSaveLocked(folder, error)) {
         return false;
     }
     // A save in another editor puts the whole pair in place before this
     // reads either file, or after it has read both.
     FolderLock lock;
-    LockFolder(lock, ".", true);
-    bool loaded = FitsEditor(error);
+    LockFolder(lock, folder, true);
+    bool loaded = FitsEditor(folder, error);
     if (loaded) {
-        bool players = LoadTable(kPlayerInputName, kPlayerColumns.size(), &league.disk_players,
-                                 league.players, error);
-        bool teams =
-            LoadTable(kTeamInputName, kTeamColumns.size(), &league.disk_teams, league.teams, error);
+        bool players = LoadTable(folder, kPlayerInputName, kPlayerColumns.size(),
+                                 &league.disk_players, league.players, error);
+        bool teams = LoadTable(folder, kTeamInputName, kTeamColumns.size(), &league.disk_teams,
+                               league.teams, error);
         loaded = players && teams;
     }
     UnlockFolder(lock);
@@ -493,9 +499,10 @@ bool RedoChange(League& league) {
 
 SaveStatus SaveLeague(League& league, std::string* message) {
     message->clear();
+    const char* folder = league.folder.c_str();
     // An export in the folder reads the old pair or the new one.
     FolderLock lock;
-    LockFolder(lock, ".", false);
+    LockFolder(lock, folder, false);
     std::string on_disk;
     struct Loaded {
         const char* name;           // the file
@@ -504,7 +511,7 @@ SaveStatus SaveLeague(League& league, std::string* message) {
     for (const Loaded& file : {Loaded{kPlayerInputName, league.disk_players},
                                Loaded{kTeamInputName, league.disk_teams}}) {
         const char* name = file.name;
-        if (!ReadWholeFile(name, &on_disk) || on_disk != file.loaded) {
+        if (!ReadWholeFile(folder, name, &on_disk) || on_disk != file.loaded) {
             *message += *message == "" ? "" : " ";
             *message += name;
             *message += " was changed on disk since it was loaded;";
@@ -534,7 +541,7 @@ SaveStatus SaveLeague(League& league, std::string* message) {
     bool written = true;
     const bool backup = !league.backed_up;
     for (size_t k = backup ? 0 : 2; k < std::size(set) && written; ++k) {
-        written = WriteWhole(files[count], set[k].name, set[k].bytes);
+        written = WriteWhole(files[count], folder, set[k].name, set[k].bytes);
         if (written) {
             entries[count] = {&files[count], set[k].bytes, set[k].replaced};
             ++count;
@@ -543,7 +550,7 @@ SaveStatus SaveLeague(League& league, std::string* message) {
     // Past the journal a save cut off is completed at the next open.
     bool journaled = false;
     if (written) {
-        written = journaled = WriteSaveJournal({entries, static_cast<size_t>(count)});
+        written = journaled = WriteSaveJournal(folder, {entries, static_cast<size_t>(count)});
     }
     int failed = -1;
     const char* path = nullptr;
@@ -566,7 +573,7 @@ SaveStatus SaveLeague(League& league, std::string* message) {
         *message = "the folder could not be flushed to disk after the save";
     }
     if (journaled) {
-        RemoveSaveJournal();
+        RemoveSaveJournal(folder);
     }
     UnlockFolder(lock);
     if (!written) {

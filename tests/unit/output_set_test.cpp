@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files.h"
+#include "output_set.h"
 #include "platform.h"
 
 namespace tarnwick {
