@@ -840,11 +840,16 @@ int RunBuild(const char* folder, char delimiter, bool force, bool prune, const C
         Report("%s: cannot enter: %s", folder, std::strerror(errno));
         return 1;
     }
-    // Standard output is fully buffered for the run, in a buffer of the C
-    // library's own, so that nothing of the run outlives it.
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    // Standard output goes out in pieces of kOutputBufferSize bytes, through
+    // a buffer of the run's; once the run's text is out, standard output is
+    // let go of it, unbuffered, before it goes.
+    constexpr size_t kOutputBufferSize = 1 << 16;
+    auto output_buffer = std::make_unique<char[]>(kOutputBufferSize);
+    std::setvbuf(stdout, output_buffer.get(), _IOFBF, kOutputBufferSize);
     int status = BuildFolder(folder, delimiter, force, prune, text_set);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (!written) {
         Report("error writing standard output");
         return 1;
     }
