@@ -19,6 +19,7 @@
 #include "check.h"
 #include "edit_server.h"
 #include "files.h"
+#include "platform.h"
 #include "tools.h"
 
 namespace tarnwick::test {
@@ -121,7 +122,9 @@ TEST(InspectFolder, CommandsInTheProcessLeaveTheCurrentFolderAsItWas) {
 
 // The executables: a command on a league named by its path from another
 // folder prints, returns and leaves in the league what it does run in the
-// league's folder itself, and the other folder keeps what it holds.
+// league's folder itself, and the other folder keeps what it holds.  That
+// folder is locked by the test meanwhile, so a command that took its lock
+// instead of the league's would wait there.
 TEST(InspectFolder, ACommandOnAFolderNamedIsTheCommandRunInIt) {
     // HOU's text_a holds a comma and a player's name a character that
     // windows-1252 lacks: findings at lines of both files.
@@ -129,7 +132,9 @@ TEST(InspectFolder, ACommandOnAFolderNamedIsTheCommandRunInIt) {
     const std::string hou = "\"HOU\",\"Brackwater\"";
     teams.replace(teams.find(hou), hou.size(), "\"HOU\",\"Brack,water\"");
     std::string players = SamplePlayers();
-    players.replace(players.find("Ulel"), 4, "U\xC4\x80" "el");
+    players.replace(players.find("Ulel"), 4,
+                    "U\xC4\x80"
+                    "el");
     const std::vector<std::vector<std::string>> commands = {
         {"check"},
         {"check", "--encoding", "windows-1252"},
@@ -157,7 +162,10 @@ TEST(InspectFolder, ACommandOnAFolderNamedIsTheCommandRunInIt) {
         RunResult there = RunInspector(command, in_place.path());
         std::vector<std::string> args = command;
         args.push_back(named.path());
+        FolderLock held;
+        ASSERT_TRUE(LockFolder(held, elsewhere.path().c_str(), false));
         RunResult from_elsewhere = RunInspector(args, elsewhere.path());
+        UnlockFolder(held);
 
         EXPECT_NE(there.out.find("team.csv:"), std::string::npos) << there.out;
         EXPECT_EQ(from_elsewhere.out, there.out);
