@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -64,7 +65,7 @@ namespace tarnwick::inspect {
 
 namespace {
 
-long long stopping_findings = 0;
+struct BuildRun;
 
 // Build's own lines, put out where check's text goes.
 [[gnu::format(printf, 1, 2)]] void Say(const char* format, ...) {
@@ -77,9 +78,10 @@ long long stopping_findings = 0;
         text, std::min(static_cast<size_t>(std::max(length, 0)), sizeof text - 1)));
 }
 
-// "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty.
-void PrintFinding(FindingKind kind, InputFile file, long long line, std::string_view what,
-                  std::string_view column) {
+// "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty.  Counted in
+// stopping_findings when it stops the build.
+void PrintFinding(long long& stopping_findings, FindingKind kind, InputFile file, long long line,
+                  std::string_view what, std::string_view column) {
     const FindingKindEntry& entry = EntryOf(kind);
     BeginCheckReport({file, line, entry.word, column});
     Say("%s:%lld: %.*s: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName, line,
@@ -175,11 +177,6 @@ struct LineMapper {
     void ReleaseInput() {}
 };
 
-// The stages of player.csv on their way to the loader (input_stages.h):
-// the file converted to the game's set, and the bytes the loader reads.
-Spill converted_spill = {{}, false, 0};
-Spill strict_spill = {{}, false, 0};
-
 // The text of a field as the count of unexported lines reads it, taken a
 // byte at a time: whether it is quoted, and the integer it holds, as
 // ConvertInteger reads the field or, when quoted, what follows the quote
@@ -216,21 +213,64 @@ struct Input {
     LineTable lines;             // the user's lines of the strict lines
     Spill* spill;                // where the loader's bytes go before strict; null for none
     UnexportedCount unexported;  // the strict lines left out by export flag 0
+    BuildRun* run;               // the run it belongs to
 };
 
-Input player_input = {
-    InputFile::kPlayers, kPlayerInputName, kPlayerFields, {}, {}, false, {}, nullptr, {}};
-Input team_input = {InputFile::kTeams, kTeamInputName, kTeamFields, {}, {}, false, {}, nullptr, {}};
-Normalizer normalizer;
-SheetReader mapping_reader;
+// Everything one build holds, from the lock to the summary: the caller's,
+// and passed to whatever uses it.
+struct BuildRun {
+    const char* folder;               // the league's folder; null for the current one
+    long long stopping_findings = 0;  // findings said so far that stop the build
+    // The stages of player.csv on their way to the loader (input_stages.h):
+    // the file converted to the game's set, and the bytes the loader reads.
+    Spill converted_spill = {{}, false, 0};
+    Spill strict_spill = {{}, false, 0};
+    Input player_input = {InputFile::kPlayers,
+                          kPlayerInputName,
+                          kPlayerFields,
+                          {},
+                          {},
+                          false,
+                          {},
+                          nullptr,
+                          {},
+                          nullptr};
+    Input team_input = {
+        InputFile::kTeams, kTeamInputName, kTeamFields, {}, {}, false, {}, nullptr, {}, nullptr};
+    Normalizer normalizer;       // normalize's writer, for one input at a time
+    SheetReader mapping_reader;  // the second reading, which finds the user's lines
+    // The window player.csv is read in, and the file or bytes read into it.
+    char window[kStageWindowSize];
+    Source source = {window, kNoFile, 0, false, nullptr, 0};
+};
+
+// The run whose lines the check messages are mapped by: check's line map
+// (check.h) is a function alone, so it finds the run here while the
+// messages run.
+const BuildRun* mapped_run = nullptr;
 
 int64_t MapLine(InputFile file, int64_t line) {
-    const Input& input = file == InputFile::kPlayers ? player_input : team_input;
+    const Input& input =
+        file == InputFile::kPlayers ? mapped_run->player_input : mapped_run->team_input;
     return input.normalized ? UserLine(input.lines, line) : line;
 }
 
+// The path of the input's file in the run's folder; false, said, when it
+// does not fit.
+bool InputPath(const Input& input, char* path) {
+    if (PathInFolder(input.run->folder, input.name, path)) {
+        return true;
+    }
+    Report("%s: cannot open: %s", input.name, OpenFailureText(errno));
+    return false;
+}
+
 bool ReadInput(Input& input) {
-    NativeFile file = OpenRegularFile(input.name);
+    char path[kPathMax];
+    if (!InputPath(input, path)) {
+        return false;
+    }
+    NativeFile file = OpenRegularFile(path);
     if (file == kNoFile) {
         Report("%s: cannot open: %s", input.name, OpenFailureText(errno));
         return false;
@@ -382,8 +422,9 @@ bool TakeStrictBytes(void* context, const char* data, size_t size) {
 // A problem normalize found: a finding that stops the build.  The writer
 // is let go on, as it would not with a problem counted.
 void TakeProblem(void* context, long long line, const char* what, std::string_view column) {
-    PrintFinding(FindingKind::kStop, static_cast<const Input*>(context)->file, line, what, column);
-    --normalizer.problems;
+    const Input& input = *static_cast<const Input*>(context);
+    PrintFinding(input.run->stopping_findings, FindingKind::kStop, input.file, line, what, column);
+    --input.run->normalizer.problems;
 }
 
 // The layout of a file that normalize cannot read: said as normalize says
@@ -404,13 +445,15 @@ void ReportLayout(const Input& input, const NormalizeLayout& layout, char forced
                       layout.counts[0], layout.counts[1], layout.counts[2], input.name,
                       input.fields);
     }
-    PrintFinding(FindingKind::kStop, input.file, layout.first_line, what, "");
+    PrintFinding(input.run->stopping_findings, FindingKind::kStop, input.file, layout.first_line,
+                 what, "");
 }
 
 // A character the set cannot hold: a finding that stops the build; a
 // forced build keeps its bytes as they are.
 void TakeRefusedCharacter(void* context, long long line, const char* what) {
-    PrintFinding(FindingKind::kStop, static_cast<const Input*>(context)->file, line, what, "");
+    const Input& input = *static_cast<const Input*>(context);
+    PrintFinding(input.run->stopping_findings, FindingKind::kStop, input.file, line, what, "");
 }
 
 // The UTF-8 input in the game's 8-bit set (charset.h), before anything else.
@@ -433,7 +476,8 @@ bool ProbeLayout(Input& input, const char* data, size_t probe, bool at_end, char
         char what[96];
         std::snprintf(what, sizeof what, "%d fields, not %d: the records of another file",
                       layout->fields, input.fields);
-        PrintFinding(FindingKind::kStop, input.file, layout->first_line, what, "");
+        PrintFinding(input.run->stopping_findings, FindingKind::kStop, input.file,
+                     layout->first_line, what, "");
     }
     input.normalized = true;
     return true;
@@ -442,6 +486,8 @@ bool ProbeLayout(Input& input, const char* data, size_t probe, bool at_end, char
 // Puts the input in the strict form, or, when its layout cannot be found,
 // leaves it for the loader as it is.  False when memory ran out.
 bool Normalize(Input& input, char forced) {
+    Normalizer& normalizer = input.run->normalizer;
+    SheetReader& mapping_reader = input.run->mapping_reader;
     const char* data = input.raw.data;
     size_t size = input.raw.size;
     size_t mark = ByteOrderMarkLength(data, size);
@@ -473,13 +519,9 @@ bool Normalize(Input& input, char forced) {
     return true;
 }
 
-// The window player.csv is read in, and the file or bytes read into it.
-char window[kStageWindowSize];
-Source source = {window, kNoFile, 0, false, nullptr, 0};
-
 // Reads until the window holds size bytes or the file ends; false on a
 // read error, which is said.
-bool FillWindow(size_t size, const char* name) {
+bool FillWindow(Source& source, size_t size, const char* name) {
     if (FillSource(source, size)) {
         return true;
     }
@@ -487,12 +529,12 @@ bool FillWindow(size_t size, const char* name) {
     return false;
 }
 
-bool OpenSource(const char* path, const char* name) {
+bool OpenSource(Source& source, const char* path, const char* name) {
     if (!OpenSourceFile(source, path)) {
         Report("%s: cannot open: %s", name, OpenFailureText(errno));
         return false;
     }
-    return FillWindow(kNormalizeWindow, name);
+    return FillWindow(source, kNormalizeWindow, name);
 }
 
 // A stage of player.csv that did not go through, said; true when it did.
@@ -508,33 +550,39 @@ bool SayStageResult(StageResult result) {
 // player.csv, whose first window is read, in the game's 8-bit set into the
 // converted spill, as ConvertInput converts it held whole; then the spill
 // is the source, its first window read.
-bool ConvertPlayerFile(Charset set) {
-    InputConversion c = {set, TakeRefusedCharacter, &player_input, 1, 0};
-    if (!SayStageResult(ConvertSource(source, c, converted_spill, player_input.raw))) {
+bool ConvertPlayerFile(BuildRun& run, Charset set) {
+    Source& source = run.source;
+    Input& input = run.player_input;
+    InputConversion c = {set, TakeRefusedCharacter, &input, 1, 0};
+    if (!SayStageResult(ConvertSource(source, c, run.converted_spill, input.raw))) {
         return false;
     }
     CloseSource(source);
-    if (converted_spill.open) {
-        return OpenSource(converted_spill.file.temp, kPlayerInputName);
+    if (run.converted_spill.open) {
+        return OpenSource(source, run.converted_spill.file.temp, kPlayerInputName);
     }
-    HoldSourceBytes(source, player_input.raw.data, player_input.raw.size);
-    return FillWindow(kNormalizeWindow, kPlayerInputName);
+    HoldSourceBytes(source, input.raw.data, input.raw.size);
+    return FillWindow(source, kNormalizeWindow, kPlayerInputName);
 }
 
 // The rest of the source into the strict spill as it is, for the loader.
-bool CopySource() {
-    return SayStageResult(CopySource(source, strict_spill, player_input.strict));
+bool CopySource(BuildRun& run) {
+    return SayStageResult(CopySource(run.source, run.strict_spill, run.player_input.strict));
 }
 
 // Normalize for player.csv read from the source window by window, into the
 // strict spill: the normalizer and the line mapper take the same windows,
 // each from where it stopped.
-bool NormalizePlayerFile(char forced) {
-    Input& input = player_input;
-    input.spill = &strict_spill;
+bool NormalizePlayerFile(BuildRun& run, char forced) {
+    Input& input = run.player_input;
+    Source& source = run.source;
+    char* window = run.window;
+    Normalizer& normalizer = run.normalizer;
+    SheetReader& mapping_reader = run.mapping_reader;
+    input.spill = &run.strict_spill;
     size_t mark = ByteOrderMarkLength(window, source.used);
     // A whole window after the mark, and a byte more to tell whether it is all.
-    if (!FillWindow(mark + kNormalizeWindow + 1, input.name)) {
+    if (!FillWindow(source, mark + kNormalizeWindow + 1, input.name)) {
         return false;
     }
     size_t size = source.used - mark;
@@ -542,7 +590,7 @@ bool NormalizePlayerFile(char forced) {
     NormalizeLayout layout;
     if (!ProbeLayout(input, window + mark, probe, source.at_end && probe == size, forced,
                      &layout)) {
-        return CopySource();
+        return CopySource(run);
     }
     StartNormalizer(normalizer, layout, TakeStrictBytes, &input, TakeProblem, &input);
     LineMapper mapper = {input.lines, layout.header, false};
@@ -562,7 +610,7 @@ bool NormalizePlayerFile(char forced) {
         source.used -= taken;
         normalized -= taken;
         mapped -= taken;
-        if (!FillWindow(kNormalizeWindow, input.name)) {
+        if (!FillWindow(source, kNormalizeWindow, input.name)) {
             return false;
         }
     }
@@ -580,7 +628,9 @@ bool NormalizePlayerFile(char forced) {
 // when spilled, else, as team.csv always, held in memory.  The order of
 // all that is said is the same either way: both files read, both
 // converted, both normalized.
-bool PrepareInputs(char delimiter, const Charset* text_set, bool spilled) {
+bool PrepareInputs(BuildRun& run, char delimiter, const Charset* text_set, bool spilled) {
+    Input& player_input = run.player_input;
+    Input& team_input = run.team_input;
     bool convert = text_set != nullptr && *text_set != Charset::kUtf8;
     if (!spilled) {
         if (!ReadInput(player_input) || !ReadInput(team_input)) {
@@ -594,18 +644,20 @@ bool PrepareInputs(char delimiter, const Charset* text_set, bool spilled) {
     }
     // The first window of player.csv is read before team.csv, so that a
     // player.csv that cannot be read is said first.
-    if (!OpenSource(kPlayerInputName, kPlayerInputName) || !ReadInput(team_input)) {
+    char path[kPathMax];
+    if (!InputPath(player_input, path) || !OpenSource(run.source, path, kPlayerInputName) ||
+        !ReadInput(team_input)) {
         return false;
     }
     if (convert) {
-        if (!ConvertPlayerFile(*text_set)) {
+        if (!ConvertPlayerFile(run, *text_set)) {
             return false;
         }
         ConvertInput(team_input, *text_set);
     }
-    bool normalized = NormalizePlayerFile(delimiter);
-    CloseSource(source);
-    CloseSpill(converted_spill);
+    bool normalized = NormalizePlayerFile(run, delimiter);
+    CloseSource(run.source);
+    CloseSpill(run.converted_spill);
     return normalized && Normalize(team_input, delimiter);
 }
 
@@ -646,7 +698,7 @@ void PrintSummary(long long unexported) {
 
 // Names the team files in the folder of teams that team.csv has no line
 // for, and removes them when pruning.  False when one could not be removed.
-bool PrintStaleTeamFiles(bool prune) {
+bool PrintStaleTeamFiles(const char* folder, bool prune) {
     bool removed_all = true;
     for (int t = 0; t < kTeamCount; ++t) {
         if (IsTeamLoaded(t)) {
@@ -654,7 +706,8 @@ bool PrintStaleTeamFiles(bool prune) {
         }
         char name[16];
         std::snprintf(name, sizeof name, "%.3s.DAT", TeamAbbreviations[t].data());
-        if (!PathExists(name)) {
+        char path[kPathMax];
+        if (!PathInFolder(folder, name, path) || !PathExists(path)) {
             continue;
         }
         if (!prune) {
@@ -662,7 +715,7 @@ bool PrintStaleTeamFiles(bool prune) {
                 name, TeamAbbreviations[t].data());
             continue;
         }
-        if (std::remove(name) == 0) {
+        if (std::remove(path) == 0) {
             Say("build: removed stale team file %s\n", name);
         } else {
             std::fflush(stdout);
@@ -675,8 +728,8 @@ bool PrintStaleTeamFiles(bool prune) {
 
 // Writes the data files as the exporter's run does; false when one failed,
 // which the exporter's messages have said.
-bool WriteDataFiles() {
-    if (!SavePlayerFile(kPlayerDataFileName) || !SaveTeamFiles()) {
+bool WriteDataFiles(const char* folder) {
+    if (!SavePlayerFile(kPlayerDataFileName, folder) || !SaveTeamFiles(folder)) {
         AbandonDataFiles();
         return false;
     }
@@ -685,14 +738,19 @@ bool WriteDataFiles() {
 }
 
 // The run with the folder locked; the exit status.
-int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set) {
+int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Charset* text_set) {
+    Spill& strict_spill = run.strict_spill;
+    Input& player_input = run.player_input;
+    const Input& team_input = run.team_input;
+    long long& stopping_findings = run.stopping_findings;
     bool convert = text_set != nullptr && *text_set != Charset::kUtf8;
-    bool spilled = OpenSpill(strict_spill, kPlayerStrictSpillName) &&
-                   (!convert || OpenSpill(converted_spill, kPlayerConvertedSpillName));
+    bool spilled =
+        OpenSpill(strict_spill, run.folder, kPlayerStrictSpillName) &&
+        (!convert || OpenSpill(run.converted_spill, run.folder, kPlayerConvertedSpillName));
     if (!spilled) {
         CloseSpill(strict_spill);
     }
-    if (!PrepareInputs(delimiter, text_set, spilled)) {
+    if (!PrepareInputs(run, delimiter, text_set, spilled)) {
         return 1;
     }
     std::fflush(stdout);
@@ -702,6 +760,7 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
         players = {spilled ? HeldBytes(player_input.strict) : LoadedBytes(player_input), nullptr};
     }
     CheckedInput teams = {LoadedBytes(team_input), nullptr};
+    mapped_run = &run;
     StartCheckMessages(MapLine);
     HoldCheckedInput(InputFile::kPlayers, players);
     HoldCheckedInput(InputFile::kTeams, teams);
@@ -713,6 +772,7 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
             : LoadPlayersFromBytes(kPlayerInputName, players.bytes.data(), players.bytes.size());
     if (!loaded) {
         EndCheckMessages();
+        mapped_run = nullptr;
         return 1;
     }
     LoadTeamsFromBytes(kTeamInputName, teams.bytes.data(), teams.bytes.size());
@@ -723,8 +783,9 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
     // normalize has said every record of the wrong field count.
     stopping_findings += RunEditorChecks(players, teams, MapLine, said, true);
     bool stopped = stopping_findings > 0 && !force;
-    bool written = !stopped && WriteDataFiles();
+    bool written = !stopped && WriteDataFiles(run.folder);
     EndCheckMessages();
+    mapped_run = nullptr;
     if (stopping_findings > 0) {
         Say("build: %lld finding%s stop%s the build; %s\n", stopping_findings,
             stopping_findings == 1 ? "" : "s", stopping_findings == 1 ? "s" : "",
@@ -734,55 +795,61 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
         return 1;
     }
     PrintSummary(FinishUnexportedCount(player_input.unexported));
-    return PrintStaleTeamFiles(prune) ? 0 : 1;
+    return PrintStaleTeamFiles(run.folder, prune) ? 0 : 1;
 }
 
 }  // namespace
 
-int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* text_set) {
+int BuildFolder(const char* folder, char delimiter, bool force, bool prune,
+                const Charset* text_set) {
+    auto run = std::make_unique<BuildRun>();
+    run->folder = folder;
+    run->player_input.run = run.get();
+    run->team_input.run = run.get();
     ResetDatabase();
-    stopping_findings = 0;
     // One writer at a time in the folder, as the exporter takes it; a folder
     // that cannot be locked is built all the same.
     FolderLock lock;
-    if (LockFolder(lock, ".", false)) {
-        RemoveLeftoverTempFiles(DataFileNames(), kDataFileNameCount);
-        RemoveLeftoverTempFiles(kSpillNames, static_cast<int>(std::size(kSpillNames)));
+    if (LockFolder(lock, folder, false)) {
+        RemoveLeftoverTempFiles(DataFileNames(), kDataFileNameCount, folder);
+        RemoveLeftoverTempFiles(kSpillNames, static_cast<int>(std::size(kSpillNames)), folder);
     }
     // A save of the editor cut off is completed first, so that the pair
     // built is one the editor saved or had.
     std::string unrecovered;
     int status = 1;
-    if (RecoverInterruptedSave(&unrecovered)) {
-        status = BuildLocked(delimiter, force, prune, text_set);
+    if (RecoverInterruptedSave(folder, &unrecovered)) {
+        status = BuildLocked(*run, delimiter, force, prune, text_set);
     } else {
         Report("%s", unrecovered.c_str());
     }
-    CloseSource(source);
-    CloseSpill(converted_spill);
-    CloseSpill(strict_spill);
+    CloseSource(run->source);
+    CloseSpill(run->converted_spill);
+    CloseSpill(run->strict_spill);
     UnlockFolder(lock);
-    for (Input* input : {&player_input, &team_input}) {
+    for (Input* input : {&run->player_input, &run->team_input}) {
         Release(input->raw);
         Release(input->strict);
         std::free(input->lines.shifts);
-        input->lines = {};
-        input->normalized = false;
-        input->spill = nullptr;
-        input->unexported = {};
     }
     return status;
 }
 
 int RunBuild(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set) {
-    if (folder != nullptr && !ChangeFolder(folder)) {
+    if (folder != nullptr && !CanEnterFolder(folder)) {
         Report("%s: cannot enter: %s", folder, std::strerror(errno));
         return 1;
     }
-    static char output_buffer[1 << 16];
-    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-    int status = BuildCurrentFolder(delimiter, force, prune, text_set);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    // Standard output goes out in pieces of kOutputBufferSize bytes, through
+    // a buffer of the run's; once the run's text is out, standard output is
+    // let go of it, unbuffered, before it goes.
+    constexpr size_t kOutputBufferSize = 1 << 16;
+    auto output_buffer = std::make_unique<char[]>(kOutputBufferSize);
+    std::setvbuf(stdout, output_buffer.get(), _IOFBF, kOutputBufferSize);
+    int status = BuildFolder(folder, delimiter, force, prune, text_set);
+    bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (!written) {
         Report("error writing standard output");
         return 1;
     }

@@ -28,9 +28,12 @@ namespace tarnwick::inspect {
 int RunBuild(const char* folder, char delimiter, bool force, bool prune,
              const Charset* text_set = nullptr);
 
-// RunBuild on the current folder, its text going where check's goes
-// (check.h's SetCheckCapture), standard output left as it is.
-int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* text_set);
+// RunBuild on folder (null: the current folder), its text going where
+// check's goes (check.h's SetCheckCapture), standard output left as it is.
+// No folder is ever made the current one: the files are opened by their
+// paths in folder, and named in what is said by their names alone.
+int BuildFolder(const char* folder, char delimiter, bool force, bool prune,
+                const Charset* text_set);
 
 }  // namespace tarnwick::inspect
 

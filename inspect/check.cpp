@@ -681,6 +681,7 @@ bool LoadCopy(InputFile file, Bytes& copy, const Charset* text_set) {
 // into its copy, then, with --encoding, converted into the next stage.
 struct CheckStages {
     InputFile file;              // which input
+    const char* folder;          // the league's folder; null for the current one
     const char* name;            // its name in the folder
     const char* copy_name;       // the name its copy's spill is kept beside
     const char* converted_name;  // and its converted stage's
@@ -706,11 +707,12 @@ bool SayStageResult(StageResult result, const char* name) {
 // loader reads is then the last stage's.
 bool StageInput(CheckStages& stages, Source& source, const Charset* text_set) {
     ClearMessageOrigin();
-    if (!OpenSourceFile(source, stages.name)) {
+    char path[kPathMax];
+    if (!PathInFolder(stages.folder, stages.name, path) || !OpenSourceFile(source, path)) {
         Print(MessageId::kOpenError, stages.name);
         return false;
     }
-    OpenSpill(stages.copy, stages.copy_name);
+    OpenSpill(stages.copy, stages.folder, stages.copy_name);
     StageResult copied = FillSource(source, kNormalizeWindow)
                              ? CopySource(source, stages.copy, stages.copy_bytes)
                              : StageResult::kReadFailed;
@@ -729,7 +731,7 @@ bool StageInput(CheckStages& stages, Source& source, const Charset* text_set) {
     } else {
         HoldSourceBytes(source, stages.copy_bytes.data, stages.copy_bytes.size);
     }
-    OpenSpill(stages.converted, stages.converted_name);
+    OpenSpill(stages.converted, stages.folder, stages.converted_name);
     InputConversion c = {*text_set, TakeRefusedCharacter, &stages.file, 1, 0};
     StageResult converted = FillSource(source, kNormalizeWindow)
                                 ? ConvertSource(source, c, stages.converted, stages.converted_bytes)
@@ -799,7 +801,7 @@ bool CheckLeagueBytes(std::string_view players, std::string_view teams, const Ch
 }
 
 int RunCheck(const char* folder, const Charset* text_set) {
-    if (folder != nullptr && !ChangeFolder(folder)) {
+    if (folder != nullptr && !CanEnterFolder(folder)) {
         Report("%s: cannot enter: %s", folder, std::strerror(errno));
         return 1;
     }
@@ -810,15 +812,16 @@ int RunCheck(const char* folder, const Charset* text_set) {
     // A save of the editor cut off is completed first; one that cannot be
     // leaves the pair as it is, and that is checked.
     std::string unrecovered;
-    if (!RecoverJournalledSave(&unrecovered)) {
+    if (!RecoverJournalledSave(folder, &unrecovered)) {
         Report("%s", unrecovered.c_str());
     }
     // Shared with other checks; an export waits, or is waited for.  A
     // folder that cannot be locked is checked all the same.
     FolderLock lock;
-    LockFolder(lock, ".", true);
+    LockFolder(lock, folder, true);
     refused_characters = 0;
     CheckStages players = {InputFile::kPlayers,
+                           folder,
                            kPlayerInputName,
                            kPlayerCopySpillName,
                            kPlayerConvertedSpillName,
@@ -827,6 +830,7 @@ int RunCheck(const char* folder, const Charset* text_set) {
                            {},
                            {}};
     CheckStages teams = {InputFile::kTeams,
+                         folder,
                          kTeamInputName,
                          kTeamCopySpillName,
                          kTeamConvertedSpillName,

@@ -22,6 +22,7 @@
 #include "export_run.h"
 #include "messages.h"
 #include "normalize.h"
+#include "output_set.h"
 #include "platform.h"
 #include "player_database.h"
 #include "save_journal.h"
@@ -41,10 +42,11 @@ constexpr int64_t kLeagueLimit = int64_t{32} << 20;
 // Whether the folder's two files together fit the editor; false with
 // *error naming their size and the limit.  A file that cannot be opened is
 // left to LoadTable to name.
-bool FitsEditor(std::string* error) {
+bool FitsEditor(const char* folder, std::string* error) {
     int64_t total = 0;
     for (const char* name : {kPlayerInputName, kTeamInputName}) {
-        NativeFile file = OpenForReading(name);
+        char path[kPathMax];
+        NativeFile file = PathInFolder(folder, name, path) ? OpenForReading(path) : kNoFile;
         FileKind kind = FileKind::kOther;
         int64_t size = 0;
         if (file != kNoFile && DescribeOpenFile(file, &kind, &size) && kind == FileKind::kRegular) {
@@ -62,6 +64,16 @@ bool FitsEditor(std::string* error) {
              std::to_string(kLeagueLimit) + " (" + std::to_string(kLeagueLimit >> 20) +
              " MiB); a league the game can hold is far smaller\n";
     return false;
+}
+
+// The whole file name of folder in *bytes, never past the league's limit.
+WholeFileStatus ReadFolderFile(const char* folder, const char* name, std::string* bytes) {
+    char path[kPathMax];
+    if (!PathInFolder(folder, name, path)) {
+        errno = ENAMETOOLONG;
+        return WholeFileStatus::kNotOpened;
+    }
+    return ReadWholeFile(path, static_cast<size_t>(kLeagueLimit), bytes);
 }
 
 // What normalize's writer hands over while a file loads.
@@ -110,9 +122,9 @@ void SplitStrict(std::string_view text, size_t fields, std::vector<LeagueRow>& r
     }
 }
 
-bool LoadTable(const char* name, size_t fields, std::string* disk, std::vector<LeagueRow>& rows,
-               std::string* error) {
-    if (ReadWholeFile(name, static_cast<size_t>(kLeagueLimit), disk) != WholeFileStatus::kRead) {
+bool LoadTable(const char* folder, const char* name, size_t fields, std::string* disk,
+               std::vector<LeagueRow>& rows, std::string* error) {
+    if (ReadFolderFile(folder, name, disk) != WholeFileStatus::kRead) {
         *error += name;
         *error += ": cannot read: ";
         *error += OpenFailureText(errno);
@@ -267,9 +279,10 @@ bool IsFreeSlot(std::string_view text) {
     return ConvertInteger(text) == 0;
 }
 
-// An output file opened and written whole; false when it could not be.
-bool WriteWhole(OutputFile& file, const char* path, std::string_view bytes) {
-    if (!OpenOutputFile(file, path)) {
+// An output file, name in folder, opened and written whole; false when it
+// could not be.
+bool WriteWhole(OutputFile& file, const char* folder, const char* name, std::string_view bytes) {
+    if (!OpenOutputFile(file, folder, name)) {
         return false;
     }
     if (!WriteOutputFile(file, bytes.data(), bytes.size()) || !FinishOutputFile(file)) {
@@ -294,19 +307,20 @@ bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     league.undone.clear();
     league.redone.clear();
     league.backed_up = false;
-    if (!RecoverInterruptedSaveLocked(error)) {
+    const char* folder = league.folder.c_str();
+    if (!RecoverInterruptedSaveLocked(folder, error)) {
         return false;
     }
     // A save in another editor puts the whole pair in place before this
     // reads either file, or after it has read both.
     FolderLock lock;
-    LockFolder(lock, ".", true);
-    bool loaded = FitsEditor(error);
+    LockFolder(lock, folder, true);
+    bool loaded = FitsEditor(folder, error);
     if (loaded) {
-        bool players = LoadTable(kPlayerInputName, kPlayerColumns.size(), &league.disk_players,
-                                 league.players, error);
-        bool teams =
-            LoadTable(kTeamInputName, kTeamColumns.size(), &league.disk_teams, league.teams, error);
+        bool players = LoadTable(folder, kPlayerInputName, kPlayerColumns.size(),
+                                 &league.disk_players, league.players, error);
+        bool teams = LoadTable(folder, kTeamInputName, kTeamColumns.size(), &league.disk_teams,
+                               league.teams, error);
         loaded = players && teams;
     }
     UnlockFolder(lock);
@@ -471,9 +485,10 @@ bool RedoChange(League& league) {
 
 SaveResult SaveLeague(League& league) {
     SaveResult result;
+    const char* folder = league.folder.c_str();
     // An export in the folder reads the old pair or the new one.
     FolderLock lock;
-    LockFolder(lock, ".", false);
+    LockFolder(lock, folder, false);
     std::string on_disk;
     struct Loaded {
         const char* name;           // the file
@@ -481,8 +496,7 @@ SaveResult SaveLeague(League& league) {
     };
     for (const Loaded& file : {Loaded{kPlayerInputName, league.disk_players},
                                Loaded{kTeamInputName, league.disk_teams}}) {
-        if (ReadWholeFile(file.name, static_cast<size_t>(kLeagueLimit), &on_disk) !=
-                WholeFileStatus::kRead ||
+        if (ReadFolderFile(folder, file.name, &on_disk) != WholeFileStatus::kRead ||
             on_disk != file.loaded) {
             result.changed_on_disk.push_back(file.name);
         }
@@ -518,7 +532,7 @@ SaveResult SaveLeague(League& league) {
     bool written = true;
     const bool backup = !league.backed_up;
     for (size_t k = backup ? 0 : 2; k < std::size(set) && written; ++k) {
-        written = WriteWhole(files[count], set[k].name, set[k].bytes);
+        written = WriteWhole(files[count], folder, set[k].name, set[k].bytes);
         if (written) {
             entries[count] = {&files[count], set[k].bytes, set[k].replaced};
             placed[count] = &set[k];
@@ -530,7 +544,7 @@ SaveResult SaveLeague(League& league) {
     // Past the journal a save cut off is completed at the next open.
     bool journaled = false;
     if (written) {
-        written = journaled = WriteSaveJournal({entries, static_cast<size_t>(count)});
+        written = journaled = WriteSaveJournal(folder, {entries, static_cast<size_t>(count)});
         result.failed = written ? nullptr : kSaveJournalName;
     }
     int failed = -1;
@@ -563,7 +577,7 @@ SaveResult SaveLeague(League& league) {
         }
     }
     if (journaled) {
-        RemoveSaveJournal();
+        RemoveSaveJournal(folder);
     }
     UnlockFolder(lock);
     if (!written) {

@@ -7,7 +7,8 @@
 // build takes loads; a row's texts are the bytes of the file, converted by
 // nothing.  The strict form written for a check and for a save is the same
 // bytes, so the problems found are what check finds in the saved files.
-// Everything here works in the current folder, which is the league's.
+// Everything here works in the league's folder, named by its path: no
+// folder is ever made the current one.
 #ifndef TARNWICK_INSPECT_EDIT_LEAGUE_H
 #define TARNWICK_INSPECT_EDIT_LEAGUE_H
 
@@ -72,6 +73,7 @@ struct KeptStep {
 using KeptChange = std::vector<KeptStep>;
 
 struct League {
+    std::string folder;              // the league's folder; "" for the current one
     std::vector<LeagueRow> players;  // player.csv's rows, in file order
     std::vector<LeagueRow> teams;    // team.csv's rows, in file order
     const Charset* text_set;         // --encoding: the set the game stores; null for none
@@ -85,7 +87,7 @@ struct League {
 // The columns of a table.
 std::span<const Column> ColumnsOf(LeagueTable table);
 
-// Loads the folder's player.csv and team.csv; false with *error saying why
+// Loads player.csv and team.csv of league.folder; false with *error saying why
 // (a file that cannot be read, normalize's problems, one per line).
 bool LoadLeague(League& league, const Charset* text_set, std::string* error);
 

@@ -34,8 +34,9 @@ void RemovePrivateFile(PrivateFile* file);
 // shell.  False when nothing could be started.
 bool OpenInBrowser(const char* target);
 
-// The full name of the current folder, as UTF-8; "." when it cannot be told.
-std::string CurrentFolderName();
+// The full name of folder (null or "": the current folder), as UTF-8;
+// folder as given ("." for the current one) when it cannot be told.
+std::string FullFolderName(const char* folder);
 
 struct InterruptWatch;
 using InterruptWatchPtr = std::unique_ptr<InterruptWatch, void (*)(InterruptWatch*)>;

@@ -123,9 +123,10 @@ bool OpenInBrowser(const char* target) {
     return true;
 }
 
-std::string CurrentFolderName() {
+std::string FullFolderName(const char* folder) {
+    const char* path = folder == nullptr || folder[0] == '\0' ? "." : folder;
     char name[PATH_MAX];
-    return getcwd(name, sizeof name) != nullptr ? std::string(name) : std::string(".");
+    return realpath(path, name) != nullptr ? std::string(name) : std::string(path);
 }
 
 // The interruptions are held back in every thread and taken by the watch's

@@ -99,11 +99,21 @@ bool OpenInBrowser(const char* target) {
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-std::string CurrentFolderName() {
+std::string FullFolderName(const char* folder) {
+    const char* path = folder == nullptr || folder[0] == '\0' ? "." : folder;
+    wchar_t wide[MAX_PATH + 1];
     wchar_t name[MAX_PATH + 1];
-    DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, name);
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, MAX_PATH + 1) == 0) {
+        return path;
+    }
+    DWORD length = GetFullPathNameW(wide, MAX_PATH + 1, name, nullptr);
     if (length == 0 || length > MAX_PATH) {
-        return ".";
+        return path;
+    }
+    // The folder's own name, without the separator a path given as "D:\"
+    // or "sub\" ends in, as the current folder's is.
+    while (length > 3 && (name[length - 1] == L'\\' || name[length - 1] == L'/')) {
+        --length;
     }
     return Utf8(name, static_cast<int>(length));
 }

@@ -1149,7 +1149,7 @@ void ServeExport(EditServer& s, const std::string& text, httplib::Response& resp
     std::string output;
     CheckCapture capture = {TakeNothing, TakeBuildText, &output};
     SetCheckCapture(&capture);
-    int status = BuildCurrentFolder('\0', force, false, s.league.text_set);
+    int status = BuildFolder(s.league.folder.c_str(), '\0', force, false, s.league.text_set);
     SetCheckCapture(nullptr);
     Answer(response, 200, ExportAnswer{status, output});
 }
@@ -1246,6 +1246,7 @@ void Route(EditServer& s) {
     http.Post("/api/reload", with_body([&s](const Request&, Text, Response& response) {
                   std::string error;
                   League fresh;
+                  fresh.folder = s.league.folder;
                   if (!LoadLeague(fresh, s.league.text_set, &error)) {
                       Refuse(response, 500, error);
                       return;
@@ -1287,12 +1288,13 @@ std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* f
                                                                    const Charset* text_set,
                                                                    std::string* error) {
     std::unique_ptr<EditServer, void (*)(EditServer*)> none(nullptr, DeleteServer);
-    if (folder != nullptr && !ChangeFolder(folder)) {
+    if (folder != nullptr && !CanEnterFolder(folder)) {
         *error = std::string(folder) + ": cannot enter: " + std::strerror(errno);
         return none;
     }
     std::unique_ptr<EditServer, void (*)(EditServer*)> server(new EditServer, DeleteServer);
-    server->folder = CurrentFolderName();
+    server->folder = FullFolderName(folder);
+    server->league.folder = folder != nullptr ? folder : "";
     if (!LoadLeague(server->league, text_set, error)) {
         return none;
     }

@@ -23,9 +23,10 @@ namespace tarnwick::inspect {
 
 struct EditServer;
 
-// Loads the league of folder (null: the current folder, which the server
-// then works in) and binds 127.0.0.1:port (0: a free port the system
-// picks); null with *error saying why it cannot.
+// Loads the league of folder (null: the current folder; either way the
+// server opens its files by their paths, never making it the current one)
+// and binds 127.0.0.1:port (0: a free port the system picks); null with
+// *error saying why it cannot.
 std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* folder, int port,
                                                                     const Charset* text_set,
                                                                     std::string* error);

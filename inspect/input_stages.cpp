@@ -43,9 +43,13 @@ void Release(Bytes& b) {
     b = {nullptr, 0, 0};
 }
 
-bool OpenSpill(Spill& spill, const char* name) {
+bool OpenSpill(Spill& spill, const char* folder, const char* name) {
+    char path[kPathMax];
+    if (!PathInFolder(folder, name, path)) {
+        return false;
+    }
     errno = 0;
-    if (PathExists(name) || errno != ENOENT || !OpenOutputFile(spill.file, name)) {
+    if (PathExists(path) || errno != ENOENT || !OpenOutputFile(spill.file, folder, name)) {
         return false;
     }
     spill.open = true;

@@ -22,6 +22,7 @@
 #include <cstddef>
 
 #include "charset.h"
+#include "output_set.h"
 #include "platform.h"
 #include "sheet_reader.h"
 
@@ -59,11 +60,12 @@ struct Spill {
     size_t written;   // bytes written to it
 };
 
-// Makes the spill's temporary file beside name, and finds that it can be
-// read while it is written; false when either fails, with nothing left
-// behind, and then the stage is held in memory.  A file at the name itself
-// (which would be the one followed) leaves the stage in memory too.
-bool OpenSpill(Spill& spill, const char* name);
+// Makes the spill's temporary file beside name in folder (null: the
+// current folder), and finds that it can be read while it is written; false
+// when either fails, with nothing left behind, and then the stage is held
+// in memory.  A file at the name itself (which would be the one followed)
+// leaves the stage in memory too.
+bool OpenSpill(Spill& spill, const char* folder, const char* name);
 
 // Removes the spill's file, when it has one.
 void CloseSpill(Spill& spill);

@@ -60,6 +60,22 @@ constexpr size_t kJournalMaxBytes = 4 * (2 * kPathMax + 128) + 128;
 constexpr std::array<const char*, 4> kSavedNames = {kPlayerInputName, kTeamInputName,
                                                     kPlayerBackupName, kTeamBackupName};
 
+// The path of name in folder; "" (which opens nothing) when it is too long.
+std::string PathOf(const char* folder, const std::string& name) {
+    char path[kPathMax];
+    return PathInFolder(folder, name.c_str(), path) ? std::string(path) : std::string();
+}
+
+// A path in folder as the journal names it: by its name in the folder, as
+// every file of a save is.
+std::string_view NameInFolder(const char* folder, std::string_view path) {
+    char prefix[kPathMax];
+    if (PathInFolder(folder, "", prefix) && path.starts_with(prefix)) {
+        path.remove_prefix(std::strlen(prefix));
+    }
+    return path;
+}
+
 // What a file holds, as far as a journal tells files apart.
 struct Digest {
     uint64_t size = 0;  // its bytes
@@ -261,12 +277,12 @@ bool ParseJournal(std::string_view text, std::vector<ReadEntry>* entries) {
 // this user wrote, whole.
 enum class JournalState { kNone, kUnreadable, kWhole };
 
-JournalState ReadJournal(std::vector<ReadEntry>* entries) {
-    if (!PathExists(kSaveJournalName)) {
+JournalState ReadJournal(const char* folder, std::vector<ReadEntry>* entries) {
+    std::string path = PathOf(folder, kSaveJournalName);
+    if (!PathExists(path.c_str())) {
         return errno == ENOENT ? JournalState::kNone : JournalState::kUnreadable;
     }
-    NativeFile file =
-        IsOwnRegularFile(kSaveJournalName) ? OpenRegularFile(kSaveJournalName) : kNoFile;
+    NativeFile file = IsOwnRegularFile(path.c_str()) ? OpenRegularFile(path.c_str()) : kNoFile;
     if (file == kNoFile) {
         return JournalState::kUnreadable;
     }
@@ -283,11 +299,11 @@ JournalState ReadJournal(std::vector<ReadEntry>* entries) {
 
 // Removes what saves cut off left in the folder: temporary files of the
 // saved names and of the journal.
-void SweepLeftovers() {
+void SweepLeftovers(const char* folder) {
     std::array<const char*, kSavedNames.size() + 1> names;
     std::copy(kSavedNames.begin(), kSavedNames.end(), names.begin());
     names.back() = kSaveJournalName;
-    RemoveLeftoverTempFiles(names.data(), static_cast<int>(names.size()));
+    RemoveLeftoverTempFiles(names.data(), static_cast<int>(names.size()), folder);
 }
 
 // The state of one file of a whole journal.
@@ -300,7 +316,7 @@ struct Found {
 // Puts in place the temporary files of a whole journal still there, then
 // removes them and the journal.  False with *error when a file could not be
 // put in place; then everything stays for the next open.
-bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
+bool CompleteSave(const char* folder, const std::vector<ReadEntry>& entries, std::string* error) {
     std::vector<Found> found;
     const char* changed = nullptr;
     for (const ReadEntry& entry : entries) {
@@ -309,11 +325,12 @@ bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
             continue;
         }
         Digest on_disk;
-        bool exists = DigestFile(entry.name.c_str(), &on_disk);
+        bool exists = DigestFile(PathOf(folder, entry.name).c_str(), &on_disk);
+        std::string temp_path = PathOf(folder, entry.temp);
         Digest temp;
         Found f;
         f.placed = exists && on_disk == entry.bytes;
-        f.temp = IsOwnRegularFile(entry.temp.c_str()) && DigestFile(entry.temp.c_str(), &temp) &&
+        f.temp = IsOwnRegularFile(temp_path.c_str()) && DigestFile(temp_path.c_str(), &temp) &&
                  temp == entry.bytes;
         f.changed = !f.placed && (!f.temp || (exists && !entry.any_old && on_disk != entry.old));
         if (f.changed && changed == nullptr) {
@@ -330,7 +347,7 @@ bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
     if (!any_placed && !any_temp) {
         // The save failed and put its set back, but was cut off before it
         // removed the journal.
-        RemoveSaveJournal();
+        RemoveSaveJournal(folder);
         Report("%s", kRolledBack);
         return true;
     }
@@ -338,10 +355,10 @@ bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
         // Another hand wrote the set since it was cut off: left as it is.
         for (size_t k = 0; k < entries.size(); ++k) {
             if (found[k].temp) {
-                RemoveFile(entries[k].temp.c_str());
+                RemoveFile(PathOf(folder, entries[k].temp).c_str());
             }
         }
-        RemoveSaveJournal();
+        RemoveSaveJournal(folder);
         Report(
             "an interrupted save was not completed: %s was changed after it; the folder is "
             "left as it is",
@@ -356,8 +373,9 @@ bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
         }
         const char* name = entries[k].name.c_str();
         OutputFile& file = out[static_cast<size_t>(count)];
-        bool written = OpenOutputFile(file, name);
-        if (written && (!CopyInto(entries[k].temp.c_str(), file) || !FinishOutputFile(file))) {
+        bool written = OpenOutputFile(file, folder, name);
+        if (written &&
+            (!CopyInto(PathOf(folder, entries[k].temp).c_str(), file) || !FinishOutputFile(file))) {
             int why = errno;
             AbandonOutputFile(file);
             errno = why;
@@ -395,26 +413,28 @@ bool CompleteSave(const std::vector<ReadEntry>& entries, std::string* error) {
     }
     for (size_t k = 0; k < entries.size(); ++k) {
         if (found[k].temp) {
-            RemoveFile(entries[k].temp.c_str());
+            RemoveFile(PathOf(folder, entries[k].temp).c_str());
         }
     }
-    RemoveSaveJournal();
+    RemoveSaveJournal(folder);
     Report("an interrupted save was completed: the folder holds the pair it saved");
     return true;
 }
 
 }  // namespace
 
-bool WriteSaveJournal(std::span<const JournalEntry> entries) {
+bool WriteSaveJournal(const char* folder, std::span<const JournalEntry> entries) {
     std::string text(kJournalHeader);
     for (const JournalEntry& entry : entries) {
         const char* name = entry.file->name;
-        const char* temp = entry.file->temp;
+        std::string_view temp = NameInFolder(folder, entry.file->temp);
         text += std::to_string(std::strlen(name)) + " " + name + " ";
         if (entry.file->in_place) {
             text += "- ";
         } else {
-            text += std::to_string(std::strlen(temp)) + " " + temp + " ";
+            text += std::to_string(temp.size()) + " ";
+            text += temp;
+            text += " ";
         }
         Digest bytes = DigestOf(entry.bytes);
         AppendDigest(text, &bytes);
@@ -428,7 +448,7 @@ bool WriteSaveJournal(std::span<const JournalEntry> entries) {
     text += kJournalEnd;
     text += end;
     OutputFile journal;
-    if (!OpenOutputFile(journal, kSaveJournalName)) {
+    if (!OpenOutputFile(journal, folder, kSaveJournalName)) {
         return false;
     }
     if (!WriteOutputFile(journal, text.data(), text.size())) {
@@ -443,48 +463,48 @@ bool WriteSaveJournal(std::span<const JournalEntry> entries) {
     }
     if (!SyncOutputFolders(&path)) {
         int error = errno;
-        RemoveSaveJournal();
+        RemoveSaveJournal(folder);
         errno = error;
         return false;
     }
     return true;
 }
 
-bool RemoveSaveJournal() {
-    return RemoveFile(kSaveJournalName);
+bool RemoveSaveJournal(const char* folder) {
+    return RemoveFile(PathOf(folder, kSaveJournalName).c_str());
 }
 
-bool RecoverInterruptedSave(std::string* error) {
+bool RecoverInterruptedSave(const char* folder, std::string* error) {
     error->clear();
     std::vector<ReadEntry> entries;
-    JournalState state = ReadJournal(&entries);
+    JournalState state = ReadJournal(folder, &entries);
     if (state == JournalState::kUnreadable) {
         *error = kSaveJournalName;
         *error += kUnreadableJournal;
         *error += kSaveJournalName;
         return false;
     }
-    if (state == JournalState::kWhole && !CompleteSave(entries, error)) {
+    if (state == JournalState::kWhole && !CompleteSave(folder, entries, error)) {
         return false;
     }
-    SweepLeftovers();
+    SweepLeftovers(folder);
     return true;
 }
 
-bool RecoverInterruptedSaveLocked(std::string* error) {
+bool RecoverInterruptedSaveLocked(const char* folder, std::string* error) {
     FolderLock lock;
-    LockFolder(lock, ".", false);
-    bool recovered = RecoverInterruptedSave(error);
+    LockFolder(lock, folder, false);
+    bool recovered = RecoverInterruptedSave(folder, error);
     UnlockFolder(lock);
     return recovered;
 }
 
-bool RecoverJournalledSave(std::string* error) {
+bool RecoverJournalledSave(const char* folder, std::string* error) {
     error->clear();
-    if (!PathExists(kSaveJournalName) && errno == ENOENT) {
+    if (!PathExists(PathOf(folder, kSaveJournalName).c_str()) && errno == ENOENT) {
         return true;
     }
-    return RecoverInterruptedSaveLocked(error);
+    return RecoverInterruptedSaveLocked(folder, error);
 }
 
 }  // namespace tarnwick::inspect

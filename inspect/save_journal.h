@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "output_set.h"
 #include "platform.h"
 
 namespace tarnwick::inspect {
@@ -40,29 +41,32 @@ struct JournalEntry {
     const std::string* replaced;  // the bytes it replaces; null when any may be there
 };
 
-// Writes the journal of a set of finished files and makes it durable,
-// before the first of them is placed; false (errno set) when it cannot be,
-// and then no journal is left.
-bool WriteSaveJournal(std::span<const JournalEntry> entries);
+// Every function here works in folder: null or "" for the current one.  A
+// journal names the files by their names in the folder.
+
+// Writes the journal of a set of finished files of folder and makes it
+// durable, before the first of them is placed; false (errno set) when it
+// cannot be, and then no journal is left.
+bool WriteSaveJournal(const char* folder, std::span<const JournalEntry> entries);
 
 // Removes the journal, once its set is placed and the folder flushed, or
 // put back after a failure; false (errno set) when it could not be.
-bool RemoveSaveJournal();
+bool RemoveSaveJournal(const char* folder);
 
 // Completes or drops a save that was cut off, and removes the temporary
 // files that saves left; the caller holds the folder's lock (or could not
 // take it).  False, with *error saying why, when a journal is there that
 // does not read whole, or a completion that was begun failed: the journal
 // and the temporary files then stay, for the next open or the user.
-bool RecoverInterruptedSave(std::string* error);
+bool RecoverInterruptedSave(const char* folder, std::string* error);
 
 // RecoverInterruptedSave with the folder's lock taken for the time it takes.
-bool RecoverInterruptedSaveLocked(std::string* error);
+bool RecoverInterruptedSaveLocked(const char* folder, std::string* error);
 
 // RecoverInterruptedSaveLocked, but only when a journal is there: for check,
 // which otherwise reads the folder under a shared lock and writes nothing,
 // so that it never waits for another reader.
-bool RecoverJournalledSave(std::string* error);
+bool RecoverJournalledSave(const char* folder, std::string* error);
 
 }  // namespace tarnwick::inspect
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "console.h"
-#include "platform.h"
+#include "output_set.h"
 #include "player_database.h"
 
 namespace tarnwick {
@@ -18,28 +18,29 @@ constexpr int kDataFileCapacity = 1 + kTeamCount;
 OutputFile outputs[kDataFileCapacity];
 int output_count = 0;
 
-// Opens, writes and finishes one data file, with the messages of a failure.
-// announce prints the progress line once the file is open; write_body
-// writes the bytes to output and says whether all were written.
+// Opens, writes and finishes the data file name in folder, with the
+// messages of a failure.  announce prints the progress line once the file
+// is open; write_body writes the bytes to output and says whether all were
+// written.
 template <typename Announce, typename WriteBody>
-int WriteDataFile(const char* path, Announce announce, WriteBody write_body) {
+int WriteDataFile(const char* folder, const char* name, Announce announce, WriteBody write_body) {
     // A run writes at most one file per team and the player file; a caller
     // that writes more without placing or abandoning them gets a failure,
     // never a write past the table.
     if (output_count == kDataFileCapacity) {
-        Print(MessageId::kOpenError, path);
+        Print(MessageId::kOpenError, name);
         return 0;
     }
     OutputFile& output = outputs[output_count];
-    if (!OpenOutputFile(output, path)) {
-        Print(MessageId::kOpenError, path);
+    if (!OpenOutputFile(output, folder, name)) {
+        Print(MessageId::kOpenError, name);
         return 0;
     }
     ++output_count;
     announce();
     if (!write_body(output) || !FinishOutputFile(output)) {
         AbandonOutputFile(output);
-        Print(MessageId::kWriteError, path);
+        Print(MessageId::kWriteError, name);
         return 0;
     }
     return 1;
@@ -76,20 +77,20 @@ bool WritePlayerRecords(OutputFile& output) {
 
 }  // namespace
 
-bool SavePlayerFile(const char* path) {
+bool SavePlayerFile(const char* name, const char* folder) {
     int total = 0;
     for (int t = 0; t < kTeamCount; ++t) {
         total += database.team_player_count[t];
     }
-    auto announce = [&] { Print(MessageId::kSaving, path); };
-    if (!WriteDataFile(path, announce, WritePlayerRecords)) {
+    auto announce = [&] { Print(MessageId::kSaving, name); };
+    if (!WriteDataFile(folder, name, announce, WritePlayerRecords)) {
         return false;
     }
     Print(MessageId::kWroteOut, total, kPlayerRecordSize);
     return true;
 }
 
-bool SaveTeamFiles() {
+bool SaveTeamFiles(const char* folder) {
     static uint8_t team_file[kTeamFileSize];
     for (int t = 0; t < kTeamCount; ++t) {
         if (!IsTeamLoaded(t)) {
@@ -102,7 +103,7 @@ bool SaveTeamFiles() {
         auto write_body = [&](OutputFile& output) {
             return WriteOutputFile(output, team_file, kTeamFileSize);
         };
-        if (!WriteDataFile(name, announce, write_body)) {
+        if (!WriteDataFile(folder, name, announce, write_body)) {
             return false;
         }
     }

@@ -18,15 +18,19 @@ namespace tarnwick {
 void EncodePlayerRecord(const PlayerRecord& record, uint8_t out[kPlayerRecordSize]);
 void EncodeTeamFile(const TeamRecord& record, uint8_t out[kTeamFileSize]);
 
-// The player data file, written into the current folder.
+// The player data file's name.
 inline constexpr const char* kPlayerDataFileName = "tarnwickplyr.dat";
 
-// Every team player, teams in index order.  True when written.
-bool SavePlayerFile(const char* path);
+// The writers write into folder: null or "" for the current folder.  Their
+// messages name the files by their names alone, as the user knows them.
+
+// Every team player, teams in index order, into the file name.  True when
+// written.
+bool SavePlayerFile(const char* name, const char* folder = nullptr);
 
 // One file per loaded team.  True when all are written, false at the first
 // failure.
-bool SaveTeamFiles();
+bool SaveTeamFiles(const char* folder = nullptr);
 
 // Puts every data file written so far in place.  True when done; false when
 // one could not be, reported as a failure to write it, with the previous

@@ -7,13 +7,14 @@
 // on the size of the file.  The rules are applied here to the file's raw
 // bytes, so every system reads an input alike; a tool that holds a file's
 // bytes already has them read by the same rules, with no file opened.
-// Output files are the platform layer's (platform.h).
+// Output files and sets of them are output_set.h's.
 #ifndef TARNWICK_FILE_IO_H
 #define TARNWICK_FILE_IO_H
 
 #include <cstddef>
 #include <string_view>
 
+#include "output_set.h"
 #include "platform.h"
 
 namespace tarnwick {

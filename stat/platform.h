@@ -10,26 +10,21 @@
 // system's text form: as it is on POSIX, every LF as CR LF on Windows.
 //
 // OutputFile writes a data file so that a failure never leaves it
-// truncated, and a set of them so that a failure leaves the set as it was:
-// each regular file (or missing one) is written to a temporary file in the
-// same folder and flushed to disk (FinishOutputFile); once every file of the
-// set is finished, PlaceOutputFiles moves them onto their names, and puts
-// back the files already replaced when one move fails.  An existing file
-// that is not a regular file (a device, a FIFO another program reads) is
-// written in place; opening it never waits, so a FIFO without a reader fails
-// to open.  On POSIX a symbolic link is followed, so the file it points to is
-// the one replaced, but only a link owned by the user running the tool or by
-// the owner of the folder that holds it (the rule the kernel applies in
-// shared folders): any other link fails to open.  A replaced file keeps its
-// permission bits, never a setuid, setgid or sticky bit.  On Windows the
-// link itself is replaced.  A file that cannot be opened for writing
-// (read-only, a folder, held open without sharing by another program) fails
-// to open and is left alone.  Every write, flush and close is checked.  A
-// move is durable once the folder's record of it is on disk too: on Windows
-// each move is written through; on POSIX the folders that files were moved
-// into are flushed together by SyncOutputFolders, once per run (a folder
-// flush costs about as much as a file's, and a run moves its 31 files into
-// one folder).
+// truncated, and a set of them so that a failure leaves the set as it was
+// (output_set.h: the policy, on the calls here).  A regular file (or a
+// missing one) is written to a temporary file in the same folder.  An
+// existing file that is not a regular file (a device, a FIFO another
+// program reads) is written in place; opening it never waits, so a FIFO
+// without a reader fails to open.  On POSIX a symbolic link is followed, so
+// the file it points to is the one replaced, but only a link owned by the
+// user running the tool or by the owner of the folder that holds it (the
+// rule the kernel applies in shared folders): any other link fails to open.
+// A replaced file keeps its permission bits, never a setuid, setgid or
+// sticky bit.  On Windows the link itself is replaced.  A file that cannot
+// be opened for writing (read-only, a folder, held open without sharing by
+// another program) fails to open and is left alone.  Every write, flush and
+// close is checked.  On Windows each move is written through to disk, so a
+// folder's flush has nothing left to do; on POSIX the folder is flushed.
 //
 // A temporary file (the one a data file is written to, the second name of
 // a replaced file) is named ".NAME.tarnwick-" and six letters or digits
@@ -125,8 +120,10 @@ enum class FileKind { kRegular, kFolder, kOther };
 // What an open file is, and its size in bytes; false on failure.
 bool DescribeOpenFile(NativeFile file, FileKind* kind, int64_t* size);
 
-// Makes path the current folder; false when that fails.
-bool ChangeFolder(const char* path);
+// True when path is a folder whose files can be opened by their paths in
+// it; false with errno saying why (ENOTDIR for anything but a folder) when
+// it is not.
+bool CanEnterFolder(const char* path);
 
 // What a path names, links followed; false when nothing can be found there.
 bool DescribePath(const char* path, FileKind* kind);
@@ -147,68 +144,96 @@ struct OutputFile {
     bool in_place;            // an existing non-regular file, written directly
     bool finished;            // flushed and closed, waiting to be placed
     bool existed;             // a file was at target when this one was placed
-    char name[kPathMax];      // the path as given, for messages
+    char name[kPathMax];      // the name as given, for messages
     char target[kPathMax];    // the file finally replaced, links followed
     char temp[kPathMax];      // the temporary file while it is written; "" when none
     char previous[kPathMax];  // while a set is placed: a second name of the file replaced
 };
 
-// False when the file cannot be opened for writing; nothing is left behind.
-bool OpenOutputFile(OutputFile& file, const char* path);
-
-// Where each system's OpenOutputFile starts: nothing open, the path kept for
-// messages; false (ENAMETOOLONG) when it is too long to keep.
-inline bool StartOutputFile(OutputFile& file, const char* path) {
-    file.file = kNoFile;
-    file.in_place = false;
-    file.finished = false;
-    file.existed = false;
-    file.temp[0] = '\0';
-    file.previous[0] = '\0';
-    if (std::strlen(path) >= kPathMax) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    std::strcpy(file.name, path);
-    return true;
-}
+// Opens the file at path for writing, file.name already given and the rest
+// of file cleared: the temporary file beside it, or the file itself when it
+// is written in place.  False when it cannot be opened for writing; nothing
+// is left behind.
+bool OpenOutputTarget(OutputFile& file, const char* path);
 
 // False when the bytes could not all be written.
 bool WriteOutputFile(OutputFile& file, const void* data, size_t size);
 
-// Flushes and closes the file, ready to be placed; false on any failure, and
-// then the temporary file is gone.  A file written in place is complete now.
-bool FinishOutputFile(OutputFile& file);
+// Flushes a written file's bytes to disk; false (errno set) when that fails.
+bool FlushToDisk(NativeFile file);
 
-// Moves finished files onto their names, in order.  False when one move
-// fails: *failed is its index, the files moved before it are put back as
-// they were (a file that was not there is removed again), and no temporary
-// file is left.  Either way every file is closed and done with.
-bool PlaceOutputFiles(OutputFile* files, int count, int* failed);
+// Closes a written file; false (errno set) when that fails, and then the
+// bytes may be lost.
+bool CloseWrittenFile(NativeFile file);
 
-// FinishOutputFile and PlaceOutputFiles for one file.
-bool CommitOutputFile(OutputFile& file);
+// While an InterruptHold is held, the interruption handler waits, and the
+// table of temporary files it removes may be changed.  Held and released
+// on one thread; holds may nest.
+struct InterruptHold {
+    alignas(8) unsigned char saved[128];  // what the system had before the hold
+};
+void HoldInterrupts(InterruptHold& hold);
+void ReleaseInterrupts(InterruptHold& hold);
 
-// Closes and removes the temporary file after a failure.
-void AbandonOutputFile(OutputFile& file);
+// Gives the file that a move is about to replace a second name of the
+// temporary form, in out, so that it can be put back; false, out "", when
+// none could be made (a file system without hard links), and the move
+// then goes ahead without one.  Interrupts must be held.
+bool KeepPreviousFile(const char* target, char* out);
 
-// Makes durable every move that PlaceOutputFiles has made since the last
-// call.  False when a folder could not be flushed, with *failed the path (as
-// given to OpenOutputFile) of the last file moved into it.
-bool SyncOutputFolders(const char** failed);
+// Moves from onto to, replacing what is there (a link itself, not what it
+// names); false with errno set on failure.
+bool MoveOnto(const char* from, const char* to);
 
-// True when name, in the current folder, is a file a run of this user could
-// have made: a regular file (not a link, a folder or a device) owned by the
-// user running the tool.  False also when that cannot be told.
-bool IsOwnRegularFile(const char* name);
+// The file's temporary file is gone or moved onto its name: no longer one
+// for the interruption handler to remove.  Interrupts must be held.
+void ForgetTempFile(OutputFile& file);
 
-// The temporary files of the data files named in the current folder that
-// earlier runs left behind when they were killed: exactly the names
-// OpenOutputFile gives them, of files IsOwnRegularFile takes, nothing else,
-// are removed.  Names of the form used before the
+// Removes the file's temporary file, if any.  Interrupts must be held.
+void RemoveTempFile(OutputFile& file);
+
+// Makes the moves into a folder durable; false when that fails.
+bool SyncFolder(const char* folder);
+
+// The length of path's folder part, up to its last separator (or, on
+// Windows, a drive's colon) included; 0 when it has none.
+size_t FolderPartLength(const char* path);
+
+// The path of name in folder (null or "": the current folder, and the path
+// is name itself) into out, kPathMax bytes; false (ENAMETOOLONG) when it
+// does not fit.
+inline bool PathInFolder(const char* folder, const char* name, char* out) {
+    size_t folder_length = folder == nullptr ? 0 : std::strlen(folder);
+    // A folder that ends in a separator (or, on Windows, a drive's colon)
+    // takes the name as it is; any other gets a separator between.
+    bool separate = folder_length > 0 && FolderPartLength(folder) != folder_length;
+    size_t name_length = std::strlen(name);
+    if (folder_length + (separate ? 1 : 0) + name_length >= kPathMax) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    if (folder_length > 0) {
+        std::memcpy(out, folder, folder_length);
+    }
+    if (separate) {
+        out[folder_length++] = '/';
+    }
+    std::memcpy(out + folder_length, name, name_length + 1);
+    return true;
+}
+
+// True when the file at path is a file a run of this user could have made:
+// a regular file (not a link, a folder or a device) owned by the user
+// running the tool.  False also when that cannot be told.
+bool IsOwnRegularFile(const char* path);
+
+// The temporary files of the data files named in folder (null or "": the
+// current folder) that earlier runs left behind when they were killed:
+// exactly the names OpenOutputFile gives them, of files IsOwnRegularFile
+// takes, nothing else, are removed.  Names of the form used before the
 // marker (".NAME." and six characters) are a user's as far as anyone can
 // tell, and stay.
-void RemoveLeftoverTempFiles(const char* const* names, int count);
+void RemoveLeftoverTempFiles(const char* const* names, int count, const char* folder = nullptr);
 
 // What comes between a temporary file's ".NAME" and its random characters.
 inline constexpr std::string_view kTempMarker = ".tarnwick-";
@@ -250,7 +275,13 @@ struct FolderLock {
     NativeFile handle;  // kNoFile when not held
 };
 
-// Waits until the lock on folder is held, exclusively or shared.  False
+// A folder as a path to open: null or "" is the current folder, ".".
+inline const char* FolderToOpen(const char* folder) {
+    return folder == nullptr || folder[0] == '\0' ? "." : folder;
+}
+
+// Waits until the lock on folder (null or "": the current folder) is held,
+// exclusively or shared.  False
 // when the system cannot lock it (a folder that cannot be opened, a file
 // system without locks): the caller goes on without.
 bool LockFolder(FolderLock& lock, const char* folder, bool shared);

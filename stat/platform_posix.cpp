@@ -238,8 +238,17 @@ bool DescribeOpenFile(NativeFile file, FileKind* kind, int64_t* size) {
     return true;
 }
 
-bool ChangeFolder(const char* path) {
-    return chdir(path) == 0;
+bool CanEnterFolder(const char* path) {
+    // What chdir(2) would refuse: no folder there, or no right to search it.
+    struct stat info;
+    if (stat(path, &info) != 0) {
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return access(path, X_OK) == 0;
 }
 
 bool DescribePath(const char* path, FileKind* kind) {
@@ -256,17 +265,16 @@ bool PathExists(const char* path) {
     return lstat(path, &info) == 0 || errno != ENOENT;
 }
 
-namespace {
-
-// The length of the folder part of path, its last slash included.
-size_t FolderLength(const char* path) {
+size_t FolderPartLength(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
 }
 
+namespace {
+
 // The folder part of path as a path to open: "." for none.
 void CopyFolder(const char* path, char* out) {
-    size_t dir_len = FolderLength(path);
+    size_t dir_len = FolderPartLength(path);
     if (dir_len == 0) {
         std::strcpy(out, ".");
     } else {
@@ -317,7 +325,7 @@ bool ResolveLinks(const char* path, char* out) {
             continue;
         }
         // A relative link is relative to the folder that holds it.
-        size_t dir_len = FolderLength(out);
+        size_t dir_len = FolderPartLength(out);
         if (dir_len + static_cast<size_t>(n) >= kPathMax) {
             return false;
         }
@@ -329,39 +337,11 @@ bool ResolveLinks(const char* path, char* out) {
 
 // The temporary file's name: ".NAME.tarnwick-XXXXXX" beside the target.
 bool MakeTempName(const char* target, char* out) {
-    size_t dir_len = FolderLength(target);
+    size_t dir_len = FolderPartLength(target);
     int n =
         std::snprintf(out, kPathMax, "%.*s.%s%.*sXXXXXX", static_cast<int>(dir_len), target,
                       target + dir_len, static_cast<int>(kTempMarker.size()), kTempMarker.data());
     return n > 0 && static_cast<size_t>(n) < kPathMax;
-}
-
-// A second name of the same form for the file a move replaces, so that it
-// can be put back; false when none could be made (a file system without hard
-// links), and the move then goes ahead without one.
-bool KeepPreviousFile(const char* target, char* out) {
-    static uint32_t state = static_cast<uint32_t>(getpid()) * 2654435761u;
-    constexpr char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (!MakeTempName(target, out)) {
-            return false;
-        }
-        char* suffix = out + std::strlen(out) - kTempSuffixLength;
-        for (size_t k = 0; k < kTempSuffixLength; ++k) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            suffix[k] = kCharacters[state % (sizeof kCharacters - 1)];
-        }
-        if (link(target, out) == 0) {
-            return true;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    out[0] = '\0';
-    return false;
 }
 
 mode_t NewFileMode() {
@@ -381,47 +361,6 @@ int OpenFolder(const char* folder) {
         fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
-}
-
-// Flushes a folder, so that the renames of files into it are on disk too.
-bool SyncFolder(const char* folder) {
-    int fd = OpenFolder(folder);
-    if (fd < 0) {
-        return false;
-    }
-    bool synced = fsync(fd) == 0;
-    return CloseChecked(fd) && synced;
-}
-
-// A folder that files were renamed into since it was last flushed.
-struct PendingFolder {
-    char folder[kPathMax];     // as a path to open: "." for the current folder
-    char last_name[kPathMax];  // the last file renamed into it, as the caller named it
-};
-// A run writes into one folder unless links lead elsewhere; past this many
-// folders a rename's folder is flushed at once.
-constexpr int kPendingCapacity = 4;
-PendingFolder pending[kPendingCapacity];
-int pending_count = 0;
-
-// Remembers that the file was renamed into its folder; false when the folder
-// had to be flushed at once and that failed.
-bool NoteRename(const OutputFile& file) {
-    char folder[kPathMax];
-    CopyFolder(file.target, folder);
-    int k = 0;
-    while (k < pending_count && std::strcmp(pending[k].folder, folder) != 0) {
-        ++k;
-    }
-    if (k == kPendingCapacity) {
-        return SyncFolder(folder);
-    }
-    if (k == pending_count) {
-        std::strcpy(pending[k].folder, folder);
-        ++pending_count;
-    }
-    std::strcpy(pending[k].last_name, file.name);
-    return true;
 }
 
 // The temporary files that exist now, for the interruption handler, which
@@ -467,16 +406,9 @@ void InstallInterruptHandler() {
 
 // Holds the interruptions back while it lives.
 struct InterruptsHeld {
-    sigset_t before;
-    InterruptsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal_number : kInterrupts) {
-            sigaddset(&held, signal_number);
-        }
-        sigprocmask(SIG_BLOCK, &held, &before);
-    }
-    ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    InterruptHold hold;
+    InterruptsHeld() { HoldInterrupts(hold); }
+    ~InterruptsHeld() { ReleaseInterrupts(hold); }
 };
 
 // Makes the temporary file and notes its name; signals must be held.
@@ -504,21 +436,88 @@ void ForgetLiveTemp(const char* temp) {
     }
 }
 
-// Removes the file's temporary file, if any; signals must be held.
-void RemoveTemp(OutputFile& file) {
+}  // namespace
+
+void HoldInterrupts(InterruptHold& hold) {
+    static_assert(sizeof(sigset_t) <= sizeof hold.saved, "a signal mask fits a hold");
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : kInterrupts) {
+        sigaddset(&held, signal_number);
+    }
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &held, &before);
+    std::memcpy(hold.saved, &before, sizeof before);
+}
+
+void ReleaseInterrupts(InterruptHold& hold) {
+    sigset_t before;
+    std::memcpy(&before, hold.saved, sizeof before);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void ForgetTempFile(OutputFile& file) {
+    ForgetLiveTemp(file.temp);
+    file.temp[0] = '\0';
+}
+
+void RemoveTempFile(OutputFile& file) {
     if (file.temp[0] != '\0') {
         unlink(file.temp);
-        ForgetLiveTemp(file.temp);
-        file.temp[0] = '\0';
+        ForgetTempFile(file);
     }
 }
 
-}  // namespace
+// A second name of the same form for the file a move replaces, so that it
+// can be put back; false when none could be made (a file system without hard
+// links), and the move then goes ahead without one.
+bool KeepPreviousFile(const char* target, char* out) {
+    static uint32_t state = static_cast<uint32_t>(getpid()) * 2654435761u;
+    constexpr char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!MakeTempName(target, out)) {
+            return false;
+        }
+        char* suffix = out + std::strlen(out) - kTempSuffixLength;
+        for (size_t k = 0; k < kTempSuffixLength; ++k) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            suffix[k] = kCharacters[state % (sizeof kCharacters - 1)];
+        }
+        if (link(target, out) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    out[0] = '\0';
+    return false;
+}
 
-bool OpenOutputFile(OutputFile& file, const char* path) {
-    if (!StartOutputFile(file, path)) {
+bool MoveOnto(const char* from, const char* to) {
+    return rename(from, to) == 0;
+}
+
+bool SyncFolder(const char* folder) {
+    int fd = OpenFolder(folder);
+    if (fd < 0) {
         return false;
     }
+    bool synced = fsync(fd) == 0;
+    return CloseChecked(fd) && synced;
+}
+
+bool FlushToDisk(NativeFile file) {
+    return fsync(Descriptor(file)) == 0;
+}
+
+bool CloseWrittenFile(NativeFile file) {
+    return CloseChecked(Descriptor(file));
+}
+
+bool OpenOutputTarget(OutputFile& file, const char* path) {
     if (!ResolveLinks(path, file.target)) {
         return false;
     }
@@ -571,7 +570,12 @@ bool OpenOutputFile(OutputFile& file, const char* path) {
     }
     file.file = fd;
     if (fchmod(fd, mode) != 0) {
-        AbandonOutputFile(file);
+        int error = errno;
+        close(fd);
+        file.file = kNoFile;
+        InterruptsHeld held;
+        RemoveTempFile(file);
+        errno = error;
         return false;
     }
     return true;
@@ -581,125 +585,30 @@ bool WriteOutputFile(OutputFile& file, const void* data, size_t size) {
     return WriteAll(Descriptor(file.file), static_cast<const char*>(data), size);
 }
 
-bool FinishOutputFile(OutputFile& file) {
-    int fd = Descriptor(file.file);
-    if (!file.in_place && fsync(fd) != 0) {
-        AbandonOutputFile(file);
-        return false;
-    }
-    file.file = kNoFile;
-    if (!CloseChecked(fd)) {
-        AbandonOutputFile(file);
-        return false;
-    }
-    file.finished = true;
-    return true;
-}
-
-bool PlaceOutputFiles(OutputFile* files, int count, int* failed) {
-    InterruptsHeld held;
-    int placed = 0;
-    bool moved = true;
-    for (; placed < count; ++placed) {
-        OutputFile& file = files[placed];
-        if (file.in_place) {
-            continue;
-        }
-        struct stat st;
-        file.existed = lstat(file.target, &st) == 0;
-        if (file.existed) {
-            KeepPreviousFile(file.target, file.previous);
-        }
-        if (rename(file.temp, file.target) != 0) {
-            moved = false;
-            break;
-        }
-        ForgetLiveTemp(file.temp);
-        file.temp[0] = '\0';
-        NoteRename(file);
-    }
-    int error = errno;
-    if (!moved) {
-        *failed = placed;
-        // Back to the files that were there: each kept one goes back on its
-        // name, and a file that was not there before is removed.
-        for (int k = placed - 1; k >= 0; --k) {
-            OutputFile& file = files[k];
-            if (file.in_place) {
-                continue;
-            }
-            if (file.previous[0] != '\0') {
-                if (rename(file.previous, file.target) == 0) {
-                    file.previous[0] = '\0';
-                }
-            } else if (!file.existed) {
-                unlink(file.target);
-            }
-            NoteRename(file);
-        }
-    }
-    for (int k = 0; k < count; ++k) {
-        OutputFile& file = files[k];
-        RemoveTemp(file);
-        if (file.previous[0] != '\0') {
-            unlink(file.previous);
-            file.previous[0] = '\0';
-        }
-        file.finished = false;
-    }
-    errno = error;
-    return moved;
-}
-
-bool CommitOutputFile(OutputFile& file) {
-    int failed = 0;
-    return FinishOutputFile(file) && PlaceOutputFiles(&file, 1, &failed);
-}
-
-void AbandonOutputFile(OutputFile& file) {
-    if (file.file != kNoFile) {
-        close(Descriptor(file.file));
-        file.file = kNoFile;
-    }
-    InterruptsHeld held;
-    RemoveTemp(file);
-    file.finished = false;
-}
-
-bool SyncOutputFolders(const char** failed) {
-    bool synced = true;
-    for (int k = 0; k < pending_count && synced; ++k) {
-        if (!SyncFolder(pending[k].folder)) {
-            *failed = pending[k].last_name;
-            synced = false;
-        }
-    }
-    pending_count = 0;
-    return synced;
-}
-
-bool IsOwnRegularFile(const char* name) {
+bool IsOwnRegularFile(const char* path) {
     // Never a link, a folder, or a file of another user in a shared folder.
     struct stat info;
-    return lstat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+    return lstat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
 }
 
-void RemoveLeftoverTempFiles(const char* const* names, int count) {
-    DIR* folder = opendir(".");
-    if (folder == nullptr) {
+void RemoveLeftoverTempFiles(const char* const* names, int count, const char* folder) {
+    DIR* listing = opendir(FolderToOpen(folder));
+    if (listing == nullptr) {
         return;
     }
-    while (const struct dirent* entry = readdir(folder)) {
-        if (IsTempNameOfAny(entry->d_name, names, count) && IsOwnRegularFile(entry->d_name)) {
-            unlink(entry->d_name);
+    while (const struct dirent* entry = readdir(listing)) {
+        char path[kPathMax];
+        if (IsTempNameOfAny(entry->d_name, names, count) &&
+            PathInFolder(folder, entry->d_name, path) && IsOwnRegularFile(path)) {
+            unlink(path);
         }
     }
-    closedir(folder);
+    closedir(listing);
 }
 
 bool LockFolder(FolderLock& lock, const char* folder, bool shared) {
     lock.handle = kNoFile;
-    int fd = OpenFolder(folder);
+    int fd = OpenFolder(FolderToOpen(folder));
     if (fd < 0) {
         return false;
     }

@@ -314,13 +314,18 @@ bool DescribeOpenFile(NativeFile file, FileKind* kind, int64_t* size) {
     return true;
 }
 
-bool ChangeFolder(const char* path) {
+bool CanEnterFolder(const char* path) {
     wchar_t wide[kPathMax];
     if (!WidePath(path, wide)) {
         return false;
     }
-    if (!SetCurrentDirectoryW(wide)) {
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
         SetErrnoFromLastError();
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        errno = ENOTDIR;
         return false;
     }
     return true;
@@ -353,11 +358,7 @@ bool PathExists(const char* path) {
     return errno != ENOENT;
 }
 
-namespace {
-
-// The length of the folder part of path, up to its last separator or drive
-// colon.
-size_t FolderLength(const char* path) {
+size_t FolderPartLength(const char* path) {
     size_t length = 0;
     for (size_t k = 0; path[k] != '\0'; ++k) {
         if (IsPathSeparator(path[k]) || path[k] == ':') {
@@ -366,6 +367,8 @@ size_t FolderLength(const char* path) {
     }
     return length;
 }
+
+namespace {
 
 // The characters of a temporary name's random part here: Windows names
 // are alike in either case, so one case is drawn.
@@ -391,7 +394,7 @@ uint64_t NextRandom() {
 // A fresh temporary name for target, with a suffix drawn at random; false
 // (ENAMETOOLONG) when it does not fit.
 bool MakeTempName(const char* target, char* out) {
-    size_t dir_len = FolderLength(target);
+    size_t dir_len = FolderPartLength(target);
     char suffix[kTempSuffixLength + 1];
     uint64_t bits = NextRandom();
     for (size_t k = 0; k < kTempSuffixLength; ++k) {
@@ -448,11 +451,9 @@ void InstallInterruptHandler() {
 
 // Keeps the console control handler waiting while it lives.
 struct InterruptsHeld {
-    InterruptsHeld() {
-        InstallInterruptHandler();
-        EnterCriticalSection(&live_guard);
-    }
-    ~InterruptsHeld() { LeaveCriticalSection(&live_guard); }
+    InterruptHold hold;
+    InterruptsHeld() { HoldInterrupts(hold); }
+    ~InterruptsHeld() { ReleaseInterrupts(hold); }
     InterruptsHeld(const InterruptsHeld&) = delete;
     InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 };
@@ -508,17 +509,31 @@ void DeleteNamed(const char* path) {
     }
 }
 
-// Removes the file's temporary file, if any; interrupts must be held.
-void RemoveTemp(OutputFile& file) {
+}  // namespace
+
+// A critical section lets its owner enter again, so holds nest.
+void HoldInterrupts(InterruptHold&) {
+    InstallInterruptHandler();
+    EnterCriticalSection(&live_guard);
+}
+
+void ReleaseInterrupts(InterruptHold&) {
+    LeaveCriticalSection(&live_guard);
+}
+
+void ForgetTempFile(OutputFile& file) {
+    ForgetLiveTemp(file.temp);
+    file.temp[0] = '\0';
+}
+
+void RemoveTempFile(OutputFile& file) {
     if (file.temp[0] != '\0') {
         DeleteNamed(file.temp);
-        ForgetLiveTemp(file.temp);
-        file.temp[0] = '\0';
+        ForgetTempFile(file);
     }
 }
 
-// Moves from onto to, replacing what is there (a link itself, not what it
-// names), written through to disk; false with errno set on failure.
+// Written through to disk, so the folder needs no flush of its own.
 bool MoveOnto(const char* from, const char* to) {
     wchar_t wide_from[kPathMax];
     wchar_t wide_to[kPathMax];
@@ -532,6 +547,8 @@ bool MoveOnto(const char* from, const char* to) {
     return true;
 }
 
+namespace {
+
 // Writes a copy's bytes to disk, so that a file put back from it is whole.
 bool FlushCopy(const wchar_t* path) {
     HANDLE handle =
@@ -543,11 +560,9 @@ bool FlushCopy(const wchar_t* path) {
     return CloseHandle(handle) != 0 && flushed;
 }
 
-// A second name, of the temporary form, for the file that a move is about
-// to replace, so that it can be put back: a hard link, or where the file
-// system has none (FAT) a copy.  False when neither could be made, and the
-// move then goes ahead without one, as on a POSIX file system without hard
-// links.  Interrupts must be held.
+}  // namespace
+
+// A hard link, or where the file system has none (FAT) a copy.
 bool KeepPreviousFile(const char* target, char* out) {
     wchar_t wide_target[kPathMax];
     if (!WidePath(target, wide_target)) {
@@ -585,12 +600,7 @@ bool KeepPreviousFile(const char* target, char* out) {
     return false;
 }
 
-}  // namespace
-
-bool OpenOutputFile(OutputFile& file, const char* path) {
-    if (!StartOutputFile(file, path)) {
-        return false;
-    }
+bool OpenOutputTarget(OutputFile& file, const char* path) {
     std::strcpy(file.target, path);
     wchar_t wide[kPathMax];
     if (!WidePath(file.target, wide)) {
@@ -638,91 +648,23 @@ bool WriteOutputFile(OutputFile& file, const void* data, size_t size) {
     return WriteAll(Handle(file.file), static_cast<const char*>(data), size);
 }
 
-bool FinishOutputFile(OutputFile& file) {
-    HANDLE handle = Handle(file.file);
-    if (!file.in_place && !FlushFileBuffers(handle)) {
+bool FlushToDisk(NativeFile file) {
+    if (!FlushFileBuffers(Handle(file))) {
         SetErrnoFromLastError();
-        AbandonOutputFile(file);
         return false;
     }
-    file.file = kNoFile;
-    if (!CloseHandle(handle)) {
-        SetErrnoFromLastError();
-        AbandonOutputFile(file);
-        return false;
-    }
-    file.finished = true;
     return true;
 }
 
-bool PlaceOutputFiles(OutputFile* files, int count, int* failed) {
-    InterruptsHeld held;
-    int placed = 0;
-    bool moved = true;
-    for (; placed < count; ++placed) {
-        OutputFile& file = files[placed];
-        if (file.in_place) {
-            continue;
-        }
-        file.existed = PathExists(file.target);
-        if (file.existed) {
-            KeepPreviousFile(file.target, file.previous);
-        }
-        if (!MoveOnto(file.temp, file.target)) {
-            moved = false;
-            break;
-        }
-        ForgetLiveTemp(file.temp);
-        file.temp[0] = '\0';
+bool CloseWrittenFile(NativeFile file) {
+    if (!CloseHandle(Handle(file))) {
+        SetErrnoFromLastError();
+        return false;
     }
-    int error = errno;
-    if (!moved) {
-        *failed = placed;
-        // Back to the files that were there: each kept one goes back on its
-        // name, and a file that was not there before is removed.
-        for (int k = placed - 1; k >= 0; --k) {
-            OutputFile& file = files[k];
-            if (file.in_place) {
-                continue;
-            }
-            if (file.previous[0] != '\0') {
-                if (MoveOnto(file.previous, file.target)) {
-                    file.previous[0] = '\0';
-                }
-            } else if (!file.existed) {
-                DeleteNamed(file.target);
-            }
-        }
-    }
-    for (int k = 0; k < count; ++k) {
-        OutputFile& file = files[k];
-        RemoveTemp(file);
-        if (file.previous[0] != '\0') {
-            DeleteNamed(file.previous);
-            file.previous[0] = '\0';
-        }
-        file.finished = false;
-    }
-    errno = error;
-    return moved;
+    return true;
 }
 
-bool CommitOutputFile(OutputFile& file) {
-    int failed = 0;
-    return FinishOutputFile(file) && PlaceOutputFiles(&file, 1, &failed);
-}
-
-void AbandonOutputFile(OutputFile& file) {
-    if (file.file != kNoFile) {
-        CloseHandle(Handle(file.file));
-        file.file = kNoFile;
-    }
-    InterruptsHeld held;
-    RemoveTemp(file);
-    file.finished = false;
-}
-
-bool SyncOutputFolders(const char**) {
+bool SyncFolder(const char*) {
     // Each move was written through to disk when it was made.
     return true;
 }
@@ -750,7 +692,7 @@ bool ReadTokenOwners(TokenOwners& owners) {
     return read;
 }
 
-// True when the file in the current folder is owned by one of owners; false
+// True when the file at name is owned by one of owners; false
 // also when its owner cannot be read.
 bool IsOwnedBy(const wchar_t* name, TokenOwners& owners) {
     PSID owner = nullptr;
@@ -768,9 +710,9 @@ bool IsOwnedBy(const wchar_t* name, TokenOwners& owners) {
 
 }  // namespace
 
-bool IsOwnRegularFile(const char* name) {
+bool IsOwnRegularFile(const char* path) {
     wchar_t wide[kPathMax];
-    if (!WidePath(name, wide)) {
+    if (!WidePath(path, wide)) {
         return false;
     }
     // Never a folder or a link, nor a file another user owns.
@@ -783,10 +725,15 @@ bool IsOwnRegularFile(const char* name) {
     return ReadTokenOwners(owners) && IsOwnedBy(wide, owners);
 }
 
-void RemoveLeftoverTempFiles(const char* const* names, int count) {
+void RemoveLeftoverTempFiles(const char* const* names, int count, const char* folder) {
+    char pattern[kPathMax];
+    wchar_t wide_pattern[kPathMax];
+    if (!PathInFolder(folder, "*", pattern) || !WidePath(pattern, wide_pattern)) {
+        return;
+    }
     WIN32_FIND_DATAW entry;
     HANDLE find =
-        FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+        FindFirstFileExW(wide_pattern, FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -796,8 +743,10 @@ void RemoveLeftoverTempFiles(const char* const* names, int count) {
                                 static_cast<int>(sizeof entry_name), nullptr, nullptr) == 0) {
             continue;
         }
-        if (IsTempNameOfAny(entry_name, names, count) && IsOwnRegularFile(entry_name)) {
-            DeleteFileW(entry.cFileName);
+        char path[kPathMax];
+        if (IsTempNameOfAny(entry_name, names, count) && PathInFolder(folder, entry_name, path) &&
+            IsOwnRegularFile(path)) {
+            DeleteNamed(path);
         }
     } while (FindNextFileW(find, &entry));
     FindClose(find);
@@ -904,7 +853,7 @@ bool Acquired(DWORD result, DWORD count) {
 bool LockFolder(FolderLock& lock, const char* folder, bool shared) {
     lock.handle = kNoFile;
     uint64_t key = 0;
-    if (!FolderKey(folder, &key)) {
+    if (!FolderKey(FolderToOpen(folder), &key)) {
         return false;
     }
     HeldFolderLock* record = nullptr;

@@ -85,7 +85,7 @@ void StageCut(const CutCase& c, const Pairs& p) {
     }
     inspect::JournalEntry entries[2] = {{&files[0], p.new_players, &p.old_players},
                                         {&files[1], p.new_teams, &p.old_teams}};
-    ASSERT_TRUE(inspect::WriteSaveJournal(entries));
+    ASSERT_TRUE(inspect::WriteSaveJournal(nullptr, entries));
     int failed = 0;
     if (c.moved > 0) {
         ASSERT_TRUE(PlaceOutputFiles(files, c.moved, &failed));
@@ -218,7 +218,7 @@ TEST(InspectSaveJournal, ASaveWithABakWrittenInPlaceIsCompleted) {
         entries[i] = {&files[i], *bytes[i], i < 2 ? nullptr : bytes[i - 2]};
     }
     ASSERT_TRUE(files[0].in_place);
-    ASSERT_TRUE(inspect::WriteSaveJournal(entries));
+    ASSERT_TRUE(inspect::WriteSaveJournal(nullptr, entries));
     int failed = 0;
     ASSERT_TRUE(PlaceOutputFiles(files, 3, &failed));
     ScratchFolder copy;

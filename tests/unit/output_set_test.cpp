@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "files.h"
+#include "output_set.h"
 #include "platform.h"
 
 namespace tarnwick {
@@ -20,6 +22,7 @@ using test::Exists;
 using test::ListFolder;
 using test::ReadFile;
 using test::ScratchDir;
+using test::ScratchFolder;
 using test::WriteFile;
 
 OutputFile outputs[3];
@@ -73,6 +76,74 @@ TEST(OutputSet, AllMovedReplaceTheOlderFilesAndKeepNoCopy) {
     EXPECT_EQ(ListFolder("."), (std::vector<std::string>{"a.dat", "b.dat"}));
     const char* unsynced = nullptr;
     EXPECT_TRUE(SyncOutputFolders(&unsynced));
+}
+
+// A set opened in a folder named by its path, from another current folder:
+// the files and their temporary files are the folder's, and the names kept
+// for messages are the names alone.
+TEST(OutputSet, AFolderNamedHoldsTheSetWhileTheNamesStayBare) {
+    ScratchDir here;
+    ScratchFolder folder;
+    const std::string leftover = ".a.dat.tarnwick-abc123";
+    ASSERT_TRUE(WriteFile(leftover, "here"));
+    ASSERT_TRUE(WriteFile(folder / leftover, "there"));
+    ASSERT_TRUE(WriteFile(folder / "a.dat", "older a"));
+    const char* names[] = {"a.dat", "b.dat"};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(OpenOutputFile(outputs[k], folder.path().c_str(), names[k])) << names[k];
+        EXPECT_STREQ(outputs[k].name, names[k]);
+        const std::string bytes = std::string("newer ") + names[k];
+        ASSERT_TRUE(WriteOutputFile(outputs[k], bytes.data(), bytes.size()));
+        ASSERT_TRUE(FinishOutputFile(outputs[k]));
+    }
+    EXPECT_EQ(ListFolder("."), std::vector<std::string>{leftover});
+
+    int failed = -1;
+    ASSERT_TRUE(PlaceOutputFiles(outputs, 2, &failed));
+    const char* unsynced = nullptr;
+    EXPECT_TRUE(SyncOutputFolders(&unsynced));
+    RemoveLeftoverTempFiles(names, 2, folder.path().c_str());
+
+    EXPECT_EQ(ReadFile(folder / "a.dat"), "newer a.dat");
+    EXPECT_EQ(ReadFile(folder / "b.dat"), "newer b.dat");
+    EXPECT_EQ(ListFolder(folder.path()), (std::vector<std::string>{"a.dat", "b.dat"}));
+    EXPECT_EQ(ListFolder("."), std::vector<std::string>{leftover});
+}
+
+TEST(OutputSet, ANameInAFolderIsJoinedOnce) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* path;  // null when it does not fit
+    };
+    // The longest path that fits, and one byte more.
+    const std::string longest(kPathMax - 3, 'f');
+    const std::string longest_path = longest + "/a";
+    const Case cases[] = {
+        {nullptr, "a.dat", "a.dat"},
+        {"", "a.dat", "a.dat"},
+        {"league", "a.dat", "league/a.dat"},
+        {"league/", "a.dat", "league/a.dat"},
+        {"/", "a.dat", "/a.dat"},
+#if defined(_WIN32)
+        {"league\\", "a.dat", "league\\a.dat"},
+        {"D:", "a.dat", "D:a.dat"},
+#endif
+        {longest.c_str(), "a", longest_path.c_str()},
+        {longest.c_str(), "ab", nullptr},
+    };
+    for (const Case& c : cases) {
+        char path[kPathMax];
+        errno = 0;
+        bool fits = PathInFolder(c.folder, c.name, path);
+        SCOPED_TRACE(std::string(c.folder == nullptr ? "(null)" : c.folder).substr(0, 20));
+        EXPECT_EQ(fits, c.path != nullptr);
+        if (fits && c.path != nullptr) {
+            EXPECT_STREQ(path, c.path);
+        } else {
+            EXPECT_EQ(errno, ENAMETOOLONG);
+        }
+    }
 }
 
 struct LockCase {
