@@ -60,6 +60,7 @@
 #include "save_journal.h"
 #include "sheet_layout.h"
 #include "sheet_reader.h"
+#include "whole_file.h"
 
 namespace tarnwick::inspect {
 
@@ -265,42 +266,34 @@ bool InputPath(const Input& input, char* path) {
     return false;
 }
 
+char* BytesRoom(void* context, size_t size) {
+    auto* bytes = static_cast<Bytes*>(context);
+    return Reserve(*bytes, size) ? bytes->data : nullptr;
+}
+
 bool ReadInput(Input& input) {
     char path[kPathMax];
     if (!InputPath(input, path)) {
         return false;
     }
-    NativeFile file = OpenRegularFile(path);
-    if (file == kNoFile) {
-        Report("%s: cannot open: %s", input.name, OpenFailureText(errno));
-        return false;
-    }
-    FileKind kind;
-    int64_t size = 0;
-    if (DescribeOpenFile(file, &kind, &size) && kind == FileKind::kRegular && size > 0 &&
-        static_cast<uint64_t>(size) < SIZE_MAX / 2) {
-        Reserve(input.raw, static_cast<size_t>(size) + 1);
-    }
-    for (;;) {
-        if (input.raw.size == input.raw.capacity && !Reserve(input.raw, input.raw.capacity + 1)) {
-            Report("%s: too large to hold in memory", input.name);
-            CloseFile(file);
+    size_t used = 0;
+    WholeFileStatus status = ReadWholeFileInto(path, SIZE_MAX / 2, {BytesRoom, &input.raw}, &used);
+    input.raw.size = used;
+    switch (status) {
+        case WholeFileStatus::kRead:
+            return true;
+        case WholeFileStatus::kNotOpened:
+            Report("%s: cannot open: %s", input.name, OpenFailureText(errno));
             return false;
-        }
-        ptrdiff_t n =
-            ReadSome(file, input.raw.data + input.raw.size, input.raw.capacity - input.raw.size);
-        if (n < 0) {
+        case WholeFileStatus::kNotRead:
             Report("%s: cannot read: %s", input.name, std::strerror(errno));
-            CloseFile(file);
             return false;
-        }
-        if (n == 0) {
+        case WholeFileStatus::kTooLarge:
+        case WholeFileStatus::kNoMemory:
             break;
-        }
-        input.raw.size += static_cast<size_t>(n);
     }
-    CloseFile(file);
-    return true;
+    Report("%s: too large to hold in memory", input.name);
+    return false;
 }
 
 void TakeFieldByte(FieldInteger& f, char c) {

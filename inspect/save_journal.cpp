@@ -37,6 +37,7 @@
 
 #include "export_run.h"
 #include "messages.h"
+#include "whole_file.h"
 
 namespace tarnwick::inspect {
 
@@ -282,18 +283,10 @@ JournalState ReadJournal(const char* folder, std::vector<ReadEntry>* entries) {
     if (!PathExists(path.c_str())) {
         return errno == ENOENT ? JournalState::kNone : JournalState::kUnreadable;
     }
-    NativeFile file = IsOwnRegularFile(path.c_str()) ? OpenRegularFile(path.c_str()) : kNoFile;
-    if (file == kNoFile) {
-        return JournalState::kUnreadable;
-    }
     std::string text;
-    char buffer[4096];
-    ptrdiff_t n;
-    while ((n = ReadSome(file, buffer, sizeof buffer)) > 0 && text.size() <= kJournalMaxBytes) {
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    CloseFile(file);
-    bool whole = n == 0 && text.size() <= kJournalMaxBytes && ParseJournal(text, entries);
+    bool whole = IsOwnRegularFile(path.c_str()) &&
+                 ReadWholeFile(path.c_str(), kJournalMaxBytes, &text) == WholeFileStatus::kRead &&
+                 ParseJournal(text, entries);
     return whole ? JournalState::kWhole : JournalState::kUnreadable;
 }
 

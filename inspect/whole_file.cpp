@@ -16,17 +16,26 @@ namespace {
 
 constexpr size_t kFirstRead = size_t{64} << 10;
 
-WholeFileStatus Fail(NativeFile file, std::string* bytes, WholeFileStatus status, int error) {
+WholeFileStatus Fail(NativeFile file, size_t* used, WholeFileStatus status, int error) {
     CloseFile(file);
-    bytes->clear();
+    *used = 0;
     errno = error;
     return status;
 }
 
+char* StringRoom(void* context, size_t size) {
+    auto* bytes = static_cast<std::string*>(context);
+    if (bytes->size() < size) {
+        bytes->resize(size);
+    }
+    return bytes->data();
+}
+
 }  // namespace
 
-WholeFileStatus ReadWholeFile(const char* path, size_t limit, std::string* bytes) {
-    bytes->clear();
+WholeFileStatus ReadWholeFileInto(const char* path, size_t limit, const WholeFileBuffer& buffer,
+                                  size_t* used) {
+    *used = 0;
     NativeFile file = OpenRegularFile(path);
     if (file == kNoFile) {
         return WholeFileStatus::kNotOpened;
@@ -39,31 +48,47 @@ WholeFileStatus ReadWholeFile(const char* path, size_t limit, std::string* bytes
     size_t told = 0;
     if (DescribeOpenFile(file, &kind, &size) && kind == FileKind::kRegular && size > 0) {
         if (static_cast<uint64_t>(size) >= most) {
-            return Fail(file, bytes, WholeFileStatus::kTooLarge, EFBIG);
+            return Fail(file, used, WholeFileStatus::kTooLarge, EFBIG);
         }
         told = static_cast<size_t>(size);
     }
-    bytes->resize(std::min(told > 0 ? told + 1 : kFirstRead, most));
-    size_t used = 0;
+    size_t room = std::min(told > 0 ? told + 1 : kFirstRead, most);
+    char* data = buffer.room(buffer.context, room);
+    size_t read = 0;
     for (;;) {
-        if (used == bytes->size()) {
-            if (used == most) {
-                return Fail(file, bytes, WholeFileStatus::kTooLarge, EFBIG);
-            }
-            bytes->resize(used > most / 2 ? most : std::min(std::max(2 * used, kFirstRead), most));
+        if (data == nullptr) {
+            return Fail(file, used, WholeFileStatus::kNoMemory, ENOMEM);
         }
-        ptrdiff_t n = ReadSome(file, bytes->data() + used, bytes->size() - used);
+        if (read == room) {
+            if (read == most) {
+                return Fail(file, used, WholeFileStatus::kTooLarge, EFBIG);
+            }
+            room = read > most / 2 ? most : std::min(std::max(2 * read, kFirstRead), most);
+            data = buffer.room(buffer.context, room);
+            continue;
+        }
+        ptrdiff_t n = ReadSome(file, data + read, room - read);
         if (n < 0) {
-            return Fail(file, bytes, WholeFileStatus::kNotRead, errno);
+            return Fail(file, used, WholeFileStatus::kNotRead, errno);
         }
         if (n == 0) {
             break;
         }
-        used += static_cast<size_t>(n);
+        read += static_cast<size_t>(n);
     }
     CloseFile(file);
-    bytes->resize(used);
+    *used = read;
     return WholeFileStatus::kRead;
+}
+
+WholeFileStatus ReadWholeFile(const char* path, size_t limit, std::string* bytes) {
+    bytes->clear();
+    size_t used = 0;
+    WholeFileStatus status = ReadWholeFileInto(path, limit, {StringRoom, bytes}, &used);
+    int error = errno;
+    bytes->resize(used);
+    errno = error;
+    return status;
 }
 
 }  // namespace tarnwick::inspect

@@ -20,7 +20,21 @@ enum class WholeFileStatus : uint8_t {
     kNotOpened,  // it could not be opened (errno: why; EINVAL for what is not a regular file)
     kNotRead,    // a read failed (errno: why; EISDIR for a folder)
     kTooLarge,   // it holds more than the limit (errno: EFBIG)
+    kNoMemory,   // the buffer could not grow to hold it (errno: ENOMEM)
 };
+
+// Where the bytes go: room(context, size) makes the buffer hold at least
+// size bytes, those read so far kept, and gives its start; null when
+// memory ran out.
+struct WholeFileBuffer {
+    char* (*room)(void* context, size_t size);  // grows the buffer
+    void* context;                              // the buffer, handed to room
+};
+
+// Reads the file at path whole into buffer, at most limit bytes of it;
+// *used: the bytes read, 0 on anything but kRead, when errno says why.
+WholeFileStatus ReadWholeFileInto(const char* path, size_t limit, const WholeFileBuffer& buffer,
+                                  size_t* used);
 
 // Reads the file at path whole into *bytes, at most limit bytes of it.  On
 // anything but kRead, *bytes is empty and errno says why.
