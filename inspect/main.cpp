@@ -264,9 +264,10 @@ constexpr std::array<OptionEntry, kOptionCount> kOptions = {{
      "players, team: print the text of the data files, stored in\n"
      "the 8-bit set NAME (windows-1252, iso-8859-1), as UTF-8;\n"
      "normalize, check, build: convert the UTF-8 input to that set\n"
-     "first, and stop at a character it cannot hold; utf-8: the\n"
-     "game's text is UTF-8, bytes pass as they are.  Without it:\n"
-     "bytes as they are",
+     "first, and stop at a character it cannot hold; edit: keep the\n"
+     "files in UTF-8 and check them as that set; utf-8: the game's\n"
+     "text is UTF-8, bytes pass as they are.  Without it: bytes as\n"
+     "they are",
      {{{{kPlayers, kTeam},
         "print the text of the data files, stored in the 8-bit set\n"
         "NAME (windows-1252, iso-8859-1), as UTF-8; utf-8: the\n"
