@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -67,28 +68,28 @@ namespace {
 long long stopping_findings = 0;
 
 // Build's own lines, put out where check's text goes.
-[[gnu::format(printf, 1, 2)]] void Say(const char* format, ...) {
+[[gnu::format(printf, 2, 3)]] void Say(CheckRun& run, const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
     int length = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    PutCheckText(std::string_view(
+    PutCheckText(run, std::string_view(
         text, std::min(static_cast<size_t>(std::max(length, 0)), sizeof text - 1)));
 }
 
 // "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty.
-void PrintFinding(FindingKind kind, InputFile file, long long line, std::string_view what,
+void PrintFinding(CheckRun& run, FindingKind kind, InputFile file, long long line, std::string_view what,
                   std::string_view column) {
     const FindingKindEntry& entry = EntryOf(kind);
-    BeginCheckReport({file, line, entry.word, column});
-    Say("%s:%lld: %.*s: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName, line,
+    BeginCheckReport(run, {file, line, entry.word, column});
+    Say(run, "%s:%lld: %.*s: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName, line,
         static_cast<int>(entry.word.size()), entry.word.data());
-    PutCheckText(what);
+    PutCheckText(run, what);
     if (!column.empty()) {
-        Say(" (%.*s)", static_cast<int>(column.size()), column.data());
+        Say(run, " (%.*s)", static_cast<int>(column.size()), column.data());
     }
-    PutCheckText("\n");
+    PutCheckText(run, "\n");
     stopping_findings += entry.stops ? 1 : 0;
 }
 
@@ -216,11 +217,13 @@ struct Input {
     LineTable lines;             // the user's lines of the strict lines
     Spill* spill;                // where the loader's bytes go before strict; null for none
     UnexportedCount unexported;  // the strict lines left out by export flag 0
+    CheckRun* run;               // the run its findings go to
 };
 
 Input player_input = {
-    InputFile::kPlayers, kPlayerInputName, kPlayerFields, {}, {}, false, {}, nullptr, {}};
-Input team_input = {InputFile::kTeams, kTeamInputName, kTeamFields, {}, {}, false, {}, nullptr, {}};
+    InputFile::kPlayers, kPlayerInputName, kPlayerFields, {}, {}, false, {}, nullptr, {}, nullptr};
+Input team_input = {
+    InputFile::kTeams, kTeamInputName, kTeamFields, {}, {}, false, {}, nullptr, {}, nullptr};
 Normalizer normalizer;
 SheetReader mapping_reader;
 
@@ -382,7 +385,8 @@ bool TakeStrictBytes(void* context, const char* data, size_t size) {
 // A problem normalize found: a finding that stops the build.  The writer
 // is let go on, as it would not with a problem counted.
 void TakeProblem(void* context, long long line, const char* what, std::string_view column) {
-    PrintFinding(FindingKind::kStop, static_cast<const Input*>(context)->file, line, what, column);
+    const auto* input = static_cast<const Input*>(context);
+    PrintFinding(*input->run, FindingKind::kStop, input->file, line, what, column);
     --normalizer.problems;
 }
 
@@ -404,13 +408,15 @@ void ReportLayout(const Input& input, const NormalizeLayout& layout, char forced
                       layout.counts[0], layout.counts[1], layout.counts[2], input.name,
                       input.fields);
     }
-    PrintFinding(FindingKind::kStop, input.file, layout.first_line, what, "");
+    PrintFinding(*input.run, FindingKind::kStop, input.file, layout.first_line, what, "");
 }
 
-// A character the set cannot hold: a finding that stops the build; a
-// forced build keeps its bytes as they are.
-void TakeRefusedCharacter(void* context, long long line, const char* what) {
-    PrintFinding(FindingKind::kStop, static_cast<const Input*>(context)->file, line, what, "");
+// A character the set cannot hold: held for the editor's checks, which say
+// it at its cell as a finding that stops the build; a forced build keeps its
+// bytes as they are.
+void TakeRefusedCharacter(void* context, const RefusedCharacter& refused) {
+    const auto* input = static_cast<const Input*>(context);
+    HoldRefusal(input->run->findings, input->file, refused);
 }
 
 // The UTF-8 input in the game's 8-bit set (charset.h), before anything else.
@@ -433,7 +439,7 @@ bool ProbeLayout(Input& input, const char* data, size_t probe, bool at_end, char
         char what[96];
         std::snprintf(what, sizeof what, "%d fields, not %d: the records of another file",
                       layout->fields, input.fields);
-        PrintFinding(FindingKind::kStop, input.file, layout->first_line, what, "");
+        PrintFinding(*input.run, FindingKind::kStop, input.file, layout->first_line, what, "");
     }
     input.normalized = true;
     return true;
@@ -621,32 +627,32 @@ std::string_view LoadedBytes(const Input& input) {
 }
 
 // The players written, team by team, and the players left out.
-void PrintSummary(long long unexported) {
+void PrintSummary(CheckRun& run, long long unexported) {
     int team_files = 0;
     int players = 0;
     for (int t = 0; t < kTeamCount; ++t) {
         team_files += IsTeamLoaded(t) ? 1 : 0;
         players += database.team_player_count[t];
     }
-    Say("build: wrote %s (%d player%s) and %d team file%s\n", kPlayerDataFileName, players,
+    Say(run, "build: wrote %s (%d player%s) and %d team file%s\n", kPlayerDataFileName, players,
         players == 1 ? "" : "s", team_files, team_files == 1 ? "" : "s");
     for (int t = 0; t < kTeamCount; ++t) {
         if (IsTeamLoaded(t) || database.team_player_count[t] > 0) {
-            Say("  %.*s: %d player%s%s\n", static_cast<int>(TeamAbbreviations[t].size()),
+            Say(run, "  %.*s: %d player%s%s\n", static_cast<int>(TeamAbbreviations[t].size()),
                 TeamAbbreviations[t].data(), database.team_player_count[t],
                 database.team_player_count[t] == 1 ? "" : "s",
                 IsTeamLoaded(t) ? "" : ", no team file (no line in team.csv)");
         }
     }
     int free_agents = database.unassigned_count;
-    Say("build: %d free agent%s (team matches none; in no data file)\n", free_agents,
+    Say(run, "build: %d free agent%s (team matches none; in no data file)\n", free_agents,
         free_agents == 1 ? "" : "s");
-    Say("build: %lld line%s left out by export flag 0\n", unexported, unexported == 1 ? "" : "s");
+    Say(run, "build: %lld line%s left out by export flag 0\n", unexported, unexported == 1 ? "" : "s");
 }
 
 // Names the team files in the folder of teams that team.csv has no line
 // for, and removes them when pruning.  False when one could not be removed.
-bool PrintStaleTeamFiles(bool prune) {
+bool PrintStaleTeamFiles(CheckRun& run, bool prune) {
     bool removed_all = true;
     for (int t = 0; t < kTeamCount; ++t) {
         if (IsTeamLoaded(t)) {
@@ -658,12 +664,12 @@ bool PrintStaleTeamFiles(bool prune) {
             continue;
         }
         if (!prune) {
-            Say("build: stale team file %s: team.csv has no line for %.3s (--prune removes it)\n",
+            Say(run, "build: stale team file %s: team.csv has no line for %.3s (--prune removes it)\n",
                 name, TeamAbbreviations[t].data());
             continue;
         }
         if (std::remove(name) == 0) {
-            Say("build: removed stale team file %s\n", name);
+            Say(run, "build: removed stale team file %s\n", name);
         } else {
             std::fflush(stdout);
             Report("%s: cannot remove: %s", name, std::strerror(errno));
@@ -685,7 +691,7 @@ bool WriteDataFiles() {
 }
 
 // The run with the folder locked; the exit status.
-int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set) {
+int BuildLocked(CheckRun& run, char delimiter, bool force, bool prune, const Charset* text_set) {
     bool convert = text_set != nullptr && *text_set != Charset::kUtf8;
     bool spilled = OpenSpill(strict_spill, kPlayerStrictSpillName) &&
                    (!convert || OpenSpill(converted_spill, kPlayerConvertedSpillName));
@@ -702,9 +708,9 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
         players = {spilled ? HeldBytes(player_input.strict) : LoadedBytes(player_input), nullptr};
     }
     CheckedInput teams = {LoadedBytes(team_input), nullptr};
-    StartCheckMessages(MapLine);
-    HoldCheckedInput(InputFile::kPlayers, players);
-    HoldCheckedInput(InputFile::kTeams, teams);
+    StartCheckMessages(run, MapLine);
+    HoldCheckedInput(run, InputFile::kPlayers, players);
+    HoldCheckedInput(run, InputFile::kTeams, teams);
     // Bytes held cannot fail to load; only a spill that cannot be read
     // again, which the loader's message says.
     bool loaded =
@@ -712,34 +718,40 @@ int BuildLocked(char delimiter, bool force, bool prune, const Charset* text_set)
             ? LoadPlayers(players.path)
             : LoadPlayersFromBytes(kPlayerInputName, players.bytes.data(), players.bytes.size());
     if (!loaded) {
-        EndCheckMessages();
+        EndCheckMessages(run);
         return 1;
     }
     LoadTeamsFromBytes(kTeamInputName, teams.bytes.data(), teams.bytes.size());
-    CheckLoadedLeague();
+    CheckLoadedLeague(run);
     TextSet said = text_set == nullptr           ? TextSet::kNotGiven
                    : *text_set == Charset::kUtf8 ? TextSet::kUtf8
                                                  : TextSet::kEightBit;
     // normalize has said every record of the wrong field count.
-    stopping_findings += RunEditorChecks(players, teams, MapLine, said, true);
+    stopping_findings += RunEditorChecks(run, players, teams, said, true);
     bool stopped = stopping_findings > 0 && !force;
     bool written = !stopped && WriteDataFiles();
-    EndCheckMessages();
+    EndCheckMessages(run);
     if (stopping_findings > 0) {
-        Say("build: %lld finding%s stop%s the build; %s\n", stopping_findings,
+        Say(run, "build: %lld finding%s stop%s the build; %s\n", stopping_findings,
             stopping_findings == 1 ? "" : "s", stopping_findings == 1 ? "s" : "",
             force ? "written anyway (--force)" : "nothing written (--force writes anyway)");
     }
     if (!written) {
         return 1;
     }
-    PrintSummary(FinishUnexportedCount(player_input.unexported));
-    return PrintStaleTeamFiles(prune) ? 0 : 1;
+    PrintSummary(run, FinishUnexportedCount(player_input.unexported));
+    return PrintStaleTeamFiles(run, prune) ? 0 : 1;
 }
 
 }  // namespace
 
-int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* text_set) {
+int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* text_set,
+                       const CheckCapture* capture) {
+    auto owned = std::make_unique<CheckRun>();
+    CheckRun& run = *owned;
+    run.capture = capture;
+    player_input.run = &run;
+    team_input.run = &run;
     ResetDatabase();
     stopping_findings = 0;
     // One writer at a time in the folder, as the exporter takes it; a folder
@@ -754,7 +766,7 @@ int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* te
     std::string unrecovered;
     int status = 1;
     if (RecoverInterruptedSave(&unrecovered)) {
-        status = BuildLocked(delimiter, force, prune, text_set);
+        status = BuildLocked(run, delimiter, force, prune, text_set);
     } else {
         Report("%s", unrecovered.c_str());
     }
@@ -770,6 +782,7 @@ int BuildCurrentFolder(char delimiter, bool force, bool prune, const Charset* te
         input->normalized = false;
         input->spill = nullptr;
         input->unexported = {};
+        input->run = nullptr;
     }
     return status;
 }

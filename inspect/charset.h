@@ -63,9 +63,25 @@ Conversion ConvertToUtf8(Charset set, const char* text, size_t length, char* out
 Conversion ConvertFromUtf8(Charset set, const char* text, size_t length, char* out,
                            size_t capacity);
 
-// A character ConvertInputText refuses, said at its line (counted from 1)
-// as what (the character in the line and why).
-using RefusedCharacterFn = void (*)(void* context, long long line, const char* what);
+// A character ConvertInputText refuses: where it is in its input and why,
+// so that a caller can say it at its line or find the cell that holds it.
+struct RefusedCharacter {
+    long long line;        // its line, counted from 1
+    long long character;   // its place in the line, counted from 1
+    ConvertStatus status;  // kNotInSet, or kNotUtf8 for a byte that is not UTF-8
+    Charset set;           // the set it was to be converted to
+    const char* bytes;     // its bytes, kept in the text as they are
+    size_t length;         // how many: 1 to 4, 1 for a byte that is not UTF-8
+};
+
+using RefusedCharacterFn = void (*)(void* context, const RefusedCharacter& refused);
+
+// Why the character is refused, "\"\xE2\x82\xAC\" is not in iso-8859-1" or "byte 0xFF
+// is not UTF-8 (--encoding iso-8859-1 reads UTF-8)", into out; with_place
+// puts "character 21 of the line, " before it, for a line whose cell is not
+// known.  The length written, NUL not counted.
+size_t DescribeRefusal(const RefusedCharacter& refused, bool with_place, char* out,
+                       size_t capacity);
 
 // A whole UTF-8 input in the 8-bit set, in place (a byte order mark stays
 // for the reader to drop), so that limits count the game's bytes; capacity

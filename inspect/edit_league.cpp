@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "check.h"
 #include "checks.h"
@@ -359,9 +360,9 @@ std::vector<LeagueProblem> CheckLeague(const League& league) {
     std::vector<LeagueProblem> problems;
     Capturing capturing = {&problems, {}};
     CheckCapture capture = {BeginReport, TakeText, &capturing};
-    SetCheckCapture(&capture);
-    CheckLeagueBytes(StrictText(league.players), StrictText(league.teams), league.text_set);
-    SetCheckCapture(nullptr);
+    auto run = std::make_unique<CheckRun>();
+    run->capture = &capture;
+    CheckLeagueBytes(*run, StrictText(league.players), StrictText(league.teams), league.text_set);
     EndReport(capturing);
     return problems;
 }

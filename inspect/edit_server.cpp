@@ -1097,9 +1097,7 @@ void ServeExport(EditServer& s, const std::string& text, httplib::Response& resp
     }
     std::string output;
     CheckCapture capture = {TakeNothing, TakeBuildText, &output};
-    SetCheckCapture(&capture);
-    int status = BuildCurrentFolder('\0', force, false, s.league.text_set);
-    SetCheckCapture(nullptr);
+    int status = BuildCurrentFolder('\0', force, false, s.league.text_set, &capture);
     Answer(response, 200, Json{{"status", status}, {"written", status == 0}, {"output", output}});
 }
 

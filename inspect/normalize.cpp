@@ -395,8 +395,10 @@ struct WindowConversion {
 WindowConversion conversion;
 
 // A refused character: a problem, at its line and its character in the line.
-void TakeRefusedCharacter(void* context, long long line, const char* what) {
-    PrintError("%s:%lld: %s\n", static_cast<const char*>(context), line, what);
+void TakeRefusedCharacter(void* context, const RefusedCharacter& refused) {
+    char what[160];
+    DescribeRefusal(refused, true, what, sizeof what);
+    PrintError("%s:%lld: %s\n", static_cast<const char*>(context), refused.line, what);
     ++conversion.refused;
 }
 
