@@ -74,17 +74,17 @@ long long stopping_findings = 0;
     va_start(args, format);
     int length = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    PutCheckText(run, std::string_view(
-        text, std::min(static_cast<size_t>(std::max(length, 0)), sizeof text - 1)));
+    PutCheckText(run, std::string_view(text, std::min(static_cast<size_t>(std::max(length, 0)),
+                                                      sizeof text - 1)));
 }
 
 // "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty.
-void PrintFinding(CheckRun& run, FindingKind kind, InputFile file, long long line, std::string_view what,
-                  std::string_view column) {
+void PrintFinding(CheckRun& run, FindingKind kind, InputFile file, long long line,
+                  std::string_view what, std::string_view column) {
     const FindingKindEntry& entry = EntryOf(kind);
     BeginCheckReport(run, {file, line, entry.word, column});
-    Say(run, "%s:%lld: %.*s: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName, line,
-        static_cast<int>(entry.word.size()), entry.word.data());
+    Say(run, "%s:%lld: %.*s: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName,
+        line, static_cast<int>(entry.word.size()), entry.word.data());
     PutCheckText(run, what);
     if (!column.empty()) {
         Say(run, " (%.*s)", static_cast<int>(column.size()), column.data());
@@ -647,7 +647,8 @@ void PrintSummary(CheckRun& run, long long unexported) {
     int free_agents = database.unassigned_count;
     Say(run, "build: %d free agent%s (team matches none; in no data file)\n", free_agents,
         free_agents == 1 ? "" : "s");
-    Say(run, "build: %lld line%s left out by export flag 0\n", unexported, unexported == 1 ? "" : "s");
+    Say(run, "build: %lld line%s left out by export flag 0\n", unexported,
+        unexported == 1 ? "" : "s");
 }
 
 // Names the team files in the folder of teams that team.csv has no line
@@ -664,7 +665,8 @@ bool PrintStaleTeamFiles(CheckRun& run, bool prune) {
             continue;
         }
         if (!prune) {
-            Say(run, "build: stale team file %s: team.csv has no line for %.3s (--prune removes it)\n",
+            Say(run,
+                "build: stale team file %s: team.csv has no line for %.3s (--prune removes it)\n",
                 name, TeamAbbreviations[t].data());
             continue;
         }

@@ -285,9 +285,10 @@ size_t DescribeRefusal(const RefusedCharacter& refused, bool with_place, char* o
                                static_cast<int>(refused.length), refused.bytes,
                                with_place ? "," : "", CharsetName(refused.set));
     } else {
-        length = std::snprintf(out, capacity, "%sbyte 0x%02X%s is not UTF-8 (--encoding %s reads UTF-8)",
-                               place, static_cast<unsigned char>(refused.bytes[0]),
-                               with_place ? "," : "", CharsetName(refused.set));
+        length =
+            std::snprintf(out, capacity, "%sbyte 0x%02X%s is not UTF-8 (--encoding %s reads UTF-8)",
+                          place, static_cast<unsigned char>(refused.bytes[0]),
+                          with_place ? "," : "", CharsetName(refused.set));
     }
     size_t written = static_cast<size_t>(std::max(length, 0));
     return capacity == 0 ? 0 : std::min(written, capacity - 1);

@@ -197,7 +197,8 @@ void PrintShapeHints(CheckRun& run, const LineShape& shape, InputFile file) {
     }
     if (shape.lone_cr) {
         Put(run, kHintIndent);
-        Put(run, "the line holds a CR without a line feed, which ends no line; "
+        Put(run,
+            "the line holds a CR without a line feed, which ends no line; "
             "`tarnwick-inspect normalize` rewrites CR line ends\n");
     } else if (shape.cut) {
         Put(run, kHintIndent);
@@ -459,13 +460,15 @@ constexpr bool HintFitsMessage(const MessageEntry& entry) {
 static_assert(std::all_of(kMessages.begin(), kMessages.end(), HintFitsMessage));
 
 // Hints that follow from the message itself.
-void PrintMessageHints(CheckRun& run, const MessageOrigin& origin, const Message& message, bool line_explained) {
+void PrintMessageHints(CheckRun& run, const MessageOrigin& origin, const Message& message,
+                       bool line_explained) {
     switch (HintOf(message.id)) {
         case MessageHint::kNone:
             return;
         case MessageHint::kTeamWord:
             if (!line_explained) {
-                HintTeamWord(run, FindArgument(message, ArgumentRole::kTeamWord)->text, origin.file);
+                HintTeamWord(run, FindArgument(message, ArgumentRole::kTeamWord)->text,
+                             origin.file);
             }
             return;
         case MessageHint::kKeptTeamLine:
@@ -493,8 +496,10 @@ void TakeMessage(void* context, const Message& message) {
     ++run.sink.diagnostics;
     bool summary =
         message.id == MessageId::kConsistencyOk || message.id == MessageId::kConsistencyErrors;
-    BeginCheckReport(
-        run, {origin.file, UserLineOf(run, origin.file, origin.line), summary ? "summary" : "error", {}});
+    BeginCheckReport(run, {origin.file,
+                           UserLineOf(run, origin.file, origin.line),
+                           summary ? "summary" : "error",
+                           {}});
     if (origin.file != InputFile::kNone) {
         PutLocation(run, origin.file, origin.line);
         Put(run, ": ");
@@ -543,7 +548,6 @@ void StartCheckMessages(CheckRun& run, LineMapFn map) {
     run.team_shapes.read = false;
     run.held_players = {{}, nullptr};
     run.held_teams = {{}, nullptr};
-    ClearFindings(run.findings);
     SetMessageSink(TakeMessage, &run);
 }
 
@@ -691,9 +695,9 @@ bool StageAndLoad(CheckRun& run, CheckStages& stages, Source& source, const Char
         return false;
     }
     bool converted = text_set != nullptr && *text_set != Charset::kUtf8;
-    return LoadChecked(run, stages.file, converted
-                                        ? StagedInput(stages.converted, stages.converted_bytes)
-                                        : StagedInput(stages.copy, stages.copy_bytes));
+    return LoadChecked(run, stages.file,
+                       converted ? StagedInput(stages.converted, stages.converted_bytes)
+                                 : StagedInput(stages.copy, stages.copy_bytes));
 }
 
 void ReleaseStages(CheckStages& stages) {
@@ -728,6 +732,7 @@ void BeginCheckReport(CheckRun& run, const CheckReport& report) {
 bool CheckLeagueBytes(CheckRun& run, std::string_view players, std::string_view teams,
                       const Charset* text_set) {
     StartCheckMessages(run, nullptr);
+    ClearFindings(run.findings);
     ResetDatabase();
     bool ok = CopyBytes(players, run.player_copy) && CopyBytes(teams, run.team_copy);
     bool loaded = ok && LoadCopy(run, InputFile::kPlayers, run.player_copy, text_set) &&

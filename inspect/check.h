@@ -127,7 +127,8 @@ void BeginCheckReport(CheckRun& run, const CheckReport& report);
 
 // From here to EndCheckMessages, the exporter's messages go where run's
 // text goes, as check prints them, their lines passed through map (null:
-// the loaded lines are the user's).  Clears what run kept of a run before.
+// the loaded lines are the user's).  The refusals held are kept: build
+// converts its inputs before.
 void StartCheckMessages(CheckRun& run, LineMapFn map);
 
 // Opens input for reading its lines by the loaders' rules; false when its

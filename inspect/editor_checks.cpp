@@ -68,8 +68,8 @@ void Say(CheckRun& run, FindingKind kind, InputFile file, int64_t line, std::str
     va_start(args, format);
     int rest = std::vsnprintf(text + length, room - static_cast<size_t>(length), format, args);
     va_end(args);
-    size_t size = std::min(static_cast<size_t>(length) + static_cast<size_t>(std::max(rest, 0)),
-                           room - 1);
+    size_t size =
+        std::min(static_cast<size_t>(length) + static_cast<size_t>(std::max(rest, 0)), room - 1);
     PutCheckText(run, std::string_view(text, size));
     PutCheckText(run, "\n");
     run.findings.stops += entry.stops ? 1 : 0;
@@ -217,10 +217,9 @@ float StoredReal(const Column& c, const void* record) {
 // Whether the exporter's checks changed the column's bytes after the loader
 // stored them.
 bool Repaired(const Place& at, const Column& c) {
-    return at.loaded != nullptr &&
-           std::memcmp(static_cast<const char*>(at.record) + c.offset,
-                       static_cast<const char*>(at.loaded) + c.offset,
-                       static_cast<size_t>(c.width)) != 0;
+    return at.loaded != nullptr && std::memcmp(static_cast<const char*>(at.record) + c.offset,
+                                               static_cast<const char*>(at.loaded) + c.offset,
+                                               static_cast<size_t>(c.width)) != 0;
 }
 
 void CheckInteger(CheckRun& run, const Place& at, const Column& c, std::string_view typed,
@@ -426,8 +425,7 @@ void CheckText(CheckRun& run, const Place& at, const Column& c, std::string_view
     }
 }
 
-void CheckField(CheckRun& run, const Place& at, const Column& c, std::string_view typed,
-                int team) {
+void CheckField(CheckRun& run, const Place& at, const Column& c, std::string_view typed, int team) {
     switch (c.kind) {
         case ColumnKind::kText:
             CheckText(run, at, c, typed);
@@ -568,8 +566,8 @@ void SayLineRefusals(CheckRun& run, InputFile file) {
         const FindingKindEntry& entry = EntryOf(FindingKind::kStop);
         // The line is the user's already.
         char location[48];
-        std::snprintf(location, sizeof location, "%s:%lld: ",
-                      file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName,
+        std::snprintf(location, sizeof location,
+                      "%s:%lld: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName,
                       refused.line);
         BeginCheckReport(run, {file, refused.line, entry.word, {}});
         PutCheckText(run, location);
@@ -605,11 +603,10 @@ void CheckDuplicate(CheckRun& run, const Place& at, const PlayerRecord& record) 
     int64_t line = LineOfPlayer(first);
     std::string_view typed = run.findings.field_texts[kIdColumn.number];
     Say(run, FindingKind::kStop, at.file, at.line, kIdColumn.name,
-        "%s, %.*s \"%.*s\": the ID of %s %s (%s:%lld) as well; both are stored, and a roster "
-        "slot with it names the one at %s:%lld",
+        "%s, %.*s \"%.*s\": also the ID of %s %s (%s:%lld), whom a roster slot with this ID "
+        "names",
         at.who, Width(kIdColumn.name), kIdColumn.name.data(), Width(typed), typed.data(),
         first->first_name, first->last_name, kPlayerInputName,
-        static_cast<long long>(UserLine(run, InputFile::kPlayers, line)), kPlayerInputName,
         static_cast<long long>(UserLine(run, InputFile::kPlayers, line)));
 }
 
@@ -619,12 +616,11 @@ void CheckPlayerLine(CheckRun& run, std::string_view piece, int64_t line) {
     // team word decide first, from the split alone.
     SplitLine(LineText(piece), &f.line_fields);
     if (f.line_fields.count <= kExportFlagColumn.number ||
-        ConvertInteger(FieldText(SeekFieldFromEnd(f.line_fields, kExportFlagColumn.number))) ==
-            0) {
+        ConvertInteger(FieldText(SeekFieldFromEnd(f.line_fields, kExportFlagColumn.number))) == 0) {
         return;
     }
-    int t = FindTeamIndex(
-        ConvertWord(FieldText(GetField(f.line_fields, kTeamColumn.number))).substr(0, kTeamWordMax));
+    int t = FindTeamIndex(ConvertWord(FieldText(GetField(f.line_fields, kTeamColumn.number)))
+                              .substr(0, kTeamWordMax));
     size_t first = 0;
     size_t last = 0;
     if (!f.refusals.empty()) {
@@ -741,18 +737,18 @@ void DescribeHolder(const CheckRun& run, int32_t id, char* out, size_t capacity)
     for (int i = 0; i < database.unassigned_count; ++i) {
         const PlayerRecord& r = database.unassigned_players[i];
         if (r.id == id) {
-            std::snprintf(
-                out, capacity, "%s %s (ID %d), a free agent whose team matches none (%s:%lld)",
-                r.first_name, r.last_name, r.id, kPlayerInputName,
-                static_cast<long long>(
-                    UserLine(run, InputFile::kPlayers, database.unassigned_lines[i])));
+            std::snprintf(out, capacity,
+                          "%s %s (ID %d), a free agent whose team matches none (%s:%lld)",
+                          r.first_name, r.last_name, r.id, kPlayerInputName,
+                          static_cast<long long>(
+                              UserLine(run, InputFile::kPlayers, database.unassigned_lines[i])));
             return;
         }
     }
     for (const LeftOutPlayer& left : run.findings.left_out) {
         if (left.id == id) {
-            std::snprintf(out, capacity, "%s, who is left out: team %s is full (%s:%lld)",
-                          left.who, TeamAbbreviations[static_cast<size_t>(left.team)].data(),
+            std::snprintf(out, capacity, "%s, who is left out: team %s is full (%s:%lld)", left.who,
+                          TeamAbbreviations[static_cast<size_t>(left.team)].data(),
                           kPlayerInputName,
                           static_cast<long long>(UserLine(run, InputFile::kPlayers, left.line)));
             return;

@@ -65,11 +65,11 @@ enum class TextSet {
 // A character that the conversion to the set of --encoding refused, kept
 // until the league is loaded, to be said at the cell that holds it.
 struct HeldRefusal {
-    InputFile file;             // the input it is in
-    RefusedCharacter refused;   // where and why; its bytes are read from bytes below
-    char bytes[4];              // the character's bytes, as the loaded text keeps them
-    bool located;               // a stored record's cell holds it: said there
-    bool said;                  // said, at its cell or at its line
+    InputFile file;            // the input it is in
+    RefusedCharacter refused;  // where and why; its bytes are read from bytes below
+    char bytes[4];             // the character's bytes, as the loaded text keeps them
+    bool located;              // a stored record's cell holds it: said there
+    bool said;                 // said, at its cell or at its line
 };
 
 // A player line of a team that was full: stored nowhere, so kept here for a
@@ -84,20 +84,20 @@ struct LeftOutPlayer {
 // The state of one run of the editor's checks, owned by the run
 // (check.h's CheckRun) and passed to every check.
 struct Findings {
-    long long stops;                     // findings said so far that stop the build
-    TextSet text_set;                    // what the user said of the input's text
-    bool counts_said;                    // a wrong field count was said to stop before
-    int placed[kTeamCount];              // the stored players of each team met so far
-    int unassigned_placed;               // the stored free agents met so far
-    int team_pitchers[kTeamCount];       // pitchers stored on each team
-    const void* record;                  // the stored record of the line checked
-    LineFields line_fields;              // the line checked, split as the loader splits it
+    long long stops;                              // findings said so far that stop the build
+    TextSet text_set;                             // what the user said of the input's text
+    bool counts_said;                             // a wrong field count was said to stop before
+    int placed[kTeamCount];                       // the stored players of each team met so far
+    int unassigned_placed;                        // the stored free agents met so far
+    int team_pitchers[kTeamCount];                // pitchers stored on each team
+    const void* record;                           // the stored record of the line checked
+    LineFields line_fields;                       // the line checked, split as the loader splits it
     std::string_view field_texts[kPlayerFields];  // its fields' texts
-    int refusal_columns[kPlayerFields];  // per field: refusals located in it, then said
-    char text[2 * kLineMax + 512];       // a finding's text, room for a line's text twice
-    std::vector<HeldRefusal> refusals;   // refused characters, by file and line
-    size_t next_refusal;                 // the first not yet passed in the walk of a file
-    std::vector<LeftOutPlayer> left_out;  // the players left out of full teams
+    int refusal_columns[kPlayerFields];           // per field: refusals located in it, then said
+    char text[2 * kLineMax + 512];                // a finding's text, room for a line's text twice
+    std::vector<HeldRefusal> refusals;            // refused characters, by file and line
+    size_t next_refusal;                          // the first not yet passed in the walk of a file
+    std::vector<LeftOutPlayer> left_out;          // the players left out of full teams
 };
 static_assert(kPlayerFields >= kTeamFields);
 

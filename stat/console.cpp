@@ -288,7 +288,7 @@ void PrintMessage(MessageId id, const MessageArgument* arguments) {
         // Formatted in place, handed over, and taken back out.
         const size_t count = static_cast<size_t>(shape.directives);
         sink(sink_context, Message{id, std::span(arguments, count),
-                     std::string_view(buffer + start, used - start)});
+                                   std::string_view(buffer + start, used - start)});
         used = start;
     }
 }

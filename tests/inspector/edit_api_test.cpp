@@ -248,14 +248,14 @@ class InspectEditApiInWindows1252 : public InspectEditApi {
 };
 
 // With --encoding, the text is checked in the game's set: a character it
-// holds passes, one it cannot hold stops at its line, as check says.
+// holds passes, one it cannot hold stops at its cell, as check says.
 TEST_F(InspectEditApiInWindows1252, TextIsCheckedInTheGamesSet) {
     Json league = Call("GET", "/api/league", "", 200);
     EXPECT_EQ(league["encoding"], "windows-1252");
     Json answer = Call("PUT", "/api/players/0", R"({"last_name": "M\u00fcller"})", 200);
     EXPECT_TRUE(ProblemsOfRow(answer["problems"], 0).empty()) << answer["problems"].dump(1);
     answer = Call("PUT", "/api/players/1", R"({"last_name": "\u0141ukasz"})", 200);
-    EXPECT_EQ(ProblemsOfRow(answer["problems"], 1), std::vector<std::string>{"stop -"});
+    EXPECT_EQ(ProblemsOfRow(answer["problems"], 1), std::vector<std::string>{"stop last_name"});
     Call("POST", "/api/save", "", 200);
     EXPECT_EQ(ReadFile(dir_ / "player.csv").substr(0, 10), "\"M\xc3\xbcller\",");
     RunResult check =
@@ -678,8 +678,8 @@ TEST_F(InspectEditLimits, BodiesAreHeldToTheirLimitAndTypeInEveryForm) {
         {"a line that is no request", "NOT HTTP\r\n\r\n", 400, "request line"},
         {"a head that never ends", "GET /api/league HTTP/1.1\r\nHost: x\r\n", 408, "in time"},
         {"a range of an answer", Head("GET /api/problems", "Range: bytes=0-5\r\n"), 200, nullptr},
-        {"ranges of an answer",
-         Head("GET /api/problems", "Range: bytes=0-1,3-4,100000-200000\r\n"), 200, nullptr},
+        {"ranges of an answer", Head("GET /api/problems", "Range: bytes=0-1,3-4,100000-200000\r\n"),
+         200, nullptr},
         {"a body asked for without the token",
          "POST /api/save HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
              "\r\nExpect: 100-continue\r\n" + json + "Content-Length: 2\r\n\r\n",
