@@ -224,14 +224,14 @@ struct ShownProblem {
 };
 
 struct EditServer {
-    EditHttp http;                     // the listening server
-    int port;                          // where it listens
-    std::string token;                 // 32 hexadecimal digits, new at every start
-    std::string folder;                // the league's folder, as shown
-    League league;                     // the league being edited
-    std::mutex lock;                   // one request at a time on the league
-    std::vector<ShownProblem> shown;   // the problems as the last answer left them
-    uint64_t version = 0;              // that answer's state, one more at every change
+    EditHttp http;         // the listening server
+    int port;              // where it listens
+    std::string token;     // 32 hexadecimal digits, new at every start
+    std::string folder;    // the league's folder, as shown
+    League league;         // the league being edited
+    std::mutex lock;       // one request at a time on the league
+    std::vector<ShownProblem> shown;  // the problems as the last answer left them
+    uint64_t version = 0;             // that answer's state, one more at every change
     std::atomic<bool> stopped{false};  // told to stop: the HTTP library takes one stop only
 };
 
@@ -1125,10 +1125,11 @@ void Route(EditServer& s) {
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // A client that asks before it sends its body hears the same answer as
     // one that sends it: a refusal at once, never an invitation to send.
-    http.set_expect_100_continue_handler([&s](const httplib::Request& request,
-                                              httplib::Response& response) {
-        return Admit(s, request, response) && AdmitBody(request, response) ? 100 : response.status;
-    });
+    http.set_expect_100_continue_handler(
+        [&s](const httplib::Request& request, httplib::Response& response) {
+            return Admit(s, request, response) && AdmitBody(request, response) ? 100
+                                                                              : response.status;
+        });
     http.set_pre_routing_handler(
         [&s](const httplib::Request& request, httplib::Response& response) {
             return Admit(s, request, response) && AdmitBody(request, response)
