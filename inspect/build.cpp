@@ -701,6 +701,7 @@ int BuildLocked(CheckRun& run, char delimiter, bool force, bool prune, const Cha
         CloseSpill(strict_spill);
     }
     if (!PrepareInputs(delimiter, text_set, spilled)) {
+        SayHeldRefusals(run);
         return 1;
     }
     std::fflush(stdout);
@@ -720,6 +721,7 @@ int BuildLocked(CheckRun& run, char delimiter, bool force, bool prune, const Cha
             ? LoadPlayers(players.path)
             : LoadPlayersFromBytes(kPlayerInputName, players.bytes.data(), players.bytes.size());
     if (!loaded) {
+        SayHeldRefusals(run);
         EndCheckMessages(run);
         return 1;
     }

@@ -738,6 +738,9 @@ bool CheckLeagueBytes(CheckRun& run, std::string_view players, std::string_view 
     bool loaded = ok && LoadCopy(run, InputFile::kPlayers, run.player_copy, text_set) &&
                   LoadCopy(run, InputFile::kTeams, run.team_copy, text_set);
     bool clean = loaded && CheckLoaded(run, text_set);
+    if (!loaded) {
+        SayHeldRefusals(run);
+    }
     EndCheckMessages(run);
     Release(run.player_copy);
     Release(run.team_copy);
@@ -789,6 +792,9 @@ int RunCheck(const char* folder, const Charset* text_set) {
         Report("%s: too large to hold in memory", kPlayerInputName);
     }
     bool clean = loaded && CheckLoaded(run, text_set);
+    if (!loaded) {
+        SayHeldRefusals(run);  // a file that did not load: the other's refusals all the same
+    }
     EndCheckMessages(run);
     ReleaseStages(players);
     ReleaseStages(teams);

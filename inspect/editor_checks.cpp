@@ -811,6 +811,14 @@ void HoldRefusal(Findings& findings, InputFile file, const RefusedCharacter& ref
     findings.refusals.push_back(held);
 }
 
+long long SayHeldRefusals(CheckRun& run) {
+    long long before = run.findings.stops;
+    SayLineRefusals(run, InputFile::kPlayers);
+    SayLineRefusals(run, InputFile::kTeams);
+    run.findings.refusals.clear();
+    return run.findings.stops - before;
+}
+
 void ClearFindings(Findings& findings) {
     findings.refusals.clear();
     findings.left_out.clear();

@@ -109,6 +109,11 @@ void HoldRefusal(Findings& findings, InputFile file, const RefusedCharacter& ref
 // Empties findings for a new run: no refusal held, no player left out.
 void ClearFindings(Findings& findings);
 
+// Says the refusals held and not said yet at their lines, as the
+// conversion tells them, for a run whose league did not load; the number
+// said, each a finding that stops.
+long long SayHeldRefusals(CheckRun& run);
+
 // Runs the editor's checks over the league loaded from these inputs (the
 // strict files the loaders read, in memory or in a file read in pieces),
 // after the consistency checks, and prints the findings where run's text
