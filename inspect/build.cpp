@@ -421,8 +421,9 @@ void TakeRefusedCharacter(void* context, const RefusedCharacter& refused) {
 
 // The UTF-8 input in the game's 8-bit set (charset.h), before anything else.
 void ConvertInput(Input& input, Charset set) {
+    // Lines counted as normalize's reader counts the user's.
     input.raw.size = ConvertInputText(set, input.raw.data, input.raw.size, input.raw.capacity,
-                                      TakeRefusedCharacter, &input);
+                                      TakeRefusedCharacter, &input, true);
 }
 
 // The layout of the input from its first bytes, said as a finding when it
@@ -515,7 +516,7 @@ bool SayStageResult(StageResult result) {
 // converted spill, as ConvertInput converts it held whole; then the spill
 // is the source, its first window read.
 bool ConvertPlayerFile(Charset set) {
-    InputConversion c = {set, TakeRefusedCharacter, &player_input, 1, 0};
+    InputConversion c = {set, TakeRefusedCharacter, &player_input, 1, 0, true};
     if (!SayStageResult(ConvertSource(source, c, converted_spill, player_input.raw))) {
         return false;
     }

@@ -215,8 +215,11 @@ size_t ConvertInputPiece(InputConversion& c, char* data, size_t size, size_t cap
                          size_t* taken) {
     // Each byte converted is one character.
     auto count = [&c](char byte) {
-        c.before = byte == '\n' ? 0 : c.before + 1;
-        c.line += byte == '\n' ? 1 : 0;
+        bool ends = byte == '\n' ? !c.after_cr : byte == '\r' && c.cr_ends_lines;
+        bool folded = byte == '\n' && c.after_cr;  // the LF of a CR LF
+        c.after_cr = byte == '\r' && c.cr_ends_lines;
+        c.before = ends || folded ? 0 : c.before + 1;
+        c.line += ends ? 1 : 0;
     };
     size_t read = 0;
     size_t written = 0;
@@ -295,9 +298,9 @@ size_t DescribeRefusal(const RefusedCharacter& refused, bool with_place, char* o
 }
 
 size_t ConvertInputText(Charset set, char* data, size_t size, size_t capacity,
-                        RefusedCharacterFn refused, void* context) {
+                        RefusedCharacterFn refused, void* context, bool cr_ends_lines) {
     size_t mark = ByteOrderMarkLength(data, size);
-    InputConversion c = {set, refused, context, 1, 0};
+    InputConversion c = {set, refused, context, 1, 0, cr_ends_lines};
     size_t taken = 0;
     return mark + ConvertInputPiece(c, data + mark, size - mark, capacity - mark, false, &taken);
 }

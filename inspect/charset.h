@@ -87,9 +87,10 @@ size_t DescribeRefusal(const RefusedCharacter& refused, bool with_place, char* o
 // for the reader to drop), so that limits count the game's bytes; capacity
 // is at least one byte more than size.  A character the set cannot hold, and
 // bytes that are not UTF-8, are told to refused, each at its line and its
-// character in the line, and kept as they are.  The size of the text after.
+// character in the line, and kept as they are; lines counted as
+// InputConversion's cr_ends_lines says.  The size of the text after.
 size_t ConvertInputText(Charset set, char* data, size_t size, size_t capacity,
-                        RefusedCharacterFn refused, void* context);
+                        RefusedCharacterFn refused, void* context, bool cr_ends_lines = false);
 
 // Where the conversion of an input read in pieces is: the line and the
 // character the next piece begins at.
@@ -99,6 +100,11 @@ struct InputConversion {
     void* context;               // handed to refused
     long long line;              // the line the next piece begins in, from 1
     long long before;            // the characters of that line before the piece
+    // Lines counted as a spreadsheet counts them, a CR alone ending one too
+    // (CR LF is one line end), for an input read as a spreadsheet's CSV;
+    // else only LF ends a line, as the exporter's loaders count.
+    bool cr_ends_lines = false;
+    bool after_cr = false;  // the byte before the piece was a CR so counted
 };
 
 // One piece of a UTF-8 input in the set, in place, as ConvertInputText does
