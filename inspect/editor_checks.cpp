@@ -235,6 +235,9 @@ void CheckInteger(CheckRun& run, const Place& at, const Column& c, std::string_v
             c.name.data(), Width(typed), typed.data(), value);
         return;
     }
+    if (c.kind == ColumnKind::kExportFlag) {
+        return;  // decides the export and is stored nowhere: no value for the game
+    }
     std::string_view digits = text.front() == '+' ? text.substr(1) : text;
     int64_t wide = 0;
     std::from_chars_result read =
@@ -436,7 +439,6 @@ void CheckField(CheckRun& run, const Place& at, const Column& c, std::string_vie
             return;
         case ColumnKind::kTeamWord:
         case ColumnKind::kNotStored:
-        case ColumnKind::kExportFlag:
             return;
         default:
             CheckInteger(run, at, c, typed, team);
