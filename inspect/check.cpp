@@ -323,24 +323,6 @@ const LineShape* FindStoredShape(CheckRun& run, InputFile file, int64_t line) {
     return found != end && found->line == line ? &found->shape : nullptr;
 }
 
-// The player.csv line of a stored player record; 0 when it is not known.
-int64_t FindLineOfPlayer(const PlayerRecord* record) {
-    if (record == nullptr) {
-        return 0;
-    }
-    for (int t = 0; t < kTeamCount; ++t) {
-        const PlayerRecord* list = database.team_players[t];
-        if (record >= list && record < list + database.team_player_count[t]) {
-            return database.team_player_lines[t][record - list];
-        }
-    }
-    const PlayerRecord* list = database.unassigned_players;
-    if (record >= list && record < list + database.unassigned_count) {
-        return database.unassigned_lines[record - list];
-    }
-    return 0;
-}
-
 void HintTeamWord(CheckRun& run, std::string_view word, InputFile file) {
     char capitals[3];
     if (word.size() == 3) {
@@ -380,7 +362,7 @@ void HintTeamWord(CheckRun& run, std::string_view word, InputFile file) {
 // is, since the fault may be on either side.
 void HintRosterPlayer(CheckRun& run, int32_t id) {
     const PlayerRecord* player = FindPlayer(id);
-    int64_t line = FindLineOfPlayer(player);
+    int64_t line = LineOfPlayer(player);
     if (line > 0) {
         Put(run, kHintIndent);
         Put(run, "player ");
@@ -397,7 +379,7 @@ void HintRosterPlayer(CheckRun& run, int32_t id) {
 
 // A player whose ID an earlier one has: where the earlier one is.
 void HintFirstPlayer(CheckRun& run, int32_t id) {
-    int64_t line = FindLineOfPlayer(FindPlayer(id));
+    int64_t line = LineOfPlayer(FindPlayer(id));
     if (line > 0) {
         Put(run, kHintIndent);
         Put(run, "the first player with ID ");
@@ -576,7 +558,20 @@ void PutCheckText(CheckRun& run, std::string_view text) {
 }
 
 int64_t LineOfPlayer(const PlayerRecord* record) {
-    return FindLineOfPlayer(record);
+    if (record == nullptr) {
+        return 0;
+    }
+    for (int t = 0; t < kTeamCount; ++t) {
+        const PlayerRecord* list = database.team_players[t];
+        if (record >= list && record < list + database.team_player_count[t]) {
+            return database.team_player_lines[t][record - list];
+        }
+    }
+    const PlayerRecord* list = database.unassigned_players;
+    if (record >= list && record < list + database.unassigned_count) {
+        return database.unassigned_lines[record - list];
+    }
+    return 0;
 }
 
 int EndCheckMessages(CheckRun& run) {

@@ -90,7 +90,6 @@ struct Findings {
     int placed[kTeamCount];                       // the stored players of each team met so far
     int unassigned_placed;                        // the stored free agents met so far
     int team_pitchers[kTeamCount];                // pitchers stored on each team
-    const void* record;                           // the stored record of the line checked
     LineFields line_fields;                       // the line checked, split as the loader splits it
     std::string_view field_texts[kPlayerFields];  // its fields' texts
     int refusal_columns[kPlayerFields];           // per field: refusals located in it, then said
