@@ -546,7 +546,7 @@ void HoldCheckedInput(CheckRun& run, InputFile file, const CheckedInput& input) 
 }
 
 int CheckLoadedLeague(CheckRun& run) {
-    run.loaded = database;
+    std::memcpy(run.loaded_players, database.team_players, sizeof run.loaded_players);
     LinkRosters();
     int total = CheckDatabase();
     PrintConsistencySummary(total);

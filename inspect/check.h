@@ -111,8 +111,10 @@ struct CheckRun {
     TextInput reread;             // a held input read again, by the loaders' rules
     Bytes player_copy;            // CheckLeagueBytes's copies, converted in place
     Bytes team_copy;              // (released when it ends)
-    PlayerDatabase loaded;        // the store as the loaders filled it, before any repair
-    Findings findings;            // the editor's checks
+    // The team players as the loaders stored them, before the player checks
+    // repaired any (nothing else is repaired).
+    PlayerRecord loaded_players[kTeamCount][kTeamPlayerCapacity];
+    Findings findings;  // the editor's checks
 };
 
 // Checks a league held in memory, the bytes of its player.csv and team.csv,
@@ -140,7 +142,7 @@ bool OpenCheckedInput(TextInput& reader, const CheckedInput& input);
 // there.
 void HoldCheckedInput(CheckRun& run, InputFile file, const CheckedInput& input);
 
-// Keeps the store as the loaders filled it, links the loaded league's
+// Keeps the team players as the loaders stored them, links the loaded league's
 // rosters, runs the consistency checks and prints their summary; the
 // checks' total.
 int CheckLoadedLeague(CheckRun& run);

@@ -314,6 +314,9 @@ std::span<const Column> ColumnsOf(LeagueTable table) {
 bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     error->clear();
     league.text_set = text_set;
+    if (!league.run) {
+        league.run = std::make_shared<CheckRun>();
+    }
     league.undone.clear();
     league.redone.clear();
     league.backed_up = false;
@@ -360,9 +363,11 @@ std::vector<LeagueProblem> CheckLeague(const League& league) {
     std::vector<LeagueProblem> problems;
     Capturing capturing = {&problems, {}};
     CheckCapture capture = {BeginReport, TakeText, &capturing};
-    auto run = std::make_unique<CheckRun>();
+    // A league loaded keeps its run; one made otherwise has one of its own.
+    std::shared_ptr<CheckRun> run = league.run ? league.run : std::make_shared<CheckRun>();
     run->capture = &capture;
     CheckLeagueBytes(*run, StrictText(league.players), StrictText(league.teams), league.text_set);
+    run->capture = nullptr;
     EndReport(capturing);
     return problems;
 }

@@ -595,13 +595,47 @@ void CheckCells(CheckRun& run, const Place& at, std::span<const Column> columns,
     }
 }
 
+// A stored record by its place in the store's order: the team lists in
+// index order, then the free agents, the order in which a roster's ID finds
+// its player.
+constexpr int kFirstFreeAgent = kTeamCount * kTeamPlayerCapacity;
+
+const PlayerRecord& RecordInOrder(int order) {
+    return order < kFirstFreeAgent
+               ? database.team_players[order / kTeamPlayerCapacity][order % kTeamPlayerCapacity]
+               : database.unassigned_players[order - kFirstFreeAgent];
+}
+
+// For each stored record, the first one in the store's order with its ID
+// when that is another, from the store's IDs sorted once.
+void FindDuplicates(Findings& f) {
+    f.id_orders.clear();
+    for (int t = 0; t < kTeamCount; ++t) {
+        for (int i = 0; i < database.team_player_count[t]; ++i) {
+            f.id_orders.push_back({database.team_players[t][i].id, t * kTeamPlayerCapacity + i});
+        }
+    }
+    for (int i = 0; i < database.unassigned_count; ++i) {
+        f.id_orders.push_back({database.unassigned_players[i].id, kFirstFreeAgent + i});
+    }
+    std::sort(f.id_orders.begin(), f.id_orders.end());
+    std::fill(std::begin(f.first_holder), std::end(f.first_holder), -1);
+    for (size_t k = 1; k < f.id_orders.size(); ++k) {
+        if (f.id_orders[k].first == f.id_orders[k - 1].first) {
+            int first = f.id_orders[k - 1].second;
+            f.first_holder[f.id_orders[k].second] =
+                f.first_holder[first] >= 0 ? f.first_holder[first] : first;
+        }
+    }
+}
+
 // The stored record whose ID another stored record before it in the store
 // holds as well: said at its player_id cell, with the other's line.
-void CheckDuplicate(CheckRun& run, const Place& at, const PlayerRecord& record) {
-    const PlayerRecord* first = FindPlayer(record.id);
-    if (first == &record || first == nullptr) {
+void CheckDuplicate(CheckRun& run, const Place& at, int order) {
+    if (run.findings.first_holder[order] < 0) {
         return;
     }
+    const PlayerRecord* first = &RecordInOrder(run.findings.first_holder[order]);
     int64_t line = LineOfPlayer(first);
     std::string_view typed = run.findings.field_texts[kIdColumn.number];
     Say(run, FindingKind::kStop, at.file, at.line, kIdColumn.name,
@@ -636,12 +670,12 @@ void CheckPlayerLine(CheckRun& run, std::string_view piece, int64_t line) {
         if (i < database.unassigned_count && database.unassigned_lines[i] == line) {
             ++f.unassigned_placed;
             const PlayerRecord& record = database.unassigned_players[i];
-            if (FindPlayer(record.id) != &record) {
+            if (f.first_holder[kFirstFreeAgent + i] >= 0) {
                 TakeFields(f, piece, kPlayerFields);
                 Place at = {InputFile::kPlayers, line, {}, &record, nullptr};
                 std::snprintf(at.who, sizeof at.who, "%s %s (ID %d)", record.first_name,
                               record.last_name, record.id);
-                CheckDuplicate(run, at, record);
+                CheckDuplicate(run, at, kFirstFreeAgent + i);
             }
         }
         return;
@@ -677,9 +711,9 @@ void CheckPlayerLine(CheckRun& run, std::string_view piece, int64_t line) {
     ++f.placed[t];
     const PlayerRecord& record = database.team_players[t][index];
     at.record = &record;
-    at.loaded = &run.loaded.team_players[t][index];
+    at.loaded = &run.loaded_players[t][index];
     CheckCells(run, at, kPlayerColumns, count, t, first, last);
-    CheckDuplicate(run, at, record);
+    CheckDuplicate(run, at, t * kTeamPlayerCapacity + index);
 }
 
 void CheckTeamLine(CheckRun& run, std::string_view piece, int64_t line) {
@@ -693,7 +727,7 @@ void CheckTeamLine(CheckRun& run, std::string_view piece, int64_t line) {
     }
     SplitLine(LineText(piece), &f.line_fields);
     int count = TakeFields(f, piece, kTeamFields);
-    Place at = {InputFile::kTeams, line, {}, &database.teams[t], &run.loaded.teams[t]};
+    Place at = {InputFile::kTeams, line, {}, &database.teams[t], nullptr};  // never repaired
     std::snprintf(at.who, sizeof at.who, "team %s", database.teams[t].abbreviation);
     size_t first = 0;
     size_t last = 0;
@@ -842,6 +876,7 @@ long long RunEditorChecks(CheckRun& run, const CheckedInput& players, const Chec
                          return a.file != b.file ? a.file == InputFile::kPlayers
                                                  : a.refused.line < b.refused.line;
                      });
+    FindDuplicates(f);
     for (int t = 0; t < kTeamCount; ++t) {
         f.placed[t] = 0;
         f.team_pitchers[t] = 0;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "charset.h"
@@ -97,6 +98,10 @@ struct Findings {
     std::vector<HeldRefusal> refusals;            // refused characters, by file and line
     size_t next_refusal;                          // the first not yet passed in the walk of a file
     std::vector<LeftOutPlayer> left_out;          // the players left out of full teams
+    // Each stored record's first holder of its ID in the store's order (team
+    // lists by index, then the free agents) when another; -1 when itself.
+    int first_holder[kTeamCount * kTeamPlayerCapacity + kUnassignedCapacity];
+    std::vector<std::pair<int32_t, int>> id_orders;  // the store's IDs and orders, sorted
 };
 static_assert(kPlayerFields >= kTeamFields);
 
