@@ -14,9 +14,6 @@
 // refused is said at the cell that holds it.
 #include "editor_checks.h"
 
-#include <span>
-#include <vector>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -24,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "check.h"
 #include "checks.h"
