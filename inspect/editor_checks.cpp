@@ -243,6 +243,12 @@ void CheckInteger(CheckRun& run, const Place& at, const Column& c, std::string_v
         std::from_chars(digits.data(), digits.data() + digits.size(), wide);
     Range range = RangeOf(c.kind);
     bool fits = read.ec == std::errc() && wide >= range.lowest && wide <= range.highest;
+    // Most cells fit and are no rating: the record is read only where a
+    // finding may say what it holds.
+    const bool rating = team >= 0 && IsRatingColumn(c);
+    if (fits && c.kind != ColumnKind::kStamina && !rating) {
+        return;
+    }
     int32_t stored = StoredNumber(c, at.record);
     bool repaired = Repaired(at, c);
     if (!fits && repaired) {
@@ -269,7 +275,7 @@ void CheckInteger(CheckRun& run, const Place& at, const Column& c, std::string_v
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), stored / 10, stored);
         return;
     }
-    if (team < 0 || !IsRatingColumn(c)) {
+    if (!rating) {
         return;
     }
     if (repaired) {
