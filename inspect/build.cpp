@@ -69,30 +69,14 @@ namespace {
 struct BuildRun;
 
 // Build's own lines, put out where check's text goes.
-[[gnu::format(printf, 1, 2)]] void Say(const char* format, ...) {
+[[gnu::format(printf, 2, 3)]] void Say(CheckRun& run, const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
     int length = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    PutCheckText(std::string_view(
-        text, std::min(static_cast<size_t>(std::max(length, 0)), sizeof text - 1)));
-}
-
-// "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty.  Counted in
-// stopping_findings when it stops the build.
-void PrintFinding(long long& stopping_findings, FindingKind kind, InputFile file, long long line,
-                  std::string_view what, std::string_view column) {
-    const FindingKindEntry& entry = EntryOf(kind);
-    BeginCheckReport({file, line, entry.word, column});
-    Say("%s:%lld: %.*s: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName, line,
-        static_cast<int>(entry.word.size()), entry.word.data());
-    PutCheckText(what);
-    if (!column.empty()) {
-        Say(" (%.*s)", static_cast<int>(column.size()), column.data());
-    }
-    PutCheckText("\n");
-    stopping_findings += entry.stops ? 1 : 0;
+    PutCheckText(run, std::string_view(text, std::min(static_cast<size_t>(std::max(length, 0)),
+                                                      sizeof text - 1)));
 }
 
 // Where the offset between the strict lines and the user's changes: from
@@ -222,6 +206,7 @@ struct Input {
 struct BuildRun {
     const char* folder;               // the league's folder; null for the current one
     long long stopping_findings = 0;  // findings said so far that stop the build
+    CheckRun check = {};              // check's sink and the editor's checks, for the run's text
     // The stages of player.csv on their way to the loader (input_stages.h):
     // the file converted to the game's set, and the bytes the loader reads.
     Spill converted_spill = {{}, false, 0};
@@ -245,14 +230,26 @@ struct BuildRun {
     Source source = {window, kNoFile, 0, false, nullptr, 0};
 };
 
-// The run whose lines the check messages are mapped by: check's line map
-// (check.h) is a function alone, so it finds the run here while the
-// messages run.
-const BuildRun* mapped_run = nullptr;
+// "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty.  Counted in
+// the run's stopping findings when it stops the build.
+void PrintFinding(BuildRun& run, FindingKind kind, InputFile file, long long line,
+                  std::string_view what, std::string_view column) {
+    const FindingKindEntry& entry = EntryOf(kind);
+    BeginCheckReport(run.check, {file, line, entry.word, column});
+    Say(run.check,
+        "%s:%lld: %.*s: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName, line,
+        static_cast<int>(entry.word.size()), entry.word.data());
+    PutCheckText(run.check, what);
+    if (!column.empty()) {
+        Say(run.check, " (%.*s)", static_cast<int>(column.size()), column.data());
+    }
+    PutCheckText(run.check, "\n");
+    run.stopping_findings += entry.stops ? 1 : 0;
+}
 
-int64_t MapLine(InputFile file, int64_t line) {
-    const Input& input =
-        file == InputFile::kPlayers ? mapped_run->player_input : mapped_run->team_input;
+int64_t MapLine(const void* context, InputFile file, int64_t line) {
+    const auto& run = *static_cast<const BuildRun*>(context);
+    const Input& input = file == InputFile::kPlayers ? run.player_input : run.team_input;
     return input.normalized ? UserLine(input.lines, line) : line;
 }
 
@@ -416,7 +413,7 @@ bool TakeStrictBytes(void* context, const char* data, size_t size) {
 // is let go on, as it would not with a problem counted.
 void TakeProblem(void* context, long long line, const char* what, std::string_view column) {
     const Input& input = *static_cast<const Input*>(context);
-    PrintFinding(input.run->stopping_findings, FindingKind::kStop, input.file, line, what, column);
+    PrintFinding(*input.run, FindingKind::kStop, input.file, line, what, column);
     --input.run->normalizer.problems;
 }
 
@@ -438,21 +435,22 @@ void ReportLayout(const Input& input, const NormalizeLayout& layout, char forced
                       layout.counts[0], layout.counts[1], layout.counts[2], input.name,
                       input.fields);
     }
-    PrintFinding(input.run->stopping_findings, FindingKind::kStop, input.file, layout.first_line,
-                 what, "");
+    PrintFinding(*input.run, FindingKind::kStop, input.file, layout.first_line, what, "");
 }
 
-// A character the set cannot hold: a finding that stops the build; a
-// forced build keeps its bytes as they are.
-void TakeRefusedCharacter(void* context, long long line, const char* what) {
+// A character the set cannot hold: held for the editor's checks, which say
+// it at its cell as a finding that stops the build; a forced build keeps its
+// bytes as they are.
+void TakeRefusedCharacter(void* context, const RefusedCharacter& refused) {
     const Input& input = *static_cast<const Input*>(context);
-    PrintFinding(input.run->stopping_findings, FindingKind::kStop, input.file, line, what, "");
+    HoldRefusal(input.run->check.findings, input.file, refused);
 }
 
 // The UTF-8 input in the game's 8-bit set (charset.h), before anything else.
 void ConvertInput(Input& input, Charset set) {
+    // Lines counted as normalize's reader counts the user's.
     input.raw.size = ConvertInputText(set, input.raw.data, input.raw.size, input.raw.capacity,
-                                      TakeRefusedCharacter, &input);
+                                      TakeRefusedCharacter, &input, true);
 }
 
 // The layout of the input from its first bytes, said as a finding when it
@@ -469,8 +467,7 @@ bool ProbeLayout(Input& input, const char* data, size_t probe, bool at_end, char
         char what[96];
         std::snprintf(what, sizeof what, "%d fields, not %d: the records of another file",
                       layout->fields, input.fields);
-        PrintFinding(input.run->stopping_findings, FindingKind::kStop, input.file,
-                     layout->first_line, what, "");
+        PrintFinding(*input.run, FindingKind::kStop, input.file, layout->first_line, what, "");
     }
     input.normalized = true;
     return true;
@@ -546,7 +543,7 @@ bool SayStageResult(StageResult result) {
 bool ConvertPlayerFile(BuildRun& run, Charset set) {
     Source& source = run.source;
     Input& input = run.player_input;
-    InputConversion c = {set, TakeRefusedCharacter, &input, 1, 0};
+    InputConversion c = {set, TakeRefusedCharacter, &input, 1, 0, true};
     if (!SayStageResult(ConvertSource(source, c, run.converted_spill, input.raw))) {
         return false;
     }
@@ -666,32 +663,33 @@ std::string_view LoadedBytes(const Input& input) {
 }
 
 // The players written, team by team, and the players left out.
-void PrintSummary(long long unexported) {
+void PrintSummary(CheckRun& run, long long unexported) {
     int team_files = 0;
     int players = 0;
     for (int t = 0; t < kTeamCount; ++t) {
         team_files += IsTeamLoaded(t) ? 1 : 0;
         players += database.team_player_count[t];
     }
-    Say("build: wrote %s (%d player%s) and %d team file%s\n", kPlayerDataFileName, players,
+    Say(run, "build: wrote %s (%d player%s) and %d team file%s\n", kPlayerDataFileName, players,
         players == 1 ? "" : "s", team_files, team_files == 1 ? "" : "s");
     for (int t = 0; t < kTeamCount; ++t) {
         if (IsTeamLoaded(t) || database.team_player_count[t] > 0) {
-            Say("  %.*s: %d player%s%s\n", static_cast<int>(TeamAbbreviations[t].size()),
+            Say(run, "  %.*s: %d player%s%s\n", static_cast<int>(TeamAbbreviations[t].size()),
                 TeamAbbreviations[t].data(), database.team_player_count[t],
                 database.team_player_count[t] == 1 ? "" : "s",
                 IsTeamLoaded(t) ? "" : ", no team file (no line in team.csv)");
         }
     }
     int free_agents = database.unassigned_count;
-    Say("build: %d free agent%s (team matches none; in no data file)\n", free_agents,
+    Say(run, "build: %d free agent%s (team matches none; in no data file)\n", free_agents,
         free_agents == 1 ? "" : "s");
-    Say("build: %lld line%s left out by export flag 0\n", unexported, unexported == 1 ? "" : "s");
+    Say(run, "build: %lld line%s left out by export flag 0\n", unexported,
+        unexported == 1 ? "" : "s");
 }
 
 // Names the team files in the folder of teams that team.csv has no line
 // for, and removes them when pruning.  False when one could not be removed.
-bool PrintStaleTeamFiles(const char* folder, bool prune) {
+bool PrintStaleTeamFiles(BuildRun& run, bool prune) {
     bool removed_all = true;
     for (int t = 0; t < kTeamCount; ++t) {
         if (IsTeamLoaded(t)) {
@@ -700,16 +698,17 @@ bool PrintStaleTeamFiles(const char* folder, bool prune) {
         char name[16];
         std::snprintf(name, sizeof name, "%.3s.DAT", TeamAbbreviations[t].data());
         char path[kPathMax];
-        if (!PathInFolder(folder, name, path) || !PathExists(path)) {
+        if (!PathInFolder(run.folder, name, path) || !PathExists(path)) {
             continue;
         }
         if (!prune) {
-            Say("build: stale team file %s: team.csv has no line for %.3s (--prune removes it)\n",
+            Say(run.check,
+                "build: stale team file %s: team.csv has no line for %.3s (--prune removes it)\n",
                 name, TeamAbbreviations[t].data());
             continue;
         }
         if (std::remove(path) == 0) {
-            Say("build: removed stale team file %s\n", name);
+            Say(run.check, "build: removed stale team file %s\n", name);
         } else {
             std::fflush(stdout);
             Report("%s: cannot remove: %s", name, std::strerror(errno));
@@ -744,6 +743,7 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
         CloseSpill(strict_spill);
     }
     if (!PrepareInputs(run, delimiter, text_set, spilled)) {
+        SayHeldRefusals(run.check);
         return 1;
     }
     std::fflush(stdout);
@@ -753,10 +753,9 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
         players = {spilled ? HeldBytes(player_input.strict) : LoadedBytes(player_input), nullptr};
     }
     CheckedInput teams = {LoadedBytes(team_input), nullptr};
-    mapped_run = &run;
-    StartCheckMessages(MapLine);
-    HoldCheckedInput(InputFile::kPlayers, players);
-    HoldCheckedInput(InputFile::kTeams, teams);
+    StartCheckMessages(run.check, MapLine, &run);
+    HoldCheckedInput(run.check, InputFile::kPlayers, players);
+    HoldCheckedInput(run.check, InputFile::kTeams, teams);
     // Bytes held cannot fail to load; only a spill that cannot be read
     // again, which the loader's message says.
     bool loaded =
@@ -764,39 +763,39 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
             ? LoadPlayers(players.path)
             : LoadPlayersFromBytes(kPlayerInputName, players.bytes.data(), players.bytes.size());
     if (!loaded) {
-        EndCheckMessages();
-        mapped_run = nullptr;
+        SayHeldRefusals(run.check);
+        EndCheckMessages(run.check);
         return 1;
     }
     LoadTeamsFromBytes(kTeamInputName, teams.bytes.data(), teams.bytes.size());
-    CheckLoadedLeague();
+    CheckLoadedLeague(run.check);
     TextSet said = text_set == nullptr           ? TextSet::kNotGiven
                    : *text_set == Charset::kUtf8 ? TextSet::kUtf8
                                                  : TextSet::kEightBit;
     // normalize has said every record of the wrong field count.
-    stopping_findings += RunEditorChecks(players, teams, MapLine, said, true);
+    stopping_findings += RunEditorChecks(run.check, players, teams, said, true);
     bool stopped = stopping_findings > 0 && !force;
     bool written = !stopped && WriteDataFiles(run.folder);
-    EndCheckMessages();
-    mapped_run = nullptr;
+    EndCheckMessages(run.check);
     if (stopping_findings > 0) {
-        Say("build: %lld finding%s stop%s the build; %s\n", stopping_findings,
+        Say(run.check, "build: %lld finding%s stop%s the build; %s\n", stopping_findings,
             stopping_findings == 1 ? "" : "s", stopping_findings == 1 ? "s" : "",
             force ? "written anyway (--force)" : "nothing written (--force writes anyway)");
     }
     if (!written) {
         return 1;
     }
-    PrintSummary(FinishUnexportedCount(player_input.unexported));
-    return PrintStaleTeamFiles(run.folder, prune) ? 0 : 1;
+    PrintSummary(run.check, FinishUnexportedCount(player_input.unexported));
+    return PrintStaleTeamFiles(run, prune) ? 0 : 1;
 }
 
 }  // namespace
 
-int BuildFolder(const char* folder, char delimiter, bool force, bool prune,
-                const Charset* text_set) {
+int BuildFolder(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
+                const CheckCapture* capture) {
     auto run = std::make_unique<BuildRun>();
     run->folder = folder;
+    run->check.capture = capture;
     run->player_input.run = run.get();
     run->team_input.run = run.get();
     ResetDatabase();

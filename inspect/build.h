@@ -19,6 +19,8 @@
 
 namespace tarnwick::inspect {
 
+struct CheckCapture;
+
 // Builds the data files of folder (null: the current folder).  delimiter:
 // the inputs' field delimiter, or 0 to find it in each; force: write even
 // when findings stop the build; prune: remove the stale team files;
@@ -28,12 +30,12 @@ namespace tarnwick::inspect {
 int RunBuild(const char* folder, char delimiter, bool force, bool prune,
              const Charset* text_set = nullptr);
 
-// RunBuild on folder (null: the current folder), its text going where
-// check's goes (check.h's SetCheckCapture), standard output left as it is.
-// No folder is ever made the current one: the files are opened by their
-// paths in folder, and named in what is said by their names alone.
-int BuildFolder(const char* folder, char delimiter, bool force, bool prune,
-                const Charset* text_set);
+// RunBuild on folder (null: the current folder), its text going to capture
+// (check.h; null: standard output), standard output left as it is.  No
+// folder is ever made the current one: the files are opened by their paths
+// in folder, and named in what is said by their names alone.
+int BuildFolder(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
+                const CheckCapture* capture = nullptr);
 
 }  // namespace tarnwick::inspect
 

@@ -5,6 +5,7 @@
 // two directions cannot disagree.
 #include "charset.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -197,8 +198,11 @@ size_t ConvertInputPiece(InputConversion& c, char* data, size_t size, size_t cap
                          size_t* taken) {
     // Each byte converted is one character.
     auto count = [&c](char byte) {
-        c.before = byte == '\n' ? 0 : c.before + 1;
-        c.line += byte == '\n' ? 1 : 0;
+        bool ends = byte == '\n' ? !c.after_cr : byte == '\r' && c.cr_ends_lines;
+        bool folded = byte == '\n' && c.after_cr;  // the LF of a CR LF
+        c.after_cr = byte == '\r' && c.cr_ends_lines;
+        c.before = ends || folded ? 0 : c.before + 1;
+        c.line += ends ? 1 : 0;
     };
     size_t read = 0;
     size_t written = 0;
@@ -245,17 +249,8 @@ size_t ConvertInputPiece(InputConversion& c, char* data, size_t size, size_t cap
             length = 1;
         }
         long long character = ++c.before;
-        char what[160];
-        if (r.status == ConvertStatus::kNotInSet) {
-            std::snprintf(what, sizeof what, "character %lld of the line, \"%.*s\", is not in %s",
-                          character, static_cast<int>(length), data + read, CharsetName(c.set));
-        } else {
-            std::snprintf(what, sizeof what,
-                          "character %lld of the line, byte 0x%02X, is not UTF-8 (--encoding %s "
-                          "reads UTF-8)",
-                          character, static_cast<unsigned char>(data[read]), CharsetName(c.set));
-        }
-        c.refused(c.context, c.line, what);
+        RefusedCharacter refused = {c.line, character, r.status, c.set, data + read, length};
+        c.refused(c.context, refused);
         std::memmove(data + written, data + read, length);
         read += length;
         written += length;
@@ -264,10 +259,31 @@ size_t ConvertInputPiece(InputConversion& c, char* data, size_t size, size_t cap
     return written;
 }
 
+size_t DescribeRefusal(const RefusedCharacter& refused, bool with_place, char* out,
+                       size_t capacity) {
+    char place[48] = "";
+    if (with_place) {
+        std::snprintf(place, sizeof place, "character %lld of the line, ", refused.character);
+    }
+    int length = 0;
+    if (refused.status == ConvertStatus::kNotInSet) {
+        length = std::snprintf(out, capacity, "%s\"%.*s\"%s is not in %s", place,
+                               static_cast<int>(refused.length), refused.bytes,
+                               with_place ? "," : "", CharsetName(refused.set));
+    } else {
+        length =
+            std::snprintf(out, capacity, "%sbyte 0x%02X%s is not UTF-8 (--encoding %s reads UTF-8)",
+                          place, static_cast<unsigned char>(refused.bytes[0]),
+                          with_place ? "," : "", CharsetName(refused.set));
+    }
+    size_t written = static_cast<size_t>(std::max(length, 0));
+    return capacity == 0 ? 0 : std::min(written, capacity - 1);
+}
+
 size_t ConvertInputText(Charset set, char* data, size_t size, size_t capacity,
-                        RefusedCharacterFn refused, void* context) {
+                        RefusedCharacterFn refused, void* context, bool cr_ends_lines) {
     size_t mark = ByteOrderMarkLength(data, size);
-    InputConversion c = {set, refused, context, 1, 0};
+    InputConversion c = {set, refused, context, 1, 0, cr_ends_lines};
     size_t taken = 0;
     return mark + ConvertInputPiece(c, data + mark, size - mark, capacity - mark, false, &taken);
 }

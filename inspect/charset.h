@@ -63,17 +63,34 @@ Conversion ConvertToUtf8(Charset set, const char* text, size_t length, char* out
 Conversion ConvertFromUtf8(Charset set, const char* text, size_t length, char* out,
                            size_t capacity);
 
-// A character ConvertInputText refuses, said at its line (counted from 1)
-// as what (the character in the line and why).
-using RefusedCharacterFn = void (*)(void* context, long long line, const char* what);
+// A character ConvertInputText refuses: where it is in its input and why,
+// so that a caller can say it at its line or find the cell that holds it.
+struct RefusedCharacter {
+    long long line;        // its line, counted from 1
+    long long character;   // its place in the line, counted from 1
+    ConvertStatus status;  // kNotInSet, or kNotUtf8 for a byte that is not UTF-8
+    Charset set;           // the set it was to be converted to
+    const char* bytes;     // its bytes, kept in the text as they are
+    size_t length;         // how many: 1 to 4, 1 for a byte that is not UTF-8
+};
+
+using RefusedCharacterFn = void (*)(void* context, const RefusedCharacter& refused);
+
+// Why the character is refused, "\"\xE2\x82\xAC\" is not in iso-8859-1" or "byte 0xFF
+// is not UTF-8 (--encoding iso-8859-1 reads UTF-8)", into out; with_place
+// puts "character 21 of the line, " before it, for a line whose cell is not
+// known.  The length written, NUL not counted.
+size_t DescribeRefusal(const RefusedCharacter& refused, bool with_place, char* out,
+                       size_t capacity);
 
 // A whole UTF-8 input in the 8-bit set, in place (a byte order mark stays
 // for the reader to drop), so that limits count the game's bytes; capacity
 // is at least one byte more than size.  A character the set cannot hold, and
 // bytes that are not UTF-8, are told to refused, each at its line and its
-// character in the line, and kept as they are.  The size of the text after.
+// character in the line, and kept as they are; lines counted as
+// InputConversion's cr_ends_lines says.  The size of the text after.
 size_t ConvertInputText(Charset set, char* data, size_t size, size_t capacity,
-                        RefusedCharacterFn refused, void* context);
+                        RefusedCharacterFn refused, void* context, bool cr_ends_lines = false);
 
 // Where the conversion of an input read in pieces is: the line and the
 // character the next piece begins at.
@@ -83,6 +100,11 @@ struct InputConversion {
     void* context;               // handed to refused
     long long line;              // the line the next piece begins in, from 1
     long long before;            // the characters of that line before the piece
+    // Lines counted as a spreadsheet counts them, a CR alone ending one too
+    // (CR LF is one line end), for an input read as a spreadsheet's CSV;
+    // else only LF ends a line, as the exporter's loaders count.
+    bool cr_ends_lines = false;
+    bool after_cr = false;  // the byte before the piece was a CR so counted
 };
 
 // One piece of a UTF-8 input in the set, in place, as ConvertInputText does

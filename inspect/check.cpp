@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,25 +69,18 @@ namespace {
 
 constexpr std::string_view kHintIndent = "  ";
 
-// Whether standard output is a terminal, which is shown control bytes
-// escaped.
-bool escape_output = false;
-
-// Where the text goes instead of standard output; null for none.
-const CheckCapture* capture = nullptr;
-
-void Put(std::string_view text) {
-    if (capture != nullptr) {
-        capture->text(capture->context, text);
+void Put(CheckRun& run, std::string_view text) {
+    if (run.capture != nullptr) {
+        run.capture->text(run.capture->context, text);
         return;
     }
-    WriteShown(stdout, escape_output, text.data(), text.size());
+    WriteShown(stdout, run.escape_output, text.data(), text.size());
 }
 
-void PutNumber(int64_t value) {
+void PutNumber(CheckRun& run, int64_t value) {
     char digits[24];
     std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    Put(std::string_view(digits, static_cast<size_t>(end.ptr - digits)));
+    Put(run, std::string_view(digits, static_cast<size_t>(end.ptr - digits)));
 }
 
 std::string_view FileName(InputFile file) {
@@ -101,47 +95,29 @@ std::span<const Column> ColumnsOf(InputFile file) {
 }
 
 // "column 4 (player_id)"; a column past the file's last has no name.
-void PutColumn(InputFile file, int column) {
-    Put("column ");
-    PutNumber(column);
+void PutColumn(CheckRun& run, InputFile file, int column) {
+    Put(run, "column ");
+    PutNumber(run, column);
     std::span<const Column> columns = ColumnsOf(file);
     if (column < static_cast<int>(columns.size())) {
-        Put(" (");
-        Put(columns[static_cast<size_t>(column)].name);
-        Put(")");
+        Put(run, " (");
+        Put(run, columns[static_cast<size_t>(column)].name);
+        Put(run, ")");
     }
 }
 
-// Where the lines that the loaders count are in the user's files; null
-// when they are the same lines.
-LineMapFn line_map = nullptr;
-
-int64_t UserLineOf(InputFile file, int64_t line) {
-    return line > 0 && line_map != nullptr ? line_map(file, line) : line;
+int64_t UserLineOf(CheckRun& run, InputFile file, int64_t line) {
+    return line > 0 && run.line_map != nullptr ? run.line_map(run.line_map_context, file, line)
+                                               : line;
 }
 
-void PutLocation(InputFile file, int64_t line) {
-    Put(FileName(file));
+void PutLocation(CheckRun& run, InputFile file, int64_t line) {
+    Put(run, FileName(file));
     if (line > 0) {
-        Put(":");
-        PutNumber(UserLineOf(file, line));
+        Put(run, ":");
+        PutNumber(run, UserLineOf(run, file, line));
     }
 }
-
-// What a line shows of the common ways to spoil the strict form.  Columns
-// are counted as normalize counts them, with a comma inside quotes
-// belonging to its field.
-struct LineShape {
-    bool empty;           // nothing but the line end
-    bool header;          // the file's first line, and its header row by normalize's rule
-    bool cut;             // longer than one read, so its rest is read as a line of its own
-    bool lone_cr;         // a CR before a quote: lines ended by CR alone, which ends none
-    bool trailing_comma;  // a comma right before the line end makes one more field
-    char delimiter;       // ';' or '\t' where those, not commas, separate the fields; else 0
-    int unquoted;         // first column without double quotes; -1 for none
-    int comma_inside;     // first column with a comma inside its quotes; -1 for none
-    int space_before;     // first column with a space before its opening quote; -1 for none
-};
 
 bool HasFault(const LineShape& shape) {
     return shape.empty || shape.header || shape.cut || shape.lone_cr || shape.trailing_comma ||
@@ -158,7 +134,7 @@ void Note(int* first, int column) {
 // text: a line as read, with its line end when it has one; first: it is the
 // file's first line.  The fields are read as normalize reads them, and a
 // header row is one by normalize's rule, which leaves out only a first one.
-LineShape FindLineShape(std::string_view text, InputFile file, bool first) {
+LineShape FindLineShape(CheckRun& run, std::string_view text, InputFile file, bool first) {
     LineShape shape = {false, false, false, false, false, '\0', -1, -1, -1};
     if (!text.empty() && text.back() == '\n') {
         text.remove_suffix(1);
@@ -170,7 +146,7 @@ LineShape FindLineShape(std::string_view text, InputFile file, bool first) {
         return shape;
     }
     shape.lone_cr = text.find("\r\"") != std::string_view::npos;
-    static SheetRecord record;  // a line's worth of fields, too large for the stack
+    SheetRecord& record = run.shape_record;
     bool any = ReadSheetLine(text, &record);
     shape.trailing_comma = !shape.cut && text.back() == ',';
     // The empty field after a comma at the end has its own hint.
@@ -204,108 +180,81 @@ LineShape FindLineShape(std::string_view text, InputFile file, bool first) {
     return shape;
 }
 
-void PrintShapeHints(const LineShape& shape, InputFile file) {
+void PrintShapeHints(CheckRun& run, const LineShape& shape, InputFile file) {
     const char* record = file == InputFile::kPlayers ? "a player" : "a team";
     if (shape.empty) {
-        Put(kHintIndent);
-        Put("an empty line is read as ");
-        Put(record);
-        Put("; remove it\n");
+        Put(run, kHintIndent);
+        Put(run, "an empty line is read as ");
+        Put(run, record);
+        Put(run, "; remove it\n");
         return;
     }
     if (shape.header) {
-        Put(kHintIndent);
-        Put("a header row is read as ");
-        Put(record);
-        Put("; remove it (`tarnwick-inspect normalize` drops it)\n");
+        Put(run, kHintIndent);
+        Put(run, "a header row is read as ");
+        Put(run, record);
+        Put(run, "; remove it (`tarnwick-inspect normalize` drops it)\n");
         return;
     }
     if (shape.lone_cr) {
-        Put(kHintIndent);
-        Put("the line holds a CR without a line feed, which ends no line; "
+        Put(run, kHintIndent);
+        Put(run,
+            "the line holds a CR without a line feed, which ends no line; "
             "`tarnwick-inspect normalize` rewrites CR line ends\n");
     } else if (shape.cut) {
-        Put(kHintIndent);
-        Put("the line is longer than ");
-        PutNumber(static_cast<int64_t>(kLineMax));
-        Put(" characters; the rest of it is read as a line of its own\n");
+        Put(run, kHintIndent);
+        Put(run, "the line is longer than ");
+        PutNumber(run, static_cast<int64_t>(kLineMax));
+        Put(run, " characters; the rest of it is read as a line of its own\n");
     }
     if (shape.delimiter != '\0') {
-        Put(kHintIndent);
-        Put("fields must be separated by commas, and this line's are separated by ");
-        Put(shape.delimiter == ';' ? "semicolons" : "tabs");
-        Put("; `tarnwick-inspect normalize` rewrites a spreadsheet's CSV\n");
+        Put(run, kHintIndent);
+        Put(run, "fields must be separated by commas, and this line's are separated by ");
+        Put(run, shape.delimiter == ';' ? "semicolons" : "tabs");
+        Put(run, "; `tarnwick-inspect normalize` rewrites a spreadsheet's CSV\n");
     } else if (shape.unquoted >= 0) {
-        Put(kHintIndent);
-        Put("fields must be in double quotes, and ");
-        PutColumn(file, shape.unquoted);
-        Put(" is not; `tarnwick-inspect normalize` rewrites a spreadsheet's CSV\n");
+        Put(run, kHintIndent);
+        Put(run, "fields must be in double quotes, and ");
+        PutColumn(run, file, shape.unquoted);
+        Put(run, " is not; `tarnwick-inspect normalize` rewrites a spreadsheet's CSV\n");
     }
     if (shape.comma_inside >= 0) {
-        Put(kHintIndent);
-        Put("a comma splits a field even inside double quotes, and ");
-        PutColumn(file, shape.comma_inside);
-        Put(" holds one; take it out\n");
+        Put(run, kHintIndent);
+        Put(run, "a comma splits a field even inside double quotes, and ");
+        PutColumn(run, file, shape.comma_inside);
+        Put(run, " holds one; take it out\n");
     }
     if (shape.space_before >= 0) {
-        Put(kHintIndent);
-        Put("a space before the opening quote of ");
-        PutColumn(file, shape.space_before);
-        Put(" stays in the field; no space may follow a comma\n");
+        Put(run, kHintIndent);
+        Put(run, "a space before the opening quote of ");
+        PutColumn(run, file, shape.space_before);
+        Put(run, " stays in the field; no space may follow a comma\n");
     }
     if (shape.trailing_comma) {
-        Put(kHintIndent);
-        Put("the comma at the end of the line makes one more field; take it out\n");
+        Put(run, kHintIndent);
+        Put(run, "the comma at the end of the line makes one more field; take it out\n");
     }
 }
 
-// The shapes of the lines that stored records came from, sorted by line.
-struct KnownShape {
-    int64_t line;     // physical line
-    LineShape shape;  // what it shows
+// A character the set of --encoding cannot hold: held for the editor's
+// checks, which say it at its cell as a finding that stops.
+struct RefusalTarget {
+    Findings* findings;  // where it is held
+    InputFile file;      // the input converted
 };
-constexpr int kStoredRecords = kTeamCount * kTeamPlayerCapacity + kUnassignedCapacity;
-struct StoredShapes {
-    bool read;                           // filled, or found unreadable
-    int count;                           // entries known
-    KnownShape entries[kStoredRecords];  // the first count hold shapes
-};
-StoredShapes stored_player_shapes;
-StoredShapes stored_team_shapes;
 
-// The league's bytes as CheckLeagueBytes is handed them, copied to be
-// converted in place; kept for the next check, which is likely of the same
-// size.
-Bytes player_copy = {nullptr, 0, 0};
-Bytes team_copy = {nullptr, 0, 0};
-// The bytes the loaders read, where the lines of stored records are looked
-// up: check's copies, or what another command hands in.
-CheckedInput held_players = {{}, nullptr};
-CheckedInput held_teams = {{}, nullptr};
-TextInput reread;  // the copy read again, by the loaders' rules, for those lines
-
-// A character the set of --encoding cannot hold, said as build says it: a
-// finding that stops, at its line.
-long long refused_characters = 0;
-
-void TakeRefusedCharacter(void* context, long long line, const char* what) {
-    InputFile file = *static_cast<const InputFile*>(context);
-    BeginCheckReport({file, line, EntryOf(FindingKind::kStop).word, {}});
-    PutLocation(file, line);
-    Put(": ");
-    Put(EntryOf(FindingKind::kStop).word);
-    Put(": ");
-    Put(what);
-    Put("\n");
-    ++refused_characters;
+void TakeRefusedCharacter(void* context, const RefusedCharacter& refused) {
+    const auto* target = static_cast<const RefusalTarget*>(context);
+    HoldRefusal(*target->findings, target->file, refused);
 }
 
 // The copy's UTF-8 in the 8-bit set, before it is loaded; the conversion
 // keeps every line where it was.
-void ConvertCopy(Bytes& copy, InputFile file, const Charset* text_set) {
+void ConvertCopy(CheckRun& run, Bytes& copy, InputFile file, const Charset* text_set) {
     if (text_set != nullptr && *text_set != Charset::kUtf8) {
+        RefusalTarget target = {&run.findings, file};
         copy.size = ConvertInputText(*text_set, copy.data, copy.size, copy.capacity,
-                                     TakeRefusedCharacter, &file);
+                                     TakeRefusedCharacter, &target);
     }
 }
 
@@ -318,7 +267,7 @@ void Want(StoredShapes& shapes, int64_t line) {
 // Keeps the shape of every line a stored record came from, read from the
 // file's copy: lines are counted as the loaders count them, and a line
 // longer than one read is looked at in its first piece.
-void ReadStoredShapes(InputFile file, StoredShapes& shapes) {
+void ReadStoredShapes(CheckRun& run, InputFile file, StoredShapes& shapes) {
     shapes.read = true;
     shapes.count = 0;
     if (file == InputFile::kPlayers) {
@@ -346,26 +295,27 @@ void ReadStoredShapes(InputFile file, StoredShapes& shapes) {
     if (wanted == 0) {
         return;
     }
-    if (!OpenCheckedInput(reread, file == InputFile::kPlayers ? held_players : held_teams)) {
+    if (!OpenCheckedInput(run.reread,
+                          file == InputFile::kPlayers ? run.held_players : run.held_teams)) {
         return;
     }
     int64_t line = 1;
     bool line_start = true;
     std::string_view piece;
-    while (shapes.count < wanted && ReadTextLine(reread, &piece) == ReadStatus::kLine) {
+    while (shapes.count < wanted && ReadTextLine(run.reread, &piece) == ReadStatus::kLine) {
         if (line_start && first[shapes.count].line == line) {
-            first[shapes.count++].shape = FindLineShape(LineText(piece), file, line == 1);
+            first[shapes.count++].shape = FindLineShape(run, LineText(piece), file, line == 1);
         }
         line_start = piece.back() == '\n';
         line += line_start;
     }
-    CloseTextInput(reread);
+    CloseTextInput(run.reread);
 }
 
-const LineShape* FindStoredShape(InputFile file, int64_t line) {
-    StoredShapes& shapes = file == InputFile::kPlayers ? stored_player_shapes : stored_team_shapes;
+const LineShape* FindStoredShape(CheckRun& run, InputFile file, int64_t line) {
+    StoredShapes& shapes = file == InputFile::kPlayers ? run.player_shapes : run.team_shapes;
     if (!shapes.read) {
-        ReadStoredShapes(file, shapes);
+        ReadStoredShapes(run, file, shapes);
     }
     const KnownShape* begin = shapes.entries;
     const KnownShape* end = begin + shapes.count;
@@ -374,25 +324,7 @@ const LineShape* FindStoredShape(InputFile file, int64_t line) {
     return found != end && found->line == line ? &found->shape : nullptr;
 }
 
-// The player.csv line of a stored player record; 0 when it is not known.
-int64_t LineOfPlayer(const PlayerRecord* record) {
-    if (record == nullptr) {
-        return 0;
-    }
-    for (int t = 0; t < kTeamCount; ++t) {
-        const PlayerRecord* list = database.team_players[t];
-        if (record >= list && record < list + database.team_player_count[t]) {
-            return database.team_player_lines[t][record - list];
-        }
-    }
-    const PlayerRecord* list = database.unassigned_players;
-    if (record >= list && record < list + database.unassigned_count) {
-        return database.unassigned_lines[record - list];
-    }
-    return 0;
-}
-
-void HintTeamWord(std::string_view word, InputFile file) {
+void HintTeamWord(CheckRun& run, std::string_view word, InputFile file) {
     char capitals[3];
     if (word.size() == 3) {
         for (size_t i = 0; i < 3; ++i) {
@@ -400,62 +332,62 @@ void HintTeamWord(std::string_view word, InputFile file) {
             capitals[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
         }
     }
-    Put(kHintIndent);
+    Put(run, kHintIndent);
     if (word.size() == 3 && FindTeamIndex(std::string_view(capitals, 3)) >= 0) {
-        Put("team abbreviations are written in capitals: ");
-        Put(std::string_view(capitals, 3));
-        Put("\n");
+        Put(run, "team abbreviations are written in capitals: ");
+        Put(run, std::string_view(capitals, 3));
+        Put(run, "\n");
         return;
     }
     if (word.empty()) {
-        Put("the team abbreviation is empty");
+        Put(run, "the team abbreviation is empty");
     } else {
-        Put(word);
-        Put(" is none of the ");
-        PutNumber(kTeamCount);
-        Put(" team abbreviations");
+        Put(run, word);
+        Put(run, " is none of the ");
+        PutNumber(run, kTeamCount);
+        Put(run, " team abbreviations");
     }
     if (file == InputFile::kPlayers) {
-        Put(", so the player goes into no data file\n");
+        Put(run, ", so the player goes into no data file\n");
         return;
     }
-    Put(", so the line is left out; they are");
+    Put(run, ", so the line is left out; they are");
     for (std::string_view abbreviation : TeamAbbreviations) {
-        Put(" ");
-        Put(abbreviation);
+        Put(run, " ");
+        Put(run, abbreviation);
     }
-    Put("\n");
+    Put(run, "\n");
 }
 
 // A roster message that names the ID of a stored player: where that player
 // is, since the fault may be on either side.
-void HintRosterPlayer(int32_t id) {
+void HintRosterPlayer(CheckRun& run, int32_t id) {
     const PlayerRecord* player = FindPlayer(id);
     int64_t line = LineOfPlayer(player);
     if (line > 0) {
-        Put(kHintIndent);
-        Put("player ");
-        PutNumber(player->id);
-        Put(", ");
-        Put(player->first_name);
-        Put(" ");
-        Put(player->last_name);
-        Put(", is at ");
-        PutLocation(InputFile::kPlayers, line);
-        Put("\n");
+        Put(run, kHintIndent);
+        Put(run, "player ");
+        PutNumber(run, player->id);
+        Put(run, ", ");
+        Put(run, player->first_name);
+        Put(run, " ");
+        Put(run, player->last_name);
+        Put(run, ", is at ");
+        PutLocation(run, InputFile::kPlayers, line);
+        Put(run, "\n");
     }
 }
 
 // A player whose ID an earlier one has: where the earlier one is.
-void HintFirstPlayer(int32_t id) {
+void HintFirstPlayer(CheckRun& run, int32_t id) {
     int64_t line = LineOfPlayer(FindPlayer(id));
     if (line > 0) {
-        Put(kHintIndent);
-        Put("the first player with ID ");
-        PutNumber(id);
-        Put(" is at ");
-        PutLocation(InputFile::kPlayers, line);
-        Put("\n");
+        Put(run, kHintIndent);
+        Put(run, "the first player with ID ");
+        PutNumber(run, id);
+        Put(run, " is at ");
+        PutLocation(run, InputFile::kPlayers, line);
+        Put(run, "\n");
     }
 }
 
@@ -511,66 +443,60 @@ constexpr bool HintFitsMessage(const MessageEntry& entry) {
 static_assert(std::all_of(kMessages.begin(), kMessages.end(), HintFitsMessage));
 
 // Hints that follow from the message itself.
-void PrintMessageHints(const MessageOrigin& origin, const Message& message, bool line_explained) {
+void PrintMessageHints(CheckRun& run, const MessageOrigin& origin, const Message& message,
+                       bool line_explained) {
     switch (HintOf(message.id)) {
         case MessageHint::kNone:
             return;
         case MessageHint::kTeamWord:
             if (!line_explained) {
-                HintTeamWord(FindArgument(message, ArgumentRole::kTeamWord)->text, origin.file);
+                HintTeamWord(run, FindArgument(message, ArgumentRole::kTeamWord)->text,
+                             origin.file);
             }
             return;
         case MessageHint::kKeptTeamLine:
             // A team without a line has the file as a whole for its origin.
             if (origin.line > 0) {
-                Put(kHintIndent);
-                Put("only the last line for a team is exported, and this is it\n");
+                Put(run, kHintIndent);
+                Put(run, "only the last line for a team is exported, and this is it\n");
             }
             return;
         case MessageHint::kRosterPlayer:
-            HintRosterPlayer(FindArgument(message, ArgumentRole::kPlayerId)->number);
+            HintRosterPlayer(run, FindArgument(message, ArgumentRole::kPlayerId)->number);
             return;
         case MessageHint::kFirstPlayer:
-            HintFirstPlayer(FindArgument(message, ArgumentRole::kPlayerId)->number);
+            HintFirstPlayer(run, FindArgument(message, ArgumentRole::kPlayerId)->number);
             return;
     }
 }
 
-// What the sink has seen so far.
-// The origin of the message before is kept so that shape hints come once
-// for each run of messages about a line.
-struct SinkState {
-    int diagnostics;  // messages printed, hints not counted
-    InputFile file;   // the file of the message before
-    int64_t line;     // its line
-    bool loading;     // whether it came while that line was loaded
-};
-SinkState sink_state = {0, InputFile::kNone, 0, false};
-
-void TakeMessage(const Message& message) {
+void TakeMessage(void* context, const Message& message) {
+    CheckRun& run = *static_cast<CheckRun*>(context);
     if (EntryOf(message.id).about == MessageAbout::kProgress) {
         return;
     }
     const MessageOrigin origin = message_origin;
-    ++sink_state.diagnostics;
+    ++run.sink.diagnostics;
     bool summary =
         message.id == MessageId::kConsistencyOk || message.id == MessageId::kConsistencyErrors;
-    BeginCheckReport(
-        {origin.file, UserLineOf(origin.file, origin.line), summary ? "summary" : "error", {}});
+    BeginCheckReport(run, {origin.file,
+                           UserLineOf(run, origin.file, origin.line),
+                           summary ? "summary" : "error",
+                           {}});
     if (origin.file != InputFile::kNone) {
-        PutLocation(origin.file, origin.line);
-        Put(": ");
+        PutLocation(run, origin.file, origin.line);
+        Put(run, ": ");
     }
-    Put(message.text);
+    Put(run, message.text);
     if (origin.file == InputFile::kNone) {
-        sink_state.file = InputFile::kNone;
+        run.sink.file = InputFile::kNone;
         return;
     }
-    bool new_run = origin.file != sink_state.file || origin.line != sink_state.line ||
-                   origin.loading != sink_state.loading;
-    sink_state.file = origin.file;
-    sink_state.line = origin.line;
-    sink_state.loading = origin.loading;
+    bool new_run = origin.file != run.sink.file || origin.line != run.sink.line ||
+                   origin.loading != run.sink.loading;
+    run.sink.file = origin.file;
+    run.sink.line = origin.line;
+    run.sink.loading = origin.loading;
     bool line_explained = false;
     // The shape is found only where it is used: for the hints of a new run,
     // and for a team word's hint, which a fault of the line explains.  A
@@ -581,31 +507,32 @@ void TakeMessage(const Message& message) {
         LineShape shape;
         const LineShape* known = &shape;
         if (origin.loading) {
-            shape = FindLineShape(LoadingLineText(), origin.file, origin.line == 1);
+            shape = FindLineShape(run, LoadingLineText(), origin.file, origin.line == 1);
         } else {
-            known = FindStoredShape(origin.file, origin.line);
+            known = FindStoredShape(run, origin.file, origin.line);
         }
         if (known != nullptr) {
             line_explained = HasFault(*known);
             if (new_run) {
-                PrintShapeHints(*known, origin.file);
+                PrintShapeHints(run, *known, origin.file);
             }
         }
     }
-    PrintMessageHints(origin, message, line_explained);
+    PrintMessageHints(run, origin, message, line_explained);
 }
 
 }  // namespace
 
-void StartCheckMessages(LineMapFn map) {
-    escape_output = IsTerminal(StandardOutput());
-    line_map = map;
-    sink_state = {0, InputFile::kNone, 0, false};
-    stored_player_shapes.read = false;
-    stored_team_shapes.read = false;
-    held_players = {{}, nullptr};
-    held_teams = {{}, nullptr};
-    SetMessageSink(TakeMessage);
+void StartCheckMessages(CheckRun& run, LineMapFn map, const void* map_context) {
+    run.escape_output = IsTerminal(StandardOutput());
+    run.line_map = map;
+    run.line_map_context = map_context;
+    run.sink = {0, InputFile::kNone, 0, false};
+    run.player_shapes.read = false;
+    run.team_shapes.read = false;
+    run.held_players = {{}, nullptr};
+    run.held_teams = {{}, nullptr};
+    SetMessageSink(TakeMessage, &run);
 }
 
 bool OpenCheckedInput(TextInput& reader, const CheckedInput& input) {
@@ -616,25 +543,43 @@ bool OpenCheckedInput(TextInput& reader, const CheckedInput& input) {
     return true;
 }
 
-void HoldCheckedInput(InputFile file, const CheckedInput& input) {
-    (file == InputFile::kPlayers ? held_players : held_teams) = input;
+void HoldCheckedInput(CheckRun& run, InputFile file, const CheckedInput& input) {
+    (file == InputFile::kPlayers ? run.held_players : run.held_teams) = input;
 }
 
-int CheckLoadedLeague() {
+int CheckLoadedLeague(CheckRun& run) {
+    std::memcpy(run.loaded_players, database.team_players, sizeof run.loaded_players);
     LinkRosters();
     int total = CheckDatabase();
     PrintConsistencySummary(total);
     return total;
 }
 
-void PutCheckText(std::string_view text) {
-    Put(text);
+void PutCheckText(CheckRun& run, std::string_view text) {
+    Put(run, text);
 }
 
-int EndCheckMessages() {
+int64_t LineOfPlayer(const PlayerRecord* record) {
+    if (record == nullptr) {
+        return 0;
+    }
+    for (int t = 0; t < kTeamCount; ++t) {
+        const PlayerRecord* list = database.team_players[t];
+        if (record >= list && record < list + database.team_player_count[t]) {
+            return database.team_player_lines[t][record - list];
+        }
+    }
+    const PlayerRecord* list = database.unassigned_players;
+    if (record >= list && record < list + database.unassigned_count) {
+        return database.unassigned_lines[record - list];
+    }
+    return 0;
+}
+
+int EndCheckMessages(CheckRun& run) {
     SetMessageSink(nullptr);
-    line_map = nullptr;
-    return sink_state.diagnostics;
+    run.line_map = nullptr;
+    return run.sink.diagnostics;
 }
 
 namespace {
@@ -658,8 +603,8 @@ CheckedInput StagedInput(const Spill& spill, const Bytes& memory) {
 
 // Loads input as file's loader reads it, held until the messages end;
 // false when the loader could not read it.
-bool LoadChecked(InputFile file, const CheckedInput& input) {
-    HoldCheckedInput(file, input);
+bool LoadChecked(CheckRun& run, InputFile file, const CheckedInput& input) {
+    HoldCheckedInput(run, file, input);
     bool players = file == InputFile::kPlayers;
     if (input.path != nullptr) {
         return players ? LoadPlayers(input.path) : LoadTeams(input.path);
@@ -672,9 +617,9 @@ bool LoadChecked(InputFile file, const CheckedInput& input) {
 
 // The file's copy, in the set of --encoding, loaded; false when the loader
 // could not read it.
-bool LoadCopy(InputFile file, Bytes& copy, const Charset* text_set) {
-    ConvertCopy(copy, file, text_set);
-    return LoadChecked(file, HeldInput(copy));
+bool LoadCopy(CheckRun& run, InputFile file, Bytes& copy, const Charset* text_set) {
+    ConvertCopy(run, copy, file, text_set);
+    return LoadChecked(run, file, HeldInput(copy));
 }
 
 // One input on its way to the loader (input_stages.h): read once, whole,
@@ -705,7 +650,7 @@ bool SayStageResult(StageResult result, const char* name) {
 // Reads the input whole into its copy, then converts the copy with
 // --encoding; false when it cannot be opened, read or kept.  What the
 // loader reads is then the last stage's.
-bool StageInput(CheckStages& stages, Source& source, const Charset* text_set) {
+bool StageInput(CheckRun& run, CheckStages& stages, Source& source, const Charset* text_set) {
     ClearMessageOrigin();
     char path[kPathMax];
     if (!PathInFolder(stages.folder, stages.name, path) || !OpenSourceFile(source, path)) {
@@ -732,7 +677,8 @@ bool StageInput(CheckStages& stages, Source& source, const Charset* text_set) {
         HoldSourceBytes(source, stages.copy_bytes.data, stages.copy_bytes.size);
     }
     OpenSpill(stages.converted, stages.folder, stages.converted_name);
-    InputConversion c = {*text_set, TakeRefusedCharacter, &stages.file, 1, 0};
+    RefusalTarget target = {&run.findings, stages.file};
+    InputConversion c = {*text_set, TakeRefusedCharacter, &target, 1, 0};
     StageResult converted = FillSource(source, kNormalizeWindow)
                                 ? ConvertSource(source, c, stages.converted, stages.converted_bytes)
                                 : StageResult::kReadFailed;
@@ -743,14 +689,14 @@ bool StageInput(CheckStages& stages, Source& source, const Charset* text_set) {
 }
 
 // The input staged and loaded; false when either failed.
-bool StageAndLoad(CheckStages& stages, Source& source, const Charset* text_set) {
-    if (!StageInput(stages, source, text_set)) {
+bool StageAndLoad(CheckRun& run, CheckStages& stages, Source& source, const Charset* text_set) {
+    if (!StageInput(run, stages, source, text_set)) {
         return false;
     }
     bool converted = text_set != nullptr && *text_set != Charset::kUtf8;
-    return LoadChecked(stages.file, converted
-                                        ? StagedInput(stages.converted, stages.converted_bytes)
-                                        : StagedInput(stages.copy, stages.copy_bytes));
+    return LoadChecked(run, stages.file,
+                       converted ? StagedInput(stages.converted, stages.converted_bytes)
+                                 : StagedInput(stages.copy, stages.copy_bytes));
 }
 
 void ReleaseStages(CheckStages& stages) {
@@ -762,11 +708,10 @@ void ReleaseStages(CheckStages& stages) {
 
 // The checks of the loaded league, and the editor's after them: true when
 // check ends 0 on them.
-bool CheckLoaded(const Charset* text_set) {
-    int total = CheckLoadedLeague();
-    long long stops = RunEditorChecks(held_players, held_teams, line_map, TextSetOf(text_set)) +
-                      refused_characters;
-    return total == 0 && sink_state.diagnostics == 1 && stops == 0;
+bool CheckLoaded(CheckRun& run, const Charset* text_set) {
+    int total = CheckLoadedLeague(run);
+    long long stops = RunEditorChecks(run, run.held_players, run.held_teams, TextSetOf(text_set));
+    return total == 0 && run.sink.diagnostics == 1 && stops == 0;
 }
 
 // Copies bytes held elsewhere into copy, with room for the conversion.
@@ -777,26 +722,27 @@ bool CopyBytes(std::string_view bytes, Bytes& copy) {
 
 }  // namespace
 
-void SetCheckCapture(const CheckCapture* to) {
-    capture = to;
-}
-
-void BeginCheckReport(const CheckReport& report) {
-    if (capture != nullptr) {
-        capture->begin(capture->context, report);
+void BeginCheckReport(CheckRun& run, const CheckReport& report) {
+    if (run.capture != nullptr) {
+        run.capture->begin(run.capture->context, report);
     }
 }
 
-bool CheckLeagueBytes(std::string_view players, std::string_view teams, const Charset* text_set) {
-    StartCheckMessages(nullptr);
+bool CheckLeagueBytes(CheckRun& run, std::string_view players, std::string_view teams,
+                      const Charset* text_set) {
+    StartCheckMessages(run, nullptr);
+    ClearFindings(run.findings);
     ResetDatabase();
-    refused_characters = 0;
-    bool ok = CopyBytes(players, player_copy) && CopyBytes(teams, team_copy);
-    bool loaded = ok && LoadCopy(InputFile::kPlayers, player_copy, text_set) &&
-                  LoadCopy(InputFile::kTeams, team_copy, text_set);
-    bool clean = loaded && CheckLoaded(text_set);
-    EndCheckMessages();
-    // The copies are kept for the next check, which is likely of the same size.
+    bool ok = CopyBytes(players, run.player_copy) && CopyBytes(teams, run.team_copy);
+    bool loaded = ok && LoadCopy(run, InputFile::kPlayers, run.player_copy, text_set) &&
+                  LoadCopy(run, InputFile::kTeams, run.team_copy, text_set);
+    bool clean = loaded && CheckLoaded(run, text_set);
+    if (!loaded) {
+        SayHeldRefusals(run);
+    }
+    EndCheckMessages(run);
+    Release(run.player_copy);
+    Release(run.team_copy);
     return clean;
 }
 
@@ -805,9 +751,11 @@ int RunCheck(const char* folder, const Charset* text_set) {
         Report("%s: cannot enter: %s", folder, std::strerror(errno));
         return 1;
     }
-    static char output_buffer[1 << 16];
-    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-    StartCheckMessages(nullptr);
+    // The C library's own buffer, which lives as long as standard output.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    auto owned = std::make_unique<CheckRun>();
+    CheckRun& run = *owned;
+    StartCheckMessages(run, nullptr);
     ResetDatabase();
     // A save of the editor cut off is completed first; one that cannot be
     // leaves the pair as it is, and that is checked.
@@ -819,7 +767,6 @@ int RunCheck(const char* folder, const Charset* text_set) {
     // folder that cannot be locked is checked all the same.
     FolderLock lock;
     LockFolder(lock, folder, true);
-    refused_characters = 0;
     CheckStages players = {InputFile::kPlayers,
                            folder,
                            kPlayerInputName,
@@ -840,13 +787,16 @@ int RunCheck(const char* folder, const Charset* text_set) {
                          {}};
     Source source = {
         static_cast<char*>(std::malloc(kStageWindowSize)), kNoFile, 0, false, nullptr, 0};
-    bool loaded = source.window != nullptr && StageAndLoad(players, source, text_set) &&
-                  StageAndLoad(teams, source, text_set);
+    bool loaded = source.window != nullptr && StageAndLoad(run, players, source, text_set) &&
+                  StageAndLoad(run, teams, source, text_set);
     if (source.window == nullptr) {
         Report("%s: too large to hold in memory", kPlayerInputName);
     }
-    bool clean = loaded && CheckLoaded(text_set);
-    EndCheckMessages();
+    bool clean = loaded && CheckLoaded(run, text_set);
+    if (!loaded) {
+        SayHeldRefusals(run);  // a file that did not load: the other's refusals all the same
+    }
+    EndCheckMessages(run);
     ReleaseStages(players);
     ReleaseStages(teams);
     std::free(source.window);

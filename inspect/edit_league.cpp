@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "check.h"
 #include "checks.h"
@@ -154,10 +155,11 @@ bool LoadTable(const char* folder, const char* name, size_t fields, std::string*
         *error += ": the records of another file\n";
         return false;
     }
-    static Normalizer normalizer;
+    // Once per file loaded: the writer holds a line's worth of fields.
+    auto normalizer = std::make_unique<Normalizer>();
     Loading loading = {name, {}, error, 0};
-    StartNormalizer(normalizer, layout, TakeStrict, &loading, TakeProblem, &loading);
-    NormalizeBytes(normalizer, data, size);
+    StartNormalizer(*normalizer, layout, TakeStrict, &loading, TakeProblem, &loading);
+    NormalizeBytes(*normalizer, data, size);
     if (loading.problems > 0) {
         return false;
     }
@@ -304,6 +306,9 @@ std::span<const Column> ColumnsOf(LeagueTable table) {
 bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     error->clear();
     league.text_set = text_set;
+    if (!league.run) {
+        league.run = std::make_shared<CheckRun>();
+    }
     league.undone.clear();
     league.redone.clear();
     league.backed_up = false;
@@ -351,9 +356,11 @@ std::vector<LeagueProblem> CheckLeague(const League& league) {
     std::vector<LeagueProblem> problems;
     Capturing capturing = {&problems, {}};
     CheckCapture capture = {BeginReport, TakeText, &capturing};
-    SetCheckCapture(&capture);
-    CheckLeagueBytes(StrictText(league.players), StrictText(league.teams), league.text_set);
-    SetCheckCapture(nullptr);
+    // A league loaded keeps its run; one made otherwise has one of its own.
+    std::shared_ptr<CheckRun> run = league.run ? league.run : std::make_shared<CheckRun>();
+    run->capture = &capture;
+    CheckLeagueBytes(*run, StrictText(league.players), StrictText(league.teams), league.text_set);
+    run->capture = nullptr;
     EndReport(capturing);
     return problems;
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,8 @@
 #include "message_origin.h"
 
 namespace tarnwick::inspect {
+
+struct CheckRun;
 
 // One row: a text per column of its file.
 using LeagueRow = std::vector<std::string>;
@@ -82,6 +85,7 @@ struct League {
     bool backed_up;                  // this session has kept the pair it first replaced
     std::vector<KeptChange> undone;  // edits since the last save, the last one last
     std::vector<KeptChange> redone;  // edits undone, to do again, the next one last
+    std::shared_ptr<CheckRun> run;   // what its checks keep, from one check to the next
 };
 
 // The columns of a table.

@@ -1148,9 +1148,8 @@ void ServeExport(EditServer& s, const std::string& text, httplib::Response& resp
     }
     std::string output;
     CheckCapture capture = {TakeNothing, TakeBuildText, &output};
-    SetCheckCapture(&capture);
-    int status = BuildFolder(s.league.folder.c_str(), '\0', force, false, s.league.text_set);
-    SetCheckCapture(nullptr);
+    int status =
+        BuildFolder(s.league.folder.c_str(), '\0', force, false, s.league.text_set, &capture);
     Answer(response, 200, ExportAnswer{status, output});
 }
 

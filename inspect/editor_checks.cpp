@@ -1,12 +1,17 @@
 // The editor's checks: each line of the strict files is split again as the
 // exporter splits it, and each field's text is held beside what the
-// exporter stores from it; the rosters are held beside the players that
-// the data files get.
+// exporter stored from it, read from the record after the loader and the
+// exporter's checks (and beside the record as the loader stored it, before
+// the checks repaired it); the rosters are held beside the players that the
+// data files get.
 //
-// A player's line is followed as the loader places it: a line with export
-// flag 0 or a team that matches none goes into no data file and has no
-// findings; a line for a team that holds 25 players already is left out.
-// Findings of one line come in column order, player.csv's before team.csv's.
+// A player's line is followed as the store holds it: a line is a stored
+// player's when the next record of its team (or of the free agents) came
+// from it, as the store's line tables say; a line with export flag 0 or a
+// free agent has no findings of its cells; a line for a team whose records
+// came from other lines is left out.  Findings of one line come in column
+// order, player.csv's before team.csv's; a character the conversion
+// refused is said at the cell that holds it.
 #include "editor_checks.h"
 
 #include <algorithm>
@@ -16,7 +21,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <span>
+#include <vector>
 
+#include "check.h"
 #include "checks.h"
 #include "column_rules.h"
 #include "columns.h"
@@ -30,46 +38,50 @@ namespace tarnwick::inspect {
 
 namespace {
 
-long long stop_count = 0;
-LineMapFn line_map = nullptr;
-
 int Width(std::string_view text) {
     return static_cast<int>(text.size());
 }
 
+// The user's line of a loaded line.
+int64_t UserLine(const CheckRun& run, InputFile file, int64_t line) {
+    return line > 0 && run.line_map != nullptr ? run.line_map(run.line_map_context, file, line)
+                                               : line;
+}
+
 // "FILE:LINE: KIND: " and the rest as the format says, ended by a line
 // end, put out as check's messages are.
-void Say(FindingKind kind, InputFile file, int64_t line, std::string_view column,
+void Say(CheckRun& run, FindingKind kind, InputFile file, int64_t line, std::string_view column,
          const char* format, ...) {
     const FindingKindEntry& entry = EntryOf(kind);
-    static char text[2 * kLineMax + 512];  // room for a line's text, twice
-    int length = std::snprintf(text, sizeof text, "%s",
+    char* text = run.findings.text;
+    size_t room = sizeof run.findings.text;
+    int length = std::snprintf(text, room, "%s",
                                file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
-    long long shown = line > 0 && line_map != nullptr ? line_map(file, line) : line;
+    long long shown = UserLine(run, file, line);
     if (line > 0) {
-        length +=
-            std::snprintf(text + length, sizeof text - static_cast<size_t>(length), ":%lld", shown);
+        length += std::snprintf(text + length, room - static_cast<size_t>(length), ":%lld", shown);
     }
-    BeginCheckReport({file, shown, entry.word, column});
-    length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length),
+    BeginCheckReport(run, {file, shown, entry.word, column});
+    length += std::snprintf(text + length, room - static_cast<size_t>(length),
                             ": %.*s: ", Width(entry.word), entry.word.data());
     va_list args;
     va_start(args, format);
-    int rest =
-        std::vsnprintf(text + length, sizeof text - static_cast<size_t>(length), format, args);
+    int rest = std::vsnprintf(text + length, room - static_cast<size_t>(length), format, args);
     va_end(args);
-    size_t size = std::min(static_cast<size_t>(length) + static_cast<size_t>(std::max(rest, 0)),
-                           sizeof text - 1);
-    PutCheckText(std::string_view(text, size));
-    PutCheckText("\n");
-    stop_count += entry.stops ? 1 : 0;
+    size_t size =
+        std::min(static_cast<size_t>(length) + static_cast<size_t>(std::max(rest, 0)), room - 1);
+    PutCheckText(run, std::string_view(text, size));
+    PutCheckText(run, "\n");
+    run.findings.stops += entry.stops ? 1 : 0;
 }
 
-// Where a finding is, whom it is about and the field it names.
+// Where a finding is, whom it is about and the records it reads.
 struct Place {
-    InputFile file;  // the file of the line
-    int64_t line;    // the line, as the loader counts it
-    char who[96];    // "First Last (ID n)" or "team ABC"
+    InputFile file;      // the file of the line
+    int64_t line;        // the line, as the loader counts it
+    char who[96];        // "First Last (ID n)" or "team ABC"
+    const void* record;  // the stored record, after the exporter's checks
+    const void* loaded;  // the same record as the loader stored it; null when not kept
 };
 
 // The ratings that the player checks hold to 50 to 100, and repair to 75.
@@ -164,47 +176,67 @@ Range RangeOf(ColumnKind kind) {
     }
 }
 
-// The number that an integer column's text gives the game.
-int32_t StoredInteger(ColumnKind kind, int32_t value) {
-    switch (kind) {
+// The number a column's bytes hold in a record, as the findings say it: a
+// position as its column value, stamina as stored (ten times the value).
+int32_t StoredNumber(const Column& c, const void* record) {
+    const char* at = static_cast<const char*>(record) + c.offset;
+    auto load = [at]<typename T>(T) {
+        T value;
+        std::memcpy(&value, at, sizeof value);
+        return static_cast<int32_t>(value);
+    };
+    switch (c.kind) {
+        case ColumnKind::kInt32:
+            return load(int32_t{});
         case ColumnKind::kInt16:
         case ColumnKind::kDerivingStat:
-            return Low16(value);
-        case ColumnKind::kInt8:
-            return Low8(value);
-        case ColumnKind::kUint8:
-            return static_cast<uint8_t>(Low8(value));
-        case ColumnKind::kNibbleLow:
-        case ColumnKind::kNibbleHigh:
-            return value & 0x0F;
-        case ColumnKind::kPosition:
-            return PositionValue(StorePosition(value));
         case ColumnKind::kStamina:
-            return StoreStamina(value);
+        case ColumnKind::kThirds:
+            return load(int16_t{});
+        case ColumnKind::kInt8:
+            return load(int8_t{});
+        case ColumnKind::kUint8:
+            return load(uint8_t{});
+        case ColumnKind::kNibbleLow:
+            return LowNibble(static_cast<uint8_t>(load(uint8_t{})));
+        case ColumnKind::kNibbleHigh:
+            return HighNibble(static_cast<uint8_t>(load(uint8_t{})));
+        case ColumnKind::kPosition:
+            return PositionValue(static_cast<int8_t>(load(int8_t{})));
         default:
-            return value;
+            return 0;
     }
 }
 
-// The pitchers of each team, more than kMaxPitchers of which keep the
-// team's players from the player checks.
-int team_pitchers[kTeamCount];
+float StoredReal(const Column& c, const void* record) {
+    float value = 0;
+    std::memcpy(&value, static_cast<const char*>(record) + c.offset, sizeof value);
+    return value;
+}
 
-// The stored record of the player line being checked; null when it is not
-// known.  The player checks have repaired its ratings.
-const PlayerRecord* current_record = nullptr;
+// Whether the exporter's checks changed the column's bytes after the loader
+// stored them.
+bool Repaired(const Place& at, const Column& c) {
+    return at.loaded != nullptr && std::memcmp(static_cast<const char*>(at.record) + c.offset,
+                                               static_cast<const char*>(at.loaded) + c.offset,
+                                               static_cast<size_t>(c.width)) != 0;
+}
 
-void CheckInteger(const Place& at, const Column& c, std::string_view typed, int team) {
+void CheckInteger(CheckRun& run, const Place& at, const Column& c, std::string_view typed,
+                  int team) {
     std::string_view text = TrimSpaces(typed);
     if (text.empty()) {
         return;  // an empty cell, read as 0
     }
     int32_t value = ConvertInteger(text);
     if (!IsWholeInteger(text)) {
-        Say(FindingKind::kStop, at.file, at.line, c.name,
+        Say(run, FindingKind::kStop, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": not wholly a number; the exporter reads %d", at.who, Width(c.name),
             c.name.data(), Width(typed), typed.data(), value);
         return;
+    }
+    if (c.kind == ColumnKind::kExportFlag) {
+        return;  // decides the export and is stored nowhere: no value for the game
     }
     std::string_view digits = text.front() == '+' ? text.substr(1) : text;
     int64_t wide = 0;
@@ -212,64 +244,86 @@ void CheckInteger(const Place& at, const Column& c, std::string_view typed, int 
         std::from_chars(digits.data(), digits.data() + digits.size(), wide);
     Range range = RangeOf(c.kind);
     bool fits = read.ec == std::errc() && wide >= range.lowest && wide <= range.highest;
+    // Most cells fit and are no rating: the record is read only where a
+    // finding may say what it holds.
+    const bool rating = team >= 0 && IsRatingColumn(c);
+    if (fits && c.kind != ColumnKind::kStamina && !rating) {
+        return;
+    }
+    int32_t stored = StoredNumber(c, at.record);
+    bool repaired = Repaired(at, c);
+    if (!fits && repaired) {
+        Say(run, FindingKind::kStop, at.file, at.line, c.name,
+            "%s, %.*s \"%.*s\": does not fit its field (%lld to %lld) and is stored wrapped to "
+            "%d, which the exporter's checks repair; the game gets %d",
+            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(),
+            static_cast<long long>(range.lowest), static_cast<long long>(range.highest),
+            StoredNumber(c, at.loaded), stored);
+        return;
+    }
     if (!fits) {
-        Say(FindingKind::kStop, at.file, at.line, c.name,
+        Say(run, FindingKind::kStop, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": does not fit its field (%lld to %lld) and is stored wrapped; the "
             "game gets %d",
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data(),
-            static_cast<long long>(range.lowest), static_cast<long long>(range.highest),
-            StoredInteger(c.kind, value));
+            static_cast<long long>(range.lowest), static_cast<long long>(range.highest), stored);
         return;
     }
     if (c.kind == ColumnKind::kStamina && StaminaDefaults(value)) {
-        Say(FindingKind::kWarning, at.file, at.line, c.name,
-            "%s, %.*s \"%.*s\": below 40, which the exporter replaces; the game gets 50 (stored "
-            "500)",
-            at.who, Width(c.name), c.name.data(), Width(typed), typed.data());
+        Say(run, FindingKind::kWarning, at.file, at.line, c.name,
+            "%s, %.*s \"%.*s\": below 40, which the exporter replaces; the game gets %d (stored "
+            "%d)",
+            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), stored / 10, stored);
         return;
     }
-    if (team < 0 || !IsRatingColumn(c) || (value >= kRatingLowest && value <= kRatingHighest)) {
+    if (!rating) {
         return;
     }
-    if (team_pitchers[team] > kMaxPitchers) {
-        Say(FindingKind::kStop, at.file, at.line, c.name,
+    if (repaired) {
+        Say(run, FindingKind::kWarning, at.file, at.line, c.name,
+            "%s, %.*s \"%.*s\": outside %d to %d, which the exporter repairs; the game gets %d",
+            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kRatingLowest,
+            kRatingHighest, stored);
+        return;
+    }
+    if (stored >= kRatingLowest && stored <= kRatingHighest) {
+        return;
+    }
+    const int pitchers = run.findings.team_pitchers[team];
+    const std::string_view name = TeamAbbreviations[static_cast<size_t>(team)];
+    if (pitchers > kMaxPitchers) {
+        Say(run, FindingKind::kStop, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": outside %d to %d and stored as it is, since %.*s has %d pitchers "
             "and its player checks did not run; the game gets %d",
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kRatingLowest,
-            kRatingHighest, Width(TeamAbbreviations[static_cast<size_t>(team)]),
-            TeamAbbreviations[static_cast<size_t>(team)].data(), team_pitchers[team],
-            StoredInteger(c.kind, value));
+            kRatingHighest, Width(name), name.data(), pitchers, stored);
         return;
     }
-    if (current_record != nullptr) {
-        int8_t stored = 0;
-        std::memcpy(&stored, reinterpret_cast<const char*>(current_record) + c.offset, 1);
-        if (stored != Low8(value)) {
-            Say(FindingKind::kWarning, at.file, at.line, c.name,
-                "%s, %.*s \"%.*s\": outside %d to %d, which the exporter repairs; the game gets "
-                "%d",
-                at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kRatingLowest,
-                kRatingHighest, stored);
-        }
-    }
+    Say(run, FindingKind::kStop, at.file, at.line, c.name,
+        "%s, %.*s \"%.*s\": outside %d to %d and stored as it is, since the exporter's checks "
+        "of the player stopped before his ratings; the game gets %d",
+        at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kRatingLowest,
+        kRatingHighest, stored);
 }
 
-void CheckReal(const Place& at, const Column& c, std::string_view typed) {
+void CheckReal(CheckRun& run, const Place& at, const Column& c, std::string_view typed) {
     std::string_view text = TrimSpaces(typed);
     if (text.empty()) {
         return;
     }
     float value = ConvertReal(text);
     if (!IsWholeReal(text)) {
-        Say(FindingKind::kStop, at.file, at.line, c.name,
+        Say(run, FindingKind::kStop, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": not wholly a number; the exporter reads %g", at.who, Width(c.name),
             c.name.data(), Width(typed), typed.data(), static_cast<double>(value));
         return;
     }
+    char stored[32];
     if (c.kind == ColumnKind::kFactor && StoreFactor(value) != value) {
-        Say(FindingKind::kWarning, at.file, at.line, c.name,
-            "%s, %.*s \"%.*s\": outside 0.5 to 1.5, which the exporter replaces; the game gets 0.6",
-            at.who, Width(c.name), c.name.data(), Width(typed), typed.data());
+        WriteFactorText(StoredReal(c, at.record), stored, sizeof stored);
+        Say(run, FindingKind::kWarning, at.file, at.line, c.name,
+            "%s, %.*s \"%.*s\": outside 0.5 to 1.5, which the exporter replaces; the game gets %s",
+            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), stored);
         return;
     }
     if (c.kind != ColumnKind::kThirds) {
@@ -279,11 +333,11 @@ void CheckReal(const Place& at, const Column& c, std::string_view typed) {
     if (std::isfinite(thirds) && thirds >= -32768.0 && thirds <= 32767.0) {
         return;
     }
-    char stored[32];
-    if (!WriteThirdsText(StoreThirds(value), stored, sizeof stored)) {
-        std::snprintf(stored, sizeof stored, "%d thirds", StoreThirds(value));
+    auto kept = static_cast<int16_t>(StoredNumber(c, at.record));
+    if (!WriteThirdsText(kept, stored, sizeof stored)) {
+        std::snprintf(stored, sizeof stored, "%d thirds", kept);
     }
-    Say(FindingKind::kStop, at.file, at.line, c.name,
+    Say(run, FindingKind::kStop, at.file, at.line, c.name,
         "%s, %.*s \"%.*s\": does not fit its 16 bits of thirds of an inning and is stored "
         "wrapped; the game gets %s",
         at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), stored);
@@ -337,22 +391,28 @@ bool HoldsUtf8(std::string_view text) {
     return false;
 }
 
-// What the user said of the text of the run's input.
-TextSet text_set = TextSet::kNotGiven;
+// The text a text column holds in the record, up to its NUL.
+std::string_view StoredText(const Column& c, const void* record) {
+    const char* at = static_cast<const char*>(record) + c.offset;
+    const void* nul = std::memchr(at, 0, static_cast<size_t>(c.width));
+    return {at, nul == nullptr ? static_cast<size_t>(c.width)
+                               : static_cast<size_t>(static_cast<const char*>(nul) - at)};
+}
 
-void CheckText(const Place& at, const Column& c, std::string_view typed) {
+void CheckText(CheckRun& run, const Place& at, const Column& c, std::string_view typed) {
     size_t room = static_cast<size_t>(c.width) - 1;
+    const TextSet text_set = run.findings.text_set;
     const bool may_hold_utf8 = text_set != TextSet::kEightBit;
+    std::string_view kept = StoredText(c, at.record);
     if (typed.size() > room) {
-        std::string_view kept = typed.substr(0, room);
         if (may_hold_utf8 && IsContinuation(typed[room])) {
-            Say(FindingKind::kStop, at.file, at.line, c.name,
+            Say(run, FindingKind::kStop, at.file, at.line, c.name,
                 "%s, %.*s \"%.*s\": cut to its %zu bytes inside a UTF-8 character; the game gets "
                 "\"%.*s\", ending in a stray byte",
                 at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), room, Width(kept),
                 kept.data());
         } else {
-            Say(FindingKind::kWarning, at.file, at.line, c.name,
+            Say(run, FindingKind::kWarning, at.file, at.line, c.name,
                 "%s, %.*s \"%.*s\": longer than its %zu bytes; the game gets \"%.*s\"", at.who,
                 Width(c.name), c.name.data(), Width(typed), typed.data(), room, Width(kept),
                 kept.data());
@@ -362,56 +422,50 @@ void CheckText(const Place& at, const Column& c, std::string_view typed) {
         return;
     }
     if (LooksConvertedTwice(typed)) {
-        Say(FindingKind::kWarning, at.file, at.line, c.name,
+        Say(run, FindingKind::kWarning, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": looks converted to UTF-8 twice (\"\xC3\x83\xC2\xB1\" for "
             "\"\xC3\xB1\"); the game gets these bytes as they are",
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data());
     } else if (text_set == TextSet::kNotGiven && HoldsUtf8(typed)) {
-        Say(FindingKind::kWarning, at.file, at.line, c.name,
+        Say(run, FindingKind::kWarning, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": holds UTF-8 sequences, and the game stores 8-bit text; it gets "
             "%zu bytes, each read as a character of its own",
-            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(),
-            std::min(typed.size(), room));
+            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kept.size());
     }
 }
 
-void CheckField(const Place& at, const Column& c, std::string_view typed, int team) {
+void CheckField(CheckRun& run, const Place& at, const Column& c, std::string_view typed, int team) {
     switch (c.kind) {
         case ColumnKind::kText:
-            CheckText(at, c, typed);
+            CheckText(run, at, c, typed);
             return;
         case ColumnKind::kFactor:
         case ColumnKind::kThirds:
-            CheckReal(at, c, typed);
+            CheckReal(run, at, c, typed);
             return;
         case ColumnKind::kTeamWord:
         case ColumnKind::kNotStored:
             return;
         default:
-            CheckInteger(at, c, typed, team);
+            CheckInteger(run, at, c, typed, team);
             return;
     }
 }
-
-// A line split as the loader splits it, and its fields' texts.
-LineFields line_fields;
-std::string_view field_texts[kPlayerFields];
-static_assert(kPlayerFields >= kTeamFields);
 
 // Keeps the texts of the first fields of the line just split, up to
 // wanted; the count kept.  piece is the line with its line end when it has
 // one: the last field of a line that ends keeps the line end and the quote
 // before it, which no conversion reads, so its text is shown without them.
-int TakeFields(std::string_view piece, int wanted) {
-    int count = std::min(line_fields.count, wanted);
-    FieldWalk walk = {&line_fields, 0};
+int TakeFields(Findings& f, std::string_view piece, int wanted) {
+    int count = std::min(f.line_fields.count, wanted);
+    FieldWalk walk = {&f.line_fields, 0};
     for (int k = 0; k < count; ++k) {
-        field_texts[k] = FieldText(SeekField(&walk, k));
+        f.field_texts[k] = FieldText(SeekField(&walk, k));
     }
     std::string_view text = LineText(piece);
-    if (count > 0 && count == line_fields.count && !text.empty() && text.back() == '\n' &&
-        !field_texts[count - 1].empty() && field_texts[count - 1].back() == '"') {
-        field_texts[count - 1].remove_suffix(1);
+    if (count > 0 && count == f.line_fields.count && !text.empty() && text.back() == '\n' &&
+        !f.field_texts[count - 1].empty() && f.field_texts[count - 1].back() == '"') {
+        f.field_texts[count - 1].remove_suffix(1);
     }
     return count;
 }
@@ -423,62 +477,253 @@ constexpr const Column& kFirstNameColumn = *FindPlayerColumn("first_name");
 constexpr const Column& kLastNameColumn = *FindPlayerColumn("last_name");
 constexpr const Column& kFirstSlotColumn = *FindTeamColumn("slot_0");
 
-// The players placed on each team so far, as the loader places them.
-int placed[kTeamCount];
-
-// Whether a line of the wrong field count was said to stop before.
-bool field_counts_said = false;
-
 // A line that the exporter loads although it splits it into another number
 // of fields than its file's: its values after the first place where a field
 // is missing or one too many land in other columns, or are read as 0.
-void CheckFieldCount(const Place& at, int wanted) {
-    if (field_counts_said || line_fields.count == wanted) {
+void CheckFieldCount(CheckRun& run, const Place& at, int wanted) {
+    const Findings& f = run.findings;
+    if (f.counts_said || f.line_fields.count == wanted) {
         return;
     }
-    Say(FindingKind::kStop, at.file, at.line, {},
+    Say(run, FindingKind::kStop, at.file, at.line, {},
         "%s: the exporter splits the line into %d fields, not %d, and loads it all the same, "
         "so its values from there on land in other columns or are read as 0",
-        at.who, line_fields.count, wanted);
+        at.who, f.line_fields.count, wanted);
 }
 
-void CheckPlayerLine(std::string_view piece, int64_t line) {
+// The refusals held for the user's line of file: [*first, *last) of the
+// held list, passed over in the walk of the file's lines, which come in
+// order.
+void FindRefusals(Findings& f, InputFile file, int64_t user_line, size_t* first, size_t* last) {
+    size_t i = f.next_refusal;
+    while (i < f.refusals.size() && f.refusals[i].file == file &&
+           f.refusals[i].refused.line < user_line) {
+        ++i;
+    }
+    *first = i;
+    while (i < f.refusals.size() && f.refusals[i].file == file &&
+           f.refusals[i].refused.line == user_line) {
+        ++i;
+    }
+    *last = i;
+}
+
+// Finds the field of each refusal of the line: the character's bytes are
+// kept as they are in the loaded text, so the k-th refusal of a character
+// is its k-th place in the fields, in column order.  refusal_columns[k]
+// gets the refusals in field k; the refusals found are marked said.
+void LocateRefusals(Findings& f, size_t first, size_t last, int count) {
+    std::fill(f.refusal_columns, f.refusal_columns + count, 0);
+    int field = 0;
+    size_t from = 0;
+    for (size_t i = first; i < last; ++i) {
+        HeldRefusal& held = f.refusals[i];
+        std::string_view bytes(held.bytes, held.refused.length);
+        int k = field;
+        size_t at = from;
+        for (; k < count; ++k, at = 0) {
+            size_t found = f.field_texts[k].find(bytes, at);
+            if (found != std::string_view::npos) {
+                at = found + bytes.size();
+                break;
+            }
+        }
+        if (k == count) {
+            continue;  // said at its line
+        }
+        field = k;
+        from = at;
+        held.located = true;
+        ++f.refusal_columns[k];
+    }
+}
+
+// Says the refusals located in field k of the line at its cell.
+void SayCellRefusals(CheckRun& run, const Place& at, const Column& c, int k, size_t first,
+                     size_t last) {
+    Findings& f = run.findings;
+    for (size_t i = first; i < last && f.refusal_columns[k] > 0; ++i) {
+        HeldRefusal& held = f.refusals[i];
+        if (!held.located || held.said) {
+            continue;
+        }
+        held.said = true;
+        --f.refusal_columns[k];
+        RefusedCharacter refused = held.refused;
+        refused.bytes = held.bytes;
+        char why[160];
+        DescribeRefusal(refused, false, why, sizeof why);
+        std::string_view typed = f.field_texts[k];
+        Say(run, FindingKind::kStop, at.file, at.line, c.name, "%s, %.*s \"%.*s\": %s", at.who,
+            Width(c.name), c.name.data(), Width(typed), typed.data(), why);
+    }
+}
+
+// The refusals of a file that no cell of a stored record holds, said at
+// their lines as the conversion tells them.
+void SayLineRefusals(CheckRun& run, InputFile file) {
+    for (HeldRefusal& held : run.findings.refusals) {
+        if (held.file != file || held.said) {
+            continue;
+        }
+        held.said = true;
+        RefusedCharacter refused = held.refused;
+        refused.bytes = held.bytes;
+        char why[192];
+        DescribeRefusal(refused, true, why, sizeof why);
+        const FindingKindEntry& entry = EntryOf(FindingKind::kStop);
+        // The line is the user's already.
+        char location[48];
+        std::snprintf(location, sizeof location,
+                      "%s:%lld: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName,
+                      refused.line);
+        BeginCheckReport(run, {file, refused.line, entry.word, {}});
+        PutCheckText(run, location);
+        PutCheckText(run, entry.word);
+        PutCheckText(run, ": ");
+        PutCheckText(run, why);
+        PutCheckText(run, "\n");
+        run.findings.stops += 1;
+    }
+}
+
+// Checks the cells of a stored record's line in column order, each after
+// the refusals located in it.
+void CheckCells(CheckRun& run, const Place& at, std::span<const Column> columns, int count,
+                int team, size_t first, size_t last) {
+    const Findings& f = run.findings;
+    for (int k = 0; k < count; ++k) {
+        const Column& c = columns[static_cast<size_t>(k)];
+        if (first < last) {
+            SayCellRefusals(run, at, c, k, first, last);
+        }
+        CheckField(run, at, c, f.field_texts[k], team);
+    }
+}
+
+// A stored record by its place in the store's order: the team lists in
+// index order, then the free agents, the order in which a roster's ID finds
+// its player.
+constexpr int kFirstFreeAgent = kTeamCount * kTeamPlayerCapacity;
+
+const PlayerRecord& RecordInOrder(int order) {
+    return order < kFirstFreeAgent
+               ? database.team_players[order / kTeamPlayerCapacity][order % kTeamPlayerCapacity]
+               : database.unassigned_players[order - kFirstFreeAgent];
+}
+
+// For each stored record, the first one in the store's order with its ID
+// when that is another, from the store's IDs sorted once.
+void FindDuplicates(Findings& f) {
+    f.id_orders.clear();
+    for (int t = 0; t < kTeamCount; ++t) {
+        for (int i = 0; i < database.team_player_count[t]; ++i) {
+            f.id_orders.push_back({database.team_players[t][i].id, t * kTeamPlayerCapacity + i});
+        }
+    }
+    for (int i = 0; i < database.unassigned_count; ++i) {
+        f.id_orders.push_back({database.unassigned_players[i].id, kFirstFreeAgent + i});
+    }
+    std::sort(f.id_orders.begin(), f.id_orders.end());
+    std::fill(std::begin(f.first_holder), std::end(f.first_holder), -1);
+    for (size_t k = 1; k < f.id_orders.size(); ++k) {
+        if (f.id_orders[k].first == f.id_orders[k - 1].first) {
+            int first = f.id_orders[k - 1].second;
+            f.first_holder[f.id_orders[k].second] =
+                f.first_holder[first] >= 0 ? f.first_holder[first] : first;
+        }
+    }
+}
+
+// The stored record whose ID another stored record before it in the store
+// holds as well: said at its player_id cell, with the other's line.
+void CheckDuplicate(CheckRun& run, const Place& at, int order) {
+    if (run.findings.first_holder[order] < 0) {
+        return;
+    }
+    const PlayerRecord* first = &RecordInOrder(run.findings.first_holder[order]);
+    int64_t line = LineOfPlayer(first);
+    std::string_view typed = run.findings.field_texts[kIdColumn.number];
+    Say(run, FindingKind::kStop, at.file, at.line, kIdColumn.name,
+        "%s, %.*s \"%.*s\": also the ID of %s %s (%s:%lld), whom a roster slot with this ID "
+        "names",
+        at.who, Width(kIdColumn.name), kIdColumn.name.data(), Width(typed), typed.data(),
+        first->first_name, first->last_name, kPlayerInputName,
+        static_cast<long long>(UserLine(run, InputFile::kPlayers, line)));
+}
+
+void CheckPlayerLine(CheckRun& run, std::string_view piece, int64_t line) {
+    Findings& f = run.findings;
     // Most lines of a large file are not exported: the export flag and the
     // team word decide first, from the split alone.
-    SplitLine(LineText(piece), &line_fields);
-    if (line_fields.count <= kExportFlagColumn.number ||
-        ConvertInteger(FieldText(SeekFieldFromEnd(line_fields, kExportFlagColumn.number))) == 0) {
+    SplitLine(LineText(piece), &f.line_fields);
+    if (f.line_fields.count <= kExportFlagColumn.number ||
+        ConvertInteger(FieldText(SeekFieldFromEnd(f.line_fields, kExportFlagColumn.number))) == 0) {
         return;
     }
-    int t = FindTeamIndex(
-        ConvertWord(FieldText(GetField(line_fields, kTeamColumn.number))).substr(0, kTeamWordMax));
+    int t = FindTeamIndex(ConvertWord(FieldText(GetField(f.line_fields, kTeamColumn.number)))
+                              .substr(0, kTeamWordMax));
+    size_t first = 0;
+    size_t last = 0;
+    if (!f.refusals.empty()) {
+        FindRefusals(f, InputFile::kPlayers, UserLine(run, InputFile::kPlayers, line), &first,
+                     &last);
+        f.next_refusal = first;
+    }
     if (t < 0) {
+        // A free agent: only his ID is looked at, for a duplicate.
+        int i = f.unassigned_placed;
+        if (i < database.unassigned_count && database.unassigned_lines[i] == line) {
+            ++f.unassigned_placed;
+            const PlayerRecord& record = database.unassigned_players[i];
+            if (f.first_holder[kFirstFreeAgent + i] >= 0) {
+                TakeFields(f, piece, kPlayerFields);
+                Place at = {InputFile::kPlayers, line, {}, &record, nullptr};
+                std::snprintf(at.who, sizeof at.who, "%s %s (ID %d)", record.first_name,
+                              record.last_name, record.id);
+                CheckDuplicate(run, at, kFirstFreeAgent + i);
+            }
+        }
         return;
     }
-    int count = TakeFields(piece, kPlayerFields);
-    Place at = {InputFile::kPlayers, line, {}};
-    std::string_view first = field_texts[kFirstNameColumn.number];
-    std::string_view last = field_texts[kLastNameColumn.number];
-    std::string_view id = field_texts[kIdColumn.number];
-    std::snprintf(at.who, sizeof at.who, "%.*s %.*s (ID %.*s)", Width(first), first.data(),
-                  Width(last), last.data(), Width(id), id.data());
-    if (placed[t] >= kTeamPlayerCapacity) {
-        Say(FindingKind::kStop, at.file, at.line, "team",
+    int count = TakeFields(f, piece, kPlayerFields);
+    Place at = {InputFile::kPlayers, line, {}, nullptr, nullptr};
+    std::string_view first_name = f.field_texts[kFirstNameColumn.number];
+    std::string_view last_name = f.field_texts[kLastNameColumn.number];
+    std::string_view id = f.field_texts[kIdColumn.number];
+    std::snprintf(at.who, sizeof at.who, "%.*s %.*s (ID %.*s)", Width(first_name),
+                  first_name.data(), Width(last_name), last_name.data(), Width(id), id.data());
+    if (first < last) {
+        LocateRefusals(f, first, last, count);
+    }
+    int index = f.placed[t];
+    if (index >= database.team_player_count[t] || database.team_player_lines[t][index] != line) {
+        // The store holds no record from this line: the team was full.
+        LeftOutPlayer left = {ConvertInteger(id), t, line, {}};
+        std::snprintf(left.who, sizeof left.who, "%s", at.who);
+        f.left_out.push_back(left);
+        Say(run, FindingKind::kStop, at.file, at.line, "team",
             "%s is left out: team %.*s is full with %d players (team)", at.who,
             Width(TeamAbbreviations[static_cast<size_t>(t)]),
-            TeamAbbreviations[static_cast<size_t>(t)].data(), kTeamPlayerCapacity);
+            TeamAbbreviations[static_cast<size_t>(t)].data(), database.team_player_count[t]);
+        if (first < last) {
+            for (int k = 0; k < count; ++k) {
+                SayCellRefusals(run, at, kPlayerColumns[static_cast<size_t>(k)], k, first, last);
+            }
+        }
         return;
     }
-    CheckFieldCount(at, kPlayerFields);
-    int index = placed[t]++;
-    current_record =
-        database.team_player_lines[t][index] == line ? &database.team_players[t][index] : nullptr;
-    for (int k = 0; k < count; ++k) {
-        CheckField(at, kPlayerColumns[static_cast<size_t>(k)], field_texts[k], t);
-    }
+    CheckFieldCount(run, at, kPlayerFields);
+    ++f.placed[t];
+    const PlayerRecord& record = database.team_players[t][index];
+    at.record = &record;
+    at.loaded = &run.loaded_players[t][index];
+    CheckCells(run, at, kPlayerColumns, count, t, first, last);
+    CheckDuplicate(run, at, t * kTeamPlayerCapacity + index);
 }
 
-void CheckTeamLine(std::string_view piece, int64_t line) {
+void CheckTeamLine(CheckRun& run, std::string_view piece, int64_t line) {
+    Findings& f = run.findings;
     int t = 0;
     while (t < kTeamCount && !(IsTeamLoaded(t) && database.team_lines[t] == line)) {
         ++t;
@@ -486,35 +731,38 @@ void CheckTeamLine(std::string_view piece, int64_t line) {
     if (t == kTeamCount) {
         return;
     }
-    SplitLine(LineText(piece), &line_fields);
-    int count = TakeFields(piece, kTeamFields);
-    Place at = {InputFile::kTeams, line, {}};
+    SplitLine(LineText(piece), &f.line_fields);
+    int count = TakeFields(f, piece, kTeamFields);
+    Place at = {InputFile::kTeams, line, {}, &database.teams[t], nullptr};  // never repaired
     std::snprintf(at.who, sizeof at.who, "team %s", database.teams[t].abbreviation);
-    CheckFieldCount(at, kTeamFields);
-    for (int k = 0; k < count; ++k) {
-        CheckField(at, kTeamColumns[static_cast<size_t>(k)], field_texts[k], -1);
+    size_t first = 0;
+    size_t last = 0;
+    if (!f.refusals.empty()) {
+        FindRefusals(f, InputFile::kTeams, UserLine(run, InputFile::kTeams, line), &first, &last);
+        f.next_refusal = first;
+        LocateRefusals(f, first, last, count);
     }
+    CheckFieldCount(run, at, kTeamFields);
+    CheckCells(run, at, kTeamColumns, count, -1, first, last);
 }
-
-TextInput reread;
 
 // Every line of the input, numbered as the loader numbers them.
 template <typename CheckLine>
-void ForEachLine(const CheckedInput& input, CheckLine check) {
-    if (!OpenCheckedInput(reread, input)) {
+void ForEachLine(CheckRun& run, const CheckedInput& input, CheckLine check) {
+    if (!OpenCheckedInput(run.reread, input)) {
         return;
     }
     int64_t line = 1;
     std::string_view piece;
-    while (ReadTextLine(reread, &piece) == ReadStatus::kLine) {
-        check(piece, line);
+    while (ReadTextLine(run.reread, &piece) == ReadStatus::kLine) {
+        check(run, piece, line);
         line += !piece.empty() && piece.back() == '\n';
     }
-    CloseTextInput(reread);
+    CloseTextInput(run.reread);
 }
 
 // Where a player with this ID is, for a roster slot that names him.
-void DescribeHolder(int32_t id, char* out, size_t capacity) {
+void DescribeHolder(const CheckRun& run, int32_t id, char* out, size_t capacity) {
     for (int t = 0; t < kTeamCount; ++t) {
         for (int i = 0; i < database.team_player_count[t]; ++i) {
             const PlayerRecord& r = database.team_players[t][i];
@@ -522,10 +770,8 @@ void DescribeHolder(int32_t id, char* out, size_t capacity) {
                 std::snprintf(out, capacity, "%s %s (ID %d), who is exported on %s (%s:%lld)",
                               r.first_name, r.last_name, r.id,
                               TeamAbbreviations[static_cast<size_t>(t)].data(), kPlayerInputName,
-                              static_cast<long long>(
-                                  line_map != nullptr ? line_map(InputFile::kPlayers,
-                                                                 database.team_player_lines[t][i])
-                                                      : database.team_player_lines[t][i]));
+                              static_cast<long long>(UserLine(run, InputFile::kPlayers,
+                                                              database.team_player_lines[t][i])));
                 return;
             }
         }
@@ -533,12 +779,20 @@ void DescribeHolder(int32_t id, char* out, size_t capacity) {
     for (int i = 0; i < database.unassigned_count; ++i) {
         const PlayerRecord& r = database.unassigned_players[i];
         if (r.id == id) {
-            int64_t line = database.unassigned_lines[i];
-            std::snprintf(
-                out, capacity, "%s %s (ID %d), a free agent whose team matches none (%s:%lld)",
-                r.first_name, r.last_name, r.id, kPlayerInputName,
-                static_cast<long long>(line_map != nullptr ? line_map(InputFile::kPlayers, line)
-                                                           : line));
+            std::snprintf(out, capacity,
+                          "%s %s (ID %d), a free agent whose team matches none (%s:%lld)",
+                          r.first_name, r.last_name, r.id, kPlayerInputName,
+                          static_cast<long long>(
+                              UserLine(run, InputFile::kPlayers, database.unassigned_lines[i])));
+            return;
+        }
+    }
+    for (const LeftOutPlayer& left : run.findings.left_out) {
+        if (left.id == id) {
+            std::snprintf(out, capacity, "%s, who is left out: team %s is full (%s:%lld)", left.who,
+                          TeamAbbreviations[static_cast<size_t>(left.team)].data(),
+                          kPlayerInputName,
+                          static_cast<long long>(UserLine(run, InputFile::kPlayers, left.line)));
             return;
         }
     }
@@ -554,12 +808,12 @@ bool IsOnTeam(int t, int32_t id) {
     return false;
 }
 
-void CheckRosters() {
+void CheckRosters(CheckRun& run) {
     for (int t = 0; t < kTeamCount; ++t) {
         const char* name = TeamAbbreviations[static_cast<size_t>(t)].data();
         if (!IsTeamLoaded(t)) {
             if (database.team_player_count[t] > 0) {
-                Say(FindingKind::kStop, InputFile::kPlayers, database.team_player_lines[t][0],
+                Say(run, FindingKind::kStop, InputFile::kPlayers, database.team_player_lines[t][0],
                     "team",
                     "team %.3s has %d player%s and no line in team.csv, so no %.3s.DAT is "
                     "written (team)",
@@ -570,7 +824,7 @@ void CheckRosters() {
         }
         const TeamRecord& team = database.teams[t];
         if (database.team_player_count[t] == 0) {
-            Say(FindingKind::kStop, InputFile::kTeams, database.team_lines[t], "team",
+            Say(run, FindingKind::kStop, InputFile::kTeams, database.team_lines[t], "team",
                 "team %s has a line and no player in player.csv (team)", team.abbreviation);
         }
         for (int s = 0; s < kRosterSlots; ++s) {
@@ -578,11 +832,11 @@ void CheckRosters() {
             if (id == 0 || IsOnTeam(t, id)) {
                 continue;
             }
-            char holder[160];
-            DescribeHolder(id, holder, sizeof holder);
+            char holder[192];
+            DescribeHolder(run, id, holder, sizeof holder);
             std::string_view column =
                 kTeamColumns[static_cast<size_t>(kFirstSlotColumn.number + s)].name;
-            Say(FindingKind::kStop, InputFile::kTeams, database.team_lines[t], column,
+            Say(run, FindingKind::kStop, InputFile::kTeams, database.team_lines[t], column,
                 "team %s, %.*s \"%d\": not a player exported on %s: %s", team.abbreviation,
                 Width(column), column.data(), id, team.abbreviation, holder);
         }
@@ -591,24 +845,63 @@ void CheckRosters() {
 
 }  // namespace
 
-long long RunEditorChecks(const CheckedInput& players, const CheckedInput& teams, LineMapFn map,
+void HoldRefusal(Findings& findings, InputFile file, const RefusedCharacter& refused) {
+    HeldRefusal held = {file, refused, {}, false, false};
+    held.refused.length = std::min(refused.length, sizeof held.bytes);
+    std::memcpy(held.bytes, refused.bytes, held.refused.length);
+    held.refused.bytes = nullptr;  // read from held.bytes where it is kept
+    findings.refusals.push_back(held);
+}
+
+long long SayHeldRefusals(CheckRun& run) {
+    long long before = run.findings.stops;
+    SayLineRefusals(run, InputFile::kPlayers);
+    SayLineRefusals(run, InputFile::kTeams);
+    run.findings.refusals.clear();
+    return run.findings.stops - before;
+}
+
+void ClearFindings(Findings& findings) {
+    findings.refusals.clear();
+    findings.left_out.clear();
+    findings.next_refusal = 0;
+}
+
+long long RunEditorChecks(CheckRun& run, const CheckedInput& players, const CheckedInput& teams,
                           TextSet set, bool counts_said) {
-    stop_count = 0;
-    field_counts_said = counts_said;
-    text_set = set;
-    line_map = map;
+    Findings& f = run.findings;
+    f.stops = 0;
+    f.counts_said = counts_said;
+    f.text_set = set;
+    f.unassigned_placed = 0;
+    f.left_out.clear();
+    f.next_refusal = 0;
+    // Players' refusals first, each file's by line, as the walk meets them.
+    std::stable_sort(f.refusals.begin(), f.refusals.end(),
+                     [](const HeldRefusal& a, const HeldRefusal& b) {
+                         return a.file != b.file ? a.file == InputFile::kPlayers
+                                                 : a.refused.line < b.refused.line;
+                     });
+    FindDuplicates(f);
     for (int t = 0; t < kTeamCount; ++t) {
-        placed[t] = 0;
-        team_pitchers[t] = 0;
+        f.placed[t] = 0;
+        f.team_pitchers[t] = 0;
         for (int i = 0; i < database.team_player_count[t]; ++i) {
-            team_pitchers[t] += database.team_players[t][i].position == 0;
+            f.team_pitchers[t] += database.team_players[t][i].position == 0;
         }
     }
-    ForEachLine(players, CheckPlayerLine);
-    CheckRosters();
-    ForEachLine(teams, CheckTeamLine);
-    line_map = nullptr;
-    return stop_count;
+    ForEachLine(run, players, CheckPlayerLine);
+    SayLineRefusals(run, InputFile::kPlayers);
+    CheckRosters(run);
+    f.next_refusal = 0;
+    while (f.next_refusal < f.refusals.size() &&
+           f.refusals[f.next_refusal].file != InputFile::kTeams) {
+        ++f.next_refusal;
+    }
+    ForEachLine(run, teams, CheckTeamLine);
+    SayLineRefusals(run, InputFile::kTeams);
+    f.refusals.clear();
+    return f.stops;
 }
 
 }  // namespace tarnwick::inspect

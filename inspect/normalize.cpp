@@ -401,9 +401,11 @@ struct NormalizeRun {
 };
 
 // A refused character: a problem, at its line and its character in the line.
-void TakeRefusedCharacter(void* context, long long line, const char* what) {
+void TakeRefusedCharacter(void* context, const RefusedCharacter& refused) {
     auto* run = static_cast<NormalizeRun*>(context);
-    Report(InspectMessage::kLocatedProblem, run->in_path, line, what);
+    char what[160];
+    DescribeRefusal(refused, true, what, sizeof what);
+    Report(InspectMessage::kLocatedProblem, run->in_path, refused.line, what);
     ++run->conversion.refused;
 }
 

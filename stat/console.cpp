@@ -22,6 +22,7 @@ char buffer[kBufferSize];
 size_t used = 0;
 NativeFile destination = StandardOutput();
 MessageSink sink = nullptr;
+void* sink_context = nullptr;  // handed to the sink
 
 // Whether the destination is shown escaped: not asked yet, no or yes.
 enum class Terminal { kUnknown, kNo, kYes };
@@ -149,9 +150,10 @@ int ConsoleWriteError() {
     return write_error;
 }
 
-void SetMessageSink(MessageSink message_sink) {
+void SetMessageSink(MessageSink message_sink, void* context) {
     FlushConsole();
     sink = message_sink;
+    sink_context = context;
 }
 
 namespace {
@@ -254,8 +256,8 @@ void PrintMessage(MessageId id, const MessageArgument* arguments) {
     if (sink != nullptr) {
         // Formatted in place, handed over, and taken back out.
         const size_t count = static_cast<size_t>(shape.directives);
-        sink(Message{id, std::span(arguments, count),
-                     std::string_view(buffer + start, used - start)});
+        sink(sink_context, Message{id, std::span(arguments, count),
+                                   std::string_view(buffer + start, used - start)});
         used = start;
     }
 }

@@ -128,10 +128,11 @@ inline const MessageArgument* FindArgument(const Message& message, ArgumentRole 
 
 // A tool that runs the exporter's code for its messages alone installs a
 // sink: every message then goes to it instead of the output, by its
-// identifier, with its arguments and formatted.  Null, as in the exporter,
-// restores the output.
-using MessageSink = void (*)(const Message& message);
-void SetMessageSink(MessageSink sink);
+// identifier, with its arguments and formatted, and with the context the
+// tool gave (the state of its run).  Null, as in the exporter, restores the
+// output.
+using MessageSink = void (*)(void* context, const Message& message);
+void SetMessageSink(MessageSink sink, void* context = nullptr);
 
 // Which control bytes EscapeControlBytes leaves as they are.
 enum class KeptControls {

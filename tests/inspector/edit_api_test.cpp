@@ -248,14 +248,14 @@ class InspectEditApiInWindows1252 : public InspectEditApi {
 };
 
 // With --encoding, the text is checked in the game's set: a character it
-// holds passes, one it cannot hold stops at its line, as check says.
+// holds passes, one it cannot hold stops at its cell, as check says.
 TEST_F(InspectEditApiInWindows1252, TextIsCheckedInTheGamesSet) {
     Json league = Call("GET", "/api/league", "", 200);
     EXPECT_EQ(league["encoding"], "windows-1252");
     Json answer = Call("PUT", "/api/players/0", R"({"last_name": "M\u00fcller"})", 200);
     EXPECT_TRUE(ProblemsOfRow(answer["problems"], 0).empty()) << answer["problems"].dump(1);
     answer = Call("PUT", "/api/players/1", R"({"last_name": "\u0141ukasz"})", 200);
-    EXPECT_EQ(ProblemsOfRow(answer["problems"], 1), std::vector<std::string>{"stop -"});
+    EXPECT_EQ(ProblemsOfRow(answer["problems"], 1), std::vector<std::string>{"stop last_name"});
     Call("POST", "/api/save", "", 200);
     EXPECT_EQ(ReadFile(dir_ / "player.csv").substr(0, 10), "\"M\xc3\xbcller\",");
     RunResult check =

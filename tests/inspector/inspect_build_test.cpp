@@ -362,17 +362,15 @@ TEST(InspectBuild, LinesPastManyWindowsAreTheUsersAndNothingIsLeftBehind) {
             size_t at = players.find(text);
             return std::to_string(std::count(players.begin(), players.begin() + at, '\n') + 1);
         };
-        std::string first;
         if (test.encode) {
-            first = "player.csv:" + line_of("Fill\xC4\x80r") + ": stop: ";
-            EXPECT_EQ(run.out.rfind(first, 0), 0u) << name << "\n" << run.out.substr(0, 400);
-            first = "\n";
+            // Said with the editor's checks, at the user's line.
+            const std::string refused = "\nplayer.csv:" + line_of("Fill\xC4\x80r") + ": stop: ";
+            EXPECT_NE(run.out.find(refused), std::string::npos) << name << "\n" << run.out;
         }
         const std::string q = test.form.quoted ? "\"" : "";
         const std::string comma = "player.csv:" + line_of(q + "Last,name" + q);
-        EXPECT_NE(run.out.find(first + comma + ": stop: "), std::string::npos)
-            << name << "\n"
-            << run.out.substr(0, 400);
+        EXPECT_NE(run.out.find(comma + ": stop: "), std::string::npos) << name << "\n"
+                                                                       << run.out.substr(0, 400);
         EXPECT_NE(run.out.find("\n" + comma + ": Error: Mismatch in number of fields 64 vs. 63\n"),
                   std::string::npos)
             << name;

@@ -89,12 +89,15 @@ TEST(InspectCharset, BuildRefusesWhatTheSetCannotHold) {
 
     RunResult built = RunInspector({"build", "--encoding", "windows-1252"}, sheet.path());
     EXPECT_EQ(built.exit_code, 1) << built.out << built.err;
-    EXPECT_NE(built.out.find("player.csv:3: stop: character 4 of the line, \"\xC4\x80\", is not in "
-                             "windows-1252"),
+    // Said at the player, the column and the cell, the cell's other
+    // characters in the game's set.
+    EXPECT_NE(built.out.find("player.csv:3: stop: Yoran \x8At\xC4\x80rni\xF1g (ID 2), last_name "
+                             "\"\x8At\xC4\x80rni\xF1g\": \"\xC4\x80\" is not in windows-1252\n"),
               std::string::npos)
         << built.out;
-    EXPECT_NE(built.out.find("player.csv:4: stop: character 6 of the line, byte 0xFF, is not "
-                             "UTF-8"),
+    EXPECT_NE(built.out.find("player.csv:4: stop: Alley Harl\xFFthorpe (ID 3), last_name "
+                             "\"Harl\xFFthorpe\": byte 0xFF is not UTF-8 (--encoding windows-1252 "
+                             "reads UTF-8)\n"),
               std::string::npos)
         << built.out;
     for (const std::string& name : ListFolder(sheet.path())) {
@@ -103,9 +106,10 @@ TEST(InspectCharset, BuildRefusesWhatTheSetCannotHold) {
     // iso-8859-1 has no S caron either, which is at line 3 too.
     built = RunInspector({"build", "--encoding", "latin1"}, sheet.path());
     EXPECT_EQ(built.exit_code, 1);
-    EXPECT_NE(built.out.find("player.csv:3: stop: character 2 of the line, \"\xC5\xA0\", is not in "
-                             "iso-8859-1"),
-              std::string::npos)
+    EXPECT_NE(
+        built.out.find("player.csv:3: stop: Yoran \xC5\xA0t\xC4\x80rni\xF1g (ID 2), last_name "
+                       "\"\xC5\xA0t\xC4\x80rni\xF1g\": \"\xC5\xA0\" is not in iso-8859-1\n"),
+        std::string::npos)
         << built.out;
 }
 
@@ -136,18 +140,20 @@ TEST(InspectCharset, CheckConvertsTheInputFirst) {
     RunResult refused = RunInspector({"check", "--encoding=windows-1252"}, sheet.path());
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_NE(refused.out.find("player.csv:" + line +
-                               ": stop: character 4 of the line, \"\xC4\x80\", is not in "
-                               "windows-1252\n"),
+                               ": stop: Yoran \x8At\xC4\x80rni\xF1g (ID 2), last_name "
+                               "\"\x8At\xC4\x80rni\xF1g\": \"\xC4\x80\" is not in windows-1252\n"),
               std::string::npos)
         << refused.out;
     // The same as the first byte past ASCII in the file, before any
     // character has shrunk in the conversion in place.
     WriteFile(sheet / "player.csv", "\"\xC4\x80" + players.substr(1));
     refused = RunInspector({"check", "--encoding=windows-1252"}, sheet.path());
-    EXPECT_EQ(refused.out.find("player.csv:1: stop: character 2 of the line, \"\xC4\x80\", is not "
-                               "in windows-1252\n"),
-              0u)
-        << refused.out;
+    size_t said = refused.out.find("player.csv:1: stop: ");
+    ASSERT_NE(said, std::string::npos) << refused.out;
+    const std::string finding = refused.out.substr(said, refused.out.find('\n', said) - said);
+    const std::string cell =
+        "(ID 1), last_name \"\xC4\x80M\xFCller\": \"\xC4\x80\" is not in windows-1252";
+    EXPECT_EQ(finding.substr(finding.size() - std::min(finding.size(), cell.size())), cell);
 }
 
 // normalize converts before it reads: the strict file in the game's set,

@@ -267,7 +267,8 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
              "(ID:5)\n"
              "***Warning*** 1 Database consistency errors\n"
              "player.csv:6: stop: Vicas Lindfield (ID 5), speed \"200\": does not fit its field "
-             "(-128 to 127) and is stored wrapped; the game gets -56\n"},
+             "(-128 to 127) and is stored wrapped to -56, which the exporter's checks repair; the "
+             "game gets 75\n"},
         {"a CR alone ends no line",
          [](LeagueLines& league) {
              Lines& p = league.players;
@@ -338,6 +339,8 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "player.csv:8: CheckDuplicateID() Error: Duplicate Player ID 7 found \n"
          "  the first player with ID 7 is at player.csv:7\n"
          "***Warning*** 4 Database consistency errors\n"
+         "player.csv:8: stop: Alden Harlley (ID 7), player_id \"7\": also the ID of Yorley "
+         "Brindholt (player.csv:7), whom a roster slot with this ID names\n"
          "team.csv:1: stop: team LAA, slot_7 \"8\": not a player exported on LAA: an ID that no "
          "player has\n"},
         {"a player listed twice, a free agent's ID taken, no team for a player and a line",
@@ -360,7 +363,9 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "  player 15, Marby Brindhurst, is at player.csv:15\n"
          "player.csv:751: Error: Duplicate Player ID 7 found \n"
          "  the first player with ID 7 is at player.csv:7\n"
-         "***Warning*** 2 Database consistency errors\n"},
+         "***Warning*** 2 Database consistency errors\n"
+         "player.csv:751: stop: Yorley Brindholt (ID 7), player_id \"7\": also the ID of Yorley "
+         "Brindholt (player.csv:7), whom a roster slot with this ID names\n"},
         {"team.csv with a header row, a team twice, an empty line, a team missing",
          [](LeagueLines& league) {
              Lines& t = league.teams;

@@ -68,7 +68,7 @@ struct Handed {
 };
 Handed handed;
 
-void KeepMessage(const Message& message) {
+void KeepMessage(void*, const Message& message) {
     ++handed.count;
     handed.id = message.id;
     handed.arguments.assign(message.arguments.begin(), message.arguments.end());
