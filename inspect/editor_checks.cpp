@@ -33,6 +33,7 @@
 #include "export_run.h"
 #include "file_io.h"
 #include "player_database.h"
+#include "utf8.h"
 
 namespace tarnwick::inspect {
 
@@ -84,20 +85,6 @@ struct Place {
     const void* loaded;  // the same record as the loader stored it; null when not kept
 };
 
-// The ratings that the player checks hold to 50 to 100, and repair to 75.
-constexpr std::string_view kRatingColumns[] = {"batting", "power", "speed", "fielding", "arm"};
-constexpr int kRatingLowest = 50;
-constexpr int kRatingHighest = 100;
-
-bool IsRatingColumn(const Column& column) {
-    for (std::string_view name : kRatingColumns) {
-        if (column.name == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string_view TrimSpaces(std::string_view text) {
     while (!text.empty() && IsSpace(text.front())) {
         text.remove_prefix(1);
@@ -145,35 +132,6 @@ bool IsWholeReal(std::string_view text) {
         end = after;
     }
     return end == text.size();
-}
-
-// The values a kind stores without wrapping them.
-struct Range {
-    int64_t lowest;   // least value kept as it is
-    int64_t highest;  // greatest value kept as it is
-};
-
-Range RangeOf(ColumnKind kind) {
-    constexpr int64_t kInt32Lowest = std::numeric_limits<int32_t>::min();
-    constexpr int64_t kInt32Highest = std::numeric_limits<int32_t>::max();
-    switch (kind) {
-        case ColumnKind::kInt16:
-        case ColumnKind::kDerivingStat:
-            return {-32768, 32767};
-        case ColumnKind::kInt8:
-            return {-128, 127};
-        case ColumnKind::kUint8:
-            return {0, 255};
-        case ColumnKind::kNibbleLow:
-        case ColumnKind::kNibbleHigh:
-            return {0, 15};
-        case ColumnKind::kPosition:
-            return {-127, 128};  // less one, into 8 bits
-        case ColumnKind::kStamina:
-            return {kInt32Lowest / 10, 32767 / 10};  // ten times, into 16 bits
-        default:
-            return {kInt32Lowest, kInt32Highest};
-    }
 }
 
 // The number a column's bytes hold in a record, as the findings say it: a
@@ -242,11 +200,11 @@ void CheckInteger(CheckRun& run, const Place& at, const Column& c, std::string_v
     int64_t wide = 0;
     std::from_chars_result read =
         std::from_chars(digits.data(), digits.data() + digits.size(), wide);
-    Range range = RangeOf(c.kind);
+    StoredRange range = StoredRangeOf(c.kind);
     bool fits = read.ec == std::errc() && wide >= range.lowest && wide <= range.highest;
     // Most cells fit and are no rating: the record is read only where a
     // finding may say what it holds.
-    const bool rating = team >= 0 && IsRatingColumn(c);
+    const bool rating = team >= 0 && HoldsRating(c);
     if (fits && c.kind != ColumnKind::kStamina && !rating) {
         return;
     }
@@ -282,11 +240,11 @@ void CheckInteger(CheckRun& run, const Place& at, const Column& c, std::string_v
     if (repaired) {
         Say(run, FindingKind::kWarning, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": outside %d to %d, which the exporter repairs; the game gets %d",
-            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kRatingLowest,
-            kRatingHighest, stored);
+            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kRatingRange.lowest,
+            kRatingRange.highest, stored);
         return;
     }
-    if (stored >= kRatingLowest && stored <= kRatingHighest) {
+    if (IsRatingInRange(stored)) {
         return;
     }
     const int pitchers = run.findings.team_pitchers[team];
@@ -295,15 +253,15 @@ void CheckInteger(CheckRun& run, const Place& at, const Column& c, std::string_v
         Say(run, FindingKind::kStop, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": outside %d to %d and stored as it is, since %.*s has %d pitchers "
             "and its player checks did not run; the game gets %d",
-            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kRatingLowest,
-            kRatingHighest, Width(name), name.data(), pitchers, stored);
+            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kRatingRange.lowest,
+            kRatingRange.highest, Width(name), name.data(), pitchers, stored);
         return;
     }
     Say(run, FindingKind::kStop, at.file, at.line, c.name,
         "%s, %.*s \"%.*s\": outside %d to %d and stored as it is, since the exporter's checks "
         "of the player stopped before his ratings; the game gets %d",
-        at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kRatingLowest,
-        kRatingHighest, stored);
+        at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kRatingRange.lowest,
+        kRatingRange.highest, stored);
 }
 
 void CheckReal(CheckRun& run, const Place& at, const Column& c, std::string_view typed) {
@@ -347,25 +305,6 @@ bool IsContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// The length of a well-formed UTF-8 sequence of two to four bytes at text[i];
-// 0 for none.
-size_t Utf8SequenceAt(std::string_view text, size_t i) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                   : 0;
-    if (length == 0 || i + length > text.size()) {
-        return 0;
-    }
-    for (size_t k = 1; k < length; ++k) {
-        if (!IsContinuation(text[i + k])) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 // A character of U+0080 to U+00FF written as UTF-8 and the two bytes of
 // that read as Latin-1 written as UTF-8 once more: "Ã" or "Â", then a
 // character of U+0080 to U+00BF.
@@ -383,8 +322,9 @@ bool LooksConvertedTwice(std::string_view text) {
 }
 
 bool HoldsUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (Utf8SequenceAt(text, i) > 0) {
+        if (bytes[i] >= 0x80 && WellFormedUtf8Length(bytes + i, text.size() - i) > 0) {
             return true;
         }
     }
@@ -887,7 +827,7 @@ long long RunEditorChecks(CheckRun& run, const CheckedInput& players, const Chec
         f.placed[t] = 0;
         f.team_pitchers[t] = 0;
         for (int i = 0; i < database.team_player_count[t]; ++i) {
-            f.team_pitchers[t] += database.team_players[t][i].position == 0;
+            f.team_pitchers[t] += database.team_players[t][i].position == kPitcherCode;
         }
     }
     ForEachLine(run, players, CheckPlayerLine);

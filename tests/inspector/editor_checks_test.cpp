@@ -249,6 +249,8 @@ TEST(InspectEditorChecks, ReplacedValuesAndTextAreWarningsThatBuildWritesThrough
     PlayerField(league, 2, "last_name") = "Vanderbrindgatesworth";
     PlayerField(league, 3, "last_name") = "M\xC3\xBCller";
     PlayerField(league, 4, "last_name") = "Tarni\xC3\x83\xC2\xB1g";
+    // A surrogate's bytes are no UTF-8: 8-bit text the game reads as it is.
+    PlayerField(league, 5, "last_name") = "Surr\xED\xA0\x80";
     const std::vector<std::string> warnings = {
         "player.csv:2: warning: Ulel Brindgate (ID 1), factor \"2.5\": outside 0.5 to 1.5, "
         "which the exporter replaces; the game gets 0.6\n",
@@ -274,6 +276,7 @@ TEST(InspectEditorChecks, ReplacedValuesAndTextAreWarningsThatBuildWritesThrough
     for (const std::string& warning : warnings) {
         EXPECT_NE(built.out.find(warning), std::string::npos) << warning << built.out;
     }
+    EXPECT_EQ(built.out.find("Surr\xED"), std::string::npos) << built.out;
     EXPECT_TRUE(DataFilesIn(dir.path()) == ExportedFiles(strict_players, strict_teams));
 
     ScratchFolder strict;
