@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "edit_server.h"
+#include "editor/edit_server.h"
 
 #ifndef TARNWICK_EXAMPLES_DIR
 #define TARNWICK_EXAMPLES_DIR "examples"
@@ -209,10 +209,10 @@ int main(int argc, char** argv) {
         edit.median, edit.p95, edit.worst, answers.size(), edit.p95 < 20.0 ? "met" : "NOT met");
     std::printf("edit's answer:          median %zu bytes, largest %zu bytes\n", edit_size.median,
                 edit_size.largest);
-    std::printf("undo or redo:           median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs); "
-                "answer median %zu bytes, largest %zu bytes\n",
-                step.median, step.p95, step.worst, steps.size(), step_size.median,
-                step_size.largest);
+    std::printf(
+        "undo or redo:           median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs); "
+        "answer median %zu bytes, largest %zu bytes\n",
+        step.median, step.p95, step.worst, steps.size(), step_size.median, step_size.largest);
     Spread save = SpreadOf(saves);
     std::printf("save of an edit:        median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs)\n",
                 save.median, save.p95, save.worst, saves.size());

@@ -1,6 +1,6 @@
 # Writes OUTPUT, a C++ source holding each of FILES (names in the folder
 # BASE) as bytes, with the table FindPageFile looks them up in
-# (inspect/edit_page.h).  Run at build time: cmake -DBASE=... -DFILES=...
+# (inspect/editor/edit_page.h).  Run at build time: cmake -DBASE=... -DFILES=...
 # -DOUTPUT=... -P embed_files.cmake.
 set(arrays "")
 set(entries "")
@@ -32,7 +32,7 @@ file(WRITE "${OUTPUT}.new"
 "// Made at build time from the editor's page; edit the page, not this file.
 #include <array>
 
-#include \"edit_page.h\"
+#include \"editor/edit_page.h\"
 
 namespace tarnwick::inspect {
 

@@ -28,12 +28,12 @@
 #include <string>
 #include <string_view>
 
-#include "build.h"
+#include "build/build.h"
 #include "console.h"
 #include "export_run.h"
 #include "fuzz_check.h"
-#include "normalize.h"
 #include "platform.h"
+#include "sheet/normalize.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "csv_line.h"
 #include "fuzz_check.h"
 #include "kernel_dispatch.h"
-#include "normalize.h"
-#include "sheet_reader.h"
+#include "sheet/normalize.h"
+#include "sheet/sheet_reader.h"
 
 namespace {
 

@@ -16,16 +16,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "build.h"
-#include "charset.h"
-#include "check.h"
-#include "commands.h"
-#include "edit_server.h"
+#include "base/messages.h"
+#include "build/build.h"
+#include "datafiles/commands.h"
+#include "editor/edit_server.h"
 #include "file_io.h"
+#include "findings/check.h"
 #include "message_catalogue.h"
-#include "messages.h"
-#include "normalize.h"
 #include "platform.h"
+#include "sheet/charset.h"
+#include "sheet/normalize.h"
 
 #ifndef TARNWICK_VERSION
 #define TARNWICK_VERSION "unknown"

@@ -1,7 +1,7 @@
 // The character sets' conversions on both systems: every byte of each 8-bit
 // set there and back, the characters the sets differ in, and the characters
 // or bytes a conversion refuses, at their offset.
-#include "charset.h"
+#include "sheet/charset.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "charset.h"
-#include "edit_server.h"
+#include "editor/edit_server.h"
 #include "files.h"
+#include "sheet/charset.h"
 #include "tools.h"
 
 namespace tarnwick::test {
@@ -678,8 +678,8 @@ TEST_F(InspectEditLimits, BodiesAreHeldToTheirLimitAndTypeInEveryForm) {
         {"a line that is no request", "NOT HTTP\r\n\r\n", 400, "request line"},
         {"a head that never ends", "GET /api/league HTTP/1.1\r\nHost: x\r\n", 408, "in time"},
         {"a range of an answer", Head("GET /api/problems", "Range: bytes=0-5\r\n"), 200, nullptr},
-        {"ranges of an answer",
-         Head("GET /api/problems", "Range: bytes=0-1,3-4,100000-200000\r\n"), 200, nullptr},
+        {"ranges of an answer", Head("GET /api/problems", "Range: bytes=0-1,3-4,100000-200000\r\n"),
+         200, nullptr},
         {"a body asked for without the token",
          "POST /api/save HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
              "\r\nExpect: 100-continue\r\n" + json + "Content-Length: 2\r\n\r\n",

@@ -7,7 +7,7 @@
 
 #include "column_rules.h"
 #include "columns.h"
-#include "editor_rules.h"
+#include "editor/editor_rules.h"
 
 namespace tarnwick::inspect {
 namespace {

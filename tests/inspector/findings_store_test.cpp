@@ -21,7 +21,7 @@
 
 #include "column_rules.h"
 #include "columns.h"
-#include "data_files.h"
+#include "datafiles/data_files.h"
 #include "files.h"
 #include "generated_league.h"
 #include "lines.h"

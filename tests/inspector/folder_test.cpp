@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "build.h"
-#include "check.h"
-#include "edit_server.h"
+#include "build/build.h"
+#include "editor/edit_server.h"
 #include "files.h"
+#include "findings/check.h"
 #include "platform.h"
 #include "tools.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data_files.h"
+#include "datafiles/data_files.h"
 #include "files.h"
 #include "formats.h"
 #include "generated_league.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "files.h"
-#include "normalize.h"
+#include "sheet/normalize.h"
 #include "tools.h"
 
 namespace tarnwick::inspect {

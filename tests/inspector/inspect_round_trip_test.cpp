@@ -13,15 +13,15 @@
 
 #include "console.h"
 #include "csv_import.h"
-#include "data_files.h"
+#include "datafiles/data_files.h"
+#include "datafiles/fields.h"
+#include "datafiles/round_trip.h"
 #include "export.h"
-#include "fields.h"
 #include "files.h"
 #include "formats.h"
 #include "platform.h"
 #include "player_database.h"
 #include "random.h"
-#include "round_trip.h"
 #include "tools.h"
 
 namespace tarnwick::inspect {

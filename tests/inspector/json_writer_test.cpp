@@ -1,6 +1,6 @@
 // The editor's JSON writer: what a string's bytes become, and the commas
 // between members and elements, read back by the JSON library.
-#include "json_writer.h"
+#include "editor/json_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "normalize.h"
 #include "kernels.h"
+#include "sheet/normalize.h"
 
 namespace tarnwick::inspect {
 namespace {
@@ -82,7 +82,8 @@ class InspectNormalizeReader : public ::testing::TestWithParam<Kernel> {
     test::KernelScope kernel_{GetParam()};
 };
 
-INSTANTIATE_TEST_SUITE_P(Kernels, InspectNormalizeReader, ::testing::ValuesIn(test::SupportedKernelList()),
+INSTANTIATE_TEST_SUITE_P(Kernels, InspectNormalizeReader,
+                         ::testing::ValuesIn(test::SupportedKernelList()),
                          [](const ::testing::TestParamInfo<Kernel>& info) {
                              return test::KernelTestName(info.param);
                          });

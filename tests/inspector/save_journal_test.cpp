@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "edit_league.h"
+#include "editor/edit_league.h"
 #include "files.h"
 #include "platform.h"
-#include "save_journal.h"
+#include "sheet/save_journal.h"
 #include "tools.h"
 
 namespace tarnwick::test {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "columns.h"
-#include "sheet_layout.h"
-#include "sheet_reader.h"
 #include "kernels.h"
-#include "strict_line.h"
+#include "sheet/sheet_layout.h"
+#include "sheet/sheet_reader.h"
+#include "sheet/strict_line.h"
 
 namespace tarnwick::inspect {
 namespace {

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/whole_file.h"
 #include "files.h"
-#include "whole_file.h"
 
 namespace tarnwick::inspect {
 namespace {

@@ -1,0 +1,609 @@
+// The editor's league: loading through normalize's writer, the strict form,
+// check's reports taken from its capture, the edits with their undo, and
+// the save through the exporter's safe replace.
+//
+// The file on disk is compared with the bytes last loaded or saved before a
+// save replaces it, so that an edit made meanwhile in a spreadsheet is not
+// lost without a word.  The first save of a session keeps the pair it
+// replaces (the league as the user had it before the editor) as .bak files,
+// moved into place in the same set as the new pair, so that either all four
+// are there or the folder holds the old pair.
+#include "editor/edit_league.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "base/messages.h"
+#include "base/whole_file.h"
+#include "checks.h"
+#include "csv_line.h"
+#include "export_run.h"
+#include "findings/check.h"
+#include "output_set.h"
+#include "platform.h"
+#include "player_database.h"
+#include "sheet/normalize.h"
+#include "sheet/save_journal.h"
+#include "sheet/sheet_layout.h"
+
+namespace tarnwick::inspect {
+
+namespace {
+
+// The most the two files may hold together.  A league the game can hold is
+// at most 750 exported players plus free agents and dropped lines, well
+// under a megabyte; the editor holds about fifteen times the files in
+// memory, and every check reads the whole league.
+constexpr int64_t kLeagueLimit = int64_t{32} << 20;
+
+// Whether the folder's two files together fit the editor; false with
+// *error naming their size and the limit.  A file that cannot be opened is
+// left to LoadTable to name.
+bool FitsEditor(const char* folder, std::string* error) {
+    int64_t total = 0;
+    for (const char* name : {kPlayerInputName, kTeamInputName}) {
+        char path[kPathMax];
+        NativeFile file = PathInFolder(folder, name, path) ? OpenForReading(path) : kNoFile;
+        FileKind kind = FileKind::kOther;
+        int64_t size = 0;
+        if (file != kNoFile && DescribeOpenFile(file, &kind, &size) && kind == FileKind::kRegular) {
+            total += size;
+        }
+        if (file != kNoFile) {
+            CloseFile(file);
+        }
+    }
+    if (total <= kLeagueLimit) {
+        return true;
+    }
+    *error = "the league is too large to edit: player.csv and team.csv hold " +
+             std::to_string(total) + " bytes, and the editor takes at most " +
+             std::to_string(kLeagueLimit) + " (" + std::to_string(kLeagueLimit >> 20) +
+             " MiB); a league the game can hold is far smaller\n";
+    return false;
+}
+
+// The whole file name of folder in *bytes, never past the league's limit.
+WholeFileStatus ReadFolderFile(const char* folder, const char* name, std::string* bytes) {
+    char path[kPathMax];
+    if (!PathInFolder(folder, name, path)) {
+        errno = ENAMETOOLONG;
+        return WholeFileStatus::kNotOpened;
+    }
+    return ReadWholeFile(path, static_cast<size_t>(kLeagueLimit), bytes);
+}
+
+// What normalize's writer hands over while a file loads.
+struct Loading {
+    const char* name;    // the file's name, for its problems
+    std::string strict;  // the strict form written so far
+    std::string* error;  // where problems are said
+    long long problems;  // problems said
+};
+
+bool TakeStrict(void* context, const char* data, size_t size) {
+    static_cast<Loading*>(context)->strict.append(data, size);
+    return true;
+}
+
+void TakeProblem(void* context, long long line, const char* what, std::string_view column) {
+    auto* loading = static_cast<Loading*>(context);
+    char text[512];
+    std::snprintf(text, sizeof text, "%s:%lld: %s%s%.*s%s\n", loading->name, line, what,
+                  column.empty() ? "" : " (", static_cast<int>(column.size()), column.data(),
+                  column.empty() ? "" : ")");
+    loading->error->append(text);
+    ++loading->problems;
+}
+
+// The rows of a strict text: split at commas, each field without the
+// quotes around it.
+void SplitStrict(std::string_view text, size_t fields, std::vector<LeagueRow>& rows) {
+    rows.clear();
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        LeagueRow row;
+        row.reserve(fields);
+        while (row.size() < fields) {
+            size_t comma = line.find(',');
+            std::string_view field = line.substr(0, comma);
+            if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+                field = field.substr(1, field.size() - 2);
+            }
+            row.emplace_back(field);
+            line.remove_prefix(comma == std::string_view::npos ? line.size() : comma + 1);
+        }
+        rows.push_back(std::move(row));
+    }
+}
+
+bool LoadTable(const char* folder, const char* name, size_t fields, std::string* disk,
+               std::vector<LeagueRow>& rows, std::string* error) {
+    if (ReadFolderFile(folder, name, disk) != WholeFileStatus::kRead) {
+        *error += name;
+        *error += ": cannot read: ";
+        *error += OpenFailureText(errno);
+        *error += "\n";
+        return false;
+    }
+    const char* data = disk->data();
+    size_t size = disk->size();
+    size_t mark = ByteOrderMarkLength(data, size);
+    data += mark;
+    size -= mark;
+    size_t probe = std::min(size, kNormalizeWindow);
+    NormalizeLayout layout;
+    if (!FindLayout(data, probe, probe == size, 0, &layout)) {
+        *error += name;
+        *error += ": not a spreadsheet's CSV of this file's ";
+        *error += std::to_string(fields);
+        *error += " columns (tarnwick-inspect build says more)\n";
+        return false;
+    }
+    if (layout.fields != 0 && static_cast<size_t>(layout.fields) != fields) {
+        *error += name;
+        *error += ": ";
+        *error += std::to_string(layout.fields);
+        *error += " fields, not ";
+        *error += std::to_string(fields);
+        *error += ": the records of another file\n";
+        return false;
+    }
+    // Once per file loaded: the writer holds a line's worth of fields.
+    auto normalizer = std::make_unique<Normalizer>();
+    Loading loading = {name, {}, error, 0};
+    StartNormalizer(*normalizer, layout, TakeStrict, &loading, TakeProblem, &loading);
+    NormalizeBytes(*normalizer, data, size);
+    if (loading.problems > 0) {
+        return false;
+    }
+    SplitStrict(loading.strict, fields, rows);
+    return true;
+}
+
+std::vector<LeagueRow>& RowsOf(League& league, LeagueTable table) {
+    return table == LeagueTable::kPlayers ? league.players : league.teams;
+}
+
+// Check's text, cut into reports as they begin.
+struct Capturing {
+    std::vector<LeagueProblem>* problems;  // the reports so far
+    std::string text;                      // the text of the last one
+};
+
+std::string_view NameOf(InputFile file) {
+    return file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName;
+}
+
+// The last report's text into its line and hints.
+void EndReport(Capturing& c) {
+    if (c.problems->empty()) {
+        c.text.clear();
+        return;
+    }
+    LeagueProblem& p = c.problems->back();
+    std::string_view text = c.text;
+    bool first = true;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (first) {
+            std::string prefix;
+            if (p.file != InputFile::kNone) {
+                prefix = NameOf(p.file);
+                if (p.line > 0) {
+                    prefix += ':';
+                    prefix += std::to_string(p.line);
+                }
+                prefix += ": ";
+            }
+            if (line.substr(0, prefix.size()) == prefix) {
+                line.remove_prefix(prefix.size());
+            }
+            // A finding's kind is said in its own member.
+            std::string kind = p.kind + ": ";
+            if (line.substr(0, kind.size()) == kind) {
+                line.remove_prefix(kind.size());
+            }
+            p.text = line;
+            first = false;
+        } else {
+            while (!line.empty() && line.front() == ' ') {
+                line.remove_prefix(1);
+            }
+            p.hints.emplace_back(line);
+        }
+    }
+    c.text.clear();
+}
+
+void BeginReport(void* context, const CheckReport& report) {
+    auto* c = static_cast<Capturing*>(context);
+    EndReport(*c);
+    c->problems->push_back(LeagueProblem{
+        report.file, report.line, std::string(report.kind), std::string(report.column), {}, {}});
+}
+
+void TakeText(void* context, std::string_view text) {
+    static_cast<Capturing*>(context)->text.append(text);
+}
+
+void DoStep(League& league, const KeptStep& step, bool backwards) {
+    std::vector<LeagueRow>& rows = RowsOf(league, step.table);
+    auto at = rows.begin() + static_cast<ptrdiff_t>(step.index);
+    if (step.inserted != backwards && (step.inserted || step.removed)) {
+        rows.insert(at, step.row);
+    } else if (step.inserted || step.removed) {
+        rows.erase(at);
+    } else {
+        for (const CellEdit& cell : step.cells) {
+            (*at)[cell.column] = backwards ? cell.before : cell.after;
+        }
+    }
+}
+
+void DoChange(League& league, const KeptChange& change, bool backwards) {
+    if (backwards) {
+        for (auto step = change.rbegin(); step != change.rend(); ++step) {
+            DoStep(league, *step, true);
+        }
+        return;
+    }
+    for (const KeptStep& step : change) {
+        DoStep(league, step, false);
+    }
+}
+
+KeptStep KeepStep(const LeagueStep& step) {
+    KeptStep kept = {step.table, step.index, !step.before, !step.after, {}, {}};
+    if (!step.before) {
+        kept.row = *step.after;
+    } else if (!step.after) {
+        kept.row = *step.before;
+    } else {
+        for (size_t k = 0; k < step.before->size(); ++k) {
+            if ((*step.before)[k] != (*step.after)[k]) {
+                kept.cells.push_back({k, (*step.before)[k], (*step.after)[k]});
+            }
+        }
+    }
+    return kept;
+}
+
+bool IsFreeSlot(std::string_view text) {
+    return ConvertInteger(text) == 0;
+}
+
+// An output file, name in folder, opened and written whole; false when it
+// could not be.
+bool WriteWhole(OutputFile& file, const char* folder, const char* name, std::string_view bytes) {
+    if (!OpenOutputFile(file, folder, name)) {
+        return false;
+    }
+    if (!WriteOutputFile(file, bytes.data(), bytes.size()) || !FinishOutputFile(file)) {
+        AbandonOutputFile(file);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::span<const Column> ColumnsOf(LeagueTable table) {
+    if (table == LeagueTable::kPlayers) {
+        return kPlayerColumns;
+    }
+    return kTeamColumns;
+}
+
+bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
+    error->clear();
+    league.text_set = text_set;
+    if (!league.run) {
+        league.run = std::make_shared<CheckRun>();
+    }
+    league.undone.clear();
+    league.redone.clear();
+    league.backed_up = false;
+    const char* folder = league.folder.c_str();
+    if (!RecoverInterruptedSaveLocked(folder, error)) {
+        return false;
+    }
+    // A save in another editor puts the whole pair in place before this
+    // reads either file, or after it has read both.
+    FolderLock lock;
+    LockFolder(lock, folder, true);
+    bool loaded = FitsEditor(folder, error);
+    if (loaded) {
+        bool players = LoadTable(folder, kPlayerInputName, kPlayerColumns.size(),
+                                 &league.disk_players, league.players, error);
+        bool teams = LoadTable(folder, kTeamInputName, kTeamColumns.size(), &league.disk_teams,
+                               league.teams, error);
+        loaded = players && teams;
+    }
+    UnlockFolder(lock);
+    return loaded;
+}
+
+std::string StrictText(std::span<const LeagueRow> rows) {
+    std::string text;
+    size_t size = 0;
+    for (const LeagueRow& row : rows) {
+        for (const std::string& cell : row) {
+            size += cell.size() + 3;
+        }
+    }
+    text.reserve(size);
+    for (const LeagueRow& row : rows) {
+        for (size_t k = 0; k < row.size(); ++k) {
+            text += k == 0 ? "\"" : ",\"";
+            text += row[k];
+            text += '"';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<LeagueProblem> CheckLeague(const League& league) {
+    std::vector<LeagueProblem> problems;
+    Capturing capturing = {&problems, {}};
+    CheckCapture capture = {BeginReport, TakeText, &capturing};
+    // A league loaded keeps its run; one made otherwise has one of its own.
+    std::shared_ptr<CheckRun> run = league.run ? league.run : std::make_shared<CheckRun>();
+    run->capture = &capture;
+    CheckLeagueBytes(*run, StrictText(league.players), StrictText(league.teams), league.text_set);
+    run->capture = nullptr;
+    EndReport(capturing);
+    return problems;
+}
+
+const char* RefusalOf(std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case ',':
+                return "a comma, which the strict form reads as the end of the field";
+            case '\n':
+            case '\r':
+                return "a line break, which the strict form reads as the end of the row";
+            case '\0':
+                return "a NUL byte, which the exporter reads as the end of the line";
+            case '\x1a':
+                return "a Ctrl-Z byte, which the exporter reads as the end of the file";
+            default:
+                break;
+        }
+    }
+    return nullptr;
+}
+
+int FindTeamRow(const League& league, int t) {
+    for (size_t i = league.teams.size(); i-- > 0;) {
+        if (FindTeamIndex(league.teams[i][0]) == t) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+LeagueChange MoveChange(const League& league, size_t p, int t) {
+    const Column& id_column = *FindPlayerColumn("player_id");
+    const Column& team_column = *FindPlayerColumn("team");
+    const Column& position_column = *FindPlayerColumn("position");
+    const Column& first_slot = *FindTeamColumn("slot_0");
+    const LeagueRow& player = league.players[p];
+    int32_t id = ConvertInteger(player[static_cast<size_t>(id_column.number)]);
+    LeagueChange change;
+    LeagueRow moved = player;
+    moved[static_cast<size_t>(team_column.number)] = TeamAbbreviations[static_cast<size_t>(t)];
+    change.push_back({LeagueTable::kPlayers, p, player, moved});
+    int target = FindTeamRow(league, t);
+    for (size_t i = 0; i < league.teams.size(); ++i) {
+        const LeagueRow& team = league.teams[i];
+        LeagueRow after = team;
+        bool listed = false;
+        for (int s = 0; s < kRosterSlots; ++s) {
+            std::string& slot = after[static_cast<size_t>(first_slot.number + s)];
+            if (id != 0 && ConvertInteger(slot) == id) {
+                if (static_cast<int>(i) == target && !listed) {
+                    listed = true;
+                } else {
+                    slot = "0";
+                }
+            }
+        }
+        if (static_cast<int>(i) == target && !listed && id != 0) {
+            // Stored positions are one less than typed ones.
+            auto position = static_cast<int8_t>(
+                ConvertInteger(player[static_cast<size_t>(position_column.number)]) - 1);
+            int free = -1;
+            for (int s = 0; s < kRosterSlots; ++s) {
+                std::string& slot = after[static_cast<size_t>(first_slot.number + s)];
+                if (!IsFreeSlot(slot)) {
+                    continue;
+                }
+                if (free < 0) {
+                    free = s;
+                }
+                if (SlotAllowsPosition(s, position)) {
+                    free = s;
+                    break;
+                }
+            }
+            if (free >= 0) {
+                after[static_cast<size_t>(first_slot.number + free)] = std::to_string(id);
+            }
+        }
+        if (after != team) {
+            change.push_back({LeagueTable::kTeams, i, team, after});
+        }
+    }
+    return change;
+}
+
+void ApplyChange(League& league, const LeagueChange& change) {
+    KeptChange kept;
+    for (const LeagueStep& step : change) {
+        KeptStep one = KeepStep(step);
+        if (one.inserted || one.removed || !one.cells.empty()) {
+            kept.push_back(std::move(one));
+        }
+    }
+    if (kept.empty()) {
+        return;
+    }
+    DoChange(league, kept, false);
+    kept.shrink_to_fit();
+    league.undone.push_back(std::move(kept));
+    league.redone.clear();
+}
+
+namespace {
+
+// Takes the newest change off one history, undoing it or doing it again, and
+// puts it on the other.
+bool StepHistory(League& league, std::vector<KeptChange>& from, std::vector<KeptChange>& to,
+                 bool undo) {
+    if (from.empty()) {
+        return false;
+    }
+    DoChange(league, from.back(), undo);
+    to.push_back(std::move(from.back()));
+    from.pop_back();
+    return true;
+}
+
+}  // namespace
+
+bool UndoChange(League& league) {
+    return StepHistory(league, league.undone, league.redone, true);
+}
+
+bool RedoChange(League& league) {
+    return StepHistory(league, league.redone, league.undone, false);
+}
+
+SaveResult SaveLeague(League& league) {
+    SaveResult result;
+    const char* folder = league.folder.c_str();
+    // An export in the folder reads the old pair or the new one.
+    FolderLock lock;
+    LockFolder(lock, folder, false);
+    std::string on_disk;
+    struct Loaded {
+        const char* name;           // the file
+        const std::string& loaded;  // its bytes when loaded or saved
+    };
+    for (const Loaded& file : {Loaded{kPlayerInputName, league.disk_players},
+                               Loaded{kTeamInputName, league.disk_teams}}) {
+        if (ReadFolderFile(folder, file.name, &on_disk) != WholeFileStatus::kRead ||
+            on_disk != file.loaded) {
+            result.changed_on_disk.push_back(file.name);
+        }
+    }
+    if (!result.changed_on_disk.empty()) {
+        UnlockFolder(lock);
+        for (std::string_view name : result.changed_on_disk) {
+            result.message += result.message.empty() ? "" : " ";
+            result.message += name;
+            result.message += " was changed on disk since it was loaded;";
+        }
+        result.message += " nothing was saved: load the files again, or save them elsewhere first";
+        result.status = SaveStatus::kChangedOnDisk;
+        return result;
+    }
+    std::string players = StrictText(league.players);
+    std::string teams = StrictText(league.teams);
+    // The set in the order it is placed: the kept pair first, so that a
+    // new pair is never in place without it.
+    struct Saved {
+        const char* name;             // the file
+        std::string_view bytes;       // what it gets
+        const std::string* replaced;  // what it replaces, as last loaded or saved; null for a .bak
+    };
+    const Saved set[] = {{kPlayerBackupName, league.disk_players, nullptr},
+                         {kTeamBackupName, league.disk_teams, nullptr},
+                         {kPlayerInputName, players, &league.disk_players},
+                         {kTeamInputName, teams, &league.disk_teams}};
+    OutputFile files[std::size(set)];
+    const Saved* placed[std::size(set)];
+    JournalEntry entries[std::size(set)];
+    int count = 0;
+    bool written = true;
+    const bool backup = !league.backed_up;
+    for (size_t k = backup ? 0 : 2; k < std::size(set) && written; ++k) {
+        written = WriteWhole(files[count], folder, set[k].name, set[k].bytes);
+        if (written) {
+            entries[count] = {&files[count], set[k].bytes, set[k].replaced};
+            placed[count] = &set[k];
+            ++count;
+        } else {
+            result.failed = set[k].name;
+        }
+    }
+    // Past the journal a save cut off is completed at the next open.
+    bool journaled = false;
+    if (written) {
+        written = journaled = WriteSaveJournal(folder, {entries, static_cast<size_t>(count)});
+        result.failed = written ? nullptr : kSaveJournalName;
+    }
+    int failed = -1;
+    const char* path = nullptr;
+    if (!written) {
+        result.error = errno;
+        for (int i = 0; i < count; ++i) {
+            AbandonOutputFile(files[i]);
+        }
+        result.message = "cannot write the files: ";
+        result.message += std::strerror(result.error);
+        result.message += "; the folder holds the pair it had";
+    } else if (!PlaceOutputFiles(files, count, &failed)) {
+        result.error = errno;
+        result.failed = placed[failed]->name;
+        result.message = "cannot put ";
+        result.message += result.failed;
+        result.message += " in place: ";
+        result.message += std::strerror(result.error);
+        result.message += "; the folder holds the pair it had";
+        written = false;
+    } else {
+        for (int i = 0; i < count; ++i) {
+            (placed[i]->replaced == nullptr ? result.kept : result.written)
+                .push_back(placed[i]->name);
+        }
+        result.flushed = SyncOutputFolders(&path);
+        if (!result.flushed) {
+            result.message = "the folder could not be flushed to disk after the save";
+        }
+    }
+    if (journaled) {
+        RemoveSaveJournal(folder);
+    }
+    UnlockFolder(lock);
+    if (!written) {
+        result.status = SaveStatus::kFailed;
+        return result;
+    }
+    league.disk_players = std::move(players);
+    league.disk_teams = std::move(teams);
+    league.backed_up = true;
+    league.undone.clear();
+    league.redone.clear();
+    if (result.message.empty()) {
+        result.message = !result.kept.empty()
+                             ? "saved player.csv and team.csv; the pair they replaced is kept as "
+                               "player.csv.bak and team.csv.bak"
+                             : "saved player.csv and team.csv";
+    }
+    result.status = SaveStatus::kSaved;
+    return result;
+}
+
+}  // namespace tarnwick::inspect

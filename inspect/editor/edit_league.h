@@ -1,0 +1,155 @@
+// The league the browser editor holds: the rows of player.csv and team.csv
+// as the texts of their cells, changed one edit at a time with undo and
+// redo, checked by check's own code and saved in the strict form.
+//
+// The rows are read as build reads the files (normalize's writer into
+// memory, then split as the exporter splits a strict line), so any form
+// build takes loads; a row's texts are the bytes of the file, converted by
+// nothing.  The strict form written for a check and for a save is the same
+// bytes, so the problems found are what check finds in the saved files.
+// Everything here works in the league's folder, named by its path: no
+// folder is ever made the current one.
+#ifndef TARNWICK_INSPECT_EDIT_LEAGUE_H
+#define TARNWICK_INSPECT_EDIT_LEAGUE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "columns.h"
+#include "message_origin.h"
+#include "sheet/charset.h"
+
+namespace tarnwick::inspect {
+
+struct CheckRun;
+
+// One row: a text per column of its file.
+using LeagueRow = std::vector<std::string>;
+
+enum class LeagueTable : uint8_t { kPlayers, kTeams };
+
+// One report of check about the league, as the editor shows it.
+struct LeagueProblem {
+    InputFile file;                  // kNone for the run as a whole
+    int64_t line;                    // the line in the saved file; 0 for the file as a whole
+    std::string kind;                // "stop", "warning", "error" or "summary"
+    std::string column;              // the column's name; empty when about no one cell
+    std::string text;                // the line check prints, without its location
+    std::vector<std::string> hints;  // the lines check prints under it, without their indent
+};
+
+// One row put in, taken out or replaced at an index of a table.
+struct LeagueStep {
+    LeagueTable table;                // the table
+    size_t index;                     // where in it
+    std::optional<LeagueRow> before;  // the row there before; none for a row put in
+    std::optional<LeagueRow> after;   // the row there after; none for a row taken out
+};
+
+// What one edit does, step by step; undone backwards.
+using LeagueChange = std::vector<LeagueStep>;
+
+// One cell's texts before and after an edit.
+struct CellEdit {
+    size_t column;       // the column's number
+    std::string before;  // its text before
+    std::string after;   // and after
+};
+
+// A step as the history keeps it: a row replaced is kept as the cells that
+// changed, so that memory grows with what was typed, not with rows.
+struct KeptStep {
+    LeagueTable table;            // the table
+    size_t index;                 // where in it
+    bool inserted;                // a row put in (row is it)
+    bool removed;                 // a row taken out (row is it)
+    LeagueRow row;                // the row put in or taken out; empty otherwise
+    std::vector<CellEdit> cells;  // a row replaced: its cells that changed
+};
+
+using KeptChange = std::vector<KeptStep>;
+
+struct League {
+    std::string folder;              // the league's folder; "" for the current one
+    std::vector<LeagueRow> players;  // player.csv's rows, in file order
+    std::vector<LeagueRow> teams;    // team.csv's rows, in file order
+    const Charset* text_set;         // --encoding: the set the game stores; null for none
+    std::string disk_players;        // player.csv's bytes when last loaded or saved
+    std::string disk_teams;          // team.csv's bytes then
+    bool backed_up;                  // this session has kept the pair it first replaced
+    std::vector<KeptChange> undone;  // edits since the last save, the last one last
+    std::vector<KeptChange> redone;  // edits undone, to do again, the next one last
+    std::shared_ptr<CheckRun> run;   // what its checks keep, from one check to the next
+};
+
+// The columns of a table.
+std::span<const Column> ColumnsOf(LeagueTable table);
+
+// Loads player.csv and team.csv of league.folder; false with *error saying why
+// (a file that cannot be read, normalize's problems, one per line).
+bool LoadLeague(League& league, const Charset* text_set, std::string* error);
+
+// The strict form of a table's rows: every text in double quotes, joined by
+// commas, each row ended by LF.
+std::string StrictText(std::span<const LeagueRow> rows);
+
+// Check's reports on the league as it stands, in check's order.
+std::vector<LeagueProblem> CheckLeague(const League& league);
+
+// Why the strict form cannot hold text (a comma, a line break, a NUL, a
+// Ctrl-Z byte); null when it can.
+const char* RefusalOf(std::string_view text);
+
+// The index of the team row that the exporter takes for team index t (the
+// last line that names it), or -1.
+int FindTeamRow(const League& league, int t);
+
+// The change that moves player row p to team index t: his team cell, his ID
+// out of every other team's roster slots and into the first free slot of
+// the new team that takes his position (the first free one when none does).
+LeagueChange MoveChange(const League& league, size_t p, int t);
+
+// Does change and keeps it for undo; redo is forgotten.  A change that
+// changes nothing is not kept.
+void ApplyChange(League& league, const LeagueChange& change);
+
+// Undoes the last edit, or does the last undone one again; false when there
+// is none.
+bool UndoChange(League& league);
+bool RedoChange(League& league);
+
+enum class SaveStatus : uint8_t {
+    kSaved,          // written
+    kChangedOnDisk,  // a file is not what was loaded: nothing written
+    kFailed,         // a file could not be written: the folder holds the old pair
+};
+
+// What a save did, as it did it: the answers and the words are made from
+// these, never from each other.
+struct SaveResult {
+    SaveStatus status = SaveStatus::kFailed;  // how it ended
+    std::vector<std::string_view> kept;       // the .bak files it wrote and put in place
+    std::vector<std::string_view> written;    // the files of the pair it put in place
+    std::vector<std::string_view>
+        changed_on_disk;           // kChangedOnDisk: the files changed since loaded
+    const char* failed = nullptr;  // kFailed: the file that could not be written or put in place
+    int error = 0;                 // kFailed: the errno of that failure
+    bool flushed = false;          // the folder was flushed to disk after the moves
+    std::string message;           // what happened, in words
+};
+
+// Writes both tables in the strict form through the exporter's safe
+// replace, the first save of a session keeping the pair it replaces as
+// player.csv.bak and team.csv.bak.  A save whose folder could not be
+// flushed after the moves is saved all the same: the files are in place.
+SaveResult SaveLeague(League& league);
+
+}  // namespace tarnwick::inspect
+
+#endif

@@ -1,0 +1,1408 @@
+// The editor's HTTP server: the checks every request passes, the page's
+// files, and the JSON API over the league (edit_league.h).
+//
+// A refusal is a JSON object {"error": TEXT} with its 4xx status, and it
+// leaves the league as it was: every edit is checked whole (its row, its
+// columns, its texts) before its change is made.  Each answer is a
+// structure, made into JSON in one place (AnswerJson).  The answers' text
+// is the league's bytes, given to JSON as UTF-8; a byte that is not UTF-8
+// is shown as U+FFFD, and the row keeps its bytes until the cell is edited.
+#include "editor/edit_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+
+#include "base/messages.h"
+#include "build/build.h"
+#include "editor/edit_league.h"
+#include "editor/edit_page.h"
+#include "editor/edit_platform.h"
+#include "editor/editor_rules.h"
+#include "editor/json_writer.h"
+#include "export_run.h"
+#include "findings/check.h"
+#include "platform.h"
+#include "player_database.h"
+
+namespace tarnwick::inspect {
+
+// The JSON library reads the requests' bodies (their members in the order
+// sent); the answers are written by json_writer.h alone.
+using Json = nlohmann::ordered_json;
+
+constexpr size_t kBodyLimit = size_t{1} << 20;
+constexpr const char* kTokenHeader = "X-Tarnwick-Token";
+constexpr const char* kLaunchPageName = "tarnwick-edit.html";
+
+// What a connection may take of the editor.  A request's head (its line and
+// headers) must come whole within kHeadTime of a worker taking it up; while
+// kHeadCap connections already wait for theirs, a new one gets kHastyHeadTime,
+// which a client that sends its request at once never notices.  The rest of
+// the request must come within kBodyTime.  Each connection carries one
+// request, so no idle connection holds a worker.
+constexpr int kWorkers = 32;
+constexpr int kHeadCap = 16;
+constexpr std::chrono::milliseconds kHeadTime{1000};
+constexpr std::chrono::milliseconds kHastyHeadTime{100};
+constexpr std::chrono::milliseconds kBodyTime{10000};
+constexpr int kWriteTimeoutMs = 5000;
+constexpr size_t kHeadLimit = size_t{32} << 10;
+// After its answer, a connection's unread bytes (a body refused before it
+// was read) are taken and dropped for at most kDrainTime and kDrainLimit
+// bytes, so that the client, which may still be sending, gets the answer
+// instead of a reset.
+constexpr std::chrono::milliseconds kDrainTime{500};
+constexpr size_t kDrainLimit = size_t{4} << 20;
+
+// The reason said for a status that the HTTP library or the connection's
+// own checks give without a handler.
+std::string BareReason(int status) {
+    switch (status) {
+        case 400:
+            return "a bad request: its request line or a header cannot be read";
+        case 404:
+            return "not found: the editor serves its page and its API only";
+        case 408:
+            return "the request's line and headers did not come in time";
+        case 413:
+            return "the body is larger than " + std::to_string(kBodyLimit >> 20) + " MiB";
+        case 414:
+            return "the request's path is too long";
+        case 416:
+            return "a Range header the editor cannot serve";
+        case 431:
+            return "the request's line and headers are larger than " +
+                   std::to_string(kHeadLimit >> 10) + " KiB";
+        default:
+            return "the request was refused";
+    }
+}
+
+// The answers.  Each is a structure filled by its handler and made into
+// JSON by AnswerJson alone, through the one writer (json_writer.h); no
+// handler writes JSON of its own.
+
+// A problem as an answer gave it: its row is kept as given, so that the
+// rows moved by a later edit are moved here as the page moves them.
+struct ShownProblem {
+    LeagueProblem problem;  // as check reported it
+    int64_t row;            // its row in its table, or -1 for none
+};
+
+// Players put in or taken out by an edit, in the order done: the rows of
+// player.csv from index on (past it for a row taken out) move by one.
+struct RowShift {
+    size_t index;  // where
+    int by;        // +1 a row put in, -1 a row taken out
+};
+
+namespace {
+
+// A row as the answers give it: each cell under its column's name, then
+// its line in the file.
+struct RowOut {
+    LeagueTable table;     // its table
+    size_t index;          // its index there
+    const LeagueRow* row;  // its cells
+};
+
+// How an undo or a redo left a row.
+enum class StepKind : uint8_t {
+    kReplaced,  // "row": the row there now
+    kInserted,  // "insert": the row put in
+    kRemoved,   // "remove": true
+};
+
+// One row an undo or a redo changed.
+struct StepOut {
+    LeagueTable table;     // the table
+    size_t index;          // where in it
+    StepKind kind;         // what became of it
+    const LeagueRow* row;  // the row there now, or put in; null for one taken out
+};
+
+// One change of the problems shown: at a place of the list before, some
+// dropped and a run of the list after put in their place.
+struct ProblemSplice {
+    size_t at;        // its place in the list before
+    size_t drop;      // the problems it drops there
+    size_t put_from;  // the first problem of the list after that it puts
+    size_t put;       // and how many
+};
+
+// The history's state, which the answers over the league end with.
+struct HistoryOut {
+    size_t undo;       // edits that can be undone
+    size_t redo;       // and done again
+    bool saved;        // nothing left to save
+    uint64_t version;  // the problems' version the answer leaves the page with
+};
+
+// An edit's answer (a cell, a player put in or taken out, a move, an undo
+// or a redo): its own members, then the problems' changes since the last
+// answer, and the history.  Its size follows the edit, not the league.
+struct EditAnswer {
+    std::optional<size_t> index;                 // "index": the player put in or taken out
+    std::optional<RowOut> row;                   // "row": the row edited, put in or moved
+    std::optional<std::vector<RowOut>> teams;    // "teams": the team rows a move changed
+    std::optional<std::vector<StepOut>> steps;   // "steps": the rows an undo or a redo changed
+    std::vector<RowShift> shifts;                // the player rows moved, in the order done
+    uint64_t problems_from = 0;                  // the version the problems' changes start from
+    std::vector<ProblemSplice> problem_changes;  // in the order of their places
+    const std::vector<ShownProblem>* after = nullptr;  // the problems the splices put
+    HistoryOut history = {};                           // the state the edit left
+};
+
+// The whole league, and every problem: the page's fresh start.
+struct LeagueAnswer {
+    std::string_view folder;                    // the league's folder, as shown
+    const Charset* encoding;                    // --encoding, or null
+    const std::vector<LeagueRow>* players;      // every player row
+    const std::vector<LeagueRow>* teams;        // every team row
+    const std::vector<ShownProblem>* problems;  // every problem, in check's order
+    HistoryOut history;                         // the history's state
+};
+
+// Every problem of the league now, as a list.
+struct ProblemsAnswer {
+    const std::vector<ShownProblem>* problems;  // in check's order
+};
+
+// A save that put the pair in place.
+struct SaveAnswer {
+    const SaveResult* result;  // what the save did
+    HistoryOut history;        // the history after it
+};
+
+// An export's answer: build's status and text.
+struct ExportAnswer {
+    int status;               // build's exit status
+    std::string_view output;  // what build printed
+};
+
+// A refusal, or a failure, in words.
+struct ErrorAnswer {
+    std::string_view error;  // why
+};
+
+// The answer to Quit.
+struct QuitAnswer {};
+
+void PutNames(JsonWriter& json, std::string_view key, const std::vector<std::string_view>& names) {
+    PutJsonKey(json, key);
+    OpenJsonArray(json);
+    for (std::string_view name : names) {
+        PutJsonString(json, name);
+    }
+    CloseJsonArray(json);
+}
+
+void PutRow(JsonWriter& json, const RowOut& row) {
+    OpenJsonObject(json);
+    std::span<const Column> columns = ColumnsOf(row.table);
+    for (size_t k = 0; k < columns.size() && k < row.row->size(); ++k) {
+        PutJsonKey(json, columns[k].name);
+        PutJsonString(json, (*row.row)[k]);
+    }
+    PutJsonKey(json, "line");
+    PutJsonUnsigned(json, row.index + 1);
+    CloseJsonObject(json);
+}
+
+void PutRows(JsonWriter& json, LeagueTable table, const std::vector<LeagueRow>& rows) {
+    OpenJsonArray(json);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        PutRow(json, {table, i, &rows[i]});
+    }
+    CloseJsonArray(json);
+}
+
+void PutProblem(JsonWriter& json, const ShownProblem& shown) {
+    const LeagueProblem& p = shown.problem;
+    OpenJsonObject(json);
+    PutJsonKey(json, "kind");
+    PutJsonString(json, p.kind);
+    PutJsonKey(json, "text");
+    PutJsonString(json, p.text);
+    PutJsonKey(json, "hints");
+    OpenJsonArray(json);
+    for (const std::string& hint : p.hints) {
+        PutJsonString(json, hint);
+    }
+    CloseJsonArray(json);
+    PutJsonKey(json, "file");
+    if (p.file == InputFile::kNone) {
+        PutJsonNull(json);
+    } else {
+        PutJsonString(json, p.file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
+    }
+    PutJsonKey(json, "line");
+    PutJsonNumber(json, p.line);
+    PutJsonKey(json, "row");
+    if (shown.row >= 0) {
+        PutJsonNumber(json, shown.row);
+    } else {
+        PutJsonNull(json);
+    }
+    PutJsonKey(json, "column");
+    if (p.column.empty()) {
+        PutJsonNull(json);
+    } else {
+        PutJsonString(json, p.column);
+    }
+    CloseJsonObject(json);
+}
+
+void PutProblems(JsonWriter& json, const std::vector<ShownProblem>& problems) {
+    OpenJsonArray(json);
+    for (const ShownProblem& problem : problems) {
+        PutProblem(json, problem);
+    }
+    CloseJsonArray(json);
+}
+
+void PutHistory(JsonWriter& json, const HistoryOut& history) {
+    PutJsonKey(json, "undo");
+    PutJsonUnsigned(json, history.undo);
+    PutJsonKey(json, "redo");
+    PutJsonUnsigned(json, history.redo);
+    PutJsonKey(json, "saved");
+    PutJsonBool(json, history.saved);
+    PutJsonKey(json, "version");
+    PutJsonUnsigned(json, history.version);
+}
+
+std::string AnswerJson(const EditAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    if (a.index) {
+        PutJsonKey(json, "index");
+        PutJsonUnsigned(json, *a.index);
+    }
+    if (a.row) {
+        PutJsonKey(json, "row");
+        PutRow(json, *a.row);
+    }
+    if (a.teams) {
+        PutJsonKey(json, "teams");
+        OpenJsonArray(json);
+        for (const RowOut& team : *a.teams) {
+            OpenJsonObject(json);
+            PutJsonKey(json, "index");
+            PutJsonUnsigned(json, team.index);
+            PutJsonKey(json, "row");
+            PutRow(json, team);
+            CloseJsonObject(json);
+        }
+        CloseJsonArray(json);
+    }
+    if (a.steps) {
+        PutJsonKey(json, "steps");
+        OpenJsonArray(json);
+        for (const StepOut& step : *a.steps) {
+            OpenJsonObject(json);
+            PutJsonKey(json, "table");
+            PutJsonString(json, step.table == LeagueTable::kPlayers ? "players" : "teams");
+            PutJsonKey(json, "index");
+            PutJsonUnsigned(json, step.index);
+            if (step.kind == StepKind::kRemoved) {
+                PutJsonKey(json, "remove");
+                PutJsonBool(json, true);
+            } else {
+                PutJsonKey(json, step.kind == StepKind::kInserted ? "insert" : "row");
+                PutRow(json, {step.table, step.index, step.row});
+            }
+            CloseJsonObject(json);
+        }
+        CloseJsonArray(json);
+    }
+    PutJsonKey(json, "shifts");
+    OpenJsonArray(json);
+    for (const RowShift& shift : a.shifts) {
+        OpenJsonObject(json);
+        PutJsonKey(json, "index");
+        PutJsonUnsigned(json, shift.index);
+        PutJsonKey(json, "by");
+        PutJsonNumber(json, shift.by);
+        CloseJsonObject(json);
+    }
+    CloseJsonArray(json);
+    PutJsonKey(json, "problems_from");
+    PutJsonUnsigned(json, a.problems_from);
+    PutJsonKey(json, "problem_changes");
+    OpenJsonArray(json);
+    for (const ProblemSplice& splice : a.problem_changes) {
+        OpenJsonObject(json);
+        PutJsonKey(json, "at");
+        PutJsonUnsigned(json, splice.at);
+        PutJsonKey(json, "drop");
+        PutJsonUnsigned(json, splice.drop);
+        PutJsonKey(json, "put");
+        OpenJsonArray(json);
+        for (size_t k = splice.put_from; k < splice.put_from + splice.put; ++k) {
+            PutProblem(json, (*a.after)[k]);
+        }
+        CloseJsonArray(json);
+        CloseJsonObject(json);
+    }
+    CloseJsonArray(json);
+    PutHistory(json, a.history);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const LeagueAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "folder");
+    PutJsonString(json, a.folder);
+    PutJsonKey(json, "encoding");
+    if (a.encoding == nullptr) {
+        PutJsonNull(json);
+    } else {
+        PutJsonString(json, CharsetName(*a.encoding));
+    }
+    PutColumnRules(json);
+    PutJsonKey(json, "players");
+    PutRows(json, LeagueTable::kPlayers, *a.players);
+    PutJsonKey(json, "teams");
+    PutRows(json, LeagueTable::kTeams, *a.teams);
+    PutJsonKey(json, "problems");
+    PutProblems(json, *a.problems);
+    PutHistory(json, a.history);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const ProblemsAnswer& a) {
+    JsonWriter json;
+    PutProblems(json, *a.problems);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const SaveAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutNames(json, "written", a.result->written);
+    PutJsonKey(json, "message");
+    PutJsonString(json, a.result->message);
+    PutJsonKey(json, "saved");
+    PutJsonBool(json, a.history.saved);
+    PutNames(json, "kept", a.result->kept);
+    PutJsonKey(json, "undo");
+    PutJsonUnsigned(json, a.history.undo);
+    PutJsonKey(json, "redo");
+    PutJsonUnsigned(json, a.history.redo);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const ExportAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "status");
+    PutJsonNumber(json, a.status);
+    PutJsonKey(json, "written");
+    PutJsonBool(json, a.status == 0);
+    PutJsonKey(json, "output");
+    PutJsonString(json, a.output);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const ErrorAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "error");
+    PutJsonString(json, a.error);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const QuitAnswer&) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "quit");
+    PutJsonBool(json, true);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+}  // namespace
+
+// The connection as the HTTP library reads and writes it: the request's
+// head, read first under its deadline, then the rest from the connection
+// until the request's own deadline.
+class EditStream final : public httplib::Stream {
+   public:
+    explicit EditStream(Connection connection) : connection_(connection) {}
+
+    // Reads the head, up to its empty line, within time; 0 when it came, else
+    // the status to answer (408, 431), or -1 when the client went away.
+    int ReadHead(std::chrono::milliseconds time) {
+        auto deadline = std::chrono::steady_clock::now() + time;
+        char buffer[4096];
+        while (head_.find("\r\n\r\n") == std::string::npos) {
+            if (head_.size() > kHeadLimit) {
+                return 431;
+            }
+            int left = MillisecondsTo(deadline);
+            if (left <= 0 || !WaitToRead(connection_, left)) {
+                return 408;
+            }
+            std::ptrdiff_t n = ReceiveSome(connection_, buffer, sizeof buffer);
+            if (n <= 0) {
+                return -1;
+            }
+            head_.append(buffer, static_cast<size_t>(n));
+        }
+        deadline_ = std::chrono::steady_clock::now() + kBodyTime;
+        return 0;
+    }
+
+    bool is_readable() const override {
+        return taken_ < head_.size() || WaitToRead(connection_, MillisecondsTo(deadline_));
+    }
+    bool is_writable() const override { return WaitToWrite(connection_, kWriteTimeoutMs); }
+
+    ssize_t read(char* data, size_t size) override {
+        if (taken_ < head_.size()) {
+            size_t n = std::min(size, head_.size() - taken_);
+            std::memcpy(data, head_.data() + taken_, n);
+            taken_ += n;
+            return static_cast<ssize_t>(n);
+        }
+        int left = MillisecondsTo(deadline_);
+        if (left <= 0 || !WaitToRead(connection_, left)) {
+            return -1;
+        }
+        return static_cast<ssize_t>(ReceiveSome(connection_, data, size));
+    }
+
+    ssize_t write(const char* data, size_t size) override {
+        if (!is_writable()) {
+            return -1;
+        }
+        return static_cast<ssize_t>(SendSome(connection_, data, size));
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ConnectionAddress(connection_, true, &ip, &port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ConnectionAddress(connection_, false, &ip, &port);
+    }
+    socket_t socket() const override { return static_cast<socket_t>(connection_); }
+
+    // Ends what is sent and, after an answered request, drops what still
+    // comes until the client closes or the drain's limits are reached; then
+    // closes the connection.
+    void Close(bool answered) {
+        EndSending(connection_);
+        auto deadline = std::chrono::steady_clock::now() + kDrainTime;
+        char buffer[16384];
+        size_t dropped = 0;
+        while (answered && dropped < kDrainLimit) {
+            int left = MillisecondsTo(deadline);
+            if (left <= 0 || !WaitToRead(connection_, left)) {
+                break;
+            }
+            std::ptrdiff_t n = ReceiveSome(connection_, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            dropped += static_cast<size_t>(n);
+        }
+        CloseConnection(connection_);
+    }
+
+   private:
+    static int MillisecondsTo(std::chrono::steady_clock::time_point deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return left.count() <= 0 ? 0 : static_cast<int>(left.count());
+    }
+
+    Connection connection_;                           // the accepted connection
+    std::string head_;                                // bytes read with the head
+    size_t taken_ = 0;                                // of head_, handed to the library
+    std::chrono::steady_clock::time_point deadline_;  // when the request must be in
+};
+
+// The HTTP library's server, taking each connection through EditStream:
+// one request per connection, its head under a deadline.
+class EditHttp final : public httplib::Server {
+   private:
+    bool process_and_close_socket(socket_t socket) override {
+        auto connection = static_cast<Connection>(socket);
+        EditStream stream(connection);
+        bool hasty = waiting_.fetch_add(1) >= kHeadCap;
+        int refused = stream.ReadHead(hasty ? kHastyHeadTime : kHeadTime);
+        waiting_.fetch_sub(1);
+        if (refused == 0) {
+            bool closed = false;
+            // An answer goes whole: a range of one would cut its JSON, and
+            // an edit's changes with it.
+            process_request(stream, true, closed,
+                            [](httplib::Request& request) { request.ranges.clear(); });
+        } else if (refused > 0) {
+            std::string body = AnswerJson(ErrorAnswer{BareReason(refused)});
+            std::string answer =
+                "HTTP/1.1 " + std::to_string(refused) + " " +
+                (refused == 408 ? "Request Timeout" : "Request Header Fields Too Large") +
+                "\r\nContent-Type: application/json; charset=utf-8\r\n"
+                "Cache-Control: no-store\r\nConnection: close\r\n"
+                "Content-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body;
+            stream.write(answer.data(), answer.size());
+        }
+        stream.Close(refused == 0);
+        return refused == 0;
+    }
+
+    std::atomic<int> waiting_{0};  // connections whose head is not in yet
+};
+
+struct EditServer {
+    EditHttp http;                     // the listening server
+    int port;                          // where it listens
+    std::string token;                 // 32 hexadecimal digits, new at every start
+    std::string folder;                // the league's folder, as shown
+    League league;                     // the league being edited
+    std::mutex lock;                   // one request at a time on the league
+    std::vector<ShownProblem> shown;   // the problems as the last answer left them
+    uint64_t version = 0;              // that answer's state, one more at every change
+    std::atomic<bool> stopped{false};  // told to stop: the HTTP library takes one stop only
+};
+
+namespace {
+
+std::string MakeToken() {
+    std::random_device random;
+    std::string token;
+    char digits[9];
+    for (int k = 0; k < 4; ++k) {
+        std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random()));
+        token += digits;
+    }
+    return token;
+}
+
+// Equal texts, in a time that does not tell where they differ.
+bool SameSecret(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return differ == 0;
+}
+
+// Sets the answer: JSON that AnswerJson wrote.
+void AnswerText(httplib::Response& response, int status, std::string json) {
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(std::move(json), "application/json; charset=utf-8");
+}
+
+template <typename AnswerType>
+void Answer(httplib::Response& response, int status, const AnswerType& answer) {
+    AnswerText(response, status, AnswerJson(answer));
+}
+
+void Refuse(httplib::Response& response, int status, const std::string& why) {
+    Answer(response, status, ErrorAnswer{why});
+}
+
+// The page's file that path names ("/" its index), or null.
+const PageFile* FindServedFile(const std::string& path) {
+    return FindPageFile(path == "/" ? "/index.html" : path);
+}
+
+// Whether the request may be served; when not, the answer is set.
+bool Admit(const EditServer& server, const httplib::Request& request, httplib::Response& response) {
+    std::string port = std::to_string(server.port);
+    std::string host = request.get_header_value("Host");
+    if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
+        Refuse(response, 403, "forbidden: the Host header must be 127.0.0.1:" + port);
+        return false;
+    }
+    if (request.has_header("Origin") && request.get_header_value("Origin") != "http://" + host) {
+        Refuse(response, 403, "forbidden: a request from another page");
+        return false;
+    }
+    // The page's own files are built in and hold no league: the token they
+    // are opened with is the page's to read from the address.
+    if ((request.method == "GET" || request.method == "HEAD") && FindServedFile(request.path)) {
+        return true;
+    }
+    if (SameSecret(request.get_header_value(kTokenHeader), server.token)) {
+        return true;
+    }
+    Refuse(response, 403, "forbidden: the token is missing or wrong");
+    return false;
+}
+
+// A header's value in small letters, as its tokens are compared.
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return text;
+}
+
+// Whether the request's body may be read: its framing, its length and its
+// type; when not, the answer is set and nothing of the body is read.
+bool AdmitBody(const httplib::Request& request, httplib::Response& response) {
+    const std::string& method = request.method;
+    if (method == "GET" || method == "HEAD") {
+        return true;
+    }
+    if (method != "PUT" && method != "POST" && method != "DELETE") {
+        Refuse(response, 405, "the editor takes GET, PUT, POST and DELETE only");
+        return false;
+    }
+    bool chunked = request.has_header("Transfer-Encoding");
+    if (chunked && Lowered(request.get_header_value("Transfer-Encoding")) != "chunked") {
+        Refuse(response, 400, "a bad request: the one Transfer-Encoding taken is chunked");
+        return false;
+    }
+    if (chunked && request.has_header("Content-Length")) {
+        Refuse(response, 400, "a bad request: both Content-Length and Transfer-Encoding");
+        return false;
+    }
+    if (!chunked && !request.has_header("Content-Length")) {
+        if (method == "DELETE") {
+            return true;
+        }
+        Refuse(response, 400, "a bad request: one with no body must say Content-Length: 0");
+        return false;
+    }
+    if (!chunked) {
+        std::string text = request.get_header_value("Content-Length");
+        uint64_t length = 0;
+        auto read = std::from_chars(text.data(), text.data() + text.size(), length);
+        if (text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+            Refuse(response, 400, "a bad request: Content-Length is not a number");
+            return false;
+        }
+        if (length > kBodyLimit) {
+            Refuse(response, 413, BareReason(413));
+            return false;
+        }
+        if (length == 0) {
+            return true;
+        }
+    }
+    if (method == "DELETE") {
+        Refuse(response, 400, "a bad request: a DELETE takes no body");
+        return false;
+    }
+    std::string encoding = request.get_header_value("Content-Encoding");
+    std::string type = request.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ') {
+        type.pop_back();
+    }
+    if (Lowered(type) != "application/json" ||
+        (!encoding.empty() && Lowered(encoding) != "identity")) {
+        Refuse(response, 415,
+               "the body must be JSON, sent uncompressed as Content-Type: application/json");
+        return false;
+    }
+    return true;
+}
+
+// The body, read as it comes and never past the limit; false with the
+// answer set when it is too large or cannot be read.
+bool ReadLimitedBody(const httplib::ContentReader& reader, std::string* body,
+                     httplib::Response& response) {
+    bool over = false;
+    bool whole = reader([&](const char* data, size_t size) {
+        if (size > kBodyLimit - body->size()) {
+            over = true;
+            return false;
+        }
+        body->append(data, size);
+        return true;
+    });
+    if (over) {
+        Refuse(response, 413, BareReason(413));
+        return false;
+    }
+    if (!whole) {
+        Refuse(response, 400, "a bad request: the body ended early, or its chunks cannot be read");
+        return false;
+    }
+    return true;
+}
+
+// The league's problems now, with their rows.
+std::vector<ShownProblem> ProblemsNow(const League& league) {
+    std::vector<ShownProblem> shown;
+    for (LeagueProblem& p : CheckLeague(league)) {
+        size_t rows = p.file == InputFile::kPlayers ? league.players.size() : league.teams.size();
+        bool has_row =
+            p.file != InputFile::kNone && p.line > 0 && static_cast<size_t>(p.line) <= rows;
+        int64_t row = has_row ? p.line - 1 : -1;
+        shown.push_back({std::move(p), row});
+    }
+    return shown;
+}
+
+// Whether two problems are shown the same: every member an answer gives.
+bool SameShownProblem(const ShownProblem& a, const ShownProblem& b) {
+    const LeagueProblem& p = a.problem;
+    const LeagueProblem& q = b.problem;
+    return a.row == b.row && p.line == q.line && p.file == q.file && p.kind == q.kind &&
+           p.column == q.column && p.text == q.text && p.hints == q.hints;
+}
+
+// The shifts of a change done forwards or backwards.
+std::vector<RowShift> ShiftsOf(const KeptChange& change, bool backwards) {
+    std::vector<RowShift> shifts;
+    auto take = [&](const KeptStep& step) {
+        if (step.table == LeagueTable::kPlayers && (step.inserted || step.removed)) {
+            shifts.push_back({step.index, step.inserted != backwards ? 1 : -1});
+        }
+    };
+    if (backwards) {
+        std::for_each(change.rbegin(), change.rend(), take);
+    } else {
+        std::for_each(change.begin(), change.end(), take);
+    }
+    return shifts;
+}
+
+// Moves the rows and lines of the shown problems of player.csv as the
+// page moves its own.
+void ShiftProblems(std::vector<ShownProblem>& shown, const std::vector<RowShift>& shifts) {
+    for (const RowShift& shift : shifts) {
+        for (ShownProblem& p : shown) {
+            if (p.problem.file != InputFile::kPlayers || p.row < 0) {
+                continue;
+            }
+            auto index = static_cast<int64_t>(shift.index);
+            if (shift.by > 0 ? p.row >= index : p.row > index) {
+                p.row += shift.by;
+                p.problem.line += shift.by;
+            }
+        }
+    }
+}
+
+// How far a run that differs is looked through for the two lists to agree
+// again; past it, a problem is replaced by the other.
+constexpr size_t kDiffReach = 64;
+
+// The splices that make the list before into the list after, in order,
+// each at its place in the list before.  Check's order follows the files'
+// lines, so an edit's changes stay near its rows.
+std::vector<ProblemSplice> ProblemChanges(const std::vector<ShownProblem>& before,
+                                          const std::vector<ShownProblem>& after) {
+    auto same = [&](size_t i, size_t j) { return SameShownProblem(before[i], after[j]); };
+    std::vector<ProblemSplice> splices;
+    auto splice = [&](size_t i, size_t dropped, size_t j, size_t taken) {
+        // A splice that starts where the last one ends goes on with it;
+        // its puts then follow the last one's in the list after.
+        if (splices.empty() || splices.back().at + splices.back().drop != i) {
+            splices.push_back({i, 0, j, 0});
+        }
+        splices.back().drop += dropped;
+        splices.back().put += taken;
+    };
+    size_t i = 0;
+    size_t j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (i < before.size() && j < after.size() && same(i, j)) {
+            ++i;
+            ++j;
+            continue;
+        }
+        if (i == before.size() || j == after.size()) {
+            splice(i, before.size() - i, j, after.size() - j);
+            break;
+        }
+        // The nearest place where either list takes up the other again.
+        size_t found_a = 0;  // before[i + found_a] is after[j]: drop before it
+        size_t found_b = 0;  // after[j + found_b] is before[i]: put before it
+        for (size_t k = 1; k < kDiffReach && (found_a == 0 || found_b == 0); ++k) {
+            if (found_a == 0 && i + k < before.size() && same(i + k, j)) {
+                found_a = k;
+            }
+            if (found_b == 0 && j + k < after.size() && same(i, j + k)) {
+                found_b = k;
+            }
+        }
+        if (found_a != 0 && (found_b == 0 || found_a <= found_b)) {
+            splice(i, found_a, j, 0);
+            i += found_a;
+        } else if (found_b != 0) {
+            splice(i, 0, j, found_b);
+            j += found_b;
+        } else {
+            splice(i, 1, j, 1);
+            ++i;
+            ++j;
+        }
+    }
+    return splices;
+}
+
+HistoryOut HistoryOf(const EditServer& s) {
+    return {s.league.undone.size(), s.league.redone.size(), s.league.undone.empty(), s.version};
+}
+
+// Completes an edit's answer once the edit is made: the changes of the
+// problems since the last answer (the shown problems' rows moved by shifts
+// first), and the history's state.
+void FinishEditAnswer(EditServer& s, EditAnswer& answer, std::vector<RowShift> shifts) {
+    std::vector<ShownProblem> now = ProblemsNow(s.league);
+    ShiftProblems(s.shown, shifts);
+    answer.shifts = std::move(shifts);
+    answer.problems_from = s.version;
+    answer.problem_changes = ProblemChanges(s.shown, now);
+    s.shown = std::move(now);
+    answer.after = &s.shown;
+    ++s.version;
+    answer.history = HistoryOf(s);
+}
+
+// The whole league, and every problem: the page's fresh start.
+std::string LeagueText(EditServer& server) {
+    const League& league = server.league;
+    server.shown = ProblemsNow(league);
+    LeagueAnswer answer = {server.folder, league.text_set, &league.players,
+                           &league.teams, &server.shown,   HistoryOf(server)};
+    return AnswerJson(answer);
+}
+
+// The rows an undo or a redo changed, in the order done.
+std::vector<StepOut> StepsOf(const League& league, const KeptChange& change, bool backwards) {
+    std::vector<StepOut> steps;
+    auto take = [&](const KeptStep& step) {
+        const std::vector<LeagueRow>& rows =
+            step.table == LeagueTable::kPlayers ? league.players : league.teams;
+        if (!step.inserted && !step.removed) {
+            steps.push_back({step.table, step.index, StepKind::kReplaced, &rows[step.index]});
+        } else if (step.inserted != backwards) {
+            steps.push_back({step.table, step.index, StepKind::kInserted, &step.row});
+        } else {
+            steps.push_back({step.table, step.index, StepKind::kRemoved, nullptr});
+        }
+    };
+    if (backwards) {
+        std::for_each(change.rbegin(), change.rend(), take);
+    } else {
+        std::for_each(change.begin(), change.end(), take);
+    }
+    return steps;
+}
+
+// The shifts of the edit just applied (none when it changed nothing).
+std::vector<RowShift> ShiftsOfLast(const League& league, size_t undone_before) {
+    return league.undone.size() > undone_before ? ShiftsOf(league.undone.back(), false)
+                                                : std::vector<RowShift>{};
+}
+
+// An undo or a redo: the rows it changed, and the problems' changes.
+void ServeHistory(EditServer& s, bool undo, httplib::Response& response) {
+    EditAnswer answer;
+    answer.steps.emplace();
+    std::vector<RowShift> shifts;
+    if (undo ? UndoChange(s.league) : RedoChange(s.league)) {
+        const KeptChange& change = undo ? s.league.redone.back() : s.league.undone.back();
+        answer.steps = StepsOf(s.league, change, undo);
+        shifts = ShiftsOf(change, undo);
+    }
+    FinishEditAnswer(s, answer, std::move(shifts));
+    Answer(response, 200, answer);
+}
+
+// The body as a JSON object; false with the answer set when it is not one.
+bool ReadBody(const std::string& text, httplib::Response& response, Json* body) {
+    if (text.empty()) {
+        *body = Json::object();
+        return true;
+    }
+    *body = Json::parse(text, nullptr, false);
+    if (body->is_discarded() || !body->is_object()) {
+        Refuse(response, 400, "the body is not a JSON object");
+        return false;
+    }
+    return true;
+}
+
+// The row index of text in a table of size rows; false with the answer set.
+bool ReadIndex(std::string_view text, size_t rows, const char* table, httplib::Response& response,
+               size_t* index) {
+    size_t value = 0;
+    std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+    bool digits = !text.empty() && text.size() <= 12 &&
+                  text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!digits || read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+        // Appended, not added up: g++ 12 at -O3 takes "'" + string for an overlapping copy.
+        std::string why = "'";
+        why.append(text).append("' is not a row number of ").append(table);
+        Refuse(response, 400, why);
+        return false;
+    }
+    if (value >= rows) {
+        Refuse(response, 400,
+               "row " + std::string(text) + " is out of range: " + table + " has " +
+                   std::to_string(rows) + " rows");
+        return false;
+    }
+    *index = value;
+    return true;
+}
+
+// The row with body's column texts put in; false with the answer set,
+// and row as it may then be, when a name or a text is refused.
+bool PutTexts(const Json& body, LeagueTable table, LeagueRow& row, httplib::Response& response,
+              const char* skip = nullptr) {
+    std::span<const Column> columns = ColumnsOf(table);
+    for (auto item = body.begin(); item != body.end(); ++item) {
+        if (skip != nullptr && item.key() == skip) {
+            continue;
+        }
+        const Column* column = table == LeagueTable::kPlayers ? FindPlayerColumn(item.key())
+                                                              : FindTeamColumn(item.key());
+        if (column == nullptr) {
+            Refuse(response, 400,
+                   "unknown column '" + item.key() + "' of " +
+                       (table == LeagueTable::kPlayers ? kPlayerInputName : kTeamInputName));
+            return false;
+        }
+        if (!item.value().is_string()) {
+            Refuse(response, 400, "the value of " + item.key() + " is not a string");
+            return false;
+        }
+        const std::string& text = item.value().get_ref<const std::string&>();
+        if (const char* why = RefusalOf(text)) {
+            Refuse(response, 400,
+                   "the value of " + item.key() + " holds " + why +
+                       "; the strict form cannot hold it");
+            return false;
+        }
+        row[static_cast<size_t>(column - columns.data())] = text;
+    }
+    return true;
+}
+
+void ServeEdit(EditServer& s, const httplib::Request& request, const std::string& text,
+               httplib::Response& response, LeagueTable table) {
+    std::vector<LeagueRow>& rows =
+        table == LeagueTable::kPlayers ? s.league.players : s.league.teams;
+    size_t index = 0;
+    Json body;
+    if (!ReadIndex(request.matches[1].str(), rows.size(),
+                   table == LeagueTable::kPlayers ? "players" : "teams", response, &index) ||
+        !ReadBody(text, response, &body)) {
+        return;
+    }
+    LeagueRow row = rows[index];
+    if (!PutTexts(body, table, row, response)) {
+        return;
+    }
+    if (row != rows[index]) {
+        ApplyChange(s.league, {LeagueStep{table, index, rows[index], row}});
+    }
+    EditAnswer answer;
+    answer.row = RowOut{table, index, &rows[index]};
+    FinishEditAnswer(s, answer, {});
+    Answer(response, 200, answer);
+}
+
+void ServeAdd(EditServer& s, const std::string& text, httplib::Response& response) {
+    Json body;
+    if (!ReadBody(text, response, &body)) {
+        return;
+    }
+    LeagueRow row(kPlayerColumns.size());
+    if (body.contains("copy")) {
+        const Json& copy = body["copy"];
+        if (!copy.is_number_unsigned() || copy.get<uint64_t>() >= s.league.players.size()) {
+            Refuse(response, 400, "copy must be the row number of a player");
+            return;
+        }
+        row = s.league.players[copy.get<size_t>()];
+    } else {
+        // A new player: a free agent, exported, whose numbers are zero.
+        for (const Column& c : kPlayerColumns) {
+            bool blank = c.kind == ColumnKind::kText || c.kind == ColumnKind::kNotStored ||
+                         c.kind == ColumnKind::kTeamWord;
+            if (!blank) {
+                row[static_cast<size_t>(c.number)].assign(1, '0');
+            }
+        }
+        row[static_cast<size_t>(FindPlayerColumn("export_flag")->number)].assign(1, '1');
+    }
+    if (!PutTexts(body, LeagueTable::kPlayers, row, response, "copy")) {
+        return;
+    }
+    size_t index = s.league.players.size();
+    size_t undone = s.league.undone.size();
+    ApplyChange(s.league, {LeagueStep{LeagueTable::kPlayers, index, std::nullopt, row}});
+    EditAnswer answer;
+    answer.index = index;
+    answer.row = RowOut{LeagueTable::kPlayers, index, &row};
+    FinishEditAnswer(s, answer, ShiftsOfLast(s.league, undone));
+    Answer(response, 201, answer);
+}
+
+void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Response& response) {
+    size_t index = 0;
+    if (!ReadIndex(request.matches[1].str(), s.league.players.size(), "players", response,
+                   &index)) {
+        return;
+    }
+    size_t undone = s.league.undone.size();
+    ApplyChange(s.league,
+                {LeagueStep{LeagueTable::kPlayers, index, s.league.players[index], std::nullopt}});
+    EditAnswer answer;
+    answer.index = index;
+    FinishEditAnswer(s, answer, ShiftsOfLast(s.league, undone));
+    Answer(response, 200, answer);
+}
+
+void ServeMove(EditServer& s, const std::string& text, httplib::Response& response) {
+    Json body;
+    if (!ReadBody(text, response, &body)) {
+        return;
+    }
+    const Json& player = body.contains("player") ? body["player"] : Json();
+    const Json& team = body.contains("team") ? body["team"] : Json();
+    if (!player.is_number_unsigned() || player.get<uint64_t>() >= s.league.players.size()) {
+        Refuse(response, 400, "player must be the row number of a player");
+        return;
+    }
+    int t = team.is_string() ? FindTeamIndex(team.get<std::string>()) : -1;
+    if (t < 0 || team.get<std::string>().size() != 3) {
+        Refuse(response, 400, "team must be one of the 30 team abbreviations");
+        return;
+    }
+    size_t p = player.get<size_t>();
+    LeagueChange change = MoveChange(s.league, p, t);
+    ApplyChange(s.league, change);
+    EditAnswer answer;
+    answer.row = RowOut{LeagueTable::kPlayers, p, &s.league.players[p]};
+    answer.teams.emplace();
+    for (const LeagueStep& step : change) {
+        if (step.table == LeagueTable::kTeams) {
+            answer.teams->push_back({LeagueTable::kTeams, step.index, &*step.after});
+        }
+    }
+    FinishEditAnswer(s, answer, {});
+    Answer(response, 200, answer);
+}
+
+void ServeSave(EditServer& s, httplib::Response& response) {
+    SaveResult result = SaveLeague(s.league);
+    switch (result.status) {
+        case SaveStatus::kSaved:
+            Answer(response, 200, SaveAnswer{&result, HistoryOf(s)});
+            return;
+        case SaveStatus::kChangedOnDisk:
+            Refuse(response, 409, result.message);
+            return;
+        case SaveStatus::kFailed:
+            Refuse(response, 500, result.message);
+            return;
+    }
+}
+
+// Build's text, gathered for the answer.
+void TakeNothing(void*, const CheckReport&) {}
+void TakeBuildText(void* context, std::string_view text) {
+    static_cast<std::string*>(context)->append(text);
+}
+
+void ServeExport(EditServer& s, const std::string& text, httplib::Response& response) {
+    Json body;
+    if (!ReadBody(text, response, &body)) {
+        return;
+    }
+    bool force = false;
+    if (body.contains("force")) {
+        if (!body["force"].is_boolean()) {
+            Refuse(response, 400, "force must be true or false");
+            return;
+        }
+        force = body["force"].get<bool>();
+    }
+    if (!s.league.undone.empty()) {
+        Refuse(response, 409, "the league has edits that are not saved: save first");
+        return;
+    }
+    std::string output;
+    CheckCapture capture = {TakeNothing, TakeBuildText, &output};
+    int status =
+        BuildFolder(s.league.folder.c_str(), '\0', force, false, s.league.text_set, &capture);
+    Answer(response, 200, ExportAnswer{status, output});
+}
+
+void ServePage(const httplib::Request& request, httplib::Response& response, const EditServer&) {
+    const PageFile* file = FindServedFile(request.path);
+    if (file == nullptr) {
+        Refuse(response, 404, "not found: the editor serves its page and its API only");
+        return;
+    }
+    response.set_header("Cache-Control", "no-store");
+    response.set_header("Referrer-Policy", "no-referrer");
+    response.set_header("Content-Security-Policy",
+                        "default-src 'self'; connect-src 'self'; img-src 'self' data:; "
+                        "frame-ancestors 'none'");
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_content(std::string(file->bytes), std::string(file->type));
+}
+
+void Route(EditServer& s) {
+    httplib::Server& http = s.http;
+    http.set_payload_max_length(kBodyLimit);
+    // Answers go out at once, not after the client's delayed acknowledgement.
+    http.set_tcp_nodelay(true);
+    http.set_socket_options([](socket_t listener) { HoldPortAlone(listener); });
+    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    // A client that asks before it sends its body hears the same answer as
+    // one that sends it: a refusal at once, never an invitation to send.
+    http.set_expect_100_continue_handler([&s](const httplib::Request& request,
+                                              httplib::Response& response) {
+        return Admit(s, request, response) && AdmitBody(request, response) ? 100 : response.status;
+    });
+    http.set_pre_routing_handler(
+        [&s](const httplib::Request& request, httplib::Response& response) {
+            return Admit(s, request, response) && AdmitBody(request, response)
+                       ? httplib::Server::HandlerResponse::Unhandled
+                       : httplib::Server::HandlerResponse::Handled;
+        });
+    using Request = httplib::Request;
+    using Response = httplib::Response;
+    using Reader = httplib::ContentReader;
+    // Every handler holds the league for the whole request; a body is read
+    // before, so that a slow one holds no one back.
+    auto locked = [&s](auto serve) {
+        return [&s, serve](const Request& request, Response& response) {
+            std::lock_guard<std::mutex> hold(s.lock);
+            serve(request, response);
+        };
+    };
+    auto with_body = [&s](auto serve) {
+        return [&s, serve](const Request& request, Response& response, const Reader& reader) {
+            std::string text;
+            if (!ReadLimitedBody(reader, &text, response)) {
+                return;
+            }
+            std::lock_guard<std::mutex> hold(s.lock);
+            serve(request, text, response);
+        };
+    };
+    using Text = const std::string&;
+    http.Get("/api/league", locked([&s](const Request&, Response& response) {
+                 AnswerText(response, 200, LeagueText(s));
+             }));
+    http.Get("/api/problems", locked([&s](const Request&, Response& response) {
+                 std::vector<ShownProblem> problems = ProblemsNow(s.league);
+                 Answer(response, 200, ProblemsAnswer{&problems});
+             }));
+    http.Put("/api/players/(.*)",
+             with_body([&s](const Request& request, Text text, Response& response) {
+                 ServeEdit(s, request, text, response, LeagueTable::kPlayers);
+             }));
+    http.Put("/api/teams/(.*)",
+             with_body([&s](const Request& request, Text text, Response& response) {
+                 ServeEdit(s, request, text, response, LeagueTable::kTeams);
+             }));
+    http.Post("/api/players", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeAdd(s, text, response);
+              }));
+    http.Delete("/api/players/(.*)", locked([&s](const Request& request, Response& response) {
+                    ServeDelete(s, request, response);
+                }));
+    http.Post("/api/move", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeMove(s, text, response);
+              }));
+    http.Post("/api/undo", with_body([&s](const Request&, Text, Response& response) {
+                  ServeHistory(s, true, response);
+              }));
+    http.Post("/api/redo", with_body([&s](const Request&, Text, Response& response) {
+                  ServeHistory(s, false, response);
+              }));
+    http.Post("/api/save", with_body([&s](const Request&, Text, Response& response) {
+                  ServeSave(s, response);
+              }));
+    http.Post("/api/reload", with_body([&s](const Request&, Text, Response& response) {
+                  std::string error;
+                  League fresh;
+                  fresh.folder = s.league.folder;
+                  if (!LoadLeague(fresh, s.league.text_set, &error)) {
+                      Refuse(response, 500, error);
+                      return;
+                  }
+                  fresh.backed_up = s.league.backed_up;
+                  s.league = std::move(fresh);
+                  ++s.version;
+                  AnswerText(response, 200, LeagueText(s));
+              }));
+    http.Post("/api/export", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeExport(s, text, response);
+              }));
+    http.Post("/api/quit", [&s](const Request&, Response& response, const Reader&) {
+        Answer(response, 200, QuitAnswer{});
+        StopEditServer(s);
+    });
+    // Any other path with a body is refused before its body is read.
+    auto elsewhere = [](const Request&, Response& response, const Reader&) {
+        Refuse(response, 404, BareReason(404));
+    };
+    http.Put("/(.*)", elsewhere);
+    http.Post("/(.*)", elsewhere);
+    http.Get("/(.*)",
+             [&s](const Request& request, Response& response) { ServePage(request, response, s); });
+    http.set_error_handler([](const Request&, Response& response) {
+        if (response.body.empty()) {
+            Refuse(response, response.status, BareReason(response.status));
+        }
+    });
+}
+
+void DeleteServer(EditServer* server) {
+    delete server;
+}
+
+}  // namespace
+
+std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* folder, int port,
+                                                                   const Charset* text_set,
+                                                                   std::string* error) {
+    std::unique_ptr<EditServer, void (*)(EditServer*)> none(nullptr, DeleteServer);
+    if (folder != nullptr && !CanEnterFolder(folder)) {
+        *error = std::string(folder) + ": cannot enter: " + std::strerror(errno);
+        return none;
+    }
+    std::unique_ptr<EditServer, void (*)(EditServer*)> server(new EditServer, DeleteServer);
+    server->folder = FullFolderName(folder);
+    server->league.folder = folder != nullptr ? folder : "";
+    if (!LoadLeague(server->league, text_set, error)) {
+        return none;
+    }
+    server->shown = ProblemsNow(server->league);
+    server->token = MakeToken();
+    ShareTheHeap();
+    Route(*server);
+    server->port = port == 0 ? server->http.bind_to_any_port("127.0.0.1")
+                             : (server->http.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (server->port <= 0) {
+        // A port held by another editor (or anything else) is never shared.
+        *error = port != 0 && PortWasTaken() ? "port " + std::to_string(port) + " is in use"
+                                             : "cannot listen on 127.0.0.1:" + std::to_string(port);
+        return none;
+    }
+    return server;
+}
+
+namespace {
+
+// The page's address with the token after mark: "?" as printed, "#" in the
+// fragment, which the browser never sends.
+std::string PageAddress(const EditServer& server, char mark) {
+    return "http://127.0.0.1:" + std::to_string(server.port) + "/" + mark + "token=" + server.token;
+}
+
+}  // namespace
+
+std::string EditServerAddress(const EditServer& server) {
+    return PageAddress(server, '?');
+}
+
+std::string EditLaunchPage(const EditServer& server) {
+    std::string address = PageAddress(server, '#');
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"referrer\" content=\"no-referrer\">\n"
+           "<meta http-equiv=\"refresh\" content=\"0;url=" +
+           address +
+           "\">\n<title>tarnwick-inspect edit</title>\n</head>\n<body>\n"
+           "<p>Opening the league editor: <a href=\"" +
+           address + "\">" + address + "</a></p>\n</body>\n</html>\n";
+}
+
+void ServeEditRequests(EditServer& server) {
+    server.http.listen_after_bind();
+}
+
+void StopEditServer(EditServer& server) {
+    // A Quit and an interruption, or two Quits, may come together.
+    if (!server.stopped.exchange(true)) {
+        server.http.stop();
+    }
+}
+
+namespace {
+
+// What an interruption stops, on the watch's thread alone.
+struct InterruptStop {
+    EditServer* server;  // the server to stop
+    bool stopped;        // it was
+};
+
+void StopOnInterrupt(void* context) {
+    auto* stop = static_cast<InterruptStop*>(context);
+    if (!stop->stopped && stop->server->http.is_running()) {
+        stop->stopped = true;
+        StopEditServer(*stop->server);
+    }
+}
+
+}  // namespace
+
+int RunEdit(const char* folder, int port, bool open_browser, const Charset* text_set) {
+    std::string error;
+    auto server = StartEditServer(folder, port, text_set, &error);
+    if (!server) {
+        // One reason, or the file's problems, one a line, as normalize names them.
+        while (!error.empty() && error.back() == '\n') {
+            error.pop_back();
+        }
+        if (error.find('\n') == std::string::npos) {
+            Report("%s", error.c_str());
+        } else {
+            Report("the league cannot be loaded until these are mended:");
+            PrintError("%s\n", error.c_str());
+        }
+        return 1;
+    }
+    std::string address = EditServerAddress(*server);
+    PrintOut("%s\n", address.c_str());
+    PrintOut("Editing the league in %s; stop with the page's Quit or Ctrl-C.\n",
+             server->folder.c_str());
+    std::fflush(stdout);
+    // Before the serving's threads, which hold the interruptions back too.
+    // The server is stopped once, when it serves: a stop before that is
+    // lost, and the HTTP library allows no second one.
+    InterruptStop stop = {server.get(), false};
+    InterruptWatchPtr watch = WatchInterrupts(StopOnInterrupt, &stop);
+    // The browser is given a file only the user can read, never the token:
+    // an opener's command line is there for every user to see.
+    PrivateFile launch;
+    if (open_browser && (!WritePrivateFile(kLaunchPageName, EditLaunchPage(*server), &launch) ||
+                         !OpenInBrowser(launch.path.c_str()))) {
+        Report("cannot open a browser; open the address above in one");
+    }
+    ServeEditRequests(*server);
+    RemovePrivateFile(&launch);
+    EndAsInterrupted(*watch);
+    return 0;
+}
+
+}  // namespace tarnwick::inspect
