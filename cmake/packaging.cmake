@@ -16,8 +16,9 @@ set(TARNWICK_PACKAGE_MAINTAINER
 
 # The user's pages: the README and, in docs/ beside it as in the source tree
 # (so that their links resolve), the pages written for users. The
-# developer's pages (testing.md, performance.md, packages.md) stay in the
-# source tree, and no user's page links to them.
+# developer's pages (testing.md, performance.md, packages.md,
+# architecture.md) stay in the source tree, and no user's page links to
+# them.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${TARNWICK_INSTALL_DOCDIR})
 install(FILES
   ${PROJECT_SOURCE_DIR}/docs/input-files.md

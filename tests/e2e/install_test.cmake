@@ -67,7 +67,7 @@ endif()
 # no user's page points to one that the package lacks. The README alone may
 # name the developer's pages, which stay in the source tree (and must be
 # there).
-set(developer_pages docs/testing.md docs/performance.md docs/packages.md)
+set(developer_pages docs/testing.md docs/performance.md docs/packages.md docs/architecture.md)
 file(GLOB_RECURSE pages RELATIVE ${prefix}/${DOCDIR} ${prefix}/${DOCDIR}/*.md)
 foreach(page IN LISTS pages)
   file(READ ${prefix}/${DOCDIR}/${page} text)
