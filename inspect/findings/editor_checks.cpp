@@ -343,8 +343,8 @@ void CheckText(CheckRun& run, const Place& at, const Column& c, std::string_view
     size_t room = static_cast<size_t>(c.width) - 1;
     const TextSet text_set = run.findings.text_set;
     const bool may_hold_utf8 = text_set != TextSet::kEightBit;
-    std::string_view kept = StoredText(c, at.record);
     if (typed.size() > room) {
+        std::string_view kept = StoredText(c, at.record);
         if (may_hold_utf8 && IsContinuation(typed[room])) {
             Say(run, FindingKind::kStop, at.file, at.line, c.name,
                 "%s, %.*s \"%.*s\": cut to its %zu bytes inside a UTF-8 character; the game gets "
@@ -370,7 +370,8 @@ void CheckText(CheckRun& run, const Place& at, const Column& c, std::string_view
         Say(run, FindingKind::kWarning, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": holds UTF-8 sequences, and the game stores 8-bit text; it gets "
             "%zu bytes, each read as a character of its own",
-            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kept.size());
+            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(),
+            StoredText(c, at.record).size());
     }
 }
 
