@@ -773,7 +773,7 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
                    : *text_set == Charset::kUtf8 ? TextSet::kUtf8
                                                  : TextSet::kEightBit;
     // normalize has said every record of the wrong field count.
-    stopping_findings += RunEditorChecks(run.check, players, teams, said, true);
+    stopping_findings += RunEditorChecks(run.check, players, teams, said, true, text_set);
     bool stopped = stopping_findings > 0 && !force;
     bool written = !stopped && WriteDataFiles(run.folder);
     EndCheckMessages(run.check);

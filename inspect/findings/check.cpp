@@ -710,7 +710,8 @@ void ReleaseStages(CheckStages& stages) {
 // check ends 0 on them.
 bool CheckLoaded(CheckRun& run, const Charset* text_set) {
     int total = CheckLoadedLeague(run);
-    long long stops = RunEditorChecks(run, run.held_players, run.held_teams, TextSetOf(text_set));
+    long long stops = RunEditorChecks(run, run.held_players, run.held_teams, TextSetOf(text_set),
+                                      false, text_set);
     return total == 0 && run.sink.diagnostics == 1 && stops == 0;
 }
 

@@ -49,6 +49,42 @@ int64_t UserLine(const CheckRun& run, InputFile file, int64_t line) {
                                                : line;
 }
 
+// A finding's text, made of the converted input's 8-bit text, in UTF-8
+// again: each byte past ASCII as the set's character, but the characters
+// the set refused on the user's line, whose UTF-8 bytes the conversion kept
+// as they are.
+std::string_view ShownInUtf8(Findings& f, InputFile file, int64_t user_line,
+                             std::string_view text) {
+    f.shown.clear();
+    for (size_t i = 0; i < text.size();) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            f.shown += text[i++];
+            continue;
+        }
+        size_t kept = 0;
+        for (const HeldRefusal& held : f.refusals) {
+            std::string_view bytes(held.bytes, held.refused.length);
+            if (held.file == file && held.refused.line == user_line &&
+                text.substr(i, bytes.size()) == bytes) {
+                kept = bytes.size();
+                break;
+            }
+        }
+        if (kept > 0) {
+            f.shown.append(text.substr(i, kept));
+            i += kept;
+            continue;
+        }
+        char utf8[8];
+        Conversion one = ConvertToUtf8(*f.shown_set, &text[i], 1, utf8, sizeof utf8);
+        f.shown.append(one.status == ConvertStatus::kDone ? std::string_view(utf8, one.length)
+                                                          : text.substr(i, 1));
+        ++i;
+    }
+    return f.shown;
+}
+
 // "FILE:LINE: KIND: " and the rest as the format says, ended by a line
 // end, put out as check's messages are.
 void Say(CheckRun& run, FindingKind kind, InputFile file, int64_t line, std::string_view column,
@@ -71,7 +107,11 @@ void Say(CheckRun& run, FindingKind kind, InputFile file, int64_t line, std::str
     va_end(args);
     size_t size =
         std::min(static_cast<size_t>(length) + static_cast<size_t>(std::max(rest, 0)), room - 1);
-    PutCheckText(run, std::string_view(text, size));
+    std::string_view said(text, size);
+    if (run.findings.shown_set != nullptr) {
+        said = ShownInUtf8(run.findings, file, shown, said);
+    }
+    PutCheckText(run, said);
     PutCheckText(run, "\n");
     run.findings.stops += entry.stops ? 1 : 0;
 }
@@ -809,9 +849,10 @@ void ClearFindings(Findings& findings) {
 }
 
 long long RunEditorChecks(CheckRun& run, const CheckedInput& players, const CheckedInput& teams,
-                          TextSet set, bool counts_said) {
+                          TextSet set, bool counts_said, const Charset* shown_set) {
     Findings& f = run.findings;
     f.stops = 0;
+    f.shown_set = shown_set != nullptr && *shown_set != Charset::kUtf8 ? shown_set : nullptr;
     f.counts_said = counts_said;
     f.text_set = set;
     f.unassigned_placed = 0;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -97,9 +98,13 @@ struct Findings {
     std::string_view field_texts[kPlayerFields];  // its fields' texts
     int refusal_columns[kPlayerFields];           // per field: refusals located in it, then said
     char text[2 * kLineMax + 512];                // a finding's text, room for a line's text twice
-    std::vector<HeldRefusal> refusals;            // refused characters, by file and line
-    size_t next_refusal;                          // the first not yet passed in the walk of a file
-    std::vector<LeftOutPlayer> left_out;          // the players left out of full teams
+    // The 8-bit set the loaded text was converted to, whose bytes a finding
+    // shows as the user's UTF-8 again; null: shown as they are.
+    const Charset* shown_set;
+    std::string shown;                    // a finding's text in UTF-8, when shown_set is set
+    std::vector<HeldRefusal> refusals;    // refused characters, by file and line
+    size_t next_refusal;                  // the first not yet passed in the walk of a file
+    std::vector<LeftOutPlayer> left_out;  // the players left out of full teams
     // Each stored record's first holder of its ID in the store's order (team
     // lists by index, then the free agents) when another; -1 when itself.
     int first_holder[kTeamCount * kTeamPlayerCapacity + kUnassignedCapacity];
@@ -129,8 +134,11 @@ long long SayHeldRefusals(CheckRun& run);
 // count is not the file's were said to stop already (build's normalize says
 // so of each record), so they are not said again.  The number of findings
 // that stop, the refusals held included.
+// shown_set: the 8-bit set the inputs were converted to (--encoding),
+// whose text the findings show in UTF-8, as the user typed it.
 long long RunEditorChecks(CheckRun& run, const CheckedInput& players, const CheckedInput& teams,
-                          TextSet text_set = TextSet::kNotGiven, bool counts_said = false);
+                          TextSet text_set = TextSet::kNotGiven, bool counts_said = false,
+                          const Charset* shown_set = nullptr);
 
 }  // namespace tarnwick::inspect
 

@@ -27,7 +27,9 @@
 #include "lines.h"
 #include "player_database.h"
 #include "random.h"
+#include "sheet/charset.h"
 #include "tools.h"
+#include "utf8.h"
 
 namespace tarnwick {
 namespace {
@@ -265,6 +267,28 @@ std::string TagOf(const Finding& f) {
     return f.who.substr(0, f.who.find(' '));
 }
 
+// A finding's text in the game's 8-bit set: the findings show the text of
+// a converted league in UTF-8 again, each character the set holds as it
+// would be typed; bytes that are no character it holds stay as they are.
+std::string InGameSet(const std::string& shown, inspect::Charset set) {
+    std::string bytes;
+    const auto* text = reinterpret_cast<const unsigned char*>(shown.data());
+    for (size_t i = 0; i < shown.size();) {
+        size_t length = WellFormedUtf8Length(text + i, shown.size() - i);
+        char out[8];
+        inspect::Conversion one =
+            length > 1 ? inspect::ConvertFromUtf8(set, shown.data() + i, length, out, sizeof out)
+                       : inspect::Conversion{inspect::ConvertStatus::kNotUtf8, 0, 0};
+        if (one.status == inspect::ConvertStatus::kDone) {
+            bytes.append(out, one.length);
+            i += length;
+        } else {
+            bytes += shown[i++];
+        }
+    }
+    return bytes;
+}
+
 // What a finding says the game gets: after the last "the game gets ", up to
 // a note in brackets or a comma.
 std::string GameGets(const Finding& f) {
@@ -339,6 +363,9 @@ TEST(InspectFindings, EveryClaimIsWhatTheDataFilesHold) {
             if (column->kind == ColumnKind::kStamina &&
                 f.text.find("(stored ") != std::string::npos) {
                 stored = std::to_string(std::stoi(stored) / 10);  // "50 (stored 500)"
+            }
+            if (encode && column->kind == ColumnKind::kText) {
+                gets = InGameSet(gets, inspect::Charset::kWindows1252);
             }
             EXPECT_EQ(gets, stored) << f.text;
             ++seen[f.column == "arm" || f.column == "batting" ? "a rating" : "another value"];

@@ -89,11 +89,12 @@ TEST(InspectCharset, BuildRefusesWhatTheSetCannotHold) {
 
     RunResult built = RunInspector({"build", "--encoding", "windows-1252"}, sheet.path());
     EXPECT_EQ(built.exit_code, 1) << built.out << built.err;
-    // Said at the player, the column and the cell, the cell's other
-    // characters in the game's set.
-    EXPECT_NE(built.out.find("player.csv:3: stop: Yoran \x8At\xC4\x80rni\xF1g (ID 2), last_name "
-                             "\"\x8At\xC4\x80rni\xF1g\": \"\xC4\x80\" is not in windows-1252\n"),
-              std::string::npos)
+    // Said at the player, the column and the cell, in UTF-8 as typed.
+    EXPECT_NE(
+        built.out.find("player.csv:3: stop: Yoran \xC5\xA0t\xC4\x80rni\xC3\xB1g (ID 2), last_name "
+                       "\"\xC5\xA0t\xC4\x80rni\xC3\xB1g\": \"\xC4\x80\" is not in "
+                       "windows-1252\n"),
+        std::string::npos)
         << built.out;
     EXPECT_NE(built.out.find("player.csv:4: stop: Alley Harl\xFFthorpe (ID 3), last_name "
                              "\"Harl\xFFthorpe\": byte 0xFF is not UTF-8 (--encoding windows-1252 "
@@ -107,8 +108,8 @@ TEST(InspectCharset, BuildRefusesWhatTheSetCannotHold) {
     built = RunInspector({"build", "--encoding", "latin1"}, sheet.path());
     EXPECT_EQ(built.exit_code, 1);
     EXPECT_NE(
-        built.out.find("player.csv:3: stop: Yoran \xC5\xA0t\xC4\x80rni\xF1g (ID 2), last_name "
-                       "\"\xC5\xA0t\xC4\x80rni\xF1g\": \"\xC5\xA0\" is not in iso-8859-1\n"),
+        built.out.find("player.csv:3: stop: Yoran \xC5\xA0t\xC4\x80rni\xC3\xB1g (ID 2), last_name "
+                       "\"\xC5\xA0t\xC4\x80rni\xC3\xB1g\": \"\xC5\xA0\" is not in iso-8859-1\n"),
         std::string::npos)
         << built.out;
 }
@@ -140,8 +141,9 @@ TEST(InspectCharset, CheckConvertsTheInputFirst) {
     RunResult refused = RunInspector({"check", "--encoding=windows-1252"}, sheet.path());
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_NE(refused.out.find("player.csv:" + line +
-                               ": stop: Yoran \x8At\xC4\x80rni\xF1g (ID 2), last_name "
-                               "\"\x8At\xC4\x80rni\xF1g\": \"\xC4\x80\" is not in windows-1252\n"),
+                               ": stop: Yoran \xC5\xA0t\xC4\x80rni\xC3\xB1g (ID 2), last_name "
+                               "\"\xC5\xA0t\xC4\x80rni\xC3\xB1g\": \"\xC4\x80\" is not in "
+                               "windows-1252\n"),
               std::string::npos)
         << refused.out;
     // The same as the first byte past ASCII in the file, before any
@@ -152,7 +154,7 @@ TEST(InspectCharset, CheckConvertsTheInputFirst) {
     ASSERT_NE(said, std::string::npos) << refused.out;
     const std::string finding = refused.out.substr(said, refused.out.find('\n', said) - said);
     const std::string cell =
-        "(ID 1), last_name \"\xC4\x80M\xFCller\": \"\xC4\x80\" is not in windows-1252";
+        "(ID 1), last_name \"\xC4\x80M\xC3\xBCller\": \"\xC4\x80\" is not in windows-1252";
     EXPECT_EQ(finding.substr(finding.size() - std::min(finding.size(), cell.size())), cell);
 }
 
