@@ -122,25 +122,19 @@ void PrintOut(const char* format, ...) {
     va_end(args);
 }
 
-void PrintError(const char* format, ...) {
+void WriteError(std::string_view text) {
     // Standard output may be a pipe that is read later; keep the two streams
     // in the order the lines were produced when both go to one terminal.
     std::fflush(stdout);
-    va_list args;
-    va_start(args, format);
-    PrintShown(stderr, StandardErrorIsTerminal(), format, args);
-    va_end(args);
+    WriteShown(stderr, StandardErrorIsTerminal(), text.data(), text.size());
 }
 
-void Report(const char* format, ...) {
+void ReportComposed(std::string_view text) {
     std::fflush(stdout);
     const bool terminal = StandardErrorIsTerminal();
     WriteShown(stderr, terminal, kToolName, std::strlen(kToolName));
     WriteShown(stderr, terminal, ": ", 2);
-    va_list args;
-    va_start(args, format);
-    PrintShown(stderr, terminal, format, args);
-    va_end(args);
+    WriteShown(stderr, terminal, text.data(), text.size());
     WriteShown(stderr, terminal, "\n", 1);
 }
 
@@ -159,6 +153,22 @@ void ReportEntry(const InspectMessageEntry* entry, ...) {
     if (reported) {
         WriteShown(stderr, terminal, "\n", 1);
     }
+}
+
+void AppendEntry(std::string* out, const InspectMessageEntry* entry, ...) {
+    va_list args;
+    va_start(args, entry);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, entry->format, args);
+    if (length > 0) {
+        size_t at = out->size();
+        out->resize(at + static_cast<size_t>(length) + 1);
+        std::vsnprintf(out->data() + at, static_cast<size_t>(length) + 1, entry->format, again);
+        out->resize(at + static_cast<size_t>(length));
+    }
+    va_end(again);
+    va_end(args);
 }
 
 void FormatEntry(char* out, size_t capacity, const InspectMessageEntry* entry, ...) {

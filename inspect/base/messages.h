@@ -11,8 +11,10 @@
 // The inspector's own messages are a catalogue, as the exporter's are
 // (message_catalogue.h): each is written once below, with an identifier,
 // and printed by it through Report; a call whose arguments do not fit the
-// format's directives does not compile.  Report with a format of its own is
-// kept for the files that still print their texts in place.
+// format's directives does not compile.  A message that is said further
+// up than where it arises (an error handed back as text, then printed, or
+// answered by the editor) is composed from the catalogue too, by
+// AppendMessage, and printed whole by ReportComposed.
 #ifndef TARNWICK_INSPECT_MESSAGES_H
 #define TARNWICK_INSPECT_MESSAGES_H
 
@@ -20,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -44,13 +47,13 @@ void WriteOut(const char* text, size_t length);
 // Formats like printf and writes it to standard output as it is shown there.
 void PrintOut(const char* format, ...) TARNWICK_PRINTF(1, 2);
 
-// Formats like printf and writes it to standard error as it is shown there,
-// after what standard output holds so far.
-void PrintError(const char* format, ...) TARNWICK_PRINTF(1, 2);
+// Writes text to standard error as it is shown there, after what standard
+// output holds so far.
+void WriteError(std::string_view text);
 
-// Formats like printf and writes "tarnwick-inspect: <text>\n" to standard
-// error as PrintError does.
-void Report(const char* format, ...) TARNWICK_PRINTF(1, 2);
+// Writes "tarnwick-inspect: <text>\n" to standard error as WriteError does,
+// for a text that AppendMessage composed from the catalogue.
+void ReportComposed(std::string_view text);
 
 // One per message of the catalogue, in the order of its table.
 enum class InspectMessage : uint8_t {
@@ -78,6 +81,25 @@ enum class InspectMessage : uint8_t {
     kNotADataFile,
     kDeviceName,
     kStandardOutputError,
+    kTooLargeToHold,
+    kCannotRemove,
+    kCannotEnter,
+    // The editor.
+    kPortInUse,
+    kCannotListen,
+    kLeagueTooLarge,
+    kNotASpreadsheetCsv,
+    kAnotherFilesRecords,
+    kLeagueNotLoaded,
+    kNoBrowser,
+    // An interrupted save of the editor, at the next open.
+    kSaveRolledBack,
+    kSaveNotCompleted,
+    kSaveCompleted,
+    kJournalUnreadable,
+    kSaveCannotWrite,
+    kSaveCannotPlace,
+    kSaveNotFlushed,
     // The data files.
     kNotWholeRecords,
     kTeamFileSize,
@@ -118,7 +140,7 @@ enum class InspectMessage : uint8_t {
 
 // How a message is printed.
 enum class MessageForm : uint8_t {
-    kReported,  // "tarnwick-inspect: TEXT" and a line end, as Report(format) prints
+    kReported,  // "tarnwick-inspect: TEXT" and a line end
     kLine,      // TEXT as it is, its line end included
     kPart,      // a piece of another message's text, never printed alone
 };
@@ -158,6 +180,23 @@ inline constexpr auto kInspectMessages = [] {
         {kNotADataFile, kReported, "%s: not a data file: %s"},
         {kDeviceName, kReported, "%s: names a device on Windows, not a file; give normalize a file to write"},
         {kStandardOutputError, kReported, "error writing standard output"},
+        {kTooLargeToHold, kReported, "%s: too large to hold in memory"},
+        {kCannotRemove, kReported, "%s: cannot remove: %s"},
+        {kCannotEnter, kReported, "%s: cannot enter: %s"},
+        {kPortInUse, kReported, "port %d is in use"},
+        {kCannotListen, kReported, "cannot listen on 127.0.0.1:%d"},
+        {kLeagueTooLarge, kReported, "the league is too large to edit: player.csv and team.csv hold %lld bytes, and the editor takes at most %lld (%lld MiB); a league the game can hold is far smaller"},
+        {kNotASpreadsheetCsv, kReported, "%s: not a spreadsheet's CSV of this file's %zu columns (tarnwick-inspect build says more)"},
+        {kAnotherFilesRecords, kReported, "%s: %d fields, not %zu: the records of another file"},
+        {kLeagueNotLoaded, kReported, "the league cannot be loaded until these are mended:"},
+        {kNoBrowser, kReported, "cannot open a browser; open the address above in one"},
+        {kSaveRolledBack, kReported, "an interrupted save was rolled back: the folder holds the pair it had"},
+        {kSaveNotCompleted, kReported, "an interrupted save was not completed: %s was changed after it; the folder is left as it is"},
+        {kSaveCompleted, kReported, "an interrupted save was completed: the folder holds the pair it saved"},
+        {kJournalUnreadable, kReported, "%s cannot be read as the journal of a save, so an interrupted save is neither completed nor rolled back and the folder is left as it is: see that player.csv and team.csv (or the .bak pair) are the pair you want, then remove %s"},
+        {kSaveCannotWrite, kReported, "an interrupted save cannot be completed: cannot write %s: %s; it is tried again at the next open"},
+        {kSaveCannotPlace, kReported, "an interrupted save cannot be completed: cannot put %s in place: %s; it is tried again at the next open"},
+        {kSaveNotFlushed, kReported, "an interrupted save cannot be completed: the folder could not be flushed to disk; it is tried again at the next open"},
         {kNotWholeRecords, kReported, "%s: %lld bytes is not a whole number of %d-byte player records%s"},
         {kTeamFileSize, kReported, "%s: %lld bytes; a team data file has %d"},
         {kPlayerTextWithoutNul, kReported, "%s: record %lld (ID %d): %.*s has no NUL within its %d bytes"},
@@ -298,6 +337,10 @@ struct CheckedMessage {
 // says.  Report checks the arguments and calls it.
 void ReportEntry(const InspectMessageEntry* entry, ...);
 
+// Appends the entry's format with the arguments that follow to out.
+// AppendMessage checks the arguments and calls it.
+void AppendEntry(std::string* out, const InspectMessageEntry* entry, ...);
+
 // Formats the entry's format with the arguments that follow into out, as
 // snprintf does.  FormatPart checks the arguments and calls it.
 void FormatEntry(char* out, size_t capacity, const InspectMessageEntry* entry, ...);
@@ -307,6 +350,15 @@ void FormatEntry(char* out, size_t capacity, const InspectMessageEntry* entry, .
 template <typename... Args>
 void Report(CheckedMessage<false, std::type_identity_t<Args>...> message, Args... args) {
     ReportEntry(&EntryOf(message.id), args...);
+}
+
+// Appends the text of message id of the catalogue with these arguments to
+// out, for a message said further up: a reported message without the tool's
+// name and line end (ReportComposed adds them), a line as it is.
+template <typename... Args>
+void AppendMessage(std::string* out, CheckedMessage<false, std::type_identity_t<Args>...> message,
+                   Args... args) {
+    AppendEntry(out, &EntryOf(message.id), args...);
 }
 
 // Formats the part id of the catalogue with these arguments into out.

@@ -259,7 +259,7 @@ bool InputPath(const Input& input, char* path) {
     if (PathInFolder(input.run->folder, input.name, path)) {
         return true;
     }
-    Report("%s: cannot open: %s", input.name, OpenFailureText(errno));
+    Report(InspectMessage::kCannotOpen, input.name, OpenFailureText(errno));
     return false;
 }
 
@@ -280,16 +280,16 @@ bool ReadInput(Input& input) {
         case WholeFileStatus::kRead:
             return true;
         case WholeFileStatus::kNotOpened:
-            Report("%s: cannot open: %s", input.name, OpenFailureText(errno));
+            Report(InspectMessage::kCannotOpen, input.name, OpenFailureText(errno));
             return false;
         case WholeFileStatus::kNotRead:
-            Report("%s: cannot read: %s", input.name, std::strerror(errno));
+            Report(InspectMessage::kCannotRead, input.name, std::strerror(errno));
             return false;
         case WholeFileStatus::kTooLarge:
         case WholeFileStatus::kNoMemory:
             break;
     }
-    Report("%s: too large to hold in memory", input.name);
+    Report(InspectMessage::kTooLargeToHold, input.name);
     return false;
 }
 
@@ -491,7 +491,7 @@ bool Normalize(Input& input, char forced) {
     StartNormalizer(normalizer, layout, TakeStrictBytes, &input, TakeProblem, &input);
     NormalizeBytes(normalizer, data, size);
     if (normalizer.write_failed) {
-        Report("%s: too large to hold in memory", input.name);
+        Report(InspectMessage::kTooLargeToHold, input.name);
         return false;
     }
     LineMapper mapper = {input.lines, layout.header, false};
@@ -515,13 +515,13 @@ bool FillWindow(Source& source, size_t size, const char* name) {
     if (FillSource(source, size)) {
         return true;
     }
-    Report("%s: cannot read: %s", name, std::strerror(errno));
+    Report(InspectMessage::kCannotRead, name, std::strerror(errno));
     return false;
 }
 
 bool OpenSource(Source& source, const char* path, const char* name) {
     if (!OpenSourceFile(source, path)) {
-        Report("%s: cannot open: %s", name, OpenFailureText(errno));
+        Report(InspectMessage::kCannotOpen, name, OpenFailureText(errno));
         return false;
     }
     return FillWindow(source, kNormalizeWindow, name);
@@ -530,9 +530,9 @@ bool OpenSource(Source& source, const char* path, const char* name) {
 // A stage of player.csv that did not go through, said; true when it did.
 bool SayStageResult(StageResult result) {
     if (result == StageResult::kReadFailed) {
-        Report("%s: cannot read: %s", kPlayerInputName, std::strerror(errno));
+        Report(InspectMessage::kCannotRead, kPlayerInputName, std::strerror(errno));
     } else if (result == StageResult::kKeepFailed) {
-        Report("%s: too large to hold in memory", kPlayerInputName);
+        Report(InspectMessage::kTooLargeToHold, kPlayerInputName);
     }
     return result == StageResult::kDone;
 }
@@ -607,7 +607,7 @@ bool NormalizePlayerFile(BuildRun& run, char forced) {
     FinishNormalizer(normalizer);
     FinishSheetReader(mapping_reader, mapper);
     if (normalizer.write_failed) {
-        Report("%s: too large to hold in memory", input.name);
+        Report(InspectMessage::kTooLargeToHold, input.name);
         return false;
     }
     return true;
@@ -711,7 +711,7 @@ bool PrintStaleTeamFiles(BuildRun& run, bool prune) {
             Say(run.check, "build: removed stale team file %s\n", name);
         } else {
             std::fflush(stdout);
-            Report("%s: cannot remove: %s", name, std::strerror(errno));
+            Report(InspectMessage::kCannotRemove, name, std::strerror(errno));
             removed_all = false;
         }
     }
@@ -813,7 +813,7 @@ int BuildFolder(const char* folder, char delimiter, bool force, bool prune, cons
     if (RecoverInterruptedSave(folder, &unrecovered)) {
         status = BuildLocked(*run, delimiter, force, prune, text_set);
     } else {
-        Report("%s", unrecovered.c_str());
+        ReportComposed(unrecovered);
     }
     CloseSource(run->source);
     CloseSpill(run->converted_spill);
@@ -829,7 +829,7 @@ int BuildFolder(const char* folder, char delimiter, bool force, bool prune, cons
 
 int RunBuild(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set) {
     if (folder != nullptr && !CanEnterFolder(folder)) {
-        Report("%s: cannot enter: %s", folder, std::strerror(errno));
+        Report(InspectMessage::kCannotEnter, folder, std::strerror(errno));
         return 1;
     }
     // Standard output goes out in pieces of kOutputBufferSize bytes, through
@@ -842,7 +842,7 @@ int RunBuild(const char* folder, char delimiter, bool force, bool prune, const C
     bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (!written) {
-        Report("error writing standard output");
+        Report(InspectMessage::kStandardOutputError);
         return 1;
     }
     return status;

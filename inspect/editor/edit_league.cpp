@@ -60,10 +60,9 @@ bool FitsEditor(const char* folder, std::string* error) {
     if (total <= kLeagueLimit) {
         return true;
     }
-    *error = "the league is too large to edit: player.csv and team.csv hold " +
-             std::to_string(total) + " bytes, and the editor takes at most " +
-             std::to_string(kLeagueLimit) + " (" + std::to_string(kLeagueLimit >> 20) +
-             " MiB); a league the game can hold is far smaller\n";
+    AppendMessage(error, InspectMessage::kLeagueTooLarge, static_cast<long long>(total),
+                  static_cast<long long>(kLeagueLimit), static_cast<long long>(kLeagueLimit >> 20));
+    error->push_back('\n');
     return false;
 }
 
@@ -92,11 +91,12 @@ bool TakeStrict(void* context, const char* data, size_t size) {
 
 void TakeProblem(void* context, long long line, const char* what, std::string_view column) {
     auto* loading = static_cast<Loading*>(context);
-    char text[512];
-    std::snprintf(text, sizeof text, "%s:%lld: %s%s%.*s%s\n", loading->name, line, what,
-                  column.empty() ? "" : " (", static_cast<int>(column.size()), column.data(),
-                  column.empty() ? "" : ")");
-    loading->error->append(text);
+    if (column.empty()) {
+        AppendMessage(loading->error, InspectMessage::kLocatedProblem, loading->name, line, what);
+    } else {
+        AppendMessage(loading->error, InspectMessage::kLocatedProblemInColumn, loading->name, line,
+                      what, static_cast<int>(column.size()), column.data());
+    }
     ++loading->problems;
 }
 
@@ -126,10 +126,8 @@ void SplitStrict(std::string_view text, size_t fields, std::vector<LeagueRow>& r
 bool LoadTable(const char* folder, const char* name, size_t fields, std::string* disk,
                std::vector<LeagueRow>& rows, std::string* error) {
     if (ReadFolderFile(folder, name, disk) != WholeFileStatus::kRead) {
-        *error += name;
-        *error += ": cannot read: ";
-        *error += OpenFailureText(errno);
-        *error += "\n";
+        AppendMessage(error, InspectMessage::kCannotRead, name, OpenFailureText(errno));
+        error->push_back('\n');
         return false;
     }
     const char* data = disk->data();
@@ -140,19 +138,13 @@ bool LoadTable(const char* folder, const char* name, size_t fields, std::string*
     size_t probe = std::min(size, kNormalizeWindow);
     NormalizeLayout layout;
     if (!FindLayout(data, probe, probe == size, 0, &layout)) {
-        *error += name;
-        *error += ": not a spreadsheet's CSV of this file's ";
-        *error += std::to_string(fields);
-        *error += " columns (tarnwick-inspect build says more)\n";
+        AppendMessage(error, InspectMessage::kNotASpreadsheetCsv, name, fields);
+        error->push_back('\n');
         return false;
     }
     if (layout.fields != 0 && static_cast<size_t>(layout.fields) != fields) {
-        *error += name;
-        *error += ": ";
-        *error += std::to_string(layout.fields);
-        *error += " fields, not ";
-        *error += std::to_string(fields);
-        *error += ": the records of another file\n";
+        AppendMessage(error, InspectMessage::kAnotherFilesRecords, name, layout.fields, fields);
+        error->push_back('\n');
         return false;
     }
     // Once per file loaded: the writer holds a line's worth of fields.

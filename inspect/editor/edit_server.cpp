@@ -1287,8 +1287,9 @@ std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* f
                                                                    const Charset* text_set,
                                                                    std::string* error) {
     std::unique_ptr<EditServer, void (*)(EditServer*)> none(nullptr, DeleteServer);
+    error->clear();
     if (folder != nullptr && !CanEnterFolder(folder)) {
-        *error = std::string(folder) + ": cannot enter: " + std::strerror(errno);
+        AppendMessage(error, InspectMessage::kCannotEnter, folder, std::strerror(errno));
         return none;
     }
     std::unique_ptr<EditServer, void (*)(EditServer*)> server(new EditServer, DeleteServer);
@@ -1305,8 +1306,11 @@ std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* f
                              : (server->http.bind_to_port("127.0.0.1", port) ? port : -1);
     if (server->port <= 0) {
         // A port held by another editor (or anything else) is never shared.
-        *error = port != 0 && PortWasTaken() ? "port " + std::to_string(port) + " is in use"
-                                             : "cannot listen on 127.0.0.1:" + std::to_string(port);
+        if (port != 0 && PortWasTaken()) {
+            AppendMessage(error, InspectMessage::kPortInUse, port);
+        } else {
+            AppendMessage(error, InspectMessage::kCannotListen, port);
+        }
         return none;
     }
     return server;
@@ -1375,10 +1379,10 @@ int RunEdit(const char* folder, int port, bool open_browser, const Charset* text
             error.pop_back();
         }
         if (error.find('\n') == std::string::npos) {
-            Report("%s", error.c_str());
+            ReportComposed(error);
         } else {
-            Report("the league cannot be loaded until these are mended:");
-            PrintError("%s\n", error.c_str());
+            Report(InspectMessage::kLeagueNotLoaded);
+            WriteError(error.append("\n"));
         }
         return 1;
     }
@@ -1397,7 +1401,7 @@ int RunEdit(const char* folder, int port, bool open_browser, const Charset* text
     PrivateFile launch;
     if (open_browser && (!WritePrivateFile(kLaunchPageName, EditLaunchPage(*server), &launch) ||
                          !OpenInBrowser(launch.path.c_str()))) {
-        Report("cannot open a browser; open the address above in one");
+        Report(InspectMessage::kNoBrowser);
     }
     ServeEditRequests(*server);
     RemovePrivateFile(&launch);

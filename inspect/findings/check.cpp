@@ -642,7 +642,7 @@ bool SayStageResult(StageResult result, const char* name) {
     if (result == StageResult::kReadFailed) {
         Print(MessageId::kReadError, name);
     } else if (result == StageResult::kKeepFailed) {
-        Report("%s: too large to hold in memory", name);
+        Report(InspectMessage::kTooLargeToHold, name);
     }
     return result == StageResult::kDone;
 }
@@ -749,7 +749,7 @@ bool CheckLeagueBytes(CheckRun& run, std::string_view players, std::string_view 
 
 int RunCheck(const char* folder, const Charset* text_set) {
     if (folder != nullptr && !CanEnterFolder(folder)) {
-        Report("%s: cannot enter: %s", folder, std::strerror(errno));
+        Report(InspectMessage::kCannotEnter, folder, std::strerror(errno));
         return 1;
     }
     // The C library's own buffer, which lives as long as standard output.
@@ -762,7 +762,7 @@ int RunCheck(const char* folder, const Charset* text_set) {
     // leaves the pair as it is, and that is checked.
     std::string unrecovered;
     if (!RecoverJournalledSave(folder, &unrecovered)) {
-        Report("%s", unrecovered.c_str());
+        ReportComposed(unrecovered);
     }
     // Shared with other checks; an export waits, or is waited for.  A
     // folder that cannot be locked is checked all the same.
@@ -791,7 +791,7 @@ int RunCheck(const char* folder, const Charset* text_set) {
     bool loaded = source.window != nullptr && StageAndLoad(run, players, source, text_set) &&
                   StageAndLoad(run, teams, source, text_set);
     if (source.window == nullptr) {
-        Report("%s: too large to hold in memory", kPlayerInputName);
+        Report(InspectMessage::kTooLargeToHold, kPlayerInputName);
     }
     bool clean = loaded && CheckLoaded(run, text_set);
     if (!loaded) {
@@ -803,7 +803,7 @@ int RunCheck(const char* folder, const Charset* text_set) {
     std::free(source.window);
     UnlockFolder(lock);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        Report("error writing standard output");
+        Report(InspectMessage::kStandardOutputError);
         return 1;
     }
     return clean ? 0 : 1;

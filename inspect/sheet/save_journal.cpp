@@ -45,15 +45,6 @@ namespace {
 
 constexpr std::string_view kJournalHeader = "tarnwick-inspect save journal 1\n";
 constexpr std::string_view kJournalEnd = "end ";
-constexpr const char* kRolledBack =
-    "an interrupted save was rolled back: the folder holds the pair it had";
-// The journal is put in place whole by a move, after every file it names is
-// flushed: one that does not read whole was damaged or changed by hand, and
-// nothing can be told from it, so it and every temporary file stay.
-constexpr std::string_view kUnreadableJournal =
-    " cannot be read as the journal of a save, so an interrupted save is neither completed nor "
-    "rolled back and the folder is left as it is: see that player.csv and team.csv (or the "
-    ".bak pair) are the pair you want, then remove ";
 // Far above the four lines of a save: a larger file is no journal of one.
 constexpr size_t kJournalMaxBytes = 4 * (2 * kPathMax + 128) + 128;
 
@@ -341,7 +332,7 @@ bool CompleteSave(const char* folder, const std::vector<ReadEntry>& entries, std
         // The save failed and put its set back, but was cut off before it
         // removed the journal.
         RemoveSaveJournal(folder);
-        Report("%s", kRolledBack);
+        Report(InspectMessage::kSaveRolledBack);
         return true;
     }
     if (changed != nullptr) {
@@ -352,10 +343,7 @@ bool CompleteSave(const char* folder, const std::vector<ReadEntry>& entries, std
             }
         }
         RemoveSaveJournal(folder);
-        Report(
-            "an interrupted save was not completed: %s was changed after it; the folder is "
-            "left as it is",
-            changed);
+        Report(InspectMessage::kSaveNotCompleted, changed);
         return true;
     }
     std::array<OutputFile, kSavedNames.size()> out;
@@ -379,11 +367,7 @@ bool CompleteSave(const char* folder, const std::vector<ReadEntry>& entries, std
             for (int i = 0; i < count; ++i) {
                 AbandonOutputFile(out[static_cast<size_t>(i)]);
             }
-            *error = "an interrupted save cannot be completed: cannot write ";
-            *error += name;
-            *error += ": ";
-            *error += std::strerror(why);
-            *error += "; it is tried again at the next open";
+            AppendMessage(error, InspectMessage::kSaveCannotWrite, name, std::strerror(why));
             return false;
         }
         ++count;
@@ -391,17 +375,12 @@ bool CompleteSave(const char* folder, const std::vector<ReadEntry>& entries, std
     int failed = 0;
     const char* path = nullptr;
     if (!PlaceOutputFiles(out.data(), count, &failed)) {
-        *error = "an interrupted save cannot be completed: cannot put ";
-        *error += out[static_cast<size_t>(failed)].name;
-        *error += " in place: ";
-        *error += std::strerror(errno);
-        *error += "; it is tried again at the next open";
+        AppendMessage(error, InspectMessage::kSaveCannotPlace,
+                      out[static_cast<size_t>(failed)].name, std::strerror(errno));
         return false;
     }
     if (!SyncOutputFolders(&path)) {
-        *error =
-            "an interrupted save cannot be completed: the folder could not be flushed to "
-            "disk; it is tried again at the next open";
+        AppendMessage(error, InspectMessage::kSaveNotFlushed);
         return false;
     }
     for (size_t k = 0; k < entries.size(); ++k) {
@@ -410,7 +389,7 @@ bool CompleteSave(const char* folder, const std::vector<ReadEntry>& entries, std
         }
     }
     RemoveSaveJournal(folder);
-    Report("an interrupted save was completed: the folder holds the pair it saved");
+    Report(InspectMessage::kSaveCompleted);
     return true;
 }
 
@@ -472,9 +451,12 @@ bool RecoverInterruptedSave(const char* folder, std::string* error) {
     std::vector<ReadEntry> entries;
     JournalState state = ReadJournal(folder, &entries);
     if (state == JournalState::kUnreadable) {
-        *error = kSaveJournalName;
-        *error += kUnreadableJournal;
-        *error += kSaveJournalName;
+        // The journal is put in place whole by a move, after every file it
+        // names is flushed: one that does not read whole was damaged or
+        // changed by hand, and nothing can be told from it, so it and every
+        // temporary file stay.
+        AppendMessage(error, InspectMessage::kJournalUnreadable, kSaveJournalName,
+                      kSaveJournalName);
         return false;
     }
     if (state == JournalState::kWhole && !CompleteSave(folder, entries, error)) {

@@ -6,8 +6,10 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -817,6 +819,46 @@ TEST(InspectEdit, ALeagueThatCannotBeLoadedIsNamedAndNotServed) {
     RunResult missing = RunInspector({"edit", "--no-browser", dir / "none"}, dir.path());
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_EQ(missing.out, "");
+}
+
+// Each way a league is refused at load, as printed: one reason on the
+// tool's line, several problems one a line under a heading.
+TEST(InspectEdit, EachLoadRefusalIsPrintedWhole) {
+    struct Case {
+        const char* name;     // what is wrong
+        std::string players;  // player.csv
+        std::string teams;    // team.csv
+        const char* folder;   // the folder given, in the scratch folder
+        std::string err;      // standard error
+    };
+    std::string two_problems = SamplePlayers();
+    two_problems.replace(two_problems.find("\"Tarning\""), 9, "\"Tar,ning\"");
+    size_t third = two_problems.find('\n', two_problems.find('\n') + 1) + 1;
+    two_problems.insert(third + 1, 1, '\0');
+    const Case cases[] = {
+        {"another file's records", SamplePlayers(), SamplePlayers(), ".",
+         "tarnwick-inspect: team.csv: 63 fields, not 38: the records of another file\n"},
+        {"no CSV", SamplePlayers(), "x\n", ".",
+         "tarnwick-inspect: team.csv: not a spreadsheet's CSV of this file's 38 columns "
+         "(tarnwick-inspect build says more)\n"},
+        {"two problems", two_problems, SampleTeams(), ".",
+         "tarnwick-inspect: the league cannot be loaded until these are mended:\n"
+         "player.csv:2: a comma in the field, which the strict form cannot carry (last_name)\n"
+         "player.csv:3: a NUL byte in the field, which the strict form cannot carry "
+         "(last_name)\n"},
+        {"no folder", SamplePlayers(), SampleTeams(), "nowhere",
+         "tarnwick-inspect: nowhere: cannot enter: " + std::string(std::strerror(ENOENT)) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        ASSERT_TRUE(WriteFile(dir / "player.csv", c.players));
+        ASSERT_TRUE(WriteFile(dir / "team.csv", c.teams));
+        RunResult run = RunInspector({"edit", "--no-browser", c.folder}, dir.path());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 // The page's own files come without the token and set no cookie; a cookie
