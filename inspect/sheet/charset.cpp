@@ -234,20 +234,14 @@ size_t ConvertInputPiece(InputConversion& c, char* data, size_t size, size_t cap
         if (r.status == ConvertStatus::kDone) {
             break;
         }
-        // The refused character's bytes: a lead byte and its continuations.
-        size_t length = 1;
-        while (read + length < size &&
-               (static_cast<unsigned char>(data[read + length]) & 0xC0) == 0x80) {
-            ++length;
-        }
-        auto lead = static_cast<unsigned char>(data[read]);
-        size_t whole = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (more && read + length == size && length < whole) {
+        // The refused character's bytes; a byte that is no UTF-8 is refused
+        // alone.
+        Utf8Unit unit = MeasureUtf8Unit(reinterpret_cast<const unsigned char*>(data + read),
+                                        size - read);
+        if (more && !unit.well_formed && read + unit.size == size) {
             break;  // cut by the piece's end: the next piece has the rest
         }
-        if (r.status == ConvertStatus::kNotUtf8) {
-            length = 1;
-        }
+        size_t length = r.status == ConvertStatus::kNotUtf8 ? 1 : unit.size;
         long long character = ++c.before;
         RefusedCharacter refused = {c.line, character, r.status, c.set, data + read, length};
         c.refused(c.context, refused);
