@@ -115,9 +115,13 @@ constexpr bool SlotTakesAnyPosition(int slot) {
     return rule.lowest == kAnySlot.lowest && rule.highest == kAnySlot.highest;
 }
 
-// Factor: a value outside 0.5 to 1.5 is stored as 0.6.
+// Factor: a value outside kFactorLowest to kFactorHighest is stored as
+// kFactorReplacement.
+inline constexpr float kFactorLowest = 0.5f;
+inline constexpr float kFactorHighest = 1.5f;
+inline constexpr float kFactorReplacement = 0.6f;
 inline float StoreFactor(float value) {
-    return value < 0.5f || value > 1.5f ? 0.6f : value;
+    return value < kFactorLowest || value > kFactorHighest ? kFactorReplacement : value;
 }
 // The shortest column text that reads back to exactly this factor.
 void WriteFactorText(float factor, char* out, size_t capacity);
@@ -134,17 +138,22 @@ inline int16_t StoreThirds(float value) {
 // The column text for stored thirds; false if there is none.
 bool WriteThirdsText(int16_t stored, char* out, size_t capacity);
 
-// Stamina: ten times the value, kept in 16 bits; a tenfold below 400 is
-// replaced by 500 (StaminaDefaults), with a warning for a pitcher.
+// Stamina: ten times the value, kept in 16 bits; a value whose tenfold is
+// below kStaminaFloor's is replaced by kStaminaReplacement (StaminaDefaults),
+// with a warning for a pitcher.
+inline constexpr int32_t kStaminaFloor = 40;
+inline constexpr int32_t kStaminaReplacement = 50;
 constexpr int32_t StaminaTenfold(int32_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(value) * 10u);
 }
 constexpr bool StaminaDefaults(int32_t value) {
-    return StaminaTenfold(value) < 400;
+    return StaminaTenfold(value) < StaminaTenfold(kStaminaFloor);
 }
 constexpr int16_t StoreStamina(int32_t value) {
-    return StaminaDefaults(value) ? int16_t{500} : Low16(StaminaTenfold(value));
+    return StaminaDefaults(value) ? static_cast<int16_t>(StaminaTenfold(kStaminaReplacement))
+                                  : Low16(StaminaTenfold(value));
 }
+static_assert(StoreStamina(39) == 500 && StoreStamina(40) == 400);
 // The column value for a stored stamina; false when none stores it (an
 // odd value), in which case *value is the one that stores the even value
 // just below.

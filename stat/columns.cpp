@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "column_rules.h"
+
 namespace tarnwick {
 
 size_t FormatHeaderLine(const Column* columns, int count, char* out, size_t capacity) {
@@ -49,12 +51,8 @@ constexpr std::string_view RuleOf(ColumnKind kind, ColumnRole role) {
                    "statistic";
         case ColumnKind::kInt8:
             return "a whole number of 8 bits; a larger one is stored wrapped";
-        case ColumnKind::kFactor:
-            return "a real number from 0.5 to 1.5; outside it the game gets 0.6";
         case ColumnKind::kThirds:
             return "innings, stored as whole thirds of an inning in 16 bits";
-        case ColumnKind::kStamina:
-            return "40 or more, stored ten times; under 40 the exporter puts 50 (stored 500)";
         case ColumnKind::kPosition:
             return "1 pitcher, 2 catcher, 3 to 9 the fielders; stored one less, and the roster "
                    "slot must take it";
@@ -63,6 +61,8 @@ constexpr std::string_view RuleOf(ColumnKind kind, ColumnRole role) {
                    "agent, in no data file";
         case ColumnKind::kExportFlag:
             return "0 leaves the line out of the data files; any other number exports it";
+        case ColumnKind::kFactor:
+        case ColumnKind::kStamina:
         case ColumnKind::kText:
         case ColumnKind::kUint8:
         case ColumnKind::kNibbleLow:
@@ -84,6 +84,16 @@ size_t FormatColumnRule(const Column& column, char* out, size_t capacity) {
                                 "value outside; stored in 8 bits",
                                 static_cast<long long>(kRatingRange.lowest),
                                 static_cast<long long>(kRatingRange.highest));
+    } else if (column.kind == ColumnKind::kFactor) {
+        written =
+            std::snprintf(out, capacity, "a real number from %g to %g; outside it the game gets %g",
+                          static_cast<double>(kFactorLowest), static_cast<double>(kFactorHighest),
+                          static_cast<double>(kFactorReplacement));
+    } else if (column.kind == ColumnKind::kStamina) {
+        written = std::snprintf(
+            out, capacity,
+            "%d or more, stored ten times; under %d the exporter puts %d (stored %d)",
+            kStaminaFloor, kStaminaFloor, kStaminaReplacement, StaminaTenfold(kStaminaReplacement));
     } else if (column.kind == ColumnKind::kText) {
         written = std::snprintf(
             out, capacity, "text of up to %d bytes of the game's 8-bit set; longer text is cut",

@@ -269,9 +269,10 @@ void CheckInteger(CheckRun& run, const Place& at, const Column& c, std::string_v
     }
     if (c.kind == ColumnKind::kStamina && StaminaDefaults(value)) {
         Say(run, FindingKind::kWarning, at.file, at.line, c.name,
-            "%s, %.*s \"%.*s\": below 40, which the exporter replaces; the game gets %d (stored "
+            "%s, %.*s \"%.*s\": below %d, which the exporter replaces; the game gets %d (stored "
             "%d)",
-            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), stored / 10, stored);
+            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), kStaminaFloor,
+            stored / 10, stored);
         return;
     }
     if (!rating) {
@@ -320,8 +321,9 @@ void CheckReal(CheckRun& run, const Place& at, const Column& c, std::string_view
     if (c.kind == ColumnKind::kFactor && StoreFactor(value) != value) {
         WriteFactorText(StoredReal(c, at.record), stored, sizeof stored);
         Say(run, FindingKind::kWarning, at.file, at.line, c.name,
-            "%s, %.*s \"%.*s\": outside 0.5 to 1.5, which the exporter replaces; the game gets %s",
-            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(), stored);
+            "%s, %.*s \"%.*s\": outside %g to %g, which the exporter replaces; the game gets %s",
+            at.who, Width(c.name), c.name.data(), Width(typed), typed.data(),
+            static_cast<double>(kFactorLowest), static_cast<double>(kFactorHighest), stored);
         return;
     }
     if (c.kind != ColumnKind::kThirds) {
