@@ -241,25 +241,14 @@ void PutProblem(JsonWriter& json, const ShownProblem& shown) {
     }
     CloseJsonArray(json);
     PutJsonKey(json, "file");
-    if (p.file == InputFile::kNone) {
-        PutJsonNull(json);
-    } else {
-        PutJsonString(json, p.file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
-    }
+    PutJsonStringOrNull(json, p.file != InputFile::kNone,
+                        p.file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
     PutJsonKey(json, "line");
     PutJsonNumber(json, p.line);
     PutJsonKey(json, "row");
-    if (shown.row >= 0) {
-        PutJsonNumber(json, shown.row);
-    } else {
-        PutJsonNull(json);
-    }
+    PutJsonNumberOrNull(json, shown.row >= 0, shown.row);
     PutJsonKey(json, "column");
-    if (p.column.empty()) {
-        PutJsonNull(json);
-    } else {
-        PutJsonString(json, p.column);
-    }
+    PutJsonStringOrNull(json, !p.column.empty(), p.column);
     CloseJsonObject(json);
 }
 
@@ -367,11 +356,8 @@ std::string AnswerJson(const LeagueAnswer& a) {
     PutJsonKey(json, "folder");
     PutJsonString(json, a.folder);
     PutJsonKey(json, "encoding");
-    if (a.encoding == nullptr) {
-        PutJsonNull(json);
-    } else {
-        PutJsonString(json, CharsetName(*a.encoding));
-    }
+    PutJsonStringOrNull(json, a.encoding != nullptr,
+                        a.encoding != nullptr ? CharsetName(*a.encoding) : "");
     PutColumnRules(json);
     PutJsonKey(json, "players");
     PutRows(json, LeagueTable::kPlayers, *a.players);

@@ -33,15 +33,6 @@ const char* KindName(ColumnKind kind) {
     }
 }
 
-void PutNumberOrNull(JsonWriter& json, std::string_view key, bool present, int64_t value) {
-    PutJsonKey(json, key);
-    if (present) {
-        PutJsonNumber(json, value);
-    } else {
-        PutJsonNull(json);
-    }
-}
-
 void PutColumn(JsonWriter& json, const Column& c) {
     bool ranged = HasStoredRange(c.kind);
     std::array<char, kColumnRuleCapacity> rule{};
@@ -51,11 +42,14 @@ void PutColumn(JsonWriter& json, const Column& c) {
     PutJsonString(json, c.name);
     PutJsonKey(json, "kind");
     PutJsonString(json, KindName(c.kind));
-    PutNumberOrNull(json, "lowest", ranged, ranged ? StoredRangeOf(c.kind).lowest : 0);
-    PutNumberOrNull(json, "highest", ranged, ranged ? StoredRangeOf(c.kind).highest : 0);
+    PutJsonKey(json, "lowest");
+    PutJsonNumberOrNull(json, ranged, StoredRangeOf(c.kind).lowest);
+    PutJsonKey(json, "highest");
+    PutJsonNumberOrNull(json, ranged, StoredRangeOf(c.kind).highest);
     PutJsonKey(json, "rule");
     PutJsonString(json, std::string_view(rule.data(), length));
-    PutNumberOrNull(json, "width", c.kind == ColumnKind::kText, c.width - 1);
+    PutJsonKey(json, "width");
+    PutJsonNumberOrNull(json, c.kind == ColumnKind::kText, c.width - 1);
     PutJsonKey(json, "rating");
     if (HoldsRating(c)) {
         OpenJsonObject(json);
@@ -94,8 +88,10 @@ void PutSlots(JsonWriter& json) {
         PutJsonString(json, c.name);
         PutJsonKey(json, "role");
         PutJsonString(json, rule.role);
-        PutNumberOrNull(json, "lowest", !any, PositionValue(rule.lowest));
-        PutNumberOrNull(json, "highest", !any, PositionValue(rule.highest));
+        PutJsonKey(json, "lowest");
+        PutJsonNumberOrNull(json, !any, PositionValue(rule.lowest));
+        PutJsonKey(json, "highest");
+        PutJsonNumberOrNull(json, !any, PositionValue(rule.highest));
         CloseJsonObject(json);
         ++s;
     }
@@ -111,11 +107,7 @@ void PutPositions(JsonWriter& json) {
         PutJsonKey(json, "name");
         PutJsonString(json, rule.name);
         PutJsonKey(json, "short");
-        if (rule.short_name.empty()) {
-            PutJsonNull(json);
-        } else {
-            PutJsonString(json, rule.short_name);
-        }
+        PutJsonStringOrNull(json, !rule.short_name.empty(), rule.short_name);
         CloseJsonObject(json);
     }
     CloseJsonArray(json);

@@ -137,4 +137,20 @@ void PutJsonNull(JsonWriter& json) {
     json.text += "null";
 }
 
+void PutJsonStringOrNull(JsonWriter& json, bool present, std::string_view text) {
+    if (present) {
+        PutJsonString(json, text);
+    } else {
+        PutJsonNull(json);
+    }
+}
+
+void PutJsonNumberOrNull(JsonWriter& json, bool present, int64_t value) {
+    if (present) {
+        PutJsonNumber(json, value);
+    } else {
+        PutJsonNull(json);
+    }
+}
+
 }  // namespace tarnwick::inspect

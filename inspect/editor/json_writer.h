@@ -33,6 +33,10 @@ void PutJsonUnsigned(JsonWriter& json, uint64_t value);
 void PutJsonBool(JsonWriter& json, bool value);
 void PutJsonNull(JsonWriter& json);
 
+// A value where there is one, else null.
+void PutJsonStringOrNull(JsonWriter& json, bool present, std::string_view text);
+void PutJsonNumberOrNull(JsonWriter& json, bool present, int64_t value);
+
 }  // namespace tarnwick::inspect
 
 #endif
