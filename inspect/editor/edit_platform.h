@@ -91,8 +91,10 @@ std::ptrdiff_t ReceiveSome(Connection connection, char* data, std::size_t size);
 // Writes up to size bytes (never raising SIGPIPE): the count, or -1.
 std::ptrdiff_t SendSome(Connection connection, const char* data, std::size_t size);
 
-// The address and port of the connection's far end (peer) or near end.
-void ConnectionAddress(Connection connection, bool peer, std::string* ip, int* port);
+// The IPv4 address and port of the connection's far end (peer) or near
+// end, in host byte order; false when it has none (another family, a
+// failed call).
+bool ConnectionIpv4(Connection connection, bool peer, uint32_t* address, uint16_t* port);
 
 // Says the end of what this side sends (the far end reads its end), and
 // still reads.

@@ -234,23 +234,19 @@ std::ptrdiff_t SendSome(Connection connection, const char* data, std::size_t siz
     return n == SOCKET_ERROR ? -1 : n;
 }
 
-void ConnectionAddress(Connection connection, bool peer, std::string* ip, int* port) {
-    sockaddr_storage address = {};
-    int size = sizeof address;
+bool ConnectionIpv4(Connection connection, bool peer, uint32_t* address, uint16_t* port) {
+    sockaddr_storage storage = {};
+    int size = sizeof storage;
     auto socket = static_cast<SOCKET>(connection);
-    int got = peer ? getpeername(socket, reinterpret_cast<sockaddr*>(&address), &size)
-                   : getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size);
-    ip->clear();
-    *port = 0;
-    if (got != 0 || address.ss_family != AF_INET) {
-        return;
+    int got = peer ? getpeername(socket, reinterpret_cast<sockaddr*>(&storage), &size)
+                   : getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &size);
+    if (got != 0 || storage.ss_family != AF_INET) {
+        return false;
     }
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
-    char text[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) != nullptr) {
-        *ip = text;
-    }
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&storage);
+    *address = ntohl(v4->sin_addr.s_addr);
     *port = ntohs(v4->sin_port);
+    return true;
 }
 
 void EndSending(Connection connection) {

@@ -108,6 +108,23 @@ struct RowShift {
 
 namespace {
 
+// The address and port as cpp-httplib hands them to a request: the dotted
+// IPv4 address, or empty with port 0 when there is none.
+void ConnectionAddress(Connection connection, bool peer, std::string* ip, int* port) {
+    uint32_t address = 0;
+    uint16_t number = 0;
+    ip->clear();
+    *port = 0;
+    if (!ConnectionIpv4(connection, peer, &address, &number)) {
+        return;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        *ip += std::to_string((address >> shift) & 0xFF);
+        *ip += shift > 0 ? "." : "";
+    }
+    *port = number;
+}
+
 // A row as the answers give it: each cell under its column's name, then
 // its line in the file.
 struct RowOut {
