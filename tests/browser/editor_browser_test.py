@@ -43,10 +43,9 @@ import sys
 import tempfile
 import threading
 
-from browser_support import (BATTING_0, CHROMEDRIVER_NAMES, CHROMIUM_NAMES, SKIP, WAIT, Editor,
-                             Failure, Keys, LoggingServer, Select, WebDriverException, check,
-                             copy_league, data_files, end_clean, find_program, open_browser,
-                             problems_at, same_problems, webdriver)
+from browser_support import (BATTING_0, SKIP, WAIT, Editor, Failure, Keys, LoggingServer, Select,
+                             WebDriverException, check, copy_league, data_files, end_clean,
+                             open_browser, problems_at, same_problems, skip_reason, tool_command)
 
 MOVER = 1  # Yoran Tarning of LAA, a fielder in LAA's slot_1
 
@@ -62,11 +61,15 @@ class Session:
             tweak(self.league)
         self.editor = Editor(inspect, self.league, scratch)
         self.page = None
-        status, self.data = self.editor.request("GET", "/api/league")
-        check(status == 200, "GET /api/league answered %d" % status)
-        self.page = open_browser(scratch)
-        self.page.driver.get(self.editor.address)
-        self.page.ready("the league loaded")
+        try:
+            status, self.data = self.editor.request("GET", "/api/league")
+            check(status == 200, "GET /api/league answered %d" % status)
+            self.page = open_browser(scratch)
+            self.page.driver.get(self.editor.address)
+            self.page.ready("the league loaded")
+        except (Failure, WebDriverException):
+            self.stop()
+            raise
 
     def fail_shot(self):
         try:
@@ -307,7 +310,7 @@ def scenario_export(s, export, scratch):
     os.mkdir(reference)
     for name in ("player.csv", "team.csv"):
         shutil.copyfile(os.path.join(league, name), os.path.join(reference, name))
-    subprocess.run([export], cwd=reference, stdin=subprocess.DEVNULL,
+    subprocess.run(tool_command(export), cwd=reference, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     expected = data_files(reference)
     check(sorted(written) == sorted(expected),
@@ -429,13 +432,10 @@ def main():
         return 2
     inspect, export, out = (os.path.abspath(a) for a in sys.argv[1:4])
     scenario = sys.argv[4]
-    if webdriver is None:
-        print("skipped: the Python selenium package is missing")
+    missing = skip_reason()
+    if missing:
+        print("skipped:", missing)
         return SKIP
-    for variable, names in (("CHROMIUM", CHROMIUM_NAMES), ("CHROMEDRIVER", CHROMEDRIVER_NAMES)):
-        if not find_program(variable, names):
-            print("skipped: no %s found" % names[0])
-            return SKIP
     os.makedirs(out, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="editor-browser-%s-" % scenario)
     try:
