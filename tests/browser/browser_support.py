@@ -105,7 +105,8 @@ class Editor:
 
     def __init__(self, inspect, folder, scratch, opener=None):
         """With opener (a folder), the editor opens the browser through a fake
-        xdg-open that keeps its arguments and the file it is given there."""
+        xdg-open that keeps its arguments and the file it is given there (under
+        wine, wine's browser hands xdg-open the file as a file: URL)."""
         self.log = open(folder + "-stderr.txt", "wb")
         command = tool_command(inspect, "edit", tool_path(folder), "--port", "0")
         env = None
@@ -114,7 +115,7 @@ class Editor:
             fake = os.path.join(opener, "bin", "xdg-open")
             with open(fake, "w") as f:
                 f.write('#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/argv.tmp"\n'
-                        'cp "$1" "%s/page.html"\nmv "%s/argv.tmp" "%s/argv"\n'
+                        'cp "${1#file://}" "%s/page.html"\nmv "%s/argv.tmp" "%s/argv"\n'
                         % ((opener,) * 4))
             os.chmod(fake, 0o700)
             env = dict(os.environ, PATH=os.path.join(opener, "bin") + ":" + os.environ["PATH"],

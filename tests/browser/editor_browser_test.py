@@ -29,7 +29,9 @@ script error.  So a scenario that fails hides no other's checks.
   token    where the session's token goes: two editors side by side in one
            browser, no cookie, nothing for another local server.
 
-Screenshots of the views go to OUTDIR.
+Screenshots of the views go to OUTDIR.  For the Windows build, with
+TARNWICK_WINE_RUN set (see browser_support.py), the tools named are the .exe
+files and run under wine.
 
 Usage: editor_browser_test.py TARNWICK_INSPECT TARNWICK_EXPORT OUTDIR SCENARIO
 Exit status 0 when all holds, 1 when something does not, 77 (skipped) when
@@ -355,12 +357,12 @@ def run_token(inspect, out, scratch):
     given.  Each tab keeps its own token through a reload and edits its own
     league; no cookie is ever set, and another local server the browser
     visits sees neither a cookie nor a token."""
-    first = Editor(inspect, copy_league(scratch, "first"), scratch)
     opener = os.path.join(scratch, "opener")
-    second = Editor(inspect, copy_league(scratch, "second"), scratch, opener)
-    elsewhere = LoggingServer()
-    page = None
+    first = second = elsewhere = page = launch_page = None
     try:
+        first = Editor(inspect, copy_league(scratch, "first"), scratch)
+        second = Editor(inspect, copy_league(scratch, "second"), scratch, opener)
+        elsewhere = LoggingServer()
         page = open_browser(scratch)
         page.driver.get(first.address)
         page.ready("the first editor's page")
@@ -373,6 +375,7 @@ def run_token(inspect, out, scratch):
         with open(os.path.join(opener, "argv")) as f:
             argv = f.read()
         check(second.token not in argv, "the opener's command line holds the token: " + argv)
+        launch_page = argv.split("\n")[0].removeprefix("file://")
         page.driver.switch_to.new_window("tab")
         tabs["second"] = page.driver.current_window_handle
         page.driver.get("file://" + os.path.join(opener, "page.html"))
@@ -416,10 +419,11 @@ def run_token(inspect, out, scratch):
     finally:
         if page:
             page.quit()
-        elsewhere.stop()
-        first.stop()
-        second.stop()
-    check(not [name for name in os.listdir(scratch) if name.startswith("tarnwick-edit-")],
+        for stopped in (elsewhere, first, second):
+            if stopped:
+                stopped.stop()
+    check(not os.path.exists(launch_page) and
+          not [name for name in os.listdir(scratch) if name.startswith("tarnwick-edit-")],
           "the launch page was left behind")
 
 
