@@ -422,7 +422,7 @@ def run_token(inspect, out, scratch):
         for stopped in (elsewhere, first, second):
             if stopped:
                 stopped.stop()
-    check(not os.path.exists(launch_page) and
+    check(not os.path.exists(os.path.dirname(launch_page)) and
           not [name for name in os.listdir(scratch) if name.startswith("tarnwick-edit-")],
           "the launch page was left behind")
 
