@@ -30,10 +30,14 @@ set(CMAKE_CXX_FLAGS_INIT "-minline-stringops-dynamically")
 # Test programs and the tools they start run under wine (cmake/wine-run.sh),
 # quietly, in a prefix of the build tree's own so that no other user of wine
 # is disturbed.
+# The browser tests, run by the host's Python, start the programs through the
+# same script and prefix.
 find_program(TARNWICK_WINE wine)
 find_program(TARNWICK_ENV env)
+set(TARNWICK_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+set(TARNWICK_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 if(TARNWICK_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${TARNWICK_ENV} WINE=${TARNWICK_WINE} WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
-      sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+      ${TARNWICK_ENV} WINE=${TARNWICK_WINE} WINEPREFIX=${TARNWICK_WINE_PREFIX}
+      sh ${TARNWICK_WINE_RUN})
 endif()

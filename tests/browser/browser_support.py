@@ -2,7 +2,10 @@
 process and its API, the browser on its page, and the checks every
 scenario ends with.
 
-CHROMIUM and CHROMEDRIVER in the environment name the programs to use."""
+CHROMIUM and CHROMEDRIVER in the environment name the programs to use.
+TARNWICK_WINE_RUN names cmake/wine-run.sh for the Windows build: the tools
+are then run under wine (WINE and WINEPREFIX in the environment say which
+and in what prefix) and given this machine's paths as wine sees them."""
 
 import glob
 import json
@@ -24,6 +27,10 @@ WAIT = 20  # seconds for any one thing the page is waited for
 CHROMIUM_NAMES = ["chromium", "chromium-browser", "google-chrome"]
 CHROMEDRIVER_NAMES = ["chromedriver"]
 BATTING_0 = '#players td[data-row="0"][data-column="batting"]'
+WINE_RUN = os.environ.get("TARNWICK_WINE_RUN")
+# A start under wine can wait for the prefix to be made (the first use of a
+# build tree's prefix takes several seconds, more with other tests running).
+START_WAIT = WAIT * 3 if WINE_RUN else WAIT
 
 try:
     from selenium import webdriver
@@ -57,14 +64,40 @@ def find_program(variable, names):
     return None
 
 
+def skip_reason():
+    """What this machine lacks to run the browser tests, or None."""
+    if webdriver is None:
+        return "the Python selenium package is missing"
+    for variable, names in (("CHROMIUM", CHROMIUM_NAMES), ("CHROMEDRIVER", CHROMEDRIVER_NAMES)):
+        if not find_program(variable, names):
+            return "no %s found" % names[0]
+    if WINE_RUN and not (os.environ.get("WINE") and shutil.which(os.environ["WINE"])):
+        return "no wine found for the Windows build"
+    return None
+
+
+def tool_command(program, *args):
+    """The command line that runs a built tool (under wine for the Windows build)."""
+    if WINE_RUN:
+        return ["sh", WINE_RUN, program] + list(args)
+    return [program] + list(args)
+
+
+def tool_path(path):
+    """A path of this machine as the tool sees it: under wine, on its drive Z:."""
+    if WINE_RUN:
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+    return path
+
+
 def read_address(process):
-    """The first line the editor prints, within WAIT seconds."""
+    """The first line the editor prints, within START_WAIT seconds."""
     lines = queue.Queue()
     threading.Thread(target=lambda: lines.put(process.stdout.readline()), daemon=True).start()
     try:
-        return lines.get(timeout=WAIT).decode("utf-8", "replace").strip()
+        return lines.get(timeout=START_WAIT).decode("utf-8", "replace").strip()
     except queue.Empty:
-        raise Failure("the editor printed no address within %d s" % WAIT)
+        raise Failure("the editor printed no address within %d s" % START_WAIT)
 
 
 class Editor:
@@ -72,16 +105,17 @@ class Editor:
 
     def __init__(self, inspect, folder, scratch, opener=None):
         """With opener (a folder), the editor opens the browser through a fake
-        xdg-open that keeps its arguments and the file it is given there."""
+        xdg-open that keeps its arguments and the file it is given there (under
+        wine, wine's browser hands xdg-open the file as a file: URL)."""
         self.log = open(folder + "-stderr.txt", "wb")
-        command = [inspect, "edit", folder, "--port", "0"]
+        command = tool_command(inspect, "edit", tool_path(folder), "--port", "0")
         env = None
         if opener:
             os.makedirs(os.path.join(opener, "bin"))
             fake = os.path.join(opener, "bin", "xdg-open")
             with open(fake, "w") as f:
                 f.write('#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/argv.tmp"\n'
-                        'cp "$1" "%s/page.html"\nmv "%s/argv.tmp" "%s/argv"\n'
+                        'cp "${1#file://}" "%s/page.html"\nmv "%s/argv.tmp" "%s/argv"\n'
                         % ((opener,) * 4))
             os.chmod(fake, 0o700)
             env = dict(os.environ, PATH=os.path.join(opener, "bin") + ":" + os.environ["PATH"],
@@ -90,9 +124,14 @@ class Editor:
             command.append("--no-browser")
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=self.log, env=env)
-        self.address = read_address(self.process)
-        match = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})", self.address)
-        check(match, "the first line is not the editor's address: %r" % self.address)
+        try:
+            self.address = read_address(self.process)
+            match = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})",
+                                 self.address)
+            check(match, "the first line is not the editor's address: %r" % self.address)
+        except Failure:
+            self.end()  # an editor that never came up is not left running
+            raise
         self.origin = "http://127.0.0.1:%s" % match.group(1)
         self.token = match.group(2)
 
@@ -110,13 +149,23 @@ class Editor:
             return error.code, json.loads(error.read() or b"null")
 
     def stop(self):
+        """Stops the editor by the API's Quit, or kills it when it does not stop."""
         if self.process.poll() is None:
             try:
                 self.request("POST", "/api/quit")
                 self.process.wait(timeout=5)
             except Exception:
-                self.process.kill()
-                self.process.wait()
+                pass
+        self.end()
+
+    def end(self):
+        """Kills the editor if it still runs.  Under wine the process started
+        is the program's own (wine-run.sh and wine replace themselves by it),
+        so no wine process of the editor is left."""
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.process.stdout.close()
         self.log.close()
 
 

@@ -29,7 +29,9 @@ script error.  So a scenario that fails hides no other's checks.
   token    where the session's token goes: two editors side by side in one
            browser, no cookie, nothing for another local server.
 
-Screenshots of the views go to OUTDIR.
+Screenshots of the views go to OUTDIR.  For the Windows build, with
+TARNWICK_WINE_RUN set (see browser_support.py), the tools named are the .exe
+files and run under wine.
 
 Usage: editor_browser_test.py TARNWICK_INSPECT TARNWICK_EXPORT OUTDIR SCENARIO
 Exit status 0 when all holds, 1 when something does not, 77 (skipped) when
@@ -43,10 +45,9 @@ import sys
 import tempfile
 import threading
 
-from browser_support import (BATTING_0, CHROMEDRIVER_NAMES, CHROMIUM_NAMES, SKIP, WAIT, Editor,
-                             Failure, Keys, LoggingServer, Select, WebDriverException, check,
-                             copy_league, data_files, end_clean, find_program, open_browser,
-                             problems_at, same_problems, webdriver)
+from browser_support import (BATTING_0, SKIP, WAIT, Editor, Failure, Keys, LoggingServer, Select,
+                             WebDriverException, check, copy_league, data_files, end_clean,
+                             open_browser, problems_at, same_problems, skip_reason, tool_command)
 
 MOVER = 1  # Yoran Tarning of LAA, a fielder in LAA's slot_1
 
@@ -62,11 +63,15 @@ class Session:
             tweak(self.league)
         self.editor = Editor(inspect, self.league, scratch)
         self.page = None
-        status, self.data = self.editor.request("GET", "/api/league")
-        check(status == 200, "GET /api/league answered %d" % status)
-        self.page = open_browser(scratch)
-        self.page.driver.get(self.editor.address)
-        self.page.ready("the league loaded")
+        try:
+            status, self.data = self.editor.request("GET", "/api/league")
+            check(status == 200, "GET /api/league answered %d" % status)
+            self.page = open_browser(scratch)
+            self.page.driver.get(self.editor.address)
+            self.page.ready("the league loaded")
+        except (Failure, WebDriverException):
+            self.stop()
+            raise
 
     def fail_shot(self):
         try:
@@ -307,7 +312,7 @@ def scenario_export(s, export, scratch):
     os.mkdir(reference)
     for name in ("player.csv", "team.csv"):
         shutil.copyfile(os.path.join(league, name), os.path.join(reference, name))
-    subprocess.run([export], cwd=reference, stdin=subprocess.DEVNULL,
+    subprocess.run(tool_command(export), cwd=reference, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     expected = data_files(reference)
     check(sorted(written) == sorted(expected),
@@ -352,12 +357,12 @@ def run_token(inspect, out, scratch):
     given.  Each tab keeps its own token through a reload and edits its own
     league; no cookie is ever set, and another local server the browser
     visits sees neither a cookie nor a token."""
-    first = Editor(inspect, copy_league(scratch, "first"), scratch)
     opener = os.path.join(scratch, "opener")
-    second = Editor(inspect, copy_league(scratch, "second"), scratch, opener)
-    elsewhere = LoggingServer()
-    page = None
+    first = second = elsewhere = page = launch_page = None
     try:
+        first = Editor(inspect, copy_league(scratch, "first"), scratch)
+        second = Editor(inspect, copy_league(scratch, "second"), scratch, opener)
+        elsewhere = LoggingServer()
         page = open_browser(scratch)
         page.driver.get(first.address)
         page.ready("the first editor's page")
@@ -370,6 +375,7 @@ def run_token(inspect, out, scratch):
         with open(os.path.join(opener, "argv")) as f:
             argv = f.read()
         check(second.token not in argv, "the opener's command line holds the token: " + argv)
+        launch_page = argv.split("\n")[0].removeprefix("file://")
         page.driver.switch_to.new_window("tab")
         tabs["second"] = page.driver.current_window_handle
         page.driver.get("file://" + os.path.join(opener, "page.html"))
@@ -413,10 +419,11 @@ def run_token(inspect, out, scratch):
     finally:
         if page:
             page.quit()
-        elsewhere.stop()
-        first.stop()
-        second.stop()
-    check(not [name for name in os.listdir(scratch) if name.startswith("tarnwick-edit-")],
+        for stopped in (elsewhere, first, second):
+            if stopped:
+                stopped.stop()
+    check(not os.path.exists(os.path.dirname(launch_page)) and
+          not [name for name in os.listdir(scratch) if name.startswith("tarnwick-edit-")],
           "the launch page was left behind")
 
 
@@ -429,13 +436,10 @@ def main():
         return 2
     inspect, export, out = (os.path.abspath(a) for a in sys.argv[1:4])
     scenario = sys.argv[4]
-    if webdriver is None:
-        print("skipped: the Python selenium package is missing")
+    missing = skip_reason()
+    if missing:
+        print("skipped:", missing)
         return SKIP
-    for variable, names in (("CHROMIUM", CHROMIUM_NAMES), ("CHROMEDRIVER", CHROMEDRIVER_NAMES)):
-        if not find_program(variable, names):
-            print("skipped: no %s found" % names[0])
-            return SKIP
     os.makedirs(out, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="editor-browser-%s-" % scenario)
     try:
