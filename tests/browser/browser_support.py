@@ -334,3 +334,9 @@ def choose_release(page, row):
     page.find('#row-dialog button[value="release"]').click()
     page.idle()
     page.wait("return !document.querySelector('#row-dialog[open]')", "the dialog closed")
+
+
+def open_free_agents(page):
+    """The free agents' list under the team shown, opened."""
+    page.js("document.getElementById('free-agents').open = true")
+    page.wait("return document.querySelector('#free-agents li')", "the free agents listed")

@@ -28,7 +28,7 @@ import tempfile
 
 from browser_support import (CHROMEDRIVER_NAMES, CHROMIUM_NAMES, SKIP, Failure, Keys, Select,
                              WebDriverException, check, choose_release, end_clean, find_program,
-                             webdriver)
+                             open_free_agents, webdriver)
 from editor_browser_test import Session, move_to
 
 
@@ -97,6 +97,7 @@ def scenario_ids(s):
 
     # Signed from the free agents to HOU (full: its slot_0 player goes), then deleted.
     page.team("HOU")
+    open_free_agents(page)
     page.click('#free-agents li[data-player="%d"] button.sign' % copy)
     choose_release(page, 25)
     now = league(s)
@@ -137,6 +138,7 @@ def scenario_full(s):
     check(page.count("HOU", "players") == "25", "HOU does not keep 25 players")
     check(now["undo"] == 1, "the release and its move are not one undo step")
     page.team("LAA")
+    open_free_agents(page)
     check(page.js("return !!document.querySelector('#free-agents li[data-player=\"30\"]')"),
           "the released player is not listed with the free agents")
 

@@ -10,7 +10,8 @@
 //     .why                       what the editor said, or what the dialog is for
 //     input[name="release"][value=J]  a player of the full team to release
 //     button[value="release"], button[value="cancel"]
-//   #free-agents li[data-player=J]    a free agent; button.sign signs him to the team shown
+//   #free-agents (details) li[data-player=J]  a free agent, listed while open; button.sign
+//                                     signs him to the team shown
 //   #roster button.release[data-release=J], #team-others button.release[data-release=J]
 //   #roster option[data-problem]      a player a slot would have a problem with, and why;
 //                                     option[data-note] one that another slot holds
@@ -120,12 +121,16 @@ export function releaseButton(i) {
         escapeHtml(playerName(S.league.players[i]))} to the free agents">Release</button>`;
 }
 
-// The free agents under the team shown, each with Sign to it.
+// The free agents under the team shown, each with Sign to it: counted
+// always, listed while the user keeps the list open (a league may hold a
+// thousand of them).
 export function drawFreeAgents(team) {
     let list = document.getElementById('free-agents');
     if (!list) {
-        list = document.createElement('section');
+        list = document.createElement('details');
         list.id = 'free-agents';
+        list.innerHTML = '<summary></summary><ul></ul>';
+        list.addEventListener('toggle', () => drawFreeAgents(S.league.teams[S.team]));
         el.teamOthers.after(list);
     }
     const players = S.league.players;
@@ -134,7 +139,8 @@ export function drawFreeAgents(team) {
         if (isFreeAgent(i))
             agents.push(i);
     });
-    list.innerHTML = `<h3>Free agents (${agents.length})</h3><ul>` +
+    list.querySelector('summary').textContent = `Free agents (${agents.length})`;
+    list.querySelector('ul').innerHTML = !list.open ? '' :
         agents
             .map(
                 (i) => `<li data-player="${i}">${escapeHtml(playerName(players[i]))} · ${
@@ -144,8 +150,7 @@ export function drawFreeAgents(team) {
                                 escapeHtml(team.team)}</button>` :
                             '') +
                     '</li>')
-            .join('') +
-        '</ul>';
+            .join('');
 }
 
 // Why player i would be a problem in a slot of role (slotRule's), or ''
