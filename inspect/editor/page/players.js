@@ -505,21 +505,22 @@ export function copyPlayer() {
         addPlayer({copy: index});
 }
 
-// The selected player when the table shows him, else null: an operation
-// acts on no one the filters hide.
+// The selected player when the table shows him, else null (and the page
+// says so): an operation acts on no one the filters hide.
 export function selectedInSight() {
     const index = S.selected;
-    return index !== null && S.rows.includes(index) ? index : null;
+    if (index !== null && S.rows.includes(index))
+        return index;
+    showMessage('Select a player the table shows first: nobody in sight is selected.');
+    return null;
 }
 
 // Deletes the selected player in sight and clears his roster slots, one
 // undoable step, and says whom.
 export function deletePlayer() {
     const index = selectedInSight();
-    if (index === null) {
-        showMessage('Select a player the table shows first: nobody in sight is selected.');
+    if (index === null)
         return;
-    }
     closeEditor(true);
     const player = S.league.players[index];
     api('DELETE', `/api/players/${index}`)
@@ -541,10 +542,8 @@ export function deletePlayer() {
 // Moves the selected player in sight to team; a full team asks whom it releases.
 export function movePlayer(team) {
     const index = selectedInSight();
-    if (index === null) {
-        showMessage('Select a player the table shows first: nobody in sight is selected.');
+    if (index === null)
         return;
-    }
     closeEditor(true);
     joinTeam(index, team, false);
 }
