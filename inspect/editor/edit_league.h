@@ -138,7 +138,7 @@ LeagueChange ReleaseChange(const League& league, size_t p);
 LeagueChange DeleteChange(const League& league, size_t p);
 
 // Does change and keeps it for undo; redo is forgotten.  A change that
-// changes nothing is not kept.  With join, the change is made part of the
+// changes nothing is not kept.  With join, the change joins the
 // edit kept last (one undo step), made from the league that edit left.
 void ApplyChange(League& league, const LeagueChange& change, bool join = false);
 
