@@ -11,6 +11,7 @@
 #include "editor/edit_league.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -385,20 +386,74 @@ int FindTeamRow(const League& league, int t) {
     return -1;
 }
 
-LeagueChange MoveChange(const League& league, size_t p, int t) {
-    const Column& id_column = *FindPlayerColumn("player_id");
-    const Column& team_column = *FindPlayerColumn("team");
-    const Column& position_column = *FindPlayerColumn("position");
+int TeamOfPlayer(const League& league, size_t p) {
+    return FindTeamIndex(league.players[p][static_cast<size_t>(FindPlayerColumn("team")->number)]);
+}
+
+bool TeamIsFull(const League& league, int t) {
+    const auto flag = static_cast<size_t>(FindPlayerColumn("export_flag")->number);
+    if (t < 0) {
+        return false;  // the free agents are no team
+    }
+    int count = 0;
+    for (size_t p = 0; p < league.players.size(); ++p) {
+        // An export flag of 0 keeps a row out of every team's list.
+        count += TeamOfPlayer(league, p) == t && ConvertInteger(league.players[p][flag]) != 0;
+    }
+    return count >= kTeamPlayerCapacity;
+}
+
+int32_t SmallestFreeId(const League& league) {
+    const auto id_column = static_cast<size_t>(FindPlayerColumn("player_id")->number);
+    std::vector<int32_t> ids;
+    ids.reserve(league.players.size());
+    for (const LeagueRow& row : league.players) {
+        ids.push_back(ConvertInteger(row[id_column]));
+    }
+    std::sort(ids.begin(), ids.end());
+    int32_t free = 1;
+    for (int32_t id : ids) {
+        if (id == free) {
+            ++free;
+        } else if (id > free) {
+            break;
+        }
+    }
+    return free;
+}
+
+namespace {
+
+// The change of player row p's team cell to word, his slots cleared but on
+// target (-1 for none), where his ID goes into a free slot; with remove,
+// his row is taken out instead.
+LeagueChange TeamChange(const League& league, size_t p, int target_team, std::string_view word,
+                        bool remove) {
+    const auto id_column = static_cast<size_t>(FindPlayerColumn("player_id")->number);
+    const auto team_column = static_cast<size_t>(FindPlayerColumn("team")->number);
+    const auto position_column = static_cast<size_t>(FindPlayerColumn("position")->number);
     const Column& first_slot = *FindTeamColumn("slot_0");
     const LeagueRow& player = league.players[p];
-    int32_t id = ConvertInteger(player[static_cast<size_t>(id_column.number)]);
+    int32_t id = ConvertInteger(player[id_column]);
+    // The teams on which another row keeps his ID, whose slots with it stay.
+    std::array<bool, kTeamCount> kept_by_other{};
+    for (size_t q = 0; q < league.players.size(); ++q) {
+        int t = TeamOfPlayer(league, q);
+        if (q != p && t >= 0 && ConvertInteger(league.players[q][id_column]) == id) {
+            kept_by_other[static_cast<size_t>(t)] = true;
+        }
+    }
     LeagueChange change;
-    LeagueRow moved = player;
-    moved[static_cast<size_t>(team_column.number)] = TeamAbbreviations[static_cast<size_t>(t)];
-    change.push_back({LeagueTable::kPlayers, p, player, moved});
-    int target = FindTeamRow(league, t);
+    if (!remove) {
+        LeagueRow moved = player;
+        moved[team_column] = word;
+        change.push_back({LeagueTable::kPlayers, p, player, moved});
+    }
+    int target = target_team >= 0 ? FindTeamRow(league, target_team) : -1;
     for (size_t i = 0; i < league.teams.size(); ++i) {
         const LeagueRow& team = league.teams[i];
+        int t = FindTeamIndex(team[0]);
+        bool keeps = t >= 0 && kept_by_other[static_cast<size_t>(t)];
         LeagueRow after = team;
         bool listed = false;
         for (int s = 0; s < kRosterSlots; ++s) {
@@ -406,15 +461,14 @@ LeagueChange MoveChange(const League& league, size_t p, int t) {
             if (id != 0 && ConvertInteger(slot) == id) {
                 if (static_cast<int>(i) == target && !listed) {
                     listed = true;
-                } else {
+                } else if (static_cast<int>(i) == target || !keeps) {
                     slot = "0";
                 }
             }
         }
         if (static_cast<int>(i) == target && !listed && id != 0) {
             // Stored positions are one less than typed ones.
-            auto position = static_cast<int8_t>(
-                ConvertInteger(player[static_cast<size_t>(position_column.number)]) - 1);
+            auto position = static_cast<int8_t>(ConvertInteger(player[position_column]) - 1);
             int free = -1;
             for (int s = 0; s < kRosterSlots; ++s) {
                 std::string& slot = after[static_cast<size_t>(first_slot.number + s)];
@@ -437,10 +491,27 @@ LeagueChange MoveChange(const League& league, size_t p, int t) {
             change.push_back({LeagueTable::kTeams, i, team, after});
         }
     }
+    if (remove) {
+        change.push_back({LeagueTable::kPlayers, p, player, std::nullopt});
+    }
     return change;
 }
 
-void ApplyChange(League& league, const LeagueChange& change) {
+}  // namespace
+
+LeagueChange MoveChange(const League& league, size_t p, int t) {
+    return TeamChange(league, p, t, TeamAbbreviations[static_cast<size_t>(t)], false);
+}
+
+LeagueChange ReleaseChange(const League& league, size_t p) {
+    return TeamChange(league, p, -1, kFreeAgentWord, false);
+}
+
+LeagueChange DeleteChange(const League& league, size_t p) {
+    return TeamChange(league, p, -1, {}, true);
+}
+
+void ApplyChange(League& league, const LeagueChange& change, bool join) {
     KeptChange kept;
     for (const LeagueStep& step : change) {
         KeptStep one = KeepStep(step);
@@ -452,8 +523,14 @@ void ApplyChange(League& league, const LeagueChange& change) {
         return;
     }
     DoChange(league, kept, false);
-    kept.shrink_to_fit();
-    league.undone.push_back(std::move(kept));
+    if (join && !league.undone.empty()) {
+        KeptChange& last = league.undone.back();
+        std::move(kept.begin(), kept.end(), std::back_inserter(last));
+        last.shrink_to_fit();
+    } else {
+        kept.shrink_to_fit();
+        league.undone.push_back(std::move(kept));
+    }
     league.redone.clear();
 }
 

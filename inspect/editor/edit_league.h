@@ -110,14 +110,37 @@ const char* RefusalOf(std::string_view text);
 // last line that names it), or -1.
 int FindTeamRow(const League& league, int t);
 
-// The change that moves player row p to team index t: his team cell, his ID
-// out of every other team's roster slots and into the first free slot of
-// the new team that takes his position (the first free one when none does).
+// The team word a released player gets: it names no team, so the exporter
+// keeps him with the free agents, as the sample league's free agents are.
+inline constexpr std::string_view kFreeAgentWord = "FA";
+
+// The team index that player row p's team cell names, or -1 for a free agent.
+int TeamOfPlayer(const League& league, size_t p);
+
+// Whether team index t holds as many players as the exporter takes for a
+// team (rows that name it and are exported), so that one more is left out.
+bool TeamIsFull(const League& league, int t);
+
+// The smallest player ID above 0 that no player row has.
+int32_t SmallestFreeId(const League& league);
+
+// The changes that act on one player row, each one edit.  A roster slot
+// holds an ID, not a row: a slot with his ID is cleared only on a team
+// where no other player row keeps that ID.
+//
+// MoveChange moves row p to team index t: his team cell, his slots on the
+// other teams cleared, and his ID into the first free slot of the new team
+// that takes his position (the first free one when none does).
+// ReleaseChange makes him a free agent (kFreeAgentWord), his slots
+// cleared.  DeleteChange takes his row out, his slots cleared.
 LeagueChange MoveChange(const League& league, size_t p, int t);
+LeagueChange ReleaseChange(const League& league, size_t p);
+LeagueChange DeleteChange(const League& league, size_t p);
 
 // Does change and keeps it for undo; redo is forgotten.  A change that
-// changes nothing is not kept.
-void ApplyChange(League& league, const LeagueChange& change);
+// changes nothing is not kept.  With join, the change joins the
+// edit kept last (one undo step), made from the league that edit left.
+void ApplyChange(League& league, const LeagueChange& change, bool join = false);
 
 // Undoes the last edit, or does the last undone one again; false when there
 // is none.

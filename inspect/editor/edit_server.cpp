@@ -376,6 +376,11 @@ std::string AnswerJson(const LeagueAnswer& a) {
     PutJsonStringOrNull(json, a.encoding != nullptr,
                         a.encoding != nullptr ? CharsetName(*a.encoding) : "");
     PutColumnRules(json);
+    // What the row operations hold to: a team's most players, the free agents' word.
+    PutJsonKey(json, "team_players");
+    PutJsonUnsigned(json, kTeamPlayerCapacity);
+    PutJsonKey(json, "free_agent");
+    PutJsonString(json, kFreeAgentWord);
     PutJsonKey(json, "players");
     PutRows(json, LeagueTable::kPlayers, *a.players);
     PutJsonKey(json, "teams");
@@ -1052,6 +1057,15 @@ void ServeAdd(EditServer& s, const std::string& text, httplib::Response& respons
         }
         row[static_cast<size_t>(FindPlayerColumn("export_flag")->number)].assign(1, '1');
     }
+    // A new row takes the smallest free ID unless the body names one, and a
+    // copy of a player of a full team is a free agent, left out of no list.
+    row[static_cast<size_t>(FindPlayerColumn("player_id")->number)] =
+        std::to_string(SmallestFreeId(s.league));
+    if (body.contains("copy") &&
+        TeamIsFull(s.league,
+                   FindTeamIndex(row[static_cast<size_t>(FindPlayerColumn("team")->number)]))) {
+        row[static_cast<size_t>(FindPlayerColumn("team")->number)] = kFreeAgentWord;
+    }
     if (!PutTexts(body, LeagueTable::kPlayers, row, response, "copy")) {
         return;
     }
@@ -1065,6 +1079,18 @@ void ServeAdd(EditServer& s, const std::string& text, httplib::Response& respons
     Answer(response, 201, answer);
 }
 
+// The answer of a row operation: the rows its change did, in the order done.
+void AnswerRowChange(EditServer& s, size_t undone, httplib::Response& response,
+                     EditAnswer& answer) {
+    std::vector<RowShift> shifts = ShiftsOfLast(s.league, undone);
+    answer.steps.emplace();
+    if (s.league.undone.size() > undone) {
+        answer.steps = StepsOf(s.league, s.league.undone.back(), false);
+    }
+    FinishEditAnswer(s, answer, std::move(shifts));
+    Answer(response, 200, answer);
+}
+
 void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Response& response) {
     size_t index = 0;
     if (!ReadIndex(request.matches[1].str(), s.league.players.size(), "players", response,
@@ -1072,43 +1098,98 @@ void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Respon
         return;
     }
     size_t undone = s.league.undone.size();
-    ApplyChange(s.league,
-                {LeagueStep{LeagueTable::kPlayers, index, s.league.players[index], std::nullopt}});
+    ApplyChange(s.league, DeleteChange(s.league, index));
     EditAnswer answer;
     answer.index = index;
-    FinishEditAnswer(s, answer, ShiftsOfLast(s.league, undone));
-    Answer(response, 200, answer);
+    AnswerRowChange(s, undone, response, answer);
 }
 
-void ServeMove(EditServer& s, const std::string& text, httplib::Response& response) {
-    Json body;
-    if (!ReadBody(text, response, &body)) {
-        return;
-    }
-    const Json& player = body.contains("player") ? body["player"] : Json();
-    const Json& team = body.contains("team") ? body["team"] : Json();
+// The player row that body's member names; false with the answer set.
+bool ReadPlayer(const EditServer& s, const Json& body, const char* member,
+                httplib::Response& response, size_t* p) {
+    const Json& player = body.contains(member) ? body[member] : Json();
     if (!player.is_number_unsigned() || player.get<uint64_t>() >= s.league.players.size()) {
-        Refuse(response, 400, "player must be the row number of a player");
+        Refuse(response, 400, std::string(member) + " must be the row number of a player");
+        return false;
+    }
+    *p = player.get<size_t>();
+    return true;
+}
+
+// What a move and a signing take.
+enum class TeamMove : uint8_t {
+    kMove,     // any player to a team
+    kSign,     // a free agent to a team
+    kRelease,  // a player of a team to the free agents
+};
+
+// Moves a player to a team, signs a free agent or releases a player, as one
+// edit.  A team that is full takes a player only with "release", the row of
+// one of its players, who goes to the free agents in the same edit.
+void ServeMove(EditServer& s, const std::string& text, httplib::Response& response, TeamMove kind) {
+    Json body;
+    size_t p = 0;
+    if (!ReadBody(text, response, &body) || !ReadPlayer(s, body, "player", response, &p)) {
         return;
     }
+    int from = TeamOfPlayer(s.league, p);
+    size_t undone = s.league.undone.size();
+    EditAnswer answer;
+    if (kind == TeamMove::kRelease) {
+        if (from < 0) {
+            Refuse(response, 409, "the player is a free agent already");
+            return;
+        }
+        ApplyChange(s.league, ReleaseChange(s.league, p));
+        answer.row = RowOut{LeagueTable::kPlayers, p, &s.league.players[p]};
+        AnswerRowChange(s, undone, response, answer);
+        return;
+    }
+    const Json& team = body.contains("team") ? body["team"] : Json();
     int t = team.is_string() ? FindTeamIndex(team.get<std::string>()) : -1;
     if (t < 0 || team.get<std::string>().size() != 3) {
         Refuse(response, 400, "team must be one of the 30 team abbreviations");
         return;
     }
-    size_t p = player.get<size_t>();
-    LeagueChange change = MoveChange(s.league, p, t);
-    ApplyChange(s.league, change);
-    EditAnswer answer;
+    if (kind == TeamMove::kSign && from >= 0) {
+        Refuse(response, 409,
+               "only a free agent is signed: the player is on " +
+                   std::string(TeamAbbreviations[static_cast<size_t>(from)]));
+        return;
+    }
+    const std::string& abbreviation = team.get_ref<const std::string&>();
+    bool full = from != t && TeamIsFull(s.league, t);
+    size_t release = 0;
+    if (body.contains("release")) {
+        if (!ReadPlayer(s, body, "release", response, &release)) {
+            return;
+        }
+        if (release == p || TeamOfPlayer(s.league, release) != t) {
+            Refuse(response, 400,
+                   "release must be the row number of another player of " + abbreviation);
+            return;
+        }
+    } else if (full) {
+        Refuse(response, 409,
+               abbreviation + " is full: it has " + std::to_string(kTeamPlayerCapacity) +
+                   " players, the most the game takes for a team; release one of them first");
+        return;
+    }
+    if (body.contains("release")) {
+        ApplyChange(s.league, ReleaseChange(s.league, release));
+    }
+    ApplyChange(s.league, MoveChange(s.league, p, t), s.league.undone.size() > undone);
     answer.row = RowOut{LeagueTable::kPlayers, p, &s.league.players[p]};
     answer.teams.emplace();
-    for (const LeagueStep& step : change) {
-        if (step.table == LeagueTable::kTeams) {
-            answer.teams->push_back({LeagueTable::kTeams, step.index, &*step.after});
+    if (s.league.undone.size() > undone) {
+        for (const KeptStep& step : s.league.undone.back()) {
+            if (step.table == LeagueTable::kTeams) {
+                answer.teams->push_back(
+                    {LeagueTable::kTeams, step.index, &s.league.teams[step.index]});
+            }
         }
     }
-    FinishEditAnswer(s, answer, {});
-    Answer(response, 200, answer);
+    AnswerRowChange(s, undone, response, answer);
 }
 
 void ServeSave(EditServer& s, httplib::Response& response) {
@@ -1234,7 +1315,13 @@ void Route(EditServer& s) {
                     ServeDelete(s, request, response);
                 }));
     http.Post("/api/move", with_body([&s](const Request&, Text text, Response& response) {
-                  ServeMove(s, text, response);
+                  ServeMove(s, text, response, TeamMove::kMove);
+              }));
+    http.Post("/api/sign", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeMove(s, text, response, TeamMove::kSign);
+              }));
+    http.Post("/api/release", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeMove(s, text, response, TeamMove::kRelease);
               }));
     http.Post("/api/undo", with_body([&s](const Request&, Text, Response& response) {
                   ServeHistory(s, true, response);

@@ -373,3 +373,19 @@ def end_clean(page, what):
     check(not foreign, "%s: the page fetched from elsewhere: %s" % (what, foreign))
     errors = page.script_errors()
     check(not errors, "%s: script errors or refusals: %s" % (what, errors[:3]))
+
+
+def choose_release(page, row):
+    """In the dialog a move into a full team opens, the player of the row
+    released for the mover."""
+    page.wait("return document.querySelector('#row-dialog[open]')", "the dialog of whom to release")
+    page.find('#row-dialog input[name="release"][value="%d"]' % row).click()
+    page.find('#row-dialog button[value="release"]').click()
+    page.idle()
+    page.wait("return !document.querySelector('#row-dialog[open]')", "the dialog closed")
+
+
+def open_free_agents(page):
+    """The free agents' list under the team shown, opened."""
+    page.js("document.getElementById('free-agents').open = true")
+    page.wait("return document.querySelector('#free-agents li')", "the free agents listed")

@@ -17,8 +17,8 @@ script error.  So a scenario that fails hides no other's checks.
   roster   each slot of a roster shows the role and offers as fitting the
            players whose position the league's slot table gives it, under
            the ratings the league names; a slot emptied, a player moved in
-           from another team, the counts following; undo and redo by button
-           and by key.
+           from another team into the full one for a player it releases, the
+           counts following; undo and redo by button and by key.
   delete   a player deleted and put back by undo: rows and problems follow
            the editor's.
   export   an export before the save is refused; the save writes the CSV
@@ -46,8 +46,9 @@ import tempfile
 import threading
 
 from browser_support import (BATTING_0, SKIP, WAIT, Editor, Failure, Keys, LoggingServer, Select,
-                             WebDriverException, check, copy_league, data_files, end_clean,
-                             open_browser, problems_at, same_problems, skip_reason, tool_command)
+                             WebDriverException, check, choose_release, copy_league, data_files,
+                             end_clean, open_browser, problems_at, same_problems, skip_reason,
+                             tool_command)
 
 MOVER = 1  # Yoran Tarning of LAA, a fielder in LAA's slot_1
 
@@ -87,11 +88,14 @@ class Session:
         self.editor.stop()
 
 
-def move_to(page, row, team):
-    """The player of the row moved to the team through the page's Move."""
+def move_to(page, row, team, release=None):
+    """The player of the row moved to the team through the page's Move; a
+    full team releases the player of row release, chosen in the page's dialog."""
     page.cell(row, "last_name").click()
     Select(page.find("#move-team")).select_by_value(team)
     page.click("#player-move")
+    if release is not None:
+        choose_release(page, release)
 
 
 def scenario_ratings(s):
@@ -213,7 +217,8 @@ def scenario_roster(s):
     Select(page.find('#roster select[data-column="slot_1"]')).select_by_value("0")
     page.idle()
     check(page.slot("HOU", 1) == "0", "HOU's slot_1 did not empty")
-    move_to(page, MOVER, "HOU")
+    hou_row = next(i for i, p in enumerate(players) if p["player_id"] == hou_slot_1)
+    move_to(page, MOVER, "HOU", release=hou_row)  # HOU is full: its slot_1 player goes
 
     def moved(yes):
         state = "moved" if yes else "back on LAA"
@@ -222,7 +227,7 @@ def scenario_roster(s):
         check(page.slot("HOU", 1) == (mover_id if yes else "0"),
               "HOU's slot_1 is wrong with the player " + state)
         check(page.count("LAA", "players") == ("24" if yes else "25") and
-              page.count("HOU", "players") == ("26" if yes else "25"),
+              page.count("HOU", "players") == "25",
               "the teams' player counts are wrong with the player " + state)
         check(page.cell(MOVER, "team").text == ("HOU" if yes else "LAA"),
               "the player's team cell is wrong with him " + state)
@@ -281,7 +286,8 @@ def scenario_export(s, export, scratch):
     page, league = s.page, s.league
     with open(os.path.join(league, "player.csv"), "rb") as f:
         original_players = f.read()
-    move_to(page, MOVER, "HOU")  # HOU's 26 players stop the export
+    # HOU's 26 players stop the export: typed in, as Move would not take him.
+    page.edit_cell(MOVER, "team", "HOU")
     page.click("#export")
     page.wait("return !document.getElementById('message').hidden", "the export's refusal")
     check(page.find("#export-panel").get_attribute("hidden") is not None,

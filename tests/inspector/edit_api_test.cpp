@@ -387,6 +387,8 @@ TEST_F(InspectEditApi, MoveUpdatesBothRostersAndUndoesInOneStep) {
     }
     ASSERT_LT(row, league["players"].size());
     Call("PUT", "/api/teams/1", R"({"slot_3": "0", "slot_22": "0"})", 200);
+    // HOU is full: the player of its emptied slot_3 (row 28) goes first.
+    Call("POST", "/api/release", R"({"player": 28})", 200);
     Json moved = Call("POST", "/api/move",
                       R"({"player": )" + std::to_string(row) + R"(, "team": "HOU"})", 200);
     EXPECT_EQ(moved["row"]["team"], "HOU");
@@ -415,6 +417,77 @@ TEST_F(InspectEditApi, MoveUpdatesBothRostersAndUndoesInOneStep) {
     EXPECT_EQ(step_row(redone, "teams", 1)["slot_22"], id);
     EXPECT_EQ(step_row(redone, "players", row)["team"], "HOU");
     EXPECT_EQ(redone["problems"], Call("GET", "/api/problems", "", 200));
+}
+
+// A roster slot's player as the league stands.
+std::string SlotOf(const Json& league, size_t team, int slot) {
+    return league["teams"][team]["slot_" + std::to_string(slot)];
+}
+
+// The league's rows, to compare.
+std::string RowsOf(const Json& league) {
+    return league["players"].dump() + league["teams"].dump();
+}
+
+TEST_F(InspectEditApi, AFullTeamTakesAPlayerOnlyForOneItReleasesInTheSameStep) {
+    // LAA's row 0 (ID 1, slot_0) to HOU, whose 25 players fill it.
+    const std::string before = RowsOf(Call("GET", "/api/league", "", 200));
+    Json refused = Call("POST", "/api/move", R"({"player": 0, "team": "HOU"})", 409);
+    EXPECT_NE(refused["error"].get<std::string>().find("HOU is full: it has 25 players"),
+              std::string::npos)
+        << refused["error"];
+    EXPECT_EQ(RowsOf(Call("GET", "/api/league", "", 200)), before)
+        << "a refusal changed the league";
+    // HOU's row 25 (ID 26, slot_0) released for him: one edit.
+    Json moved = Call("POST", "/api/move", R"({"player": 0, "team": "HOU", "release": 25})", 200);
+    EXPECT_EQ(moved["undo"], 1);
+    Json league = Call("GET", "/api/league", "", 200);
+    EXPECT_EQ(league["players"][0]["team"], "HOU");
+    EXPECT_EQ(league["players"][25]["team"], "FA");
+    EXPECT_EQ(SlotOf(league, 0, 0), "0");
+    EXPECT_EQ(SlotOf(league, 1, 0), "1") << "the mover takes the slot the released one left";
+    // The free agent is signed back only with a release, a player of a team never.
+    Call("POST", "/api/sign", R"({"player": 25, "team": "HOU"})", 409);
+    Call("POST", "/api/sign", R"({"player": 26, "team": "LAA"})", 409);
+    Call("POST", "/api/sign", R"({"player": 25, "team": "LAA"})", 200);
+    league = Call("GET", "/api/league", "", 200);
+    EXPECT_EQ(league["players"][25]["team"], "LAA");
+    EXPECT_EQ(SlotOf(league, 0, 0), "26");
+    Call("POST", "/api/undo", "", 200);
+    Json undone = Call("POST", "/api/undo", "", 200);
+    EXPECT_EQ(undone["redo"], 2);
+    EXPECT_EQ(RowsOf(Call("GET", "/api/league", "", 200)), before)
+        << "one undo did not take back the release and the move together";
+}
+
+TEST_F(InspectEditApi, ADeleteClearsItsSlotsInOneStepAndASharedIdKeepsTheOthers) {
+    const std::string before = RowsOf(Call("GET", "/api/league", "", 200));
+    // Row 3 of LAA, ID 4 in slot_3: deleted with his slot, put back whole.
+    Json deleted = Call("DELETE", "/api/players/3", "", 200);
+    EXPECT_EQ(deleted["undo"], 1);
+    EXPECT_EQ(SlotOf(Call("GET", "/api/league", "", 200), 0, 3), "0");
+    Call("POST", "/api/undo", "", 200);
+    EXPECT_EQ(RowsOf(Call("GET", "/api/league", "", 200)), before);
+    // A copy gets the smallest free ID; given row 3's ID, the two share it.
+    Json copy = Call("POST", "/api/players", R"({"copy": 3})", 201);
+    EXPECT_EQ(copy["row"]["player_id"], "757");
+    EXPECT_EQ(Call("POST", "/api/players", "{}", 201)["row"]["player_id"], "758");
+    const std::string copied = std::to_string(copy["index"].get<size_t>());
+    Call("PUT", "/api/players/" + copied, R"({"player_id": "4"})", 200);
+    // LAA is full, so the copy was made a free agent; signed with a release.
+    EXPECT_EQ(copy["row"]["team"], "FA");
+    Call("POST", "/api/sign", R"({"player": )" + copied + R"(, "team": "LAA", "release": 24})",
+         200);
+    Call("POST", "/api/move", R"({"player": )" + copied + R"(, "team": "HOU", "release": 49})",
+         200);
+    Json league = Call("GET", "/api/league", "", 200);
+    EXPECT_EQ(SlotOf(league, 0, 3), "4") << "moving the copy emptied the original's slot";
+    Call("DELETE", "/api/players/" + copied, "", 200);
+    league = Call("GET", "/api/league", "", 200);
+    EXPECT_EQ(SlotOf(league, 0, 3), "4") << "deleting the copy emptied the original's slot";
+    for (int s = 0; s < 25; ++s) {
+        EXPECT_NE(SlotOf(league, 1, s), "4") << "HOU kept the deleted copy's slot_" << s;
+    }
 }
 
 TEST_F(InspectEditApi, SaveIsStrictKeepsTheFirstPairAndRefusesAFileChangedOnDisk) {
@@ -539,6 +612,14 @@ TEST_F(InspectEditApi, RefusesWhatItMustAndKeepsTheLeague) {
         {"a move to no team", "POST", "/api/move", R"({"player": 0, "team": "XXX"})", token, 400},
         {"a move of no player", "POST", "/api/move", R"({"player": "0", "team": "HOU"})", token,
          400},
+        {"a move into a full team", "POST", "/api/move", R"({"player": 0, "team": "HOU"})", token,
+         409},
+        {"a release of a player of another team", "POST", "/api/move",
+         R"({"player": 0, "team": "HOU", "release": 1})", token, 400},
+        {"a release of no player", "POST", "/api/release", R"({"player": 756})", token, 400},
+        {"a release of a free agent", "POST", "/api/release", R"({"player": 750})", token, 409},
+        {"a signing of a player of a team", "POST", "/api/sign", R"({"player": 0, "team": "HOU"})",
+         token, 409},
         {"a path outside the page", "GET", "/../player.csv", "", token, 404},
         {"the league file by name", "GET", "/player.csv", "", token, 404},
         {"an unknown API", "GET", "/api/files", "", token, 404},

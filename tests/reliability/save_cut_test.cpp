@@ -20,11 +20,12 @@
 namespace tarnwick::test {
 namespace {
 
-// A move that changes both files, then the save; true when it was saved.
+// A move into full HOU for one it releases, which changes both files, then the save; true when it
+// was saved.
 bool EditAndSave(const Editor& editor) {
     httplib::Client client = ClientOf(editor);
-    httplib::Result moved =
-        client.Post("/api/move", R"({"player": 0, "team": "HOU"})", "application/json");
+    httplib::Result moved = client.Post(
+        "/api/move", R"({"player": 0, "team": "HOU", "release": 25})", "application/json");
     EXPECT_TRUE(moved && moved->status == 200);
     httplib::Result saved = client.Post("/api/save", "", "application/json");
     return saved && saved->status == 200;

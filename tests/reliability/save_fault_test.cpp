@@ -15,11 +15,11 @@
 namespace tarnwick::test {
 namespace {
 
-// A move that changes both files, then the save's answer.
+// A move into full HOU for one it releases, which changes both files, then the save's answer.
 httplib::Result EditAndSave(const Editor& editor) {
     httplib::Client client = ClientOf(editor);
-    httplib::Result moved =
-        client.Post("/api/move", R"({"player": 0, "team": "HOU"})", "application/json");
+    httplib::Result moved = client.Post(
+        "/api/move", R"({"player": 0, "team": "HOU", "release": 25})", "application/json");
     EXPECT_TRUE(moved && moved->status == 200);
     return client.Post("/api/save", "", "application/json");
 }

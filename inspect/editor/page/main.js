@@ -43,8 +43,9 @@
 //   [data-mark="stop"|"error"|"warning"] a cell, row, field or slot with a problem
 
 import {api, fail, hideMessage, showMessage} from './api.js';
-import {addPlayer, buildPlayersHead, closeEditor, computeRows, deletePlayer, drawCount, drawPlayers, drawSelection, fillTeamChoices, focusCurrent, insertPlayerRow, moveCurrent, movePlayer, openEditor, removePlayerRow, setCurrent, showPlayerCell} from './players.js';
+import {addPlayer, buildPlayersHead, closeEditor, computeRows, copyPlayer, deletePlayer, drawCount, drawPlayers, drawSelection, fillTeamChoices, focusCurrent, insertPlayerRow, moveCurrent, movePlayer, openEditor, removePlayerRow, setCurrent, showPlayerCell} from './players.js';
 import {buildMarks, drawProblems, goToProblem, takeCounts} from './problems.js';
+import {wireRows} from './rows.js';
 import {$, el, kPinned, S} from './state.js';
 import {blurTeamField, buildRosterHead, drawTeams, editTeam, takeTeamRow} from './teams.js';
 
@@ -381,15 +382,10 @@ export function wire() {
         }
     });
     el.playerAdd.addEventListener('click', () => addPlayer({}));
-    el.playerCopy.addEventListener('click', () => {
-        if (S.selected !== null)
-            addPlayer({copy: S.selected});
-    });
+    el.playerCopy.addEventListener('click', copyPlayer);
     el.playerDelete.addEventListener('click', deletePlayer);
-    el.playerMove.addEventListener('click', () => {
-        if (S.selected !== null)
-            movePlayer(S.selected, el.moveTeam.value);
-    });
+    el.playerMove.addEventListener('click', () => movePlayer(el.moveTeam.value));
+    wireRows();
 
     const goTo = (event) => {
         const li = event.target.closest('li.problem');

@@ -1,11 +1,11 @@
 // The Players view: the rows in sight of the filtered, sorted table, the
 // current cell and its column's rule, editing in place, and adding,
 // copying, deleting and moving players.
-import {api, fail} from './api.js';
-import {switchView} from './main.js';
+import {api, fail, showMessage} from './api.js';
+import {switchView, takeSteps} from './main.js';
 import {flash, markAttributes, markRelatedProblems, takeCounts} from './problems.js';
 import {el, escapeHtml, isNumeric, kMargin, kPinned, kRowHeight, playerName, ruleText, S} from './state.js';
-import {drawTeams, takeTeamRow} from './teams.js';
+import {joinTeam} from './rows.js';
 
 // The offsets of the players table's pinned columns, as rules of the
 // page's own style sheet (which the security policy allows).
@@ -474,46 +474,76 @@ export function closeEditor(keep) {
         });
 }
 
+// Adds a player (a copy of row copy, when given) with the smallest free ID,
+// his ID cell open to type another.
 export function addPlayer(body) {
     closeEditor(true);
+    const copied = body.copy === undefined ? null : S.league.players[body.copy];
     api('POST', '/api/players', body)
         .then((answer) => {
             const index = answer.index;
             insertPlayerRow(index, answer.row);
             takeCounts(answer);
             drawCount();
-            showPlayerCell(index, kPinned[0], true);
+            const team = copied && copied.team !== answer.row.team ?
+                ` ${copied.team} is full, so the copy is a free agent.` :
+                '';
+            showMessage(
+                `${copied ? 'Copied ' + playerName(copied) : 'Added a player'} with ID ${
+                    answer.row.player_id}, the smallest free one: type another if you like.${team}`,
+                'info');
+            showPlayerCell(index, 'player_id', true);
+            openEditor(index, 'player_id');
         })
         .catch(fail);
 }
 
-export function deletePlayer() {
+// Copies the selected player in sight.
+export function copyPlayer() {
+    const index = selectedInSight();
+    if (index !== null)
+        addPlayer({copy: index});
+}
+
+// The selected player when the table shows him, else null (and the page
+// says so): an operation acts on no one the filters hide.
+export function selectedInSight() {
     const index = S.selected;
+    if (index !== null && S.rows.includes(index))
+        return index;
+    showMessage('Select a player the table shows first: nobody in sight is selected.');
+    return null;
+}
+
+// Deletes the selected player in sight and clears his roster slots, one
+// undoable step, and says whom.
+export function deletePlayer() {
+    const index = selectedInSight();
     if (index === null)
         return;
     closeEditor(true);
+    const player = S.league.players[index];
     api('DELETE', `/api/players/${index}`)
         .then((answer) => {
-            removePlayerRow(answer.index ?? index);
+            const slots = (answer.steps || []).filter((step) => step.table === 'teams').length;
+            takeSteps(answer);
             S.selected = null;
-            takeCounts(answer);
-            drawCount();
+            drawSelection();
             drawPlayers(true);
+            showMessage(
+                `Deleted ${playerName(player)} (ID ${player.player_id}, ${
+                    player.team || 'no team'})${
+                    slots ? ' and cleared his roster slot' : ''}. Undo puts him back.`,
+                'info');
         })
         .catch(fail);
 }
 
-export function movePlayer(index, team) {
+// Moves the selected player in sight to team; a full team asks whom it releases.
+export function movePlayer(team) {
+    const index = selectedInSight();
+    if (index === null)
+        return;
     closeEditor(true);
-    api('POST', '/api/move', {player: index, team})
-        .then((answer) => {
-            S.league.players[index] = answer.row;
-            for (const changed of answer.teams || [])
-                takeTeamRow(changed.index, changed.row);
-            takeCounts(answer);
-            redrawRow(index);
-            drawSelection();
-            drawTeams(false);
-        })
-        .catch(fail);
+    joinTeam(index, team, false);
 }

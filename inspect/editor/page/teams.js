@@ -1,7 +1,9 @@
 // The Teams view: the team list with its counts, the team's fields and its
-// roster, each slot offered the players that fit it.
+// roster, each slot offered the players that fit it first and the others
+// with why they would be a problem, and the free agents.
 import {api, fail} from './api.js';
 import {markAttributes, setMark, takeCounts} from './problems.js';
+import {drawFreeAgents, otherSlot, releaseButton, slotProblem} from './rows.js';
 import {el, escapeHtml, playerName, positionLabel, ratingColumns, S, slotRule} from './state.js';
 
 export function takeTeamRow(index, row) { S.league.teams[index] = row; }
@@ -64,6 +66,7 @@ export function drawTeams(rebuild) {
         el.teamTitle.textContent = 'No teams';
         el.teamFields.innerHTML = '';
         el.rosterBody.innerHTML = '';
+        drawFreeAgents(null);
         return;
     }
     el.teamDetail.dataset.row = S.team;
@@ -95,6 +98,7 @@ export function drawTeams(rebuild) {
         setMark(input, `t${S.team}:${input.dataset.column}`, () => (column ? column.rule : ''));
     }
     drawRoster(team, summaries.get(team.team));
+    drawFreeAgents(team);
 }
 
 // The roster's headings after the position: one per rating, in column order.
@@ -142,17 +146,18 @@ export function drawRoster(team, summary) {
         const player = index === undefined ? null : players[index];
         if (player)
             slotted.add(index);
-        const fits = (i) => {
-            const position = Number(players[i].position);
-            return players[i].position !== '' && position >= role.lowest &&
-                position <= role.highest;
-        };
+        const problems = new Map(own.map((i) => [i, slotProblem(i, role)]));
+        const fits = (i) => problems.get(i) === '';
         const option = (i) => {
             const p = players[i];
             const chosen = p.player_id === id ? ' selected' : '';
-            return `<option value="${escapeHtml(p.player_id)}"${chosen}>` +
+            const problem = problems.get(i), note = p.player_id === id ? '' : otherSlot(i, team, s);
+            const why = [problem, note].filter((t) => t).join('; ');
+            return `<option value="${escapeHtml(p.player_id)}"${chosen}${
+                       problem ? ` data-problem="${escapeHtml(problem)}"` : ''}${
+                       note ? ` data-note="${escapeHtml(note)}"` : ''}>` +
                 `${escapeHtml(playerName(p))} · ${escapeHtml(positionLabel(p.position))} · ID ${
-                       escapeHtml(p.player_id)}</option>`;
+                       escapeHtml(p.player_id)}${why ? ` — ${escapeHtml(why)}` : ''}</option>`;
         };
         let options =
             `<option value="0"${id === '0' || id === '' ? ' selected' : ''}>— empty —</option>`;
@@ -168,7 +173,7 @@ export function drawRoster(team, summary) {
                 fitting.map(option).join('')}</optgroup>`;
         }
         if (others.length) {
-            options += `<optgroup label="Other players of ${escapeHtml(team.team)}">${
+            options += `<optgroup label="Would be a problem in this slot">${
                 others.map(option).join('')}</optgroup>`;
         }
         const ratingCells =
@@ -200,7 +205,8 @@ export function drawRoster(team, summary) {
             `<td><select class="slot-select" data-row="${S.team}" data-column="${column}"${
                 markAttributes(`t${S.team}:${column}`)}>${options}</select>` +
             (player ? `<button type="button" class="show" data-player="${index}" title="Show ${
-                          escapeHtml(playerName(player))} in the players table">&#8599;</button>` :
+                          escapeHtml(playerName(player))} in the players table">&#8599;</button>` +
+                     (player.team === team.team ? releaseButton(index) : '') :
                       '') +
             '</td>' +
 
@@ -216,7 +222,7 @@ export function drawRoster(team, summary) {
             unslotted
                 .map(
                     (i) => `<button type="button" class="linkish" data-player="${i}">${
-                        escapeHtml(playerName(players[i]))}</button>`)
+                        escapeHtml(playerName(players[i]))}</button> ${releaseButton(i)}`)
                 .join(', ') :
                                                  '';
     if (focusedColumn) {
