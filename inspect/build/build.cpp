@@ -722,13 +722,18 @@ bool PrintStaleTeamFiles(BuildRun& run, bool prune) {
 // Writes the data files as the exporter's run does, the set they replace
 // kept in the folder's history first; false when one failed, which the
 // exporter's messages have said, or the set could not be kept, said too.
-bool WriteDataFiles(const BuildRun& run) {
+bool WriteDataFiles(BuildRun& run) {
     const char* folder = run.folder;
     int kept = 0;
     std::string not_kept;
     if (!KeepReplacedSet(folder, "", run.sets_kept, &kept, &not_kept)) {
-        std::fflush(stdout);
-        ReportComposed(not_kept);
+        // The editor's Export shows it with the run's text.
+        if (run.check.capture != nullptr) {
+            PutCheckText(run.check, not_kept + "\n");
+        } else {
+            std::fflush(stdout);
+            ReportComposed(not_kept);
+        }
         return false;
     }
     if (!SavePlayerFile(kPlayerDataFileName, folder) || !SaveTeamFiles(folder)) {

@@ -532,6 +532,18 @@ TEST_F(InspectEditApi, TheHistoryIsListedAndASetRestored) {
     EXPECT_EQ(restored["errors"], Json::array());
     EXPECT_EQ(DataFilesIn(dir_.path()), first);
     EXPECT_EQ(Call("GET", "/api/history", "", 200)["sets"].size(), 2u);
+
+    // An Export whose replaced set cannot be kept writes nothing, and says why.
+    std::filesystem::remove_all(dir_ / "tarnwick-history");
+    ASSERT_TRUE(WriteFile(dir_ / "tarnwick-history", "not a folder"));
+    Json unkept = Call("POST", "/api/export", "", 200);
+    EXPECT_EQ(unkept["written"], false);
+    EXPECT_NE(unkept["output"].get<std::string>().find("cannot keep the data files"),
+              std::string::npos);
+    EXPECT_EQ(DataFilesIn(dir_.path()), first);
+    EXPECT_EQ(Call("GET", "/api/history", "", 500)["error"].get<std::string>().rfind(
+                  "tarnwick-history: cannot list: ", 0),
+              0u);
 }
 
 // Every refusal: its status, and the league as it was.

@@ -187,6 +187,24 @@ TEST(InspectHistory, ADamagedSetIsRefusedAndNothingReplaced) {
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"000001"});
 }
 
+TEST(InspectHistory, ASetThatCannotBeKeptReplacesNothing) {
+    ScratchFolder dir;
+    WriteLeague(dir, false);
+    const FileSet first = Build(dir);
+    ASSERT_TRUE(WriteFile(dir / kHistory, "not a folder"));
+    WriteLeague(dir, true);
+    RunResult refused = RunInspector({"build"}, dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("tarnwick-inspect: cannot keep the data files this run replaces in "
+                               "tarnwick-history: tarnwick-history: "),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(DataFilesIn(dir.path()), first);
+    // Told to keep none, the build replaces them.
+    Build(dir, {"--keep-history", "0"});
+    EXPECT_NE(DataFilesIn(dir.path()), first);
+}
+
 TEST(InspectHistory, UsageErrors) {
     ScratchFolder dir;
     const std::string try_help = "Try 'tarnwick-inspect --help' for more information.\n";
