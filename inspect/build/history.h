@@ -4,8 +4,8 @@
 // back.
 //
 // The history is the folder tarnwick-history in the league folder, an entry
-// a folder in it named by its number (000001, 000002, ...; numbers are never
-// given twice, so a set keeps its number while it is kept).  An entry holds
+// a folder in it named by its number (000001, 000002, ...; a new one is one
+// past the highest there, so a set keeps its number while it is kept).  An entry holds
 // the bytes of every data file the folder had (the player data file and
 // each team file there) and about.txt: the time it was kept, in UTC, on its
 // first line, and the account of what the run changed after it.  An entry
@@ -37,7 +37,7 @@ inline constexpr int kHighestSetNumber = 999999;
 
 // One whole entry of the history.
 struct HistoryEntry {
-    int number;                      // from 1, never given twice in a folder
+    int number;                      // from 1, one more than the highest before it
     std::string time;                // when it was kept: "YYYY-MM-DD HH:MM:SS UTC"
     std::string account;             // what the run that replaced it changed; may be ""
     std::vector<std::string> files;  // its data files, in the exporter's order
