@@ -312,6 +312,11 @@ bool KeepReplacedSet(const char* folder, std::string_view account, int keep, int
         }
     }
     int next = listing.highest + 1;
+    if (next > kHighestSetNumber) {
+        errno = EOVERFLOW;  // numbers past six digits: the oldest sets must go first
+        SayNotKept(error, kHistoryFolderName);
+        return false;
+    }
     char temp[kPathMax];
     char whole[kPathMax];
     if (!EntryPath(history, next, true, temp) || !EntryPath(history, next, false, whole) ||
