@@ -214,10 +214,10 @@ constexpr std::array<CommandEntry, 11> kCommands = {{
                                            TextSet(line));
      }},
     {CommandId::kHistory, "history", "[DIR]", 0, 1, "at most one league folder",
-     "list the sets of data files that builds, the editor's Export\n"
-     "and restores replaced in a league folder (default: the\n"
-     "current one), kept in its tarnwick-history: number, time, and\n"
-     "what the run changed",
+     "list the sets of data files that builds, the editor's\n"
+     "Export and restores replaced in a league folder (default:\n"
+     "the current one), kept in its tarnwick-history: number,\n"
+     "time, and what the run changed",
      [](const CommandLine& line) { return tarnwick::inspect::RunHistory(OptionalArgument(line)); }},
     {CommandId::kRestore, "restore", "[DIR] N", 1, 2, "a set number, after at most one league folder",
      "put set N of the history back as the data files of a league\n"
