@@ -347,8 +347,8 @@ constexpr std::array<OptionEntry, kOptionCount> kOptions = {{
      {{{{kEdit}, "only print the address, open no browser"}}},
      [](const char*, CommandLine* line) { return line->no_browser = true; }},
     {OptionId::kKeepHistory, "--keep-history", nullptr, "N", "a number",
-     "build, restore: keep the newest N sets of replaced data files\n"
-     "in the folder's history (default: 20; 0: keep none)",
+     "build, restore: keep the newest N sets of replaced data\n"
+     "files in the folder's history (default: 20; 0: keep none)",
      {{{{kBuild, kRestore},
         "keep the newest N sets of replaced data files in the\n"
         "folder's history (default: 20; 0: keep none)"}}},
