@@ -262,6 +262,9 @@ bool TakePort(const char* value, CommandLine* line) {
     return true;
 }
 
+// The helps, the manual page and the documents name the default.
+static_assert(tarnwick::inspect::kDefaultSetsKept == 20, "--keep-history's help says 20");
+
 bool TakeSetsKept(const char* value, CommandLine* line) {
     if (!tarnwick::inspect::ReadSetNumber(value, tarnwick::inspect::kMostSetsKept,
                                           &line->sets_kept)) {
