@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -43,10 +42,28 @@ FileSet Build(const ScratchFolder& dir, std::vector<std::string> options = {}) {
     return DataFilesIn(dir.path());
 }
 
-// Output with each kept time as TIME.
+// Output with each kept time, "YYYY-MM-DD HH:MM:SS UTC", as TIME.
 std::string WithoutTimes(const std::string& text) {
-    static const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} UTC");
-    return std::regex_replace(text, time, "TIME");
+    const std::string shape = "0000-00-00 00:00:00 UTC";
+    auto fits = [&](size_t at) {
+        for (size_t k = 0; k < shape.size(); ++k) {
+            char c = text[at + k];
+            if (shape[k] == '0' ? c < '0' || c > '9' : c != shape[k]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        if (at + shape.size() <= text.size() && fits(at)) {
+            out += "TIME";
+            at += shape.size();
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
 }
 
 // The entries' folders in the history, by name.
