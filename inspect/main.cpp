@@ -18,6 +18,7 @@
 
 #include "base/messages.h"
 #include "build/build.h"
+#include "build/history.h"
 #include "datafiles/commands.h"
 #include "editor/edit_server.h"
 #include "file_io.h"
@@ -57,6 +58,8 @@ enum class CommandId : uint8_t {
     kNormalize,
     kBuild,
     kEdit,
+    kHistory,
+    kRestore,
     kHelp,
 };
 
@@ -69,6 +72,7 @@ enum class OptionId : uint8_t {
     kPrune,
     kPort,
     kNoBrowser,
+    kKeepHistory,
     kHelp,
     kVersion,
     kEndOfOptions,
@@ -88,6 +92,7 @@ struct CommandLine {
     bool no_browser;                         // --no-browser
     char delimiter;                          // --delimiter's character; 0: found from the input
     int port;                                // --port's number; 0: a free port
+    int sets_kept;                           // --keep-history's number, when given
     tarnwick::inspect::Charset charset;      // --encoding's set, when given
 };
 
@@ -101,6 +106,13 @@ int ArgumentCount(const CommandLine& line) {
 // The one operand of a command that takes at most one, or null.
 const char* OptionalArgument(const CommandLine& line) {
     return ArgumentCount(line) == 1 ? Arguments(line)[0] : nullptr;
+}
+// The replaced sets the history keeps: --keep-history's number, or the
+// default.
+int SetsKept(const CommandLine& line) {
+    return line.given[static_cast<size_t>(OptionId::kKeepHistory)]
+               ? line.sets_kept
+               : tarnwick::inspect::kDefaultSetsKept;
 }
 // --encoding's set, or null when not given: bytes as they are.
 const tarnwick::inspect::Charset* TextSet(const CommandLine& line) {
@@ -143,8 +155,11 @@ struct OptionEntry {
 // help [COMMAND]; defined after the tables that it prints.
 int PrintHelpFor(const CommandLine& line);
 
+// restore [DIR] N; defined after the usage error that it may end in.
+int RunRestoreCommand(const CommandLine& line);
+
 // clang-format off
-constexpr std::array<CommandEntry, 9> kCommands = {{
+constexpr std::array<CommandEntry, 11> kCommands = {{
     {CommandId::kPlayers, "players", "FILE", 1, 1, "one player data file",
      "print a player data file (tarnwickplyr.dat) as player.csv lines",
      [](const CommandLine& line) {
@@ -188,7 +203,7 @@ constexpr std::array<CommandEntry, 9> kCommands = {{
      "reads, which stay as they are; prints what check prints",
      [](const CommandLine& line) {
          return tarnwick::inspect::RunBuild(OptionalArgument(line), line.delimiter, line.force,
-                                            line.prune, TextSet(line));
+                                            line.prune, TextSet(line), SetsKept(line));
      }},
     {CommandId::kEdit, "edit", "[DIR]", 0, 1, "at most one league folder",
      "edit a league folder (default: the current one) in the\n"
@@ -198,6 +213,18 @@ constexpr std::array<CommandEntry, 9> kCommands = {{
          return tarnwick::inspect::RunEdit(OptionalArgument(line), line.port, !line.no_browser,
                                            TextSet(line));
      }},
+    {CommandId::kHistory, "history", "[DIR]", 0, 1, "at most one league folder",
+     "list the sets of data files that builds, the editor's\n"
+     "Export and restores replaced in a league folder (default:\n"
+     "the current one), kept in its tarnwick-history: number,\n"
+     "time, and what the run changed",
+     [](const CommandLine& line) { return tarnwick::inspect::RunHistory(OptionalArgument(line)); }},
+    {CommandId::kRestore, "restore", "[DIR] N", 1, 2, "a set number, after at most one league folder",
+     "put set N of the history back as the data files of a league\n"
+     "folder (default: the current one), all of them or none; the\n"
+     "set it replaces is kept as a new set, and a data file that\n"
+     "set N does not hold is removed",
+     RunRestoreCommand},
     {CommandId::kHelp, "help", "[COMMAND]", 0, 1, "at most one command",
      "print this help, or the help of COMMAND",
      PrintHelpFor},
@@ -232,6 +259,18 @@ bool TakePort(const char* value, CommandLine* line) {
         return false;
     }
     line->port = static_cast<int>(number);
+    return true;
+}
+
+// The helps, the manual page and the documents name the default.
+static_assert(tarnwick::inspect::kDefaultSetsKept == 20, "--keep-history's help says 20");
+
+bool TakeSetsKept(const char* value, CommandLine* line) {
+    if (!tarnwick::inspect::ReadSetNumber(value, tarnwick::inspect::kMostSetsKept,
+                                          &line->sets_kept)) {
+        Report(InspectMessage::kNotASetCount, value, tarnwick::inspect::kMostSetsKept);
+        return false;
+    }
     return true;
 }
 
@@ -310,6 +349,13 @@ constexpr std::array<OptionEntry, kOptionCount> kOptions = {{
      "edit: only print the address, open no browser",
      {{{{kEdit}, "only print the address, open no browser"}}},
      [](const char*, CommandLine* line) { return line->no_browser = true; }},
+    {OptionId::kKeepHistory, "--keep-history", nullptr, "N", "a number",
+     "build, restore: keep the newest N sets of replaced data\n"
+     "files in the folder's history (default: 20; 0: keep none)",
+     {{{{kBuild, kRestore},
+        "keep the newest N sets of replaced data files in the\n"
+        "folder's history (default: 20; 0: keep none)"}}},
+     TakeSetsKept},
     {OptionId::kHelp, "--help", "-h", nullptr, nullptr,
      "print this help and exit", {}, nullptr},
     {OptionId::kVersion, "--version", nullptr, nullptr, nullptr,
@@ -491,6 +537,18 @@ int PrintHelpFor(const CommandLine& line) {
     }
     PrintCommandHelp(*command);
     return FinishHelp();
+}
+
+int RunRestoreCommand(const CommandLine& line) {
+    int number = 0;
+    const char* text = Arguments(line)[ArgumentCount(line) - 1];
+    if (!tarnwick::inspect::ReadSetNumber(text, tarnwick::inspect::kHighestSetNumber, &number) ||
+        number == 0) {
+        Report(InspectMessage::kNotASetNumber, text);
+        return UsageError();
+    }
+    const char* folder = ArgumentCount(line) == 2 ? Arguments(line)[0] : nullptr;
+    return tarnwick::inspect::RunRestore(folder, number, SetsKept(line));
 }
 
 // The option that argv[*i] names, given as NAME, as NAME=VALUE or as NAME

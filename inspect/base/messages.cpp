@@ -38,11 +38,20 @@ constexpr bool LineEndsFitTheForms() {
 }
 static_assert(LineEndsFitTheForms(), "a line ends in its one line end; other forms hold none");
 
+// Two texts alike, compared up to their first difference only, so that the
+// check of every pair stays within a compiler's steps of evaluation.
+constexpr bool SameText(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 constexpr bool NoTextTwice() {
     for (size_t i = 0; i < kInspectMessages.size(); ++i) {
         for (size_t j = i + 1; j < kInspectMessages.size(); ++j) {
-            if (std::string_view(kInspectMessages[i].format) ==
-                std::string_view(kInspectMessages[j].format)) {
+            if (SameText(kInspectMessages[i].format, kInspectMessages[j].format)) {
                 return false;
             }
         }

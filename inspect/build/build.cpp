@@ -204,9 +204,10 @@ struct Input {
 // Everything one build holds, from the lock to the summary: the caller's,
 // and passed to whatever uses it.
 struct BuildRun {
-    const char* folder;               // the league's folder; null for the current one
-    long long stopping_findings = 0;  // findings said so far that stop the build
-    CheckRun check = {};              // check's sink and the editor's checks, for the run's text
+    const char* folder;                // the league's folder; null for the current one
+    int sets_kept = kDefaultSetsKept;  // the replaced sets its history keeps
+    long long stopping_findings = 0;   // findings said so far that stop the build
+    CheckRun check = {};               // check's sink and the editor's checks, for the run's text
     // The stages of player.csv on their way to the loader (input_stages.h):
     // the file converted to the game's set, and the bytes the loader reads.
     Spill converted_spill = {{}, false, 0};
@@ -718,14 +719,34 @@ bool PrintStaleTeamFiles(BuildRun& run, bool prune) {
     return removed_all;
 }
 
-// Writes the data files as the exporter's run does; false when one failed,
-// which the exporter's messages have said.
-bool WriteDataFiles(const char* folder) {
+// Writes the data files as the exporter's run does, the set they replace
+// kept in the folder's history first; false when one failed, which the
+// exporter's messages have said, or the set could not be kept, said too.
+bool WriteDataFiles(BuildRun& run) {
+    const char* folder = run.folder;
+    int kept = 0;
+    std::string not_kept;
+    if (!KeepReplacedSet(folder, "", run.sets_kept, &kept, &not_kept)) {
+        // The editor's Export shows it with the run's text.
+        if (run.check.capture != nullptr) {
+            PutCheckText(run.check, not_kept + "\n");
+        } else {
+            std::fflush(stdout);
+            ReportComposed(not_kept);
+        }
+        return false;
+    }
     if (!SavePlayerFile(kPlayerDataFileName, folder) || !SaveTeamFiles(folder)) {
         AbandonDataFiles();
+        DropHistoryEntry(folder, kept);
         return false;
     }
     bool placed = PlaceDataFiles();
+    if (!placed) {
+        DropHistoryEntry(folder, kept);
+    } else {
+        PruneHistory(folder, run.sets_kept);
+    }
     return SyncDataFiles(placed) && placed;
 }
 
@@ -775,7 +796,7 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
     // normalize has said every record of the wrong field count.
     stopping_findings += RunEditorChecks(run.check, players, teams, said, true, text_set);
     bool stopped = stopping_findings > 0 && !force;
-    bool written = !stopped && WriteDataFiles(run.folder);
+    bool written = !stopped && WriteDataFiles(run);
     EndCheckMessages(run.check);
     if (stopping_findings > 0) {
         Say(run.check, "build: %lld finding%s stop%s the build; %s\n", stopping_findings,
@@ -792,9 +813,10 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
 }  // namespace
 
 int BuildFolder(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
-                const CheckCapture* capture) {
+                const CheckCapture* capture, int sets_kept) {
     auto run = std::make_unique<BuildRun>();
     run->folder = folder;
+    run->sets_kept = sets_kept;
     run->check.capture = capture;
     run->player_input.run = run.get();
     run->team_input.run = run.get();
@@ -827,7 +849,8 @@ int BuildFolder(const char* folder, char delimiter, bool force, bool prune, cons
     return status;
 }
 
-int RunBuild(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set) {
+int RunBuild(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
+             int sets_kept) {
     if (folder != nullptr && !CanEnterFolder(folder)) {
         Report(InspectMessage::kCannotEnter, folder, std::strerror(errno));
         return 1;
@@ -838,7 +861,7 @@ int RunBuild(const char* folder, char delimiter, bool force, bool prune, const C
     constexpr size_t kOutputBufferSize = 1 << 16;
     auto output_buffer = std::make_unique<char[]>(kOutputBufferSize);
     std::setvbuf(stdout, output_buffer.get(), _IOFBF, kOutputBufferSize);
-    int status = BuildFolder(folder, delimiter, force, prune, text_set);
+    int status = BuildFolder(folder, delimiter, force, prune, text_set, nullptr, sets_kept);
     bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (!written) {

@@ -15,6 +15,7 @@
 #ifndef TARNWICK_INSPECT_BUILD_H
 #define TARNWICK_INSPECT_BUILD_H
 
+#include "build/history.h"
 #include "sheet/charset.h"
 
 namespace tarnwick::inspect {
@@ -25,17 +26,19 @@ struct CheckCapture;
 // the inputs' field delimiter, or 0 to find it in each; force: write even
 // when findings stop the build; prune: remove the stale team files;
 // text_set: the 8-bit set the game stores, which the UTF-8 inputs are
-// converted to before anything else (null: their bytes as they are).  0 when
-// the files are written, 1 when stopped or a file failed.
+// converted to before anything else (null: their bytes as they are);
+// sets_kept: the sets of replaced data files the folder's history keeps
+// (history.h).  0 when the files are written, 1 when stopped or a file
+// failed.
 int RunBuild(const char* folder, char delimiter, bool force, bool prune,
-             const Charset* text_set = nullptr);
+             const Charset* text_set = nullptr, int sets_kept = kDefaultSetsKept);
 
 // RunBuild on folder (null: the current folder), its text going to capture
 // (check.h; null: standard output), standard output left as it is.  No
 // folder is ever made the current one: the files are opened by their paths
 // in folder, and named in what is said by their names alone.
 int BuildFolder(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
-                const CheckCapture* capture = nullptr);
+                const CheckCapture* capture = nullptr, int sets_kept = kDefaultSetsKept);
 
 }  // namespace tarnwick::inspect
 

@@ -1237,6 +1237,101 @@ void ServeExport(EditServer& s, const std::string& text, httplib::Response& resp
     Answer(response, 200, ExportAnswer{status, output});
 }
 
+// The history of the folder's data files, oldest first.
+struct SetHistoryAnswer {
+    const std::vector<HistoryEntry>* entries;  // the whole entries
+};
+
+// A restore's answer: whether it was done, what it said, what failed.
+struct RestoreAnswer {
+    const RestoreOutcome* outcome;  // what RestoreSet did
+};
+
+std::string AnswerJson(const SetHistoryAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "folder");
+    PutJsonString(json, kHistoryFolderName);
+    PutJsonKey(json, "sets");
+    OpenJsonArray(json);
+    for (const HistoryEntry& entry : *a.entries) {
+        OpenJsonObject(json);
+        PutJsonKey(json, "number");
+        PutJsonNumber(json, entry.number);
+        PutJsonKey(json, "time");
+        PutJsonString(json, entry.time);
+        PutJsonKey(json, "files");
+        PutJsonString(json, DescribeSetFiles(entry.files));
+        PutJsonKey(json, "account");
+        PutJsonString(json, entry.account);
+        CloseJsonObject(json);
+    }
+    CloseJsonArray(json);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const RestoreAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "status");
+    PutJsonNumber(json, a.outcome->status);
+    PutJsonKey(json, "restored");
+    PutJsonBool(json, a.outcome->status == 0);
+    PutJsonKey(json, "output");
+    PutJsonString(json, a.outcome->text);
+    PutJsonKey(json, "errors");
+    OpenJsonArray(json);
+    for (const std::string& error : a.outcome->errors) {
+        PutJsonString(json, error);
+    }
+    CloseJsonArray(json);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+void ServeSetHistory(const EditServer& s, httplib::Response& response) {
+    std::vector<HistoryEntry> entries;
+    std::string error;
+    if (!ReadHistory(s.league.folder.c_str(), &entries, &error)) {
+        Refuse(response, 500, error);
+        return;
+    }
+    Answer(response, 200, SetHistoryAnswer{&entries});
+}
+
+// {"set": N}: set N of the history back as the folder's data files; the
+// league's CSV stays as it is.
+void ServeRestore(const EditServer& s, const std::string& text, httplib::Response& response) {
+    Json body;
+    if (!ReadBody(text, response, &body)) {
+        return;
+    }
+    if (!body.contains("set") || !body["set"].is_number_unsigned() ||
+        body["set"].get<uint64_t>() == 0 ||
+        body["set"].get<uint64_t>() > static_cast<uint64_t>(kHighestSetNumber)) {
+        Refuse(response, 400, "set must be the number of a set that the history lists");
+        return;
+    }
+    int number = static_cast<int>(body["set"].get<uint64_t>());
+    std::vector<HistoryEntry> entries;
+    std::string error;
+    if (!ReadHistory(s.league.folder.c_str(), &entries, &error)) {
+        Refuse(response, 500, error);
+        return;
+    }
+    bool listed = std::any_of(entries.begin(), entries.end(),
+                              [number](const HistoryEntry& e) { return e.number == number; });
+    if (!listed) {
+        std::string why;
+        AppendMessage(&why, InspectMessage::kHistoryNoSet, kHistoryFolderName, number);
+        Refuse(response, 404, why);
+        return;
+    }
+    RestoreOutcome outcome = RestoreSet(s.league.folder.c_str(), number, kDefaultSetsKept);
+    Answer(response, outcome.status == 0 ? 200 : 500, RestoreAnswer{&outcome});
+}
+
 void ServePage(const httplib::Request& request, httplib::Response& response, const EditServer&) {
     const PageFile* file = FindServedFile(request.path);
     if (file == nullptr) {
@@ -1347,6 +1442,11 @@ void Route(EditServer& s) {
               }));
     http.Post("/api/export", with_body([&s](const Request&, Text text, Response& response) {
                   ServeExport(s, text, response);
+              }));
+    http.Get("/api/history",
+             locked([&s](const Request&, Response& response) { ServeSetHistory(s, response); }));
+    http.Post("/api/restore", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeRestore(s, text, response);
               }));
     http.Post("/api/quit", [&s](const Request&, Response& response, const Reader&) {
         Answer(response, 200, QuitAnswer{});

@@ -411,7 +411,8 @@ void CheckText(CheckRun& run, const Place& at, const Column& c, std::string_view
     } else if (text_set == TextSet::kNotGiven && HoldsUtf8(typed)) {
         Say(run, FindingKind::kWarning, at.file, at.line, c.name,
             "%s, %.*s \"%.*s\": holds UTF-8 sequences, and the game stores 8-bit text; it gets "
-            "%zu bytes, each read as a character of its own",
+            "%zu bytes, each read as a character of its own; --encoding windows-1252 carries "
+            "the characters as the game's 8-bit set holds them",
             at.who, Width(c.name), c.name.data(), Width(typed), typed.data(),
             StoredText(c, at.record).size());
     }

@@ -19,6 +19,7 @@
 
 #include "editor/edit_server.h"
 #include "files.h"
+#include "league.h"
 #include "sheet/charset.h"
 #include "tools.h"
 
@@ -549,6 +550,73 @@ TEST_F(InspectEditApi, ExportIsBuildOnTheSavedLeague) {
         ASSERT_TRUE(Exists(exported / name));
         EXPECT_EQ(ReadFile(dir_ / name), ReadFile(exported / name));
     }
+}
+
+// An Export that replaces data files keeps them in the history, which the
+// editor lists and restores from as restore does; every request that names
+// no set of the history is refused.
+TEST_F(InspectEditApi, TheHistoryIsListedAndASetRestored) {
+    Json empty = Call("GET", "/api/history", "", 200);
+    EXPECT_EQ(empty["folder"], "tarnwick-history");
+    EXPECT_EQ(empty["sets"], Json::array());
+    ASSERT_EQ(Call("POST", "/api/export", "", 200)["written"], true);
+    const FileSet first = DataFilesIn(dir_.path());
+    EXPECT_EQ(Call("GET", "/api/history", "", 200)["sets"], Json::array()) << "nothing replaced";
+    Call("PUT", "/api/players/0", R"({"first_name": "Olen"})", 200);
+    Call("POST", "/api/save", "", 200);
+    ASSERT_EQ(Call("POST", "/api/export", "", 200)["written"], true);
+    const FileSet second = DataFilesIn(dir_.path());
+    ASSERT_NE(first, second);
+
+    Json sets = Call("GET", "/api/history", "", 200)["sets"];
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0]["number"], 1);
+    EXPECT_EQ(sets[0]["files"], "tarnwickplyr.dat and 30 team files");
+    EXPECT_EQ(sets[0]["account"], "");
+    const std::string time = sets[0]["time"];
+    EXPECT_EQ(time.size(), 23u);
+
+    const struct {
+        const char* body;
+        int status;
+    } refusals[] = {
+        {"[1]", 400},
+        {"{}", 400},
+        {R"({"set": "1"})", 400},
+        {R"({"set": 0})", 400},
+        {R"({"set": -1})", 400},
+        {R"({"set": 1.5})", 400},
+        {R"({"set": 2})", 404},
+        {R"({"set": 1000000})", 400},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.body);
+        Json refused = Call("POST", "/api/restore", r.body, r.status);
+        EXPECT_TRUE(refused["error"].is_string());
+        EXPECT_EQ(DataFilesIn(dir_.path()), second);
+    }
+
+    Json restored = Call("POST", "/api/restore", R"({"set": 1})", 200);
+    EXPECT_EQ(restored["restored"], true);
+    EXPECT_EQ(restored["output"],
+              "restore: put back set 1 (" + time +
+                  "): tarnwickplyr.dat and 30 team files\n"
+                  "restore: the set it replaced is kept as set 2 (restore 2 puts it back)\n");
+    EXPECT_EQ(restored["errors"], Json::array());
+    EXPECT_EQ(DataFilesIn(dir_.path()), first);
+    EXPECT_EQ(Call("GET", "/api/history", "", 200)["sets"].size(), 2u);
+
+    // An Export whose replaced set cannot be kept writes nothing, and says why.
+    std::filesystem::remove_all(dir_ / "tarnwick-history");
+    ASSERT_TRUE(WriteFile(dir_ / "tarnwick-history", "not a folder"));
+    Json unkept = Call("POST", "/api/export", "", 200);
+    EXPECT_EQ(unkept["written"], false);
+    EXPECT_NE(unkept["output"].get<std::string>().find("cannot keep the data files"),
+              std::string::npos);
+    EXPECT_EQ(DataFilesIn(dir_.path()), first);
+    EXPECT_EQ(Call("GET", "/api/history", "", 500)["error"].get<std::string>().rfind(
+                  "tarnwick-history: cannot list: ", 0),
+              0u);
 }
 
 // Every refusal: its status, and the league as it was.

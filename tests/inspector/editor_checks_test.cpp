@@ -262,7 +262,8 @@ TEST(InspectEditorChecks, ReplacedValuesAndTextAreWarningsThatBuildWritesThrough
         ", last_name \"Vanderbrindgatesworth\": longer than its 19 bytes; the game gets "
         "\"Vanderbrindgateswor\"\n",
         ", last_name \"M\xC3\xBCller\": holds UTF-8 sequences, and the game stores 8-bit text; "
-        "it gets 7 bytes, each read as a character of its own\n",
+        "it gets 7 bytes, each read as a character of its own; --encoding windows-1252 carries "
+        "the characters as the game's 8-bit set holds them\n",
         ", last_name \"Tarni\xC3\x83\xC2\xB1g\": looks converted to UTF-8 twice",
     };
     const std::string strict_players = StrictForm(league.players);

@@ -43,6 +43,7 @@
 //   [data-mark="stop"|"error"|"warning"] a cell, row, field or slot with a problem
 
 import {api, fail, hideMessage, showMessage} from './api.js';
+import {wireHistory} from './history.js';
 import {addPlayer, buildPlayersHead, closeEditor, computeRows, copyPlayer, deletePlayer, drawCount, drawPlayers, drawSelection, fillTeamChoices, focusCurrent, insertPlayerRow, moveCurrent, movePlayer, openEditor, removePlayerRow, setCurrent, showPlayerCell} from './players.js';
 import {buildMarks, drawProblems, goToProblem, takeCounts} from './problems.js';
 import {wireRows} from './rows.js';
@@ -233,6 +234,7 @@ export function quit() {
 }
 
 export function wire() {
+    wireHistory();
     el.tabTeams.addEventListener('click', () => switchView('teams'));
     el.tabPlayers.addEventListener('click', () => switchView('players'));
     el.undo.addEventListener('click', undo);

@@ -1,0 +1,256 @@
+// End-to-end runs of the history of the data files, each in a fresh
+// temporary folder: build keeps the set it replaces, restore puts a set
+// back byte for byte and keeps what it replaces, so that it can be undone;
+// the history is bounded, a stopped build keeps nothing, a cut-off entry
+// passes for none, a damaged set is refused, and the usage errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "league.h"
+#include "tools.h"
+
+namespace tarnwick::inspect {
+namespace {
+
+using namespace ::tarnwick::test;
+
+const std::string kHistory = "tarnwick-history";
+
+// The sample league with its first player renamed: a second league whose
+// data files differ from the sample's.
+std::string RenamedPlayers() {
+    std::string players = SamplePlayers();
+    players.replace(players.find("\"Brindgate\""), 11, "\"Brindgale\"");
+    return players;
+}
+
+// A league folder holding the sample's inputs, or the renamed one's.
+void WriteLeague(const ScratchFolder& dir, bool renamed) {
+    WriteFile(dir / "player.csv", renamed ? RenamedPlayers() : SamplePlayers());
+    WriteFile(dir / "team.csv", SampleTeams());
+}
+
+// Builds the folder and expects the build to write.
+FileSet Build(const ScratchFolder& dir, std::vector<std::string> options = {}) {
+    options.insert(options.begin(), "build");
+    RunResult run = RunInspector(options, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    return DataFilesIn(dir.path());
+}
+
+// Output with each kept time, "YYYY-MM-DD HH:MM:SS UTC", as TIME.
+std::string WithoutTimes(const std::string& text) {
+    const std::string shape = "0000-00-00 00:00:00 UTC";
+    auto fits = [&](size_t at) {
+        for (size_t k = 0; k < shape.size(); ++k) {
+            char c = text[at + k];
+            if (shape[k] == '0' ? c < '0' || c > '9' : c != shape[k]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        if (at + shape.size() <= text.size() && fits(at)) {
+            out += "TIME";
+            at += shape.size();
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
+}
+
+// The entries' folders in the history, by name.
+std::vector<std::string> Entries(const ScratchFolder& dir) {
+    return IsDirectory(dir / kHistory) ? ListFolder(dir / kHistory) : std::vector<std::string>{};
+}
+
+TEST(InspectHistory, RestorePutsTheFirstBuildBackAndIsUndoneTheSameWay) {
+    ScratchFolder dir;
+    WriteLeague(dir, false);
+    const FileSet first = Build(dir);
+    ASSERT_EQ(first.size(), 31u);
+    RunResult none = RunInspector({"history"}, dir.path());
+    EXPECT_EQ(none.exit_code, 0);
+    EXPECT_EQ(none.out, "tarnwick-history holds no replaced set of data files\n");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{}) << "no data files before: no entry";
+
+    WriteLeague(dir, true);
+    const FileSet second = Build(dir);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(DataFilesIn(dir / kHistory + "/000001"), first);
+
+    RunResult restored = RunInspector({"restore", "1"}, dir.path());
+    EXPECT_EQ(restored.exit_code, 0) << restored.err;
+    EXPECT_EQ(restored.err, "");
+    EXPECT_EQ(WithoutTimes(restored.out),
+              "restore: put back set 1 (TIME): tarnwickplyr.dat and 30 team files\n"
+              "restore: the set it replaced is kept as set 2 (restore 2 puts it back)\n");
+    EXPECT_EQ(DataFilesIn(dir.path()), first);
+    EXPECT_EQ(ReadFile(dir / "player.csv"), RenamedPlayers()) << "the inputs stay as they are";
+
+    RunResult listed = RunInspector({"history", dir.path()}, dir.path());
+    EXPECT_EQ(listed.exit_code, 0);
+    EXPECT_EQ(WithoutTimes(listed.out),
+              "   1  TIME  tarnwickplyr.dat and 30 team files\n"
+              "   2  TIME  tarnwickplyr.dat and 30 team files\n"
+              "      replaced by the restore of set 1 (TIME)\n");
+
+    // The restore undone: the set it made put back.
+    RunResult undone = RunInspector({"restore", dir.path(), "2"}, dir.path());
+    EXPECT_EQ(undone.exit_code, 0) << undone.err;
+    EXPECT_EQ(DataFilesIn(dir.path()), second);
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"000001", "000002", "000003"}));
+}
+
+TEST(InspectHistory, ATeamFileTheSetDoesNotHoldIsKeptAndRemoved) {
+    ScratchFolder dir;
+    WriteLeague(dir, false);
+    const FileSet all = Build(dir);
+    ASSERT_TRUE(std::filesystem::remove(dir / "SEA.DAT"));
+    Build(dir);  // set 1: the folder without SEA.DAT
+    RunResult restored = RunInspector({"restore", "1"}, dir.path());
+    EXPECT_EQ(restored.exit_code, 0) << restored.err;
+    EXPECT_EQ(WithoutTimes(restored.out),
+              "restore: put back set 1 (TIME): tarnwickplyr.dat and 29 team files\n"
+              "restore: removed SEA.DAT, which set 1 does not hold\n"
+              "restore: the set it replaced is kept as set 2 (restore 2 puts it back)\n");
+    FileSet without = all;
+    without.erase("SEA.DAT");
+    EXPECT_EQ(DataFilesIn(dir.path()), without);
+    EXPECT_EQ(DataFilesIn(dir / kHistory + "/000002"), all);
+}
+
+TEST(InspectHistory, TheNewestSetsAreKept) {
+    ScratchFolder dir;
+    WriteLeague(dir, false);
+    // The first build replaces nothing; the 21 after it keep a set each.
+    for (int k = 0; k < 22; ++k) {
+        Build(dir);
+    }
+    std::vector<std::string> entries = Entries(dir);
+    ASSERT_EQ(entries.size(), 20u);
+    EXPECT_EQ(entries.front(), "000002");
+    EXPECT_EQ(entries.back(), "000021");
+
+    Build(dir, {"--keep-history", "2"});
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"000021", "000022"}));
+    RunResult restored = RunInspector({"restore", "--keep-history=1", "21"}, dir.path());
+    EXPECT_EQ(restored.exit_code, 0) << restored.err;
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"000023"});
+    // 0 keeps none: nothing kept, and the sets there go.
+    Build(dir, {"--keep-history", "0"});
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{});
+}
+
+TEST(InspectHistory, OnlyABuildThatReplacesTheFilesKeepsThem) {
+    ScratchFolder dir;
+    WriteLeague(dir, false);
+    const FileSet first = Build(dir);
+    // team.csv without its first team's line: a finding that stops the build.
+    std::string teams = SampleTeams();
+    WriteFile(dir / "team.csv", teams.substr(teams.find('\n') + 1));
+    RunResult stopped = RunInspector({"build"}, dir.path());
+    EXPECT_EQ(stopped.exit_code, 1);
+    EXPECT_EQ(DataFilesIn(dir.path()), first);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{});
+
+    RunResult forced = RunInspector({"build", "--force"}, dir.path());
+    EXPECT_EQ(forced.exit_code, 0) << forced.out << forced.err;
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"000001"});
+    EXPECT_EQ(DataFilesIn(dir / kHistory + "/000001"), first);
+}
+
+TEST(InspectHistory, ACutOffEntryPassesForNoneAndGoesAtTheNextKeep) {
+    ScratchFolder dir;
+    WriteLeague(dir, false);
+    Build(dir);
+    Build(dir);
+    // An entry cut off while it was written: its files, no move onto its name.
+    ASSERT_TRUE(std::filesystem::create_directory(dir / kHistory + "/000002.incomplete"));
+    CopyFiles(dir / kHistory + "/000001", dir / kHistory + "/000002.incomplete");
+    RunResult listed = RunInspector({"history"}, dir.path());
+    EXPECT_EQ(WithoutTimes(listed.out), "   1  TIME  tarnwickplyr.dat and 30 team files\n");
+    RunResult missing = RunInspector({"restore", "2"}, dir.path());
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.err,
+              "tarnwick-inspect: tarnwick-history holds no set 2 (tarnwick-inspect history lists "
+              "its sets)\n");
+    Build(dir);
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"000001", "000003"}));
+}
+
+TEST(InspectHistory, ADamagedSetIsRefusedAndNothingReplaced) {
+    ScratchFolder dir;
+    WriteLeague(dir, false);
+    Build(dir);
+    WriteLeague(dir, true);
+    const FileSet second = Build(dir);
+    const std::string team = dir / kHistory + "/000001/LAA.DAT";
+    WriteFile(team, ReadFile(team).substr(1));
+    RunResult refused = RunInspector({"restore", "1"}, dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "tarnwick-inspect: set 1 of tarnwick-history cannot be put back: LAA.DAT: not a "
+              "whole data file; nothing is replaced\n");
+    EXPECT_EQ(DataFilesIn(dir.path()), second);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"000001"});
+}
+
+TEST(InspectHistory, ASetThatCannotBeKeptReplacesNothing) {
+    ScratchFolder dir;
+    WriteLeague(dir, false);
+    const FileSet first = Build(dir);
+    ASSERT_TRUE(WriteFile(dir / kHistory, "not a folder"));
+    WriteLeague(dir, true);
+    RunResult refused = RunInspector({"build"}, dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("tarnwick-inspect: cannot keep the data files this run replaces in "
+                               "tarnwick-history: tarnwick-history: "),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(DataFilesIn(dir.path()), first);
+    // Told to keep none, the build replaces them.
+    Build(dir, {"--keep-history", "0"});
+    EXPECT_NE(DataFilesIn(dir.path()), first);
+}
+
+TEST(InspectHistory, UsageErrors) {
+    ScratchFolder dir;
+    const std::string try_help = "Try 'tarnwick-inspect --help' for more information.\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"restore"}, "restore takes a set number, after at most one league folder"},
+        {{"restore", "a", "b", "1"}, "restore takes a set number, after at most one league folder"},
+        {{"restore", "x"},
+         "'x' is not a set number: give a number that tarnwick-inspect history lists"},
+        {{"restore", "0"},
+         "'0' is not a set number: give a number that tarnwick-inspect history lists"},
+        {{"restore", "-1"}, "unknown option '-1'"},
+        {{"history", "a", "b"}, "history takes at most one league folder"},
+        {{"build", "--keep-history", "-1"},
+         "'-1' is not a number of sets: give a number from 0 to 9999"},
+        {{"build", "--keep-history=10000"},
+         "'10000' is not a number of sets: give a number from 0 to 9999"},
+        {{"history", "--keep-history", "3"}, "--keep-history goes with build and restore only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        RunResult run = RunInspector(c.args, dir.path());
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "tarnwick-inspect: " + c.message + "\n" + try_help);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::inspect
