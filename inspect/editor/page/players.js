@@ -4,7 +4,7 @@
 // copying, deleting and moving players.
 import {api, fail} from './api.js';
 import {switchView} from './main.js';
-import {flash, markAttributes, markRelatedProblems, takeCounts} from './problems.js';
+import {flash, markAttributes, markRelatedProblems, setMark, takeCounts} from './problems.js';
 import {computeRange, drawRange, inRange} from './sheet.js';
 import {el, escapeHtml, isNumeric, kMargin, kPinned, kRowHeight, playerName, ruleText, S} from './state.js';
 import {drawTeams, takeTeamRow} from './teams.js';
@@ -277,6 +277,31 @@ export function redrawRow(i) {
     tr.replaceWith(template.firstElementChild);
     if (hadFocus)
         focusCurrent(false);
+}
+
+// Draws again the drawn cells of cells [{row, column}]: their text (a
+// value sent and not yet answered as pending) and their marks, the rest of
+// their rows as they are.
+export function redrawCells(cells) {
+    const columns = new Map(S.playerColumns.map((c, k) => [c.name, k]));
+    const rows = new Map();
+    for (const {row, column} of cells) {
+        if (!rows.has(row))
+            rows.set(row, el.playersBody.querySelector(`tr[data-row="${row}"]`));
+        const tr = rows.get(row), k = columns.get(column);
+        if (!tr || k === undefined)
+            continue;
+        const td = tr.children[k + 1];
+        const sent = S.sent.get(`${row}:${column}`);
+        const text = sent !== undefined ? sent : S.league.players[row][column] ?? '';
+        td.classList.toggle('pending', sent !== undefined);
+        const key = `p${row}:${column}`;
+        setMark(td, key, () => text);
+        if (!S.marks.has(key) && td.title !== text)
+            td.title = text;
+        if (td.textContent !== text)
+            td.textContent = text;
+    }
 }
 
 // Makes a cell current; with extend the range's anchor stays where it is,

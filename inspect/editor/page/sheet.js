@@ -18,7 +18,7 @@
 //   #bulk-column, #bulk-operation (set, add, subtract, scale), #bulk-value, #bulk-apply
 //   #find-text, #replace-text, #find-whole, #find-case, #replace-all
 import {api, fail} from './api.js';
-import {drawSelection, focusCurrent, moveCurrent, redrawRow, setCurrent} from './players.js';
+import {drawSelection, focusCurrent, moveCurrent, redrawCells, setCurrent} from './players.js';
 import {takeCounts} from './problems.js';
 import {el, escapeHtml, isNumeric, S} from './state.js';
 
@@ -190,9 +190,7 @@ export function sendCells(cells, what, refusedHere = [], done = null) {
         S.sent.set(key, cell.text);
         keys.push([key, cell.text]);
     }
-    const touched = new Set(cells.map((c) => c.row));
-    for (const i of touched)
-        redrawRow(i);
+    redrawCells(cells);
     return api('POST', '/api/cells', {cells, refused: keep ? 'keep' : 'refuse'})
         .finally(() => {
             for (const [key, text] of keys) {
@@ -204,9 +202,7 @@ export function sendCells(cells, what, refusedHere = [], done = null) {
             for (const changed of answer.rows)
                 S.league.players[changed.index] = changed.row;
             takeCounts(answer);
-            for (const i of touched)
-                redrawRow(i);
-            drawRange();
+            redrawCells(cells);
             drawSelection();
             const refused = refusedHere.concat(answer.refused);
             let text = done ? done(answer.rows.length) :
@@ -218,8 +214,7 @@ export function sendCells(cells, what, refusedHere = [], done = null) {
             say(text, refused);
         })
         .catch((error) => {
-            for (const i of touched)
-                redrawRow(i);
+            redrawCells(cells);
             if (error.answer && error.answer.refused) {
                 say(`${what}: ${error.answer.error}`, refusedHere.concat(error.answer.refused));
             } else {
