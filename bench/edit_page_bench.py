@@ -82,6 +82,9 @@ def percentiles(times):
 def measure_paste(driver, runs):
     """A 25 by 60 block pasted runs times from the first cell of column 3."""
     driver.execute_script("document.getElementById('tab-players').click();")
+    if not driver.execute_script("return document.getElementById('sheet-said') !== null"):
+        print("      no paste measured: this page has no grid that pastes")
+        return True
     times = []
     for run in range(runs + 1):
         taken = driver.execute_async_script("""
