@@ -299,6 +299,12 @@ function fillDown() {
 // than one cell, else every row in sight.
 function rowsInSight() { return S.range && !isSingleCell() ? rangeRows() : S.rows.slice(); }
 
+// A cell's number as the files write one (digits, a point, a sign, blanks
+// around), else NaN: no hexadecimal, no exponent.
+export function numberOf(text) {
+    return /^\s*[+-]?(\d+\.?\d*|\.\d+)\s*$/.test(text) ? Number(text) : NaN;
+}
+
 // A number written in the column's form: its decimals as the rules give them.
 export function numberText(value, column) {
     const decimals = column.decimals ?? 0;
@@ -319,7 +325,7 @@ function bulkEdit() {
         for (const row of rows)
             cells.push({row, column: column.name, text: given});
     } else {
-        const by = given.trim() === '' ? NaN : Number(given);
+        const by = numberOf(given);
         if (!isNumeric(column) || !Number.isFinite(by)) {
             say(`Nothing changed: ${operation} takes a number, and ${
                 column.name} must hold numbers`);
@@ -327,7 +333,7 @@ function bulkEdit() {
         }
         for (const row of rows) {
             const text = S.league.players[row][column.name] ?? '';
-            const now = text.trim() === '' ? NaN : Number(text);
+            const now = numberOf(text);
             if (!Number.isFinite(now)) {
                 refused.push({row, column: column.name, text, why: 'it is not a number'});
                 continue;
