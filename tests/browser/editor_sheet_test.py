@@ -145,7 +145,29 @@ class Session:
         self.editor.stop()
 
 
+# Clipboard texts as Calc, Excel and text editors leave them, and the
+# cells the page reads from each.
+CLIPBOARD_CASES = [
+    ("a\tb\r\nc\td\r\n", [["a", "b"], ["c", "d"]]),       # Excel: CR LF, one at the end
+    ("a\tb\nc\td\n", [["a", "b"], ["c", "d"]]),             # Calc: LF
+    ("a\rb", [["a"], ["b"]]),                                # CR alone
+    ("a\tb", [["a", "b"]]),                                  # no line break at the end
+    ("a\n\n", [["a"], [""]]),                                 # an empty last row is a row
+    ("\t\r\n", [["", ""]]),                                  # empty cells
+    ('"x\r\ny"\t"say ""hi"""\r\n', [["x\r\ny", 'say "hi"']]),  # Excel's quoted cells
+    ('"a\tb"\tc', [["a\tb", "c"]]),                          # a quoted tab
+    ('5" tall\t"open', [['5" tall', '"open']]),               # quotes that quote nothing
+    ('"x"y\tz', [['"x"y', "z"]]),                             # text after a closing quote
+    ("", []),
+]
+
+
 def scenario_paste(s):
+    read = s.page.js("return import('/sheet.js').then((sheet) => arguments[0].map("
+                     "(text) => sheet.parseClipboard(text)));",
+                     [text for text, _ in CLIPBOARD_CASES])
+    for (text, cells), got in zip(CLIPBOARD_CASES, read):
+        check(got == cells, "the clipboard text %r reads as %r, not %r" % (text, got, cells))
     before = s.players()
     k = s.columns.index("batting")
     batting, next1, next2 = s.columns[k:k + 3]
