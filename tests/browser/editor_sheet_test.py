@@ -249,7 +249,10 @@ def scenario_keys(s):
     check(sorted(s.in_range()) == sorted([r, c] for r in range(3) for c in (batting, next1)),
           "Shift and the arrows drew %s" % s.in_range())
     check(s.current() == [2, next1], "the current cell is %s" % s.current())
-    s.keys(Keys.ARROW_DOWN)
+    s.keys(Keys.ESCAPE)
+    check(s.in_range() == [] and s.current() == [2, next1],
+          "Escape left the range %s, the current cell %s" % (s.in_range(), s.current()))
+    s.keys((Keys.SHIFT, Keys.ARROW_UP), Keys.ARROW_DOWN)
     check(s.in_range() == [], "an arrow alone did not end the range")
 
     ActionChains(s.page.driver).click_and_hold(s.page.cell(4, "last_name")).move_to_element(

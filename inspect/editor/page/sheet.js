@@ -492,6 +492,8 @@ export function wireSheet() {
             moveCurrentFrom(td, event.shiftKey ? -1 : 1, 0, false);
         } else if ((event.key === 'Delete' || event.key === 'Backspace') && !control) {
             clearRange();
+        } else if (event.key === 'Escape' && S.range && !isSingleCell()) {
+            setCurrent(S.current.row, S.current.column);
         } else if (control && !event.altKey && event.key.toLowerCase() === 'd') {
             fillDown();
         } else {
