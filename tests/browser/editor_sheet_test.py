@@ -17,7 +17,7 @@ as JSON text, with the league expected.
   bulk     on the filtered pitchers of one team: batting + 5 with a text
            that is no number named and the rest kept, factor scaled keeping
            its two decimals, a column set on a range's rows; each one undo.
-  replace  find and replace in the text columns in sight, in part of a
+  replace  find and replace in the text columns in sight, anywhere in a
            cell without case and whole cells with it, the count said.
 
 Usage: editor_sheet_test.py TARNWICK_INSPECT OUTDIR SCENARIO
@@ -377,7 +377,7 @@ def scenario_replace(s):
     check(cells > 3, "the sample's LAA names hold 'an' in %d cells" % cells)
     check(s.said().startswith("Replaced %d times in %d cells" % (times, cells)),
           "the replace says %r, not %d times in %d cells" % (s.said(), times, cells))
-    s.expect(expected, "a replace in part of cells, any case")
+    s.expect(expected, "a replace anywhere in cells, any case")
 
     name = before[laa[0]]["last_name"]
     replace(name.lower(), "Whole", True, True)
