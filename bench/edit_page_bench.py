@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""How soon the league editor's page is ready, in headless Chromium.
+"""How soon the league editor's page is ready, and how soon a paste into
+its players grid is answered and drawn, in headless Chromium.
 
 Starts `tarnwick-inspect edit --no-browser` on the sample league and on a
 league of 1,750 players (the sample's 750 on rosters and 1,000 free agents),
@@ -8,6 +9,13 @@ reads the time from the navigation's start to the moment the page has the
 league loaded and drawn (the page's own mark, window.tarnwickReadyAt,
 taken where it sets body[data-ready]).  Prints the median, the 95th
 percentile and the worst of each, against the target of 300 ms.
+
+Then, on the league of 1,750, pastes a block of 25 rows by 60 columns (the
+last 60 columns of 25 other players, from two blocks in turn, so every
+paste changes every row) RUNS times through a paste event as Calc's or
+Excel's reaches the page, and reads the time from the event to the
+moment the answer is taken and its rows drawn (the page's note of what the
+paste did written), against the target of 200 ms.
 
 Usage: edit_page_bench.py TARNWICK_INSPECT [RUNS]   (default 30)
 Exit status 77 when Chromium, chromedriver or selenium is missing.
@@ -66,6 +74,55 @@ def browser():
     return webdriver.Chrome(service=Service(driver_path), options=options), profile
 
 
+def percentiles(times):
+    times = sorted(times)
+    return statistics.median(times), times[min(len(times) - 1, int(len(times) * 0.95))], times[-1]
+
+
+def measure_paste(driver, runs):
+    """A 25 by 60 block pasted runs times from the first cell of column 3."""
+    driver.execute_script("document.getElementById('tab-players').click();")
+    if not driver.execute_script("return document.getElementById('sheet-said') !== null"):
+        print("      no paste measured: this page has no grid that pastes")
+        return True
+    times = []
+    for run in range(runs + 1):
+        taken = driver.execute_async_script("""
+            const [run, done] = [arguments[0], arguments[arguments.length - 1]];
+            fetch('/api/league', {headers: {'X-Tarnwick-Token': sessionStorage.getItem(
+                'tarnwick-token')}}).then((r) => r.json()).then((league) => {
+                const columns = league.columns.player.map((c) => c.name).slice(-60);
+                const from = run % 2 ? 100 : 200;
+                const text = [...Array(25).keys()].map((r) => columns.map((c) =>
+                    league.players[from + r][c]).join('\\t') + '\\r\\n').join('');
+                const first = columns[0];
+                const cell = document.querySelector(
+                    `#players td[data-row="0"][data-column="${first}"]`);
+                cell.dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));
+                cell.focus();
+                const said = document.getElementById('sheet-said');
+                said.textContent = '';
+                const data = new DataTransfer();
+                data.setData('text/plain', text);
+                const start = performance.now();
+                cell.dispatchEvent(new ClipboardEvent('paste',
+                    {clipboardData: data, bubbles: true, cancelable: true}));
+                (function wait() {
+                    if (said.textContent) done([performance.now() - start, said.textContent]);
+                    else setTimeout(wait, 1);
+                })();
+            });""", run)
+        if not taken[1].startswith("Pasted 1500 cells"):
+            print("edit_page_bench: the paste said %r" % taken[1])
+            return False
+        times.append(taken[0])
+    median, p95, worst = percentiles(times[1:])
+    print("      a paste of 25 rows by 60 columns answered and drawn: median %.0f ms, p95 %.0f ms, "
+          "worst %.0f ms (%d pastes); target under 200 ms: %s" % (
+              median, p95, worst, runs, "met" if p95 < 200 else "NOT met"))
+    return p95 < 200
+
+
 def measure(inspect, driver, players_extra, runs):
     folder = tempfile.mkdtemp(prefix="tarnwick-page-bench-")
     count = write_league(folder, players_extra)
@@ -88,6 +145,8 @@ def measure(inspect, driver, players_extra, runs):
         print("%5d players: page ready median %.0f ms, p95 %.0f ms, worst %.0f ms (%d loads); "
               "target under 300 ms: %s" % (count, statistics.median(times), p95, times[-1],
                                            len(times), "met" if p95 < 300 else "NOT met"))
+        if players_extra:
+            return measure_paste(driver, runs) and p95 < 300
         return p95 < 300
     finally:
         editor.terminate()

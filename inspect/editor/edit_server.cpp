@@ -165,15 +165,25 @@ struct HistoryOut {
     uint64_t version;  // the problems' version the answer leaves the page with
 };
 
+// A cell of a range's edit that its column refused, and why.
+struct RefusedCell {
+    size_t row;          // the player row
+    std::string column;  // the column's name, as sent
+    std::string text;    // the text sent
+    std::string why;     // the refusal, as a row's edit words it
+};
+
 // An edit's answer (a cell, a player put in or taken out, a move, an undo
 // or a redo): its own members, then the problems' changes since the last
 // answer, and the history.  Its size follows the edit, not the league.
 struct EditAnswer {
-    std::optional<size_t> index;                 // "index": the player put in or taken out
-    std::optional<RowOut> row;                   // "row": the row edited, put in or moved
-    std::optional<std::vector<RowOut>> teams;    // "teams": the team rows a move changed
-    std::optional<std::vector<StepOut>> steps;   // "steps": the rows an undo or a redo changed
-    std::vector<RowShift> shifts;                // the player rows moved, in the order done
+    std::optional<size_t> index;                // "index": the player put in or taken out
+    std::optional<RowOut> row;                  // "row": the row edited, put in or moved
+    std::optional<std::vector<RowOut>> teams;   // "teams": the team rows a move changed
+    std::optional<std::vector<StepOut>> steps;  // "steps": the rows an undo or a redo changed
+    std::optional<std::vector<RowOut>> rows;    // "rows": the player rows a range's edit changed
+    const std::vector<RefusedCell>* refused = nullptr;  // "refused": the cells it left out
+    std::vector<RowShift> shifts;                       // the player rows moved, in the order done
     uint64_t problems_from = 0;                  // the version the problems' changes start from
     std::vector<ProblemSplice> problem_changes;  // in the order of their places
     const std::vector<ShownProblem>* after = nullptr;  // the problems the splices put
@@ -205,6 +215,12 @@ struct SaveAnswer {
 struct ExportAnswer {
     int status;               // build's exit status
     std::string_view output;  // what build printed
+};
+
+// A range's edit refused whole for the cells its columns refused.
+struct RefusedCellsAnswer {
+    std::string_view error;                   // why, in words
+    const std::vector<RefusedCell>* refused;  // each cell refused
 };
 
 // A refusal, or a failure, in words.
@@ -240,6 +256,39 @@ void PutRows(JsonWriter& json, LeagueTable table, const std::vector<LeagueRow>& 
     OpenJsonArray(json);
     for (size_t i = 0; i < rows.size(); ++i) {
         PutRow(json, {table, i, &rows[i]});
+    }
+    CloseJsonArray(json);
+}
+
+// Rows each as {"index", "row"}.
+void PutIndexedRows(JsonWriter& json, const std::vector<RowOut>& rows) {
+    OpenJsonArray(json);
+    for (const RowOut& row : rows) {
+        OpenJsonObject(json);
+        PutJsonKey(json, "index");
+        PutJsonUnsigned(json, row.index);
+        PutJsonKey(json, "row");
+        PutRow(json, row);
+        CloseJsonObject(json);
+    }
+    CloseJsonArray(json);
+}
+
+// "refused": [{"row", "column", "text", "why"}...]
+void PutRefusedCells(JsonWriter& json, const std::vector<RefusedCell>& refused) {
+    PutJsonKey(json, "refused");
+    OpenJsonArray(json);
+    for (const RefusedCell& cell : refused) {
+        OpenJsonObject(json);
+        PutJsonKey(json, "row");
+        PutJsonUnsigned(json, cell.row);
+        PutJsonKey(json, "column");
+        PutJsonString(json, cell.column);
+        PutJsonKey(json, "text");
+        PutJsonString(json, cell.text);
+        PutJsonKey(json, "why");
+        PutJsonString(json, cell.why);
+        CloseJsonObject(json);
     }
     CloseJsonArray(json);
 }
@@ -301,16 +350,7 @@ std::string AnswerJson(const EditAnswer& a) {
     }
     if (a.teams) {
         PutJsonKey(json, "teams");
-        OpenJsonArray(json);
-        for (const RowOut& team : *a.teams) {
-            OpenJsonObject(json);
-            PutJsonKey(json, "index");
-            PutJsonUnsigned(json, team.index);
-            PutJsonKey(json, "row");
-            PutRow(json, team);
-            CloseJsonObject(json);
-        }
-        CloseJsonArray(json);
+        PutIndexedRows(json, *a.teams);
     }
     if (a.steps) {
         PutJsonKey(json, "steps");
@@ -331,6 +371,13 @@ std::string AnswerJson(const EditAnswer& a) {
             CloseJsonObject(json);
         }
         CloseJsonArray(json);
+    }
+    if (a.rows) {
+        PutJsonKey(json, "rows");
+        PutIndexedRows(json, *a.rows);
+    }
+    if (a.refused != nullptr) {
+        PutRefusedCells(json, *a.refused);
     }
     PutJsonKey(json, "shifts");
     OpenJsonArray(json);
@@ -433,6 +480,16 @@ std::string AnswerJson(const ErrorAnswer& a) {
     OpenJsonObject(json);
     PutJsonKey(json, "error");
     PutJsonString(json, a.error);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const RefusedCellsAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "error");
+    PutJsonString(json, a.error);
+    PutRefusedCells(json, *a.refused);
     CloseJsonObject(json);
     return std::move(json.text);
 }
@@ -976,6 +1033,23 @@ bool ReadIndex(std::string_view text, size_t rows, const char* table, httplib::R
     return true;
 }
 
+// Why a cell of table cannot take text under the column named name: an
+// unknown column, or a text the strict form cannot hold; empty when it can,
+// with *column set.  The one wording of both, for a row's edit and a
+// range's cells.
+std::string CellRefusal(LeagueTable table, const std::string& name, std::string_view text,
+                        const Column** column) {
+    *column = table == LeagueTable::kPlayers ? FindPlayerColumn(name) : FindTeamColumn(name);
+    if (*column == nullptr) {
+        return "unknown column '" + name + "' of " +
+               (table == LeagueTable::kPlayers ? kPlayerInputName : kTeamInputName);
+    }
+    if (const char* why = RefusalOf(text)) {
+        return "the value of " + name + " holds " + why + "; the strict form cannot hold it";
+    }
+    return {};
+}
+
 // The row with body's column texts put in; false with the answer set,
 // and row as it may then be, when a name or a text is refused.
 bool PutTexts(const Json& body, LeagueTable table, LeagueRow& row, httplib::Response& response,
@@ -985,26 +1059,20 @@ bool PutTexts(const Json& body, LeagueTable table, LeagueRow& row, httplib::Resp
         if (skip != nullptr && item.key() == skip) {
             continue;
         }
-        const Column* column = table == LeagueTable::kPlayers ? FindPlayerColumn(item.key())
-                                                              : FindTeamColumn(item.key());
-        if (column == nullptr) {
-            Refuse(response, 400,
-                   "unknown column '" + item.key() + "' of " +
-                       (table == LeagueTable::kPlayers ? kPlayerInputName : kTeamInputName));
+        const Column* column = nullptr;
+        std::string why = CellRefusal(table, item.key(), "", &column);
+        if (column != nullptr && !item.value().is_string()) {
+            why = "the value of " + item.key() + " is not a string";
+        } else if (column != nullptr) {
+            why =
+                CellRefusal(table, item.key(), item.value().get_ref<const std::string&>(), &column);
+        }
+        if (!why.empty()) {
+            Refuse(response, 400, why);
             return false;
         }
-        if (!item.value().is_string()) {
-            Refuse(response, 400, "the value of " + item.key() + " is not a string");
-            return false;
-        }
-        const std::string& text = item.value().get_ref<const std::string&>();
-        if (const char* why = RefusalOf(text)) {
-            Refuse(response, 400,
-                   "the value of " + item.key() + " holds " + why +
-                       "; the strict form cannot hold it");
-            return false;
-        }
-        row[static_cast<size_t>(column - columns.data())] = text;
+        row[static_cast<size_t>(column - columns.data())] =
+            item.value().get_ref<const std::string&>();
     }
     return true;
 }
@@ -1190,6 +1258,88 @@ void ServeMove(EditServer& s, const std::string& text, httplib::Response& respon
         }
     }
     AnswerRowChange(s, undone, response, answer);
+}
+
+// A range's edit: many player cells in one change, so one undo step.  Each
+// cell is checked as a row's edit checks its texts (and its row must be
+// one of player.csv's); a cell refused is named with why, and the rest
+// kept ("refused": "keep") or the whole edit refused ("refuse", the one
+// taken when none is said).  A cell named twice takes the later text.
+void ServeCells(EditServer& s, const std::string& text, httplib::Response& response) {
+    Json body;
+    if (!ReadBody(text, response, &body)) {
+        return;
+    }
+    bool keep = false;
+    if (body.contains("refused")) {
+        const Json& refused = body["refused"];
+        if (!refused.is_string() || (refused != "keep" && refused != "refuse")) {
+            Refuse(response, 400, "refused must be \"keep\" or \"refuse\"");
+            return;
+        }
+        keep = refused == "keep";
+    }
+    if (!body.contains("cells") || !body["cells"].is_array()) {
+        Refuse(response, 400, "cells must be a list of {\"row\", \"column\", \"text\"}");
+        return;
+    }
+    std::vector<LeagueRow>& players = s.league.players;
+    // The rows touched, in the order first named, each as it becomes.
+    std::vector<size_t> order;
+    std::vector<std::optional<LeagueRow>> after(players.size());
+    std::vector<RefusedCell> refused;
+    for (const Json& cell : body["cells"]) {
+        bool formed = cell.is_object() && cell.contains("row") &&
+                      cell["row"].is_number_unsigned() && cell.contains("column") &&
+                      cell["column"].is_string() && cell.contains("text") &&
+                      cell["text"].is_string();
+        if (!formed) {
+            Refuse(response, 400,
+                   "each cell must be {\"row\": a number, \"column\": a name, \"text\": a "
+                   "string}");
+            return;
+        }
+        auto row = cell["row"].get<uint64_t>();
+        const std::string& name = cell["column"].get_ref<const std::string&>();
+        const std::string& value = cell["text"].get_ref<const std::string&>();
+        const Column* column = nullptr;
+        std::string why = row < players.size()
+                              ? CellRefusal(LeagueTable::kPlayers, name, value, &column)
+                              : "row " + std::to_string(row) + " is out of range: players has " +
+                                    std::to_string(players.size()) + " rows";
+        if (!why.empty()) {
+            refused.push_back({static_cast<size_t>(row), name, value, std::move(why)});
+            continue;
+        }
+        auto index = static_cast<size_t>(row);
+        if (!after[index]) {
+            after[index] = players[index];
+            order.push_back(index);
+        }
+        (*after[index])[static_cast<size_t>(column->number)] = value;
+    }
+    if (!refused.empty() && !keep) {
+        std::string why = std::to_string(refused.size()) +
+                          (refused.size() == 1 ? " cell was" : " cells were") +
+                          " refused, so none was changed";
+        Answer(response, 422, RefusedCellsAnswer{why, &refused});
+        return;
+    }
+    LeagueChange change;
+    for (size_t index : order) {
+        if (*after[index] != players[index]) {
+            change.push_back({LeagueTable::kPlayers, index, players[index], *after[index]});
+        }
+    }
+    ApplyChange(s.league, change);
+    EditAnswer answer;
+    answer.rows.emplace();
+    for (const LeagueStep& step : change) {
+        answer.rows->push_back({LeagueTable::kPlayers, step.index, &players[step.index]});
+    }
+    answer.refused = &refused;
+    FinishEditAnswer(s, answer, {});
+    Answer(response, 200, answer);
 }
 
 void ServeSave(EditServer& s, httplib::Response& response) {
@@ -1417,6 +1567,9 @@ void Route(EditServer& s) {
               }));
     http.Post("/api/release", with_body([&s](const Request&, Text text, Response& response) {
                   ServeMove(s, text, response, TeamMove::kRelease);
+              }));
+    http.Post("/api/cells", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeCells(s, text, response);
               }));
     http.Post("/api/undo", with_body([&s](const Request&, Text, Response& response) {
                   ServeHistory(s, true, response);

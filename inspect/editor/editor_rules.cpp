@@ -33,6 +33,23 @@ const char* KindName(ColumnKind kind) {
     }
 }
 
+// The decimals a number of the kind is written with when the editor works
+// it out (a bulk edit's sum or product): the league's reals keep two, as
+// its files have them; -1 for a kind that holds no number.
+int DecimalsOf(ColumnKind kind) {
+    switch (kind) {
+        case ColumnKind::kFactor:
+        case ColumnKind::kThirds:
+            return 2;
+        case ColumnKind::kText:
+        case ColumnKind::kTeamWord:
+        case ColumnKind::kNotStored:
+            return -1;
+        default:
+            return 0;
+    }
+}
+
 void PutColumn(JsonWriter& json, const Column& c) {
     bool ranged = HasStoredRange(c.kind);
     std::array<char, kColumnRuleCapacity> rule{};
@@ -50,6 +67,8 @@ void PutColumn(JsonWriter& json, const Column& c) {
     PutJsonString(json, std::string_view(rule.data(), length));
     PutJsonKey(json, "width");
     PutJsonNumberOrNull(json, c.kind == ColumnKind::kText, c.width - 1);
+    PutJsonKey(json, "decimals");
+    PutJsonNumberOrNull(json, DecimalsOf(c.kind) >= 0, DecimalsOf(c.kind));
     PutJsonKey(json, "rating");
     if (HoldsRating(c)) {
         OpenJsonObject(json);

@@ -14,7 +14,8 @@ namespace tarnwick::inspect {
 // "positions": [POSITION...]
 // COLUMN: {"name", "kind" (text, integer, real, team, export_flag,
 //   not_stored), "lowest" and "highest" (its stored range, or null),
-//   "rule", "width" (a text's bytes, or null), "rating" ({"lowest",
+//   "rule", "width" (a text's bytes, or null), "decimals" (those a number
+//   worked out by the editor is written with, or null for no number), "rating" ({"lowest",
 //   "highest", "repaired"}, or null)}
 // SLOT: {"column", "role" (catcher, fielder, any, bench, pitcher), "lowest"
 //   and "highest" (the positions it takes, as typed, or null for any)

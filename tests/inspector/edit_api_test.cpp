@@ -620,6 +620,73 @@ TEST_F(InspectEditApi, TheHistoryIsListedAndASetRestored) {
 }
 
 // Every refusal: its status, and the league as it was.
+// Many cells in one request: one change, so one undo step; a cell its
+// column refuses is named with the words a row's edit refuses it with, and
+// the rest kept or the whole request refused, as asked.
+TEST_F(InspectEditApi, ManyCellsAreOneStepAndEachRefusedCellIsNamed) {
+    const Json league = Call("GET", "/api/league", "", 200);
+    const std::string cells = R"({"cells": [
+        {"row": 2, "column": "batting", "text": "71"},
+        {"row": 2, "column": "last_name", "text": "Venn, Jr"},
+        {"row": 5, "column": "first_name", "text": ""},
+        {"row": 2, "column": "battting", "text": "70"},
+        {"row": 756, "column": "batting", "text": "70"},
+        {"row": 5, "column": "speed", "text": "12"},
+        {"row": 5, "column": "speed", "text": "13"}], "refused": )";
+    // The same refusals as a row's edit says them.
+    std::vector<std::string> whys;
+    for (const char* path_body :
+         {R"(/api/players/2|{"last_name": "Venn, Jr"})", R"(/api/players/2|{"battting": "70"})",
+          R"(/api/players/756|{"batting": "70"})"}) {
+        std::string both = path_body;
+        size_t bar = both.find('|');
+        whys.push_back(Call("PUT", both.substr(0, bar), both.substr(bar + 1), 400)["error"]
+                           .get<std::string>());
+    }
+    auto expect_refused = [&](const Json& refused) {
+        ASSERT_EQ(refused.size(), 3u) << refused.dump(1);
+        EXPECT_EQ(
+            refused[0],
+            Json({{"row", 2}, {"column", "last_name"}, {"text", "Venn, Jr"}, {"why", whys[0]}}));
+        EXPECT_EQ(refused[1]["column"], "battting");
+        EXPECT_EQ(refused[1]["why"], whys[1]);
+        EXPECT_EQ(refused[2]["row"], 756);
+        EXPECT_EQ(refused[2]["why"], whys[2]);
+    };
+
+    Json whole = Call("POST", "/api/cells", cells + R"("refuse"})", 422);
+    EXPECT_NE(whole["error"].get<std::string>().find("3 cells were refused"), std::string::npos);
+    expect_refused(whole["refused"]);
+    EXPECT_EQ(Call("POST", "/api/cells", cells + "null}", 400).size(), 1u);
+    EXPECT_EQ(Call("GET", "/api/league", "", 200).dump(), league.dump()) << "nothing changed";
+
+    Json kept = Call("POST", "/api/cells", cells + R"("keep"})", 200);
+    expect_refused(kept["refused"]);
+    ASSERT_EQ(kept["rows"].size(), 2u);
+    EXPECT_EQ(kept["rows"][0]["index"], 2);
+    EXPECT_EQ(kept["rows"][0]["row"]["batting"], "71");
+    EXPECT_EQ(kept["rows"][0]["row"]["last_name"], league["players"][2]["last_name"]);
+    EXPECT_EQ(kept["rows"][1]["index"], 5);
+    EXPECT_EQ(kept["rows"][1]["row"]["first_name"], "");
+    EXPECT_EQ(kept["rows"][1]["row"]["speed"], "13") << "the later text of a cell named twice";
+    EXPECT_EQ(kept["undo"], 1);
+    EXPECT_EQ(kept["problems"], Call("GET", "/api/problems", "", 200));
+
+    Json undone = Call("POST", "/api/undo", "", 200);
+    EXPECT_EQ(undone["steps"].size(), 2u);
+    EXPECT_EQ(undone["undo"], 0);
+    EXPECT_EQ(Call("GET", "/api/league", "", 200)["players"], league["players"]);
+
+    // Cells that change nothing make no step; none at all is no edit either.
+    Json same = Call("POST", "/api/cells",
+                     R"({"cells": [{"row": 0, "column": "batting", "text": )" +
+                         league["players"][0]["batting"].dump() + "}]}",
+                     200);
+    EXPECT_EQ(same["rows"], Json::array());
+    EXPECT_EQ(same["refused"], Json::array());
+    EXPECT_EQ(Call("POST", "/api/cells", R"({"cells": []})", 200)["undo"], 0);
+}
+
 TEST_F(InspectEditApi, RefusesWhatItMustAndKeepsTheLeague) {
     const std::string before = Call("GET", "/api/league", "", 200).dump();
     const std::string port = std::to_string(port_);
@@ -688,6 +755,20 @@ TEST_F(InspectEditApi, RefusesWhatItMustAndKeepsTheLeague) {
         {"a release of a free agent", "POST", "/api/release", R"({"player": 750})", token, 409},
         {"a signing of a player of a team", "POST", "/api/sign", R"({"player": 0, "team": "HOU"})",
          token, 409},
+        {"cells that are no list", "POST", "/api/cells", R"({"cells": {"row": 0}})", token, 400},
+        {"no cells", "POST", "/api/cells", R"({"refused": "keep"})", token, 400},
+        {"a cell without its text", "POST", "/api/cells",
+         R"({"cells": [{"row": 0, "column": "batting"}]})", token, 400},
+        {"a cell's number for a text", "POST", "/api/cells",
+         R"({"cells": [{"row": 0, "column": "batting", "text": 70}]})", token, 400},
+        {"a cell's negative row", "POST", "/api/cells",
+         R"({"cells": [{"row": -1, "column": "batting", "text": "70"}]})", token, 400},
+        {"cells refused in no known way", "POST", "/api/cells",
+         R"({"cells": [], "refused": "skip"})", token, 400},
+        {"cells of 1 MiB and one byte", "POST", "/api/cells",
+         R"({"cells": [{"row": 0, "column": "last_name", "text": ")" +
+             std::string((1 << 20) - 57, 'x') + R"("}]})",
+         token, 413},
         {"a path outside the page", "GET", "/../player.csv", "", token, 404},
         {"the league file by name", "GET", "/player.csv", "", token, 404},
         {"an unknown API", "GET", "/api/files", "", token, 404},
@@ -791,6 +872,13 @@ TEST_F(InspectEditLimits, BodiesAreHeldToTheirLimitAndTypeInEveryForm) {
          Head("PUT /api/players/0", json + "Transfer-Encoding: chunked\r\n") +
              "6\r\n{\"batt\r\nb\r\ning\": \"71\"}\r\n0\r\n\r\n",
          200, nullptr},
+        {"cells in chunks",
+         Head("POST /api/cells", json + "Transfer-Encoding: chunked\r\n") +
+             "11\r\n{\"cells\": [{\"row\"\r\n"
+             "26\r\n: 1, \"column\": \"speed\", \"text\": \"9\"}]}\r\n0\r\n\r\n",
+         200, nullptr},
+        {"cells over the limit, body unsent",
+         Head("POST /api/cells", json + "Content-Length: 1048577\r\n"), 413, "larger than 1 MiB"},
         {"malformed chunks",
          Head("PUT /api/players/0", json + "Transfer-Encoding: chunked\r\n") +
              "zz\r\n{}\r\n0\r\n\r\n",
@@ -859,8 +947,9 @@ TEST_F(InspectEditLimits, BodiesAreHeldToTheirLimitAndTypeInEveryForm) {
     }
     Json league = Call("GET", "/api/league", "", 200);
     EXPECT_EQ(league["players"][0]["batting"], "71");
+    EXPECT_EQ(league["players"][1]["speed"], "9");
     EXPECT_EQ(league["players"].size(), 756u);
-    EXPECT_EQ(league["undo"], 1) << "one edit, the chunked one";
+    EXPECT_EQ(league["undo"], 2) << "two edits, the chunked ones";
 }
 
 // A chunked body over the limit is refused once the limit is passed, not

@@ -48,6 +48,7 @@ export function api(method, path, body) {
                     const error = new Error(
                         (data && data.error) || `${response.status} ${response.statusText}`);
                     error.status = response.status;
+                    error.answer = data;  // what a refusal says beyond its words
                     throw error;
                 }
                 return data;

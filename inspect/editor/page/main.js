@@ -31,7 +31,7 @@
 //   #filter-team, #filter-name, #filter-position   the players' filters
 //   #players th[data-column]  a heading: a click sorts (aria-sort says how)
 //   #players tr[data-row=J]   player J (index in the league, from 0)
-//     td[data-row=J][data-column=NAME]   a cell: a double click, Enter, F2 or
+//     td[data-row=J][data-column=NAME]   a cell: a double click, F2 or
 //                                        a typed character edits it in place
 //     input.cell-editor       the cell being edited: Enter or Tab keeps, Esc drops
 //   #player-add, #player-copy, #player-delete, #move-team, #player-move
@@ -47,6 +47,7 @@ import {wireHistory} from './history.js';
 import {addPlayer, buildPlayersHead, closeEditor, computeRows, copyPlayer, deletePlayer, drawCount, drawPlayers, drawSelection, fillTeamChoices, focusCurrent, insertPlayerRow, moveCurrent, movePlayer, openEditor, removePlayerRow, setCurrent, showPlayerCell} from './players.js';
 import {buildMarks, drawProblems, goToProblem, takeCounts} from './problems.js';
 import {wireRows} from './rows.js';
+import {wireSheet} from './sheet.js';
 import {$, el, kPinned, S} from './state.js';
 import {blurTeamField, buildRosterHead, drawTeams, editTeam, takeTeamRow} from './teams.js';
 
@@ -482,6 +483,7 @@ export function start() {
     el.playersBody = el.players.tBodies[0];
     document.body.dataset.view = S.view;
     wire();
+    wireSheet();
     api('GET', '/api/league')
         .then((league) => {
             setLeague(league);

@@ -1,9 +1,11 @@
 // The Players view: the rows in sight of the filtered, sorted table, the
-// current cell and its column's rule, editing in place, and adding,
+// current cell and its column's rule, the range from the anchor to the
+// current cell (worked on by sheet.js), editing in place, and adding,
 // copying, deleting and moving players.
 import {api, fail, showMessage} from './api.js';
 import {switchView, takeSteps} from './main.js';
-import {flash, markAttributes, markRelatedProblems, takeCounts} from './problems.js';
+import {flash, markAttributes, markRelatedProblems, setMark, takeCounts} from './problems.js';
+import {computeRange, drawRange, inRange} from './sheet.js';
 import {el, escapeHtml, isNumeric, kMargin, kPinned, kRowHeight, playerName, ruleText, S} from './state.js';
 import {joinTeam} from './rows.js';
 
@@ -200,11 +202,14 @@ export function rowHtml(i) {
     const selected = i === S.selected ? ' class="selected"' : '';
     let html = `<tr data-row="${i}"${selected}${markAttributes('p' + i)}>` +
         `<td class="rownum pin pin-0">${player.line ?? i + 1}</td>`;
-    for (const column of S.playerColumns) {
+    const ranged = S.range && S.range.rows.has(i);
+    S.playerColumns.forEach((column, k) => {
         const name = column.name;
         const classes = [];
         if (isNumeric(column))
             classes.push('num');
+        if (ranged && inRange(k))
+            classes.push('in-range');
         if (S.pinClass.has(name))
             classes.push(S.pinClass.get(name));
         if (S.current.row === i && S.current.column === name)
@@ -219,7 +224,7 @@ export function rowHtml(i) {
         html += `<td data-row="${i}" data-column="${escapeHtml(name)}" tabindex="-1"${classAttr}` +
             `${mark ? ` data-mark="${mark}"` : ''} title="${escapeHtml(title)}">${
                     escapeHtml(text)}</td>`;
-    }
+    });
     return html + '</tr>';
 }
 
@@ -241,6 +246,7 @@ export function drawPlayers(force) {
         closeEditor(true);
     const start = Math.max(0, first - kMargin);
     const end = Math.min(count, last + kMargin);
+    computeRange();
     const span = S.playerColumns.length + 1;
     const spacer = `<tr class="spacer" aria-hidden="true"><td colspan="${span}"></td></tr>`;
     let html = spacer;
@@ -273,11 +279,41 @@ export function redrawRow(i) {
         focusCurrent(false);
 }
 
-export function setCurrent(row, column) {
+// Draws again the drawn cells of cells [{row, column}]: their text (a
+// value sent and not yet answered as pending) and their marks, the rest of
+// their rows as they are.
+export function redrawCells(cells) {
+    const columns = new Map(S.playerColumns.map((c, k) => [c.name, k]));
+    const rows = new Map();
+    for (const {row, column} of cells) {
+        if (!rows.has(row))
+            rows.set(row, el.playersBody.querySelector(`tr[data-row="${row}"]`));
+        const tr = rows.get(row), k = columns.get(column);
+        if (!tr || k === undefined)
+            continue;
+        const td = tr.children[k + 1];
+        const sent = S.sent.get(`${row}:${column}`);
+        const text = sent !== undefined ? sent : S.league.players[row][column] ?? '';
+        td.classList.toggle('pending', sent !== undefined);
+        const key = `p${row}:${column}`;
+        setMark(td, key, () => text);
+        if (!S.marks.has(key) && td.title !== text)
+            td.title = text;
+        if (td.textContent !== text)
+            td.textContent = text;
+    }
+}
+
+// Makes a cell current; with extend the range's anchor stays where it is,
+// else the range is the cell alone.
+export function setCurrent(row, column, extend) {
     const old = S.current.row !== null ? cellOf(S.current.row, S.current.column) : null;
     if (old)
         old.classList.remove('current');
+    if (!extend || !S.anchor)
+        S.anchor = {row, column};
     S.current = {row, column};
+    drawRange();
     const cell = cellOf(row, column);
     if (cell)
         cell.classList.add('current');
@@ -319,8 +355,8 @@ export function focusCurrent(scroll) {
 }
 
 // Brings a player's cell into sight (clearing the filters if they hide
-// him), makes it current and focuses it.
-export function showPlayerCell(row, column, doFlash) {
+// him), makes it current (extending the range, with extend) and focuses it.
+export function showPlayerCell(row, column, doFlash, extend) {
     switchView('players');
     let at = S.rows.indexOf(row);
     if (at < 0) {
@@ -340,7 +376,7 @@ export function showPlayerCell(row, column, doFlash) {
         scroll.scrollTop = Math.max(0, rowTop - headHeight - scroll.clientHeight / 2);
     }
     drawPlayers(false);
-    setCurrent(row, column);
+    setCurrent(row, column, extend);
     const cell = cellOf(row, column);
     if (cell) {
         cell.focus({preventScroll: true});
@@ -365,7 +401,7 @@ export function scrollCellIntoViewHorizontally(cell) {
     }
 }
 
-export function moveCurrent(rowStep, columnStep) {
+export function moveCurrent(rowStep, columnStep, extend) {
     const {row, column} = S.current;
     if (row === null)
         return;
@@ -375,7 +411,7 @@ export function moveCurrent(rowStep, columnStep) {
     k = Math.max(0, Math.min(S.playerColumns.length - 1, k + columnStep));
     if (at < 0)
         return;
-    showPlayerCell(S.rows[at], S.playerColumns[k].name, false);
+    showPlayerCell(S.rows[at], S.playerColumns[k].name, false, extend);
 }
 
 export function openEditor(row, column, initial) {
@@ -406,7 +442,7 @@ export function openEditor(row, column, initial) {
         if (event.key === 'Enter') {
             event.preventDefault();
             closeEditor(true);
-            moveCurrent(1, 0);
+            moveCurrent(event.shiftKey ? -1 : 1, 0);
         } else if (event.key === 'Tab') {
             event.preventDefault();
             closeEditor(true);

@@ -44,12 +44,14 @@ export const S = {
     rows: [],  // player indices shown, in order
     drawn: {start: 0, end: 0, valid: false},
     current: {row: null, column: null},  // the players table's current cell
-    selected: null,                      // the selected player's index
-    marks: new Map(),                    // 'p12', 'p12:batting', 't3', 't3:slot_4' -> kind
-    markTexts: new Map(),                // same keys -> the problems' texts
-    editor: null,                        // the cell being edited
-    sent: new Map(),                     // 'row:column' -> a value sent and not yet answered
-    problemsHtml: '',                    // the problems list as drawn
+    anchor: null,          // the range's other corner {row, column}; null: the current cell
+    range: null,           // the range as drawn: {top, bottom, left, right, rows} (sheet.js)
+    selected: null,        // the selected player's index
+    marks: new Map(),      // 'p12', 'p12:batting', 't3', 't3:slot_4' -> kind
+    markTexts: new Map(),  // same keys -> the problems' texts
+    editor: null,          // the cell being edited
+    sent: new Map(),       // 'row:column' -> a value sent and not yet answered
+    problemsHtml: '',      // the problems list as drawn
     quitArmed: false,
     stopped: false,
 };
