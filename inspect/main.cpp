@@ -529,6 +529,9 @@ const OptionEntry* ReadOption(int argc, char** argv, int* i, const char** value)
     *value = nullptr;
     for (const OptionEntry& option : kOptions) {
         if (option.short_name != nullptr && std::strcmp(arg, option.short_name) == 0) {
+            if (option.argument != nullptr && *i + 1 < argc) {
+                *value = argv[++*i];
+            }
             return &option;
         }
         size_t length = std::strlen(option.name);
