@@ -39,10 +39,15 @@ constexpr bool LineEndsFitTheForms() {
 static_assert(LineEndsFitTheForms(), "a line ends in its one line end; other forms hold none");
 
 constexpr bool NoTextTwice() {
-    for (size_t i = 0; i < kInspectMessages.size(); ++i) {
-        for (size_t j = i + 1; j < kInspectMessages.size(); ++j) {
-            if (std::string_view(kInspectMessages[i].format) ==
-                std::string_view(kInspectMessages[j].format)) {
+    // Each text measured once: measured at every comparison, the pairs of a
+    // catalogue this size take more steps than clang evaluates.
+    std::array<std::string_view, kInspectMessages.size()> texts{};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        texts[i] = kInspectMessages[i].format;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            if (texts[i] == texts[j]) {
                 return false;
             }
         }
