@@ -83,12 +83,13 @@ bool IsUtf8(std::string_view text, size_t* bad) {
     return true;
 }
 
-// A stored text in UTF-8 into *cell: converted from text_set, or as its
-// bytes when they are UTF-8 already; false (reported at the record, counted
-// from 1) when there is no set and they are not.
+// A stored text in UTF-8 into *cell: converted from an 8-bit text_set, or
+// as its bytes when they are UTF-8 already; false (reported at the record,
+// counted from 1) when they are not and no 8-bit set was given (utf-8
+// passes the bytes as they are, which a workbook takes only as UTF-8).
 bool TakeStoredText(std::string_view stored, const Charset* text_set, const char* path,
                     long long record, std::string* cell) {
-    if (text_set != nullptr) {
+    if (text_set != nullptr && *text_set != Charset::kUtf8) {
         char utf8[3 * kLineCapacity + 1];
         Conversion c = ConvertToUtf8(*text_set, stored.data(), stored.size(), utf8, sizeof utf8);
         cell->assign(utf8, c.length);

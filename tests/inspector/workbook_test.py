@@ -16,8 +16,8 @@ Python) and, in one scenario, by LibreOffice Calc headless.
              files holds the exported players and the teams as the workbook
              of its CSV files does, and says which it read.
   encoding   accented names: the data files in windows-1252 give them with
-             --encoding, and are refused without it; the UTF-8 CSV gives them
-             as they are.
+             --encoding windows-1252, and are refused without it and with
+             utf-8; the UTF-8 CSV gives them as they are.
   calc       Calc opens the workbook and saves its players sheet as CSV with
              the values of player.csv, the ID-like and number-like names too.
 
@@ -295,10 +295,11 @@ def scenario_encoding(inspect, export, examples, scratch):
     # The data files in windows-1252, as build writes them with --encoding.
     result = run([inspect, "build", "--encoding", "windows-1252", league])
     check(result.returncode == 0, "build: " + result.stderr)
-    result = run([inspect, "workbook", league])
-    check(result.returncode == 1 and
-          "tarnwickplyr.dat:1: bytes that are not UTF-8: give --encoding" in result.stderr,
-          "8-bit text without --encoding: " + result.stderr)
+    for options in ([], ["--encoding", "utf-8"]):
+        result = run([inspect, "workbook"] + options + [league])
+        check(result.returncode == 1 and
+              "tarnwickplyr.dat:1: bytes that are not UTF-8: give --encoding" in result.stderr,
+              "8-bit text with %s: %s" % (options, result.stderr))
     check(not os.path.exists(os.path.join(league, "league.xlsx")), "a workbook was written")
     result = run([inspect, "workbook", "--encoding", "windows-1252", league])
     check(result.returncode == 0, "--encoding: " + result.stderr)
