@@ -343,13 +343,14 @@ size_t CharacterCount(std::string_view text) {
 }
 
 // The validation of a column: the values the game stores as they are.
-// False for a column that has none (a text kept whole, a column not stored).
 struct Validation {
     lxw_data_validation rule;                       // what libxlsxwriter is given
     std::vector<const char*> list;                  // a list's entries, null-ended
     std::array<char, kColumnRuleCapacity> message;  // the column's rule, shown on a refusal
 };
 
+// The column's validation into *v, its list taking team_words after the
+// teams; false for a column that has none (one that is not stored).
 bool ValidationOf(const Column& c, std::span<const std::string> team_words, Validation* v) {
     v->rule = {};
     lxw_data_validation& r = v->rule;
