@@ -139,14 +139,14 @@ WINDOWS_XLSXWRITER_VERSION=1.1.4
 WINDOWS_EXPAT_VERSION=2.5.0
 
 # The Windows build's libraries, static, in build/deps: libxlsxwriter (which
-# writes workbooks; its own copy of minizip also unzips) and expat (which
-# reads XML), each from its Debian source package's original tarball, built
+# writes workbooks), the unzip of its own copy of minizip and expat (which
+# read them), each from its Debian source package's original tarball, built
 # with the mingw-w64 toolchain of cmake/mingw-w64-x86_64.cmake.  Each
 # library's licence goes beside it, for the Windows zip.
 BuildWindowsLibraries() {
   local deps=$PWD/build/deps
   local toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
-  if [ ! -f "$deps/libxlsxwriter/lib/libxlsxwriter.a" ]; then
+  if [ ! -f "$deps/libxlsxwriter/lib/libxlsxwriter.a" ] || [ ! -f "$deps/minizip/lib/libminizip.a" ]; then
     local scratch
     scratch=$(mktemp -d)
     AddSourcePackages
@@ -161,8 +161,20 @@ BuildWindowsLibraries() {
     cmake --build "$scratch/build" -j8 >/dev/null
     cmake --install "$scratch/build" >/dev/null
     cp "$source/License.txt" "$deps/libxlsxwriter/LICENSE"
+    # minizip's unzip from the same copy, for reading workbooks; its I/O
+    # layer is the one libxlsxwriter links (the same sources, flags and
+    # zlib), so either copy serves.
+    local minizip=$source/third_party/minizip
+    mkdir -p "$deps/minizip/include/minizip" "$deps/minizip/lib" "$scratch/minizip"
+    for file in unzip ioapi iowin32; do
+      x86_64-w64-mingw32-gcc-posix -O2 -DNOCRYPT -DNOUNCRYPT -I/usr/x86_64-w64-mingw32/include \
+        -c "$minizip/$file.c" -o "$scratch/minizip/$file.o"
+      cp "$minizip/$file.h" "$deps/minizip/include/minizip/"
+    done
+    x86_64-w64-mingw32-ar rcs "$deps/minizip/lib/libminizip.a" "$scratch"/minizip/*.o
+    cp "$source/License.txt" "$deps/minizip/LICENSE"
     rm -rf "$scratch"
-    echo "libxlsxwriter for Windows: $deps/libxlsxwriter"
+    echo "libxlsxwriter and minizip's unzip for Windows: $deps/libxlsxwriter, $deps/minizip"
   fi
   if [ ! -f "$deps/expat/lib/libexpat.a" ]; then
     local scratch
