@@ -204,6 +204,13 @@ def scenario_sheets(inspect, export, examples, scratch):
                   "players row %d %s: %r for %r" % (r + 1, header[col],
                                                     ws.cell(r + 2, col + 1).value, typed))
     check(ws.max_row == len(rows) + 1, "players: %d rows" % ws.max_row)
+    # Sized to fit: each column at least as wide as its longest text.
+    for col, column in enumerate(header):
+        letter = openpyxl.utils.get_column_letter(col + 1)
+        longest = max(len(str(ws.cell(r, col + 1).value or "")) for r in range(1, ws.max_row + 1))
+        check(ws.column_dimensions[letter].width >= min(longest, 60),
+              "%s: %s wide for %d characters" % (column, ws.column_dimensions[letter].width,
+                                                 longest))
     # The same league gives the same bytes.
     check(run([inspect, "workbook", "--force", league]).returncode == 0, "second run")
     check(open(book, "rb").read() == first, "a second workbook of the same league differs")
