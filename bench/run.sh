@@ -3,7 +3,8 @@
 # and times the exporter on each of them, side by side with `wc -l` on the
 # same file and with the fgets/strtok/sscanf baseline, times
 # `tarnwick-inspect normalize` and `build` beside the exporter on the 100 MB
-# input, `check` beside it on long lines and on the 100 MB input, times the
+# input, `check` beside it on long lines and on the 100 MB input, `workbook`
+# on the sample and on 1,750 players, times the
 # Windows build under wine beside the Linux one (where wine
 # and the mingw-w64 compiler are installed), then runs the micro-benchmarks.
 #
@@ -354,6 +355,44 @@ if [ "$COMPARE_WINE" = 1 ]; then
         printf "  own work on dropped-100mb (the run less the empty-folder run): Windows %.3f s, Linux %.3f s (medians): %.2f x (at most 1.5); from the fastest runs %.2f x\n", w - e, l, (w - e) / l, (fw - fe) / fl
         printf "  the same data files and messages (CR LF aside) as the Linux build: %s\n", same }'
 fi
+
+# The workbook: `tarnwick-inspect workbook --force` on the sample league's
+# CSV files and on the 1,750 players of the editor's benchmark (the sample's
+# 750 on rosters and 1,000 free agents, copies of its first free agent under
+# new IDs), and on the sample's data files; each written safely onto
+# league.xlsx in its folder.
+echo
+echo "== The workbook"
+WB=$INPUTS/workbook
+rm -rf "$WB"
+mkdir -p "$WB/sample" "$WB/players-1750" "$WB/data-files"
+cp "$ROOT/examples/player.csv" "$ROOT/examples/team.csv" "$WB/sample/"
+cp "$ROOT/examples/team.csv" "$WB/players-1750/"
+awk -F, -v OFS=, '$6 == "\"FA\"" { if (!agent) agent = $0; next } { print }
+    END { n = split(agent, f, ","); for (i = 0; i < 1000; ++i) { f[5] = "\"" 5001 + i "\"";
+        line = f[1]; for (k = 2; k <= n; ++k) line = line "," f[k]; print line } }' \
+    "$ROOT/examples/player.csv" >"$WB/players-1750/player.csv"
+cp "$ROOT/examples/player.csv" "$ROOT/examples/team.csv" "$WB/data-files/"
+(cd "$WB/data-files" && "$EXPORTER" >/dev/null)
+for ((round = 1; round <= RUNS; ++round)); do
+    for name in sample players-1750 data-files; do
+        out=-
+        [ "$round" = 1 ] && out=/dev/null
+        measure_once "$WB/$name" "$out" "workbook $name" "$INSPECT" workbook --force
+    done
+done 2>/dev/null  # its line saying what it read; the exit status is checked below
+printf '| league | players | workbook s | peak MiB | workbook KB |\n|---|---:|---:|---:|---:|\n'
+for name in sample players-1750 data-files; do
+    if [ "${STATUS[workbook $name]}" != 0 ]; then
+        echo "workbook: exit status ${STATUS[workbook $name]} on $name" >&2
+        exit 1
+    fi
+    players=$(wc -l <"$WB/$name/player.csv")
+    [ "$name" = data-files ] && players=$(($(stat -c %s "$WB/$name/tarnwickplyr.dat") / 200))
+    printf '| %s | %d | %.3f | %s | %.0f |\n' "$name" "$players" \
+        "$(median "${SAMPLES[workbook $name]}")" "$(mib "${PEAK[workbook $name]}")" \
+        "$(awk -v b="$(stat -c %s "$WB/$name/league.xlsx")" 'BEGIN { print b / 1e3 }')"
+done
 
 if [ "$MICRO" = 1 ]; then
     echo

@@ -58,6 +58,12 @@ if(WIN32)
   # building machine, since Windows has no man.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
           DESTINATION ${TARNWICK_INSTALL_DOCDIR})
+  # The licences of the libraries linked into the Windows executables: the
+  # workbook's libxlsxwriter (with the parts it carries) and zlib.
+  install(FILES ${TARNWICK_XLSXWRITER_DIR}/LICENSE DESTINATION ${TARNWICK_INSTALL_DOCDIR}/licenses
+          RENAME libxlsxwriter.txt)
+  install(FILES /usr/share/doc/libz-mingw-w64/copyright
+          DESTINATION ${TARNWICK_INSTALL_DOCDIR}/licenses RENAME zlib.txt)
   find_program(TARNWICK_GROFF groff REQUIRED)
   foreach(page IN LISTS TARNWICK_MAN_PAGES)
     get_filename_component(name ${page} NAME_WE)

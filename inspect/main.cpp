@@ -27,6 +27,7 @@
 #include "platform.h"
 #include "sheet/charset.h"
 #include "sheet/normalize.h"
+#include "workbook/workbook.h"
 
 #ifndef TARNWICK_VERSION
 #define TARNWICK_VERSION "unknown"
@@ -60,6 +61,7 @@ enum class CommandId : uint8_t {
     kEdit,
     kHistory,
     kRestore,
+    kWorkbook,
     kHelp,
 };
 
@@ -73,6 +75,7 @@ enum class OptionId : uint8_t {
     kPort,
     kNoBrowser,
     kKeepHistory,
+    kOutput,
     kHelp,
     kVersion,
     kEndOfOptions,
@@ -93,6 +96,7 @@ struct CommandLine {
     char delimiter;                          // --delimiter's character; 0: found from the input
     int port;                                // --port's number; 0: a free port
     int sets_kept;                           // --keep-history's number, when given
+    const char* output;                      // --output's path, or null
     tarnwick::inspect::Charset charset;      // --encoding's set, when given
 };
 
@@ -146,7 +150,7 @@ struct OptionEntry {
     const char* argument;           // its argument, as the helps show it; null: none
     const char* wanted;             // what the argument must be, for the message when it is missing
     const char* summary;            // lines of the general help
-    std::array<OptionUse, 3> uses;  // the commands it goes with; none: any, or none at all
+    std::array<OptionUse, 4> uses;  // the commands it goes with; none: any, or none at all
     // Takes the argument (null for an option without one) into line; false
     // when it is not valid, said as a usage error.
     bool (*take)(const char* value, CommandLine* line);
@@ -159,7 +163,7 @@ int PrintHelpFor(const CommandLine& line);
 int RunRestoreCommand(const CommandLine& line);
 
 // clang-format off
-constexpr std::array<CommandEntry, 11> kCommands = {{
+constexpr std::array<CommandEntry, 12> kCommands = {{
     {CommandId::kPlayers, "players", "FILE", 1, 1, "one player data file",
      "print a player data file (tarnwickplyr.dat) as player.csv lines",
      [](const CommandLine& line) {
@@ -225,6 +229,15 @@ constexpr std::array<CommandEntry, 11> kCommands = {{
      "set it replaces is kept as a new set, and a data file that\n"
      "set N does not hold is removed",
      RunRestoreCommand},
+    {CommandId::kWorkbook, "workbook", "[DIR]", 0, 1, "at most one league folder",
+     "write a league folder (default: the current one) as one\n"
+     "workbook (.xlsx) for Calc and Excel, from its data files, or\n"
+     "from its player.csv and team.csv when it has none: text\n"
+     "kept as text, each column's values checked as they are typed",
+     [](const CommandLine& line) {
+         return tarnwick::inspect::RunWorkbook({OptionalArgument(line), line.output, line.force,
+                                                TextSet(line)});
+     }},
     {CommandId::kHelp, "help", "[COMMAND]", 0, 1, "at most one command",
      "print this help, or the help of COMMAND",
      PrintHelpFor},
@@ -304,9 +317,10 @@ constexpr std::array<OptionEntry, kOptionCount> kOptions = {{
      "the 8-bit set NAME (windows-1252, iso-8859-1), as UTF-8;\n"
      "normalize, check, build: convert the UTF-8 input to that set\n"
      "first, and stop at a character it cannot hold; edit: keep the\n"
-     "files in UTF-8 and check them as that set; utf-8: the game's\n"
-     "text is UTF-8, bytes pass as they are.  Without it: bytes as\n"
-     "they are",
+     "files in UTF-8 and check them as that set; workbook: write\n"
+     "the data files' text as the characters of that set; utf-8:\n"
+     "the game's text is UTF-8, bytes pass as they are.  Without\n"
+     "it: bytes as they are",
      {{{{kPlayers, kTeam},
         "print the text of the data files, stored in the 8-bit set\n"
         "NAME (windows-1252, iso-8859-1), as UTF-8; utf-8: the\n"
@@ -321,7 +335,12 @@ constexpr std::array<OptionEntry, kOptionCount> kOptions = {{
         "read and save the files as UTF-8 and check them as the\n"
         "8-bit set NAME (windows-1252, iso-8859-1), a character it\n"
         "cannot hold a problem at its cell; utf-8 or without it:\n"
-        "bytes as they are"}}},
+        "bytes as they are"},
+       {{kWorkbook},
+        "write the text of the data files, stored in the 8-bit set\n"
+        "NAME (windows-1252, iso-8859-1), as its characters; the\n"
+        "CSV files are read as UTF-8.  utf-8 or without it: text\n"
+        "that is not UTF-8 is refused"}}},
      TakeEncoding},
     {OptionId::kDelimiter, "--delimiter", nullptr, "C", "a character",
      "normalize, build: the field delimiter of the input (a\n"
@@ -332,8 +351,10 @@ constexpr std::array<OptionEntry, kOptionCount> kOptions = {{
         "semicolon, tab); found from its first line by default"}}},
      TakeDelimiter},
     {OptionId::kForce, "--force", nullptr, nullptr, nullptr,
-     "build: write the data files even when findings stop it",
-     {{{{kBuild}, "write the data files even when findings stop it"}}},
+     "build: write the data files even when findings stop it;\n"
+     "workbook: write over an existing workbook",
+     {{{{kBuild}, "write the data files even when findings stop it"},
+       {{kWorkbook}, "write over an existing workbook"}}},
      [](const char*, CommandLine* line) { return line->force = true; }},
     {OptionId::kPrune, "--prune", nullptr, nullptr, nullptr,
      "build: remove the stale team files, of teams that team.csv\n"
@@ -356,6 +377,12 @@ constexpr std::array<OptionEntry, kOptionCount> kOptions = {{
         "keep the newest N sets of replaced data files in the\n"
         "folder's history (default: 20; 0: keep none)"}}},
      TakeSetsKept},
+    {OptionId::kOutput, "--output", "-o", "FILE", "a file name",
+     "workbook: write the workbook to FILE (default: league.xlsx in\n"
+     "the league folder)",
+     {{{{kWorkbook}, "write the workbook to FILE (default: league.xlsx in the\n"
+                     "league folder)"}}},
+     [](const char* value, CommandLine* line) { return (line->output = value) != nullptr; }},
     {OptionId::kHelp, "--help", "-h", nullptr, nullptr,
      "print this help and exit", {}, nullptr},
     {OptionId::kVersion, "--version", nullptr, nullptr, nullptr,
@@ -560,6 +587,9 @@ const OptionEntry* ReadOption(int argc, char** argv, int* i, const char** value)
     *value = nullptr;
     for (const OptionEntry& option : kOptions) {
         if (option.short_name != nullptr && std::strcmp(arg, option.short_name) == 0) {
+            if (option.argument != nullptr && *i + 1 < argc) {
+                *value = argv[++*i];
+            }
             return &option;
         }
         size_t length = std::strlen(option.name);

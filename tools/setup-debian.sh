@@ -25,9 +25,11 @@ BASE_PACKAGES=(cmake make g++ pkg-config libgtest-dev libcpp-httplib-dev nlohman
 # and man for tools/check-packages.sh, and Chromium with its WebDriver and
 # Selenium for the editor's browser tests.  The Windows build also takes
 # cpp-httplib's single header from Debian's source package of the same
-# release (below), since Debian ships it as a Linux library.
+# release (below), since Debian ships it as a Linux library; libxlsxwriter
+# and expat it builds from their Debian source packages with the mingw-w64
+# compiler and the zlib of libz-mingw-w64-dev.
 EXTRA_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev
-                g++-mingw-w64-x86-64 googletest wine wine64
+                g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
                 groff-base dpkg-dev file lintian man-db
                 chromium chromium-driver python3-selenium)
 
@@ -94,23 +96,28 @@ fi
 
 cd "$(dirname "$0")/.."
 
-# The Windows build's headers of the editor, in build/deps: cpp-httplib's
-# single header from its Debian source package (with Debian's patches), and
-# nlohmann/json.hpp alone in a folder of its own.
-FetchWindowsHeaders() {
-  local deps=build/deps
-  if [ ! -f "$deps/cpp-httplib/httplib.h" ]; then
-    if ! apt-get source --print-uris cpp-httplib 2>/dev/null | grep -q orig; then
-      # The archive's source packages: a deb-src entry beside the deb one.
-      "${as_root[@]}" sh -c 'cat > /etc/apt/sources.list.d/tarnwick-deb-src.sources' <<'SOURCES'
+# The archive's source packages: a deb-src entry beside the deb one, unless
+# apt already knows them.
+AddSourcePackages() {
+  if ! apt-get source --print-uris cpp-httplib 2>/dev/null | grep -q orig; then
+    "${as_root[@]}" sh -c 'cat > /etc/apt/sources.list.d/tarnwick-deb-src.sources' <<'SOURCES'
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
-      "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-    fi
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  fi
+}
+
+# The Windows build's headers of the editor, in build/deps: cpp-httplib's
+# single header from its Debian source package (with Debian's patches), and
+# nlohmann/json.hpp alone in a folder of its own.
+FetchWindowsHeaders() {
+  local deps=build/deps
+  if [ ! -f "$deps/cpp-httplib/httplib.h" ]; then
+    AddSourcePackages
     local scratch
     scratch=$(mktemp -d)
     (cd "$scratch" && apt-get source cpp-httplib >/dev/null)
@@ -126,6 +133,69 @@ SOURCES
   fi
 }
 
+# The versions of the Windows build's libraries, those of Debian 12's
+# source packages; a newer one is taken only by changing them here.
+WINDOWS_XLSXWRITER_VERSION=1.1.4
+WINDOWS_EXPAT_VERSION=2.5.0
+
+# The Windows build's libraries, static, in build/deps: libxlsxwriter (which
+# writes workbooks), the unzip of its own copy of minizip and expat (which
+# read them), each from its Debian source package's original tarball, built
+# with the mingw-w64 toolchain of cmake/mingw-w64-x86_64.cmake.  Each
+# library's licence goes beside it, for the Windows zip.
+BuildWindowsLibraries() {
+  local deps=$PWD/build/deps
+  local toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
+  if [ ! -f "$deps/libxlsxwriter/lib/libxlsxwriter.a" ] || [ ! -f "$deps/minizip/lib/libminizip.a" ]; then
+    local scratch
+    scratch=$(mktemp -d)
+    AddSourcePackages
+    (cd "$scratch" && apt-get source --download-only libxlsxwriter >/dev/null 2>&1)
+    tar -xzf "$scratch"/libxlsxwriter_"$WINDOWS_XLSXWRITER_VERSION".orig.tar.gz -C "$scratch"
+    local source
+    source=$(echo "$scratch"/libxlsxwriter-*"$WINDOWS_XLSXWRITER_VERSION")
+    cmake -S "$source" -B "$scratch/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
+      -DCMAKE_INSTALL_PREFIX="$deps/libxlsxwriter" \
+      -DCMAKE_INSTALL_LIBDIR=lib >/dev/null
+    cmake --build "$scratch/build" -j8 >/dev/null
+    cmake --install "$scratch/build" >/dev/null
+    cp "$source/License.txt" "$deps/libxlsxwriter/LICENSE"
+    # minizip's unzip from the same copy, for reading workbooks; its I/O
+    # layer is the one libxlsxwriter links (the same sources, flags and
+    # zlib), so either copy serves.
+    local minizip=$source/third_party/minizip
+    mkdir -p "$deps/minizip/include/minizip" "$deps/minizip/lib" "$scratch/minizip"
+    for file in unzip ioapi iowin32; do
+      x86_64-w64-mingw32-gcc-posix -O2 -DNOCRYPT -DNOUNCRYPT -I/usr/x86_64-w64-mingw32/include \
+        -c "$minizip/$file.c" -o "$scratch/minizip/$file.o"
+      cp "$minizip/$file.h" "$deps/minizip/include/minizip/"
+    done
+    x86_64-w64-mingw32-ar rcs "$deps/minizip/lib/libminizip.a" "$scratch"/minizip/*.o
+    cp "$source/License.txt" "$deps/minizip/LICENSE"
+    rm -rf "$scratch"
+    echo "libxlsxwriter and minizip's unzip for Windows: $deps/libxlsxwriter, $deps/minizip"
+  fi
+  if [ ! -f "$deps/expat/lib/libexpat.a" ]; then
+    local scratch
+    scratch=$(mktemp -d)
+    AddSourcePackages
+    (cd "$scratch" && apt-get source --download-only expat >/dev/null 2>&1)
+    tar -xzf "$scratch"/expat_"$WINDOWS_EXPAT_VERSION".orig.tar.gz -C "$scratch"
+    local source
+    source=$(echo "$scratch"/libexpat-*/expat)
+    cmake -S "$source" -B "$scratch/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF \
+      -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \
+      -DCMAKE_INSTALL_PREFIX="$deps/expat" -DCMAKE_INSTALL_LIBDIR=lib >/dev/null
+    cmake --build "$scratch/build" -j8 >/dev/null
+    cmake --install "$scratch/build" >/dev/null
+    cp "$source/COPYING" "$deps/expat/LICENSE"
+    rm -rf "$scratch"
+    echo "expat for Windows: $deps/expat"
+  fi
+}
+
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
 else
@@ -133,6 +203,7 @@ else
 fi
 if [ "$all" -eq 1 ]; then
   FetchWindowsHeaders
+  BuildWindowsLibraries
 fi
 
 if [ "$install_only" -eq 1 ]; then

@@ -136,6 +136,13 @@ enum class InspectMessage : uint8_t {
     kFirstRecordFieldsFound,
     kFirstRecordCut,
     kProblemsNothingWritten,
+    // workbook.
+    kNotAWorkbookName,
+    kWorkbookExists,
+    kNoLeagueInFolder,
+    kNotUtf8Text,
+    kWorkbookNotWritten,
+    kWorkbookWritten,
     // What a record of a data file holds that its printed line cannot give
     // again: parts, each one issue of a kFileIssue.
     kIssueTextWithoutNul,
@@ -247,6 +254,12 @@ inline constexpr auto kInspectMessages = [] {
         {kFirstRecordFieldsFound, kLine, "%s:%lld: %s%d %s with a comma as the delimiter, %d with a semicolon, %d with a tab; a player.csv record has %d and a team.csv record %d (column 0)\n"},
         {kFirstRecordCut, kPart, "the first record goes on past the %lld bytes read to %s, where it has "},
         {kProblemsNothingWritten, kReported, "%s: %lld problem%s; %s is not written"},
+        {kNotAWorkbookName, kReported, "%s: a workbook's name ends in .xlsx"},
+        {kWorkbookExists, kReported, "%s: exists; give --force to write over it"},
+        {kNoLeagueInFolder, kReported, "%s: holds neither data files nor player.csv and team.csv"},
+        {kNotUtf8Text, kReported, "%s:%lld: bytes that are not UTF-8: give --encoding with the 8-bit set the text is stored in"},
+        {kWorkbookNotWritten, kReported, "%s: cannot write the workbook: %s"},
+        {kWorkbookWritten, kReported, "%s: written from the %s of %s"},
         {kIssueTextWithoutNul, kPart, "%s has no NUL within its %zu bytes"},
         {kIssueBytesAfterNul, kPart, "%s has non-zero bytes after its NUL; the exporter writes zeros there"},
         {kIssueTextHolds, kPart, "%s holds a %s, which a %s field cannot carry"},

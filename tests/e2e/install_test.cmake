@@ -43,6 +43,8 @@ if(WINDOWS)
   list(APPEND expected
     ${DOCDIR}/CHANGELOG.md
     ${DOCDIR}/LICENSE
+    ${DOCDIR}/licenses/libxlsxwriter.txt
+    ${DOCDIR}/licenses/zlib.txt
     ${DOCDIR}/tarnwick-export.txt
     ${DOCDIR}/tarnwick-inspect.txt
     ${BINDIR}/tarnwick-edit.cmd)

@@ -802,7 +802,7 @@ TEST(InspectUsage, ErrorsExitWithTwo) {
         {{"build", "--no-browser"}, "--no-browser goes with edit only"},
         // An option that goes with no command given is told before the
         // command is found unknown.
-        {{"frobnicate", "--force"}, "--force goes with build only"},
+        {{"frobnicate", "--force"}, "--force goes with build and workbook only"},
     };
     ScratchFolder dir;
     for (const Case& c : cases) {
@@ -858,6 +858,11 @@ const std::vector<CommandForm>& CommandForms() {
          {"a", "b", "1"},
          "a set number, after at most one league folder",
          {"--keep-history N"}},
+        {"workbook",
+         "[DIR]",
+         {"a", "b"},
+         "at most one league folder",
+         {"--encoding NAME", "--force", "-o, --output FILE"}},
         {"help", "[COMMAND]", {"a", "b"}, "at most one command", {}},
     };
     return forms;
@@ -925,9 +930,11 @@ TEST(InspectUsage, EachOptionGoesWithTheCommandsWhoseHelpListsIt) {
         {{"--header"}, "--header", "players and team"},
         {{"--encoding", "latin1"},
          "--encoding NAME",
-         "players, team, normalize, check, build and edit"},
+         "players, team, normalize, check, build, edit and workbook"},
         {{"--delimiter=;"}, "--delimiter C", "normalize and build"},
-        {{"--force"}, "--force", "build"},
+        {{"--force"}, "--force", "build and workbook"},
+        {{"-o", "a.xlsx"}, "-o, --output FILE", "workbook"},
+        {{"--output=a.xlsx"}, "-o, --output FILE", "workbook"},
         {{"--prune"}, "--prune", "build"},
         {{"--port", "0"}, "--port N", "edit"},
         {{"--no-browser"}, "--no-browser", "edit"},
@@ -943,7 +950,9 @@ TEST(InspectUsage, EachOptionGoesWithTheCommandsWhoseHelpListsIt) {
                          form.options.end();
             RunResult result = RunInspector(args, dir.path());
             EXPECT_EQ(result.exit_code, 2);
-            std::string name = option.entry.substr(0, option.entry.find(' '));
+            // The long name, as the messages say it.
+            std::string name = option.entry.substr(option.entry.rfind("--"));
+            name = name.substr(0, name.find(' '));
             EXPECT_EQ(result.err,
                       UsageMessage(takes ? std::string(form.name) + " takes " + form.takes
                                          : name + " goes with " + option.goes_with + " only"));
