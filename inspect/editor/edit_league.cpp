@@ -206,9 +206,9 @@ const std::vector<LeagueRow>& RowsOf(const League& league, LeagueTable table) {
 
 // The line of a row (from 0) by the shifts of its file.
 int64_t LineOfRow(const std::vector<DiskLineShift>& shifts, size_t row) {
-    auto after = std::upper_bound(
-        shifts.begin(), shifts.end(), row,
-        [](size_t r, const DiskLineShift& shift) { return r < shift.from; });
+    auto after =
+        std::upper_bound(shifts.begin(), shifts.end(), row,
+                         [](size_t r, const DiskLineShift& shift) { return r < shift.from; });
     int64_t offset = after == shifts.begin() ? 0 : (after - 1)->offset;
     return static_cast<int64_t>(row) + 1 + offset;
 }
@@ -370,12 +370,11 @@ bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     LockFolder(lock, folder, true);
     bool loaded = FitsEditor(folder, error);
     if (loaded) {
-        bool players = LoadTable(folder, kPlayerInputName, kPlayerColumns.size(),
-                                 &league.disk_players, league.players, &league.player_header,
-                                 &league.player_lines, error);
-        bool teams =
-            LoadTable(folder, kTeamInputName, kTeamColumns.size(), &league.disk_teams,
-                      league.teams, &league.team_header, &league.team_lines, error);
+        bool players =
+            LoadTable(folder, kPlayerInputName, kPlayerColumns.size(), &league.disk_players,
+                      league.players, &league.player_header, &league.player_lines, error);
+        bool teams = LoadTable(folder, kTeamInputName, kTeamColumns.size(), &league.disk_teams,
+                               league.teams, &league.team_header, &league.team_lines, error);
         loaded = players && teams;
     }
     UnlockFolder(lock);
@@ -416,10 +415,9 @@ std::vector<LeagueProblem> CheckLeague(const League& league) {
     for (LeagueProblem& p : problems) {
         if (p.file != InputFile::kNone && p.line > 0) {
             p.row_line = p.line;
-            p.line = DiskLineOf(league,
-                                p.file == InputFile::kPlayers ? LeagueTable::kPlayers
-                                                              : LeagueTable::kTeams,
-                                static_cast<size_t>(p.line - 1));
+            p.line = DiskLineOf(
+                league, p.file == InputFile::kPlayers ? LeagueTable::kPlayers : LeagueTable::kTeams,
+                static_cast<size_t>(p.line - 1));
         }
     }
     return problems;
@@ -591,7 +589,8 @@ std::vector<size_t> ColumnsNamed(const SheetRecord& record) {
             }
         }
         auto number = found == nullptr ? 0 : static_cast<size_t>(found->number);
-        if (found == nullptr || std::find(columns.begin(), columns.end(), number) != columns.end()) {
+        if (found == nullptr ||
+            std::find(columns.begin(), columns.end(), number) != columns.end()) {
             return {};
         }
         id = id || found->name == "player_id";
@@ -657,9 +656,9 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
     SplitStrict(loading.strict, import->columns.size(), rows);
     std::vector<DiskLineShift> lines = DiskLinesOf({data, size}, layout);
     const size_t id_column = static_cast<size_t>(FindPlayerColumn("player_id")->number);
-    size_t id_field = static_cast<size_t>(
-        std::find(import->columns.begin(), import->columns.end(), id_column) -
-        import->columns.begin());
+    size_t id_field =
+        static_cast<size_t>(std::find(import->columns.begin(), import->columns.end(), id_column) -
+                            import->columns.begin());
     std::vector<LeagueStep> added;
     std::vector<int64_t> added_lines;
     std::vector<int32_t> seen;
@@ -687,7 +686,7 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
             }
         }
         LeagueRow after = found < league.players.size() ? league.players[found]
-                                                         : LeagueRow(kPlayerColumns.size());
+                                                        : LeagueRow(kPlayerColumns.size());
         for (size_t k = 0; k < import->columns.size(); ++k) {
             after[import->columns[k]] = std::move(rows[r][k]);
         }
@@ -695,8 +694,8 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
             added.push_back({LeagueTable::kPlayers, 0, std::nullopt, std::move(after)});
             added_lines.push_back(line);
         } else if (after != league.players[found]) {
-            import->change.push_back({LeagueTable::kPlayers, found, league.players[found],
-                                      std::move(after)});
+            import->change.push_back(
+                {LeagueTable::kPlayers, found, league.players[found], std::move(after)});
             import->lines.push_back(line);
         }
     }
@@ -717,9 +716,9 @@ SaveResult SaveLeague(League& league, std::span<const std::string_view> over) {
     // What each file of the pair holds now, and what its save replaces: the
     // bytes last loaded or saved, or, saved over, the ones there now.
     struct OnDisk {
-        const char* name;              // the file
-        std::string bytes;             // what it holds now; empty when it cannot be read
-        const std::string* replaced;   // what the save replaces; null when any may be there
+        const char* name;             // the file
+        std::string bytes;            // what it holds now; empty when it cannot be read
+        const std::string* replaced;  // what the save replaces; null when any may be there
     };
     OnDisk now[] = {{kPlayerInputName, {}, &league.disk_players},
                     {kTeamInputName, {}, &league.disk_teams}};
@@ -805,8 +804,7 @@ SaveResult SaveLeague(League& league, std::span<const std::string_view> over) {
         written = false;
     } else {
         for (int i = 0; i < count; ++i) {
-            (placed[i]->backup ? result.kept : result.written)
-                .push_back(placed[i]->name);
+            (placed[i]->backup ? result.kept : result.written).push_back(placed[i]->name);
         }
         result.flushed = SyncOutputFolders(&path);
         if (!result.flushed) {
@@ -825,8 +823,19 @@ SaveResult SaveLeague(League& league, std::span<const std::string_view> over) {
     league.disk_teams = std::move(teams);
     league.backed_up = true;
     league.saved_at = league.undone.size();
-    league.player_lines = SavedLines(league.player_header);
-    league.team_lines = SavedLines(league.team_header);
+    auto shifts_equal = [](const std::vector<DiskLineShift>& a,
+                           const std::vector<DiskLineShift>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const DiskLineShift& x, const DiskLineShift& y) {
+                              return x.from == y.from && x.offset == y.offset;
+                          });
+    };
+    std::vector<DiskLineShift> player_lines = SavedLines(league.player_header);
+    std::vector<DiskLineShift> team_lines = SavedLines(league.team_header);
+    result.lines_moved = !shifts_equal(player_lines, league.player_lines) ||
+                         !shifts_equal(team_lines, league.team_lines);
+    league.player_lines = std::move(player_lines);
+    league.team_lines = std::move(team_lines);
     if (result.message.empty()) {
         result.message = !result.kept.empty()
                              ? "saved player.csv and team.csv; the pair they replaced is kept as "

@@ -157,10 +157,10 @@ bool RedoChange(League& league);
 // A player.csv-shaped file read to update the league's players: its rows
 // matched to the league's by ID, and the one change that applies it.
 struct LeagueImport {
-    std::vector<size_t> columns;     // the file's columns, as column numbers of player.csv
-    bool header = false;             // its first row names them; else all, by position
-    std::vector<int64_t> lines;      // the line of the file of each step of change
-    LeagueChange change;             // players updated (rows replaced), then players added
+    std::vector<size_t> columns;        // the file's columns, as column numbers of player.csv
+    bool header = false;                // its first row names them; else all, by position
+    std::vector<int64_t> lines;         // the line of the file of each step of change
+    LeagueChange change;                // players updated (rows replaced), then players added
     std::vector<std::string> problems;  // the file's problems, each "line N: what"
 };
 
@@ -189,6 +189,7 @@ struct SaveResult {
     const char* failed = nullptr;  // kFailed: the file that could not be written or put in place
     int error = 0;                 // kFailed: the errno of that failure
     bool flushed = false;          // the folder was flushed to disk after the moves
+    bool lines_moved = false;      // kSaved: some rows are on other lines of the files than before
     std::string message;           // what happened, in words
 };
 

@@ -213,8 +213,8 @@ struct FilesAnswer {
 
 // What an imported file would change, or what it changed.
 struct ImportAnswer {
-    const League* league;         // the league before it is applied
-    const LeagueImport* import;   // the file, read against it
+    const League* league;        // the league before it is applied
+    const LeagueImport* import;  // the file, read against it
 };
 
 // An export's answer: build's status and text.
@@ -472,6 +472,8 @@ std::string AnswerJson(const SaveAnswer& a) {
     PutJsonUnsigned(json, a.history.undo);
     PutJsonKey(json, "redo");
     PutJsonUnsigned(json, a.history.redo);
+    PutJsonKey(json, "lines_moved");
+    PutJsonBool(json, a.result->lines_moved);
     CloseJsonObject(json);
     return std::move(json.text);
 }
@@ -912,8 +914,8 @@ std::vector<ShownProblem> ProblemsNow(const League& league) {
     std::vector<ShownProblem> shown;
     for (LeagueProblem& p : CheckLeague(league)) {
         size_t rows = p.file == InputFile::kPlayers ? league.players.size() : league.teams.size();
-        bool has_row = p.file != InputFile::kNone && p.row_line > 0 &&
-                       static_cast<size_t>(p.row_line) <= rows;
+        bool has_row =
+            p.file != InputFile::kNone && p.row_line > 0 && static_cast<size_t>(p.row_line) <= rows;
         int64_t row = has_row ? p.row_line - 1 : -1;
         shown.push_back({std::move(p), row});
     }

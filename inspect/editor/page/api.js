@@ -48,6 +48,7 @@ export function api(method, path, body) {
                     const error = new Error(
                         (data && data.error) || `${response.status} ${response.statusText}`);
                     error.status = response.status;
+                    error.data = data;
                     throw error;
                 }
                 return data;
@@ -86,10 +87,14 @@ export function showMessage(text, kind = 'error', offerReload = false) {
     el.messageText.textContent = text;
     el.message.dataset.kind = kind;
     el.reload.hidden = !offerReload;
+    el.conflictKeep.hidden = true;
+    el.conflictDownload.hidden = true;
     el.message.hidden = false;
 }
 
 export function hideMessage() {
     el.message.hidden = true;
     el.reload.hidden = true;
+    el.conflictKeep.hidden = true;
+    el.conflictDownload.hidden = true;
 }

@@ -159,6 +159,8 @@ export function drawProblems() {
     el.problemCount.textContent =
         `${counts.stop} stop(s), ${counts.error} error(s), ${counts.warning} warning(s)`;
     el.problemCount.dataset.stops = counts.stop;
+    // An empty list takes its head line only.
+    el.problemsPanel.dataset.empty = problems.length === 0 ? 'true' : 'false';
     markRelatedProblems();
     refreshMarks();
 }
