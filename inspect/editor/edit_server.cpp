@@ -131,6 +131,7 @@ struct RowOut {
     LeagueTable table;     // its table
     size_t index;          // its index there
     const LeagueRow* row;  // its cells
+    int64_t line = 0;      // its line in the file on disk; 0 until FinishEditAnswer sets it
 };
 
 // How an undo or a redo left a row.
@@ -146,6 +147,7 @@ struct StepOut {
     size_t index;          // where in it
     StepKind kind;         // what became of it
     const LeagueRow* row;  // the row there now, or put in; null for one taken out
+    int64_t line = 0;      // its line in the file on disk; 0 until FinishEditAnswer sets it
 };
 
 // One change of the problems shown: at a place of the list before, some
@@ -188,6 +190,7 @@ struct LeagueAnswer {
     const std::vector<LeagueRow>* teams;        // every team row
     const std::vector<ShownProblem>* problems;  // every problem, in check's order
     HistoryOut history;                         // the history's state
+    const League* league;                       // the league, for the rows' lines on disk
 };
 
 // Every problem of the league now, as a list.
@@ -298,14 +301,15 @@ void PutRow(JsonWriter& json, const RowOut& row) {
         PutJsonString(json, (*row.row)[k]);
     }
     PutJsonKey(json, "line");
-    PutJsonUnsigned(json, row.index + 1);
+    PutJsonNumber(json, row.line != 0 ? row.line : static_cast<int64_t>(row.index) + 1);
     CloseJsonObject(json);
 }
 
-void PutRows(JsonWriter& json, LeagueTable table, const std::vector<LeagueRow>& rows) {
+void PutRows(JsonWriter& json, const League& league, LeagueTable table,
+             const std::vector<LeagueRow>& rows) {
     OpenJsonArray(json);
     for (size_t i = 0; i < rows.size(); ++i) {
-        PutRow(json, {table, i, &rows[i]});
+        PutRow(json, {table, i, &rows[i], DiskLineOf(league, table, i)});
     }
     CloseJsonArray(json);
 }
@@ -392,7 +396,7 @@ std::string AnswerJson(const EditAnswer& a) {
                 PutJsonBool(json, true);
             } else {
                 PutJsonKey(json, step.kind == StepKind::kInserted ? "insert" : "row");
-                PutRow(json, {step.table, step.index, step.row});
+                PutRow(json, {step.table, step.index, step.row, step.line});
             }
             CloseJsonObject(json);
         }
@@ -443,9 +447,9 @@ std::string AnswerJson(const LeagueAnswer& a) {
                         a.encoding != nullptr ? CharsetName(*a.encoding) : "");
     PutColumnRules(json);
     PutJsonKey(json, "players");
-    PutRows(json, LeagueTable::kPlayers, *a.players);
+    PutRows(json, *a.league, LeagueTable::kPlayers, *a.players);
     PutJsonKey(json, "teams");
-    PutRows(json, LeagueTable::kTeams, *a.teams);
+    PutRows(json, *a.league, LeagueTable::kTeams, *a.teams);
     PutJsonKey(json, "problems");
     PutProblems(json, *a.problems);
     PutHistory(json, a.history);
@@ -1038,14 +1042,28 @@ void FinishEditAnswer(EditServer& s, EditAnswer& answer, std::vector<RowShift> s
     answer.after = &s.shown;
     ++s.version;
     answer.history = HistoryOf(s);
+    // The rows' lines in the files on disk, as the problems give them.
+    if (answer.row) {
+        answer.row->line = DiskLineOf(s.league, answer.row->table, answer.row->index);
+    }
+    if (answer.teams) {
+        for (RowOut& team : *answer.teams) {
+            team.line = DiskLineOf(s.league, team.table, team.index);
+        }
+    }
+    if (answer.steps) {
+        for (StepOut& step : *answer.steps) {
+            step.line = DiskLineOf(s.league, step.table, step.index);
+        }
+    }
 }
 
 // The whole league, and every problem: the page's fresh start.
 std::string LeagueText(EditServer& server) {
     const League& league = server.league;
     server.shown = ProblemsNow(league);
-    LeagueAnswer answer = {server.folder, league.text_set, &league.players,
-                           &league.teams, &server.shown,   HistoryOf(server)};
+    LeagueAnswer answer = {server.folder, league.text_set,   &league.players, &league.teams,
+                           &server.shown, HistoryOf(server), &league};
     return AnswerJson(answer);
 }
 
