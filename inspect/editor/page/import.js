@@ -121,16 +121,18 @@ function download(name, bytes) {
     setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
-// Save As: both files, one download after the other.
-export function saveAs() {
+// Save As: both files, one download after the other; told, says so in the
+// message line (a save conflict's message stays, with what it offers).
+export function saveAs(tell = true) {
     return api('GET', '/api/saved-files')
         .then((files) => {
             for (const name of ['player.csv', 'team.csv'])
                 download(name, base64ToBytes(files[name]));
-            showMessage(
-                'Downloaded player.csv and team.csv as Save would write them; the ' +
-                    'league folder is unchanged.',
-                'info');
+            if (tell)
+                showMessage(
+                    'Downloaded player.csv and team.csv as Save would write them; the ' +
+                        'league folder is unchanged.',
+                    'info');
         })
         .catch(fail);
 }

@@ -320,8 +320,8 @@ export function wire() {
     el.undo.addEventListener('click', undo);
     el.redo.addEventListener('click', redo);
     el.save.addEventListener('click', () => save());
-    el.saveAs.addEventListener('click', saveAs);
-    el.conflictDownload.addEventListener('click', saveAs);
+    el.saveAs.addEventListener('click', () => saveAs());
+    el.conflictDownload.addEventListener('click', () => saveAs(false));
     wireImport(() => S.league, setLeague);
     wirePane(
         'problems', el.problemsPanel, $('problems-fold'), $('problems-resize'), '--problems-h',
