@@ -627,8 +627,9 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
     if (!import->header) {
         if (!FindLayout(data, probe, probe == size, 0, &layout) ||
             static_cast<size_t>(layout.fields) != kPlayerColumns.size()) {
-            AppendMessage(error, InspectMessage::kNotASpreadsheetCsv, kPlayerInputName,
-                          kPlayerColumns.size());
+            *error = "the file is no player.csv: its first row has not player.csv's " +
+                     std::to_string(kPlayerColumns.size()) +
+                     " fields, nor does it name player_id among player.csv's columns";
             return false;
         }
         for (size_t k = 0; k < kPlayerColumns.size(); ++k) {
@@ -641,13 +642,14 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
     StartNormalizer(*normalizer, layout, TakeStrict, &loading, TakeProblem, &loading);
     NormalizeBytes(*normalizer, data, size);
     if (loading.problems > 0) {
-        // Each problem said as "FILE:LINE: what": the page names the file.
+        // Each problem said as ":LINE: what" (the file has no name here): the
+        // page names the file.
         std::string_view said = *error;
         while (!said.empty()) {
             size_t end = said.find('\n');
             std::string_view line = said.substr(0, end);
             said.remove_prefix(end == std::string_view::npos ? said.size() : end + 1);
-            import->problems.emplace_back(line.substr(line.find(':') + 1));
+            import->problems.push_back("line " + std::string(line.substr(line.find(':') + 1)));
         }
         error->clear();
         return true;

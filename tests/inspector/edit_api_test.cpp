@@ -593,7 +593,7 @@ TEST_F(InspectEditApi, AnImportIsPreviewedByHeaderOrByPosition) {
          Json({"line 2: player_id \"abc\" is no player's ID: the row is left out",
                "line 4: player_id 1 comes again: only its first row is taken"})},
         {"a quote never closed", "player_id,first_name\n1,\"Ulla\n", 200, Json::array(),
-         Json::array(), Json::array()},
+         Json::array(), Json({"line 2: a quote opened in this field is never closed (column 1)"})},
         {"team.csv", SampleTeams(), 422, {}, {}, {}},
         {"a header naming no ID", "batting,first_name\n70,Ulla\n", 422, {}, {}, {}},
     };
@@ -620,11 +620,7 @@ TEST_F(InspectEditApi, AnImportIsPreviewedByHeaderOrByPosition) {
         }
         EXPECT_EQ(updated, c.updated);
         EXPECT_EQ(ids, c.added);
-        if (std::string(c.what) == "a quote never closed") {
-            EXPECT_EQ(preview["problems"].size(), 1u) << preview.dump(1);
-        } else {
-            EXPECT_EQ(preview["problems"], c.problems);
-        }
+        EXPECT_EQ(preview["problems"], c.problems);
     }
     EXPECT_EQ(Call("GET", "/api/league", "", 200)["undo"], 0) << "a preview changed the league";
     Call("POST", "/api/import", R"({"file": "not base64!"})", 400);
