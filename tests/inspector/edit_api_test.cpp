@@ -606,7 +606,7 @@ TEST_F(InspectEditApi, AnImportIsPreviewedByHeaderOrByPosition) {
         }
         Json updated = Json::array();
         for (const Json& u : preview["updated"]) {
-            Json one = {u["index"]};
+            Json one = Json::array({u["index"]});
             for (const Json& cell : u["cells"]) {
                 one.push_back(cell["column"]);
                 one.push_back(cell["before"]);
