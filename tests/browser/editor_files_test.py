@@ -27,7 +27,8 @@ having fetched nothing from another origin and thrown no script error.
             files again (theirs shown).
   layout    at 1280x720, after a save and an export, at least 12 players'
             rows are in sight; the problems pane folds to one line, stays
-            folded through a reload of the page, and resizes by its handle.
+            folded through a reload of the page, and resizes by its handle;
+            with no problem left it is one line.
 
 Screenshots go to OUTDIR.
 
@@ -299,6 +300,18 @@ def scenario_layout(s):
     after = page.js(panel_height)
     check(abs(after - (before + 80)) <= 3,
           "dragging the handle 80 px up made the pane %d px from %d" % (after, before))
+
+    # The free agents and the 26th of BOS gone, nothing is left but the summary:
+    # the pane is its head line.
+    for row in range(755, 749, -1):
+        status, _ = s.editor.request("DELETE", "/api/players/%d" % row)
+        check(status == 200, "deleting player row %d answered %d" % (row, status))
+    page.driver.refresh()
+    page.ready("the page reloaded")
+    empty = page.js(panel_height)
+    check(empty <= 32, "the problems pane with no problem is %d px high" % empty)
+    check("Consistency check ok" in page.find("#problem-count").text,
+          "the summary is not in the pane's head line")
 
 
 SCENARIOS = {
