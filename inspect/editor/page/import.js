@@ -15,13 +15,7 @@
 //   #import-apply, #import-cancel
 //   #save-as                  the downloads of player.csv and team.csv
 import {api, fail, hideMessage, showMessage} from './api.js';
-import {$, el} from './state.js';
-
-function escapeHtml(text) {
-    return String(text).replace(
-        /[&<>"']/g,
-        (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', '\'': '&#39;'})[c]);
-}
+import {$, el, escapeHtml} from './state.js';
 
 // Bytes to base64 and back, in pieces small enough for one call.
 export function bytesToBase64(bytes) {
