@@ -124,8 +124,43 @@ void SplitStrict(std::string_view text, size_t fields, std::vector<LeagueRow>& r
     }
 }
 
+// The lines of the rows of a file that normalize's writer read: a line
+// that holds nothing but delimiters is no row, and neither is the header
+// row.  A loaded file has no line break inside a field (the strict form
+// refuses one), so every row is one line.
+std::vector<DiskLineShift> DiskLinesOf(std::string_view data, const NormalizeLayout& layout) {
+    std::vector<DiskLineShift> shifts;
+    bool header = layout.header;
+    int64_t line = 1;
+    size_t row = 0;
+    while (!data.empty()) {
+        size_t end = data.find_first_of("\r\n");
+        std::string_view text = data.substr(0, end);
+        size_t next = end == std::string_view::npos ? data.size() : end + 1;
+        if (end != std::string_view::npos && data[end] == '\r' && next < data.size() &&
+            data[next] == '\n') {
+            ++next;
+        }
+        data.remove_prefix(next);
+        if (text.find_first_not_of(layout.delimiter) != std::string_view::npos) {
+            if (header) {
+                header = false;
+            } else {
+                int64_t offset = line - static_cast<int64_t>(row) - 1;
+                if (shifts.empty() || shifts.back().offset != offset) {
+                    shifts.push_back({row, offset});
+                }
+                ++row;
+            }
+        }
+        ++line;
+    }
+    return shifts;
+}
+
 bool LoadTable(const char* folder, const char* name, size_t fields, std::string* disk,
-               std::vector<LeagueRow>& rows, std::string* error) {
+               std::vector<LeagueRow>& rows, bool* header, std::vector<DiskLineShift>* lines,
+               std::string* error) {
     if (ReadFolderFile(folder, name, disk) != WholeFileStatus::kRead) {
         AppendMessage(error, InspectMessage::kCannotRead, name, OpenFailureText(errno));
         error->push_back('\n');
@@ -157,11 +192,31 @@ bool LoadTable(const char* folder, const char* name, size_t fields, std::string*
         return false;
     }
     SplitStrict(loading.strict, fields, rows);
+    *header = layout.header;
+    *lines = DiskLinesOf({data, size}, layout);
     return true;
 }
 
 std::vector<LeagueRow>& RowsOf(League& league, LeagueTable table) {
     return table == LeagueTable::kPlayers ? league.players : league.teams;
+}
+
+const std::vector<LeagueRow>& RowsOf(const League& league, LeagueTable table) {
+    return table == LeagueTable::kPlayers ? league.players : league.teams;
+}
+
+// The line of a row (from 0) by the shifts of its file.
+int64_t LineOfRow(const std::vector<DiskLineShift>& shifts, size_t row) {
+    auto after =
+        std::upper_bound(shifts.begin(), shifts.end(), row,
+                         [](size_t r, const DiskLineShift& shift) { return r < shift.from; });
+    int64_t offset = after == shifts.begin() ? 0 : (after - 1)->offset;
+    return static_cast<int64_t>(row) + 1 + offset;
+}
+
+// The lines on disk of a file just saved: its rows after its header row.
+std::vector<DiskLineShift> SavedLines(bool header) {
+    return {{0, header ? 1 : 0}};
 }
 
 // Check's text, cut into reports as they begin.
@@ -221,7 +276,7 @@ void BeginReport(void* context, const CheckReport& report) {
     auto* c = static_cast<Capturing*>(context);
     EndReport(*c);
     c->problems->push_back(LeagueProblem{
-        report.file, report.line, std::string(report.kind), std::string(report.column), {}, {}});
+        report.file, report.line, 0, std::string(report.kind), std::string(report.column), {}, {}});
 }
 
 void TakeText(void* context, std::string_view text) {
@@ -304,6 +359,7 @@ bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     }
     league.undone.clear();
     league.redone.clear();
+    league.saved_at = 0;
     league.backed_up = false;
     const char* folder = league.folder.c_str();
     if (!RecoverInterruptedSaveLocked(folder, error)) {
@@ -315,10 +371,11 @@ bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     LockFolder(lock, folder, true);
     bool loaded = FitsEditor(folder, error);
     if (loaded) {
-        bool players = LoadTable(folder, kPlayerInputName, kPlayerColumns.size(),
-                                 &league.disk_players, league.players, error);
+        bool players =
+            LoadTable(folder, kPlayerInputName, kPlayerColumns.size(), &league.disk_players,
+                      league.players, &league.player_header, &league.player_lines, error);
         bool teams = LoadTable(folder, kTeamInputName, kTeamColumns.size(), &league.disk_teams,
-                               league.teams, error);
+                               league.teams, &league.team_header, &league.team_lines, error);
         loaded = players && teams;
     }
     UnlockFolder(lock);
@@ -355,7 +412,37 @@ std::vector<LeagueProblem> CheckLeague(const League& league) {
     CheckLeagueBytes(*run, StrictText(league.players), StrictText(league.teams), league.text_set);
     run->capture = nullptr;
     EndReport(capturing);
+    // Check read the strict form; the user reads the file on disk.
+    for (LeagueProblem& p : problems) {
+        if (p.file != InputFile::kNone && p.line > 0) {
+            p.row_line = p.line;
+            p.line = DiskLineOf(
+                league, p.file == InputFile::kPlayers ? LeagueTable::kPlayers : LeagueTable::kTeams,
+                static_cast<size_t>(p.line - 1));
+        }
+    }
     return problems;
+}
+
+std::string FileText(const League& league, LeagueTable table) {
+    bool header = table == LeagueTable::kPlayers ? league.player_header : league.team_header;
+    std::string text;
+    if (header) {
+        std::span<const Column> columns = ColumnsOf(table);
+        char line[kHeaderLineCapacity];
+        text.assign(line, FormatHeaderLine(columns.data(), static_cast<int>(columns.size()), line,
+                                           sizeof line));
+    }
+    text += StrictText(RowsOf(league, table));
+    return text;
+}
+
+int64_t DiskLineOf(const League& league, LeagueTable table, size_t row) {
+    return LineOfRow(table == LeagueTable::kPlayers ? league.player_lines : league.team_lines, row);
+}
+
+bool IsSaved(const League& league) {
+    return league.undone.size() == league.saved_at;
 }
 
 const char* RefusalOf(std::string_view text) {
@@ -523,12 +610,21 @@ void ApplyChange(League& league, const LeagueChange& change, bool join) {
         return;
     }
     DoChange(league, kept, false);
+    kept.shrink_to_fit();
+    // The state on disk, undone, cannot be reached again once redo is gone.
+    if (league.saved_at != kSavedStateGone && league.saved_at > league.undone.size()) {
+        league.saved_at = kSavedStateGone;
+    }
     if (join && !league.undone.empty()) {
+        // Joined to the last edit, the state after that edit is no longer
+        // one that was ever on disk.
+        if (league.saved_at == league.undone.size()) {
+            league.saved_at = kSavedStateGone;
+        }
         KeptChange& last = league.undone.back();
         std::move(kept.begin(), kept.end(), std::back_inserter(last));
         last.shrink_to_fit();
     } else {
-        kept.shrink_to_fit();
         league.undone.push_back(std::move(kept));
     }
     league.redone.clear();
@@ -559,22 +655,166 @@ bool RedoChange(League& league) {
     return StepHistory(league, league.redone, league.undone, false);
 }
 
-SaveResult SaveLeague(League& league) {
+namespace {
+
+// The player.csv column numbers that a header row names, each once and
+// player_id among them; empty when the record is no such header.
+std::vector<size_t> ColumnsNamed(const SheetRecord& record) {
+    std::vector<size_t> columns;
+    bool id = false;
+    for (int k = 0; k < record.fields && k < kSheetRecordFields; ++k) {
+        std::string_view name = SheetFieldText(record, k);
+        const Column* found = nullptr;
+        for (const Column& c : kPlayerColumns) {
+            if (SameIgnoringCase(c.name, name)) {
+                found = &c;
+            }
+        }
+        auto number = found == nullptr ? 0 : static_cast<size_t>(found->number);
+        if (found == nullptr ||
+            std::find(columns.begin(), columns.end(), number) != columns.end()) {
+            return {};
+        }
+        id = id || found->name == "player_id";
+        columns.push_back(number);
+    }
+    return id ? columns : std::vector<size_t>{};
+}
+
+}  // namespace
+
+bool ReadImport(const League& league, std::string_view bytes, LeagueImport* import,
+                std::string* error) {
+    *import = LeagueImport{};
+    error->clear();
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+    size_t mark = ByteOrderMarkLength(data, size);
+    data += mark;
+    size -= mark;
+    size_t probe = std::min(size, kNormalizeWindow);
+    NormalizeLayout layout{};
+    // A header row of some of the columns, by its names; else a file of
+    // all of them, by position, as build reads it.
+    auto record = std::make_unique<SheetRecord>();
+    for (char delimiter : {',', ';', '\t'}) {
+        ReadFirstRecord(data, probe, probe == size, delimiter, record.get());
+        import->columns = ColumnsNamed(*record);
+        if (!import->columns.empty()) {
+            layout = {delimiter, record->fields, true, record->line, {}, false};
+            import->header = true;
+            break;
+        }
+    }
+    if (!import->header) {
+        if (!FindLayout(data, probe, probe == size, 0, &layout) ||
+            static_cast<size_t>(layout.fields) != kPlayerColumns.size()) {
+            *error = "the file is no player.csv: its first row has not player.csv's " +
+                     std::to_string(kPlayerColumns.size()) +
+                     " fields, nor does it name player_id among player.csv's columns";
+            return false;
+        }
+        for (size_t k = 0; k < kPlayerColumns.size(); ++k) {
+            import->columns.push_back(k);
+        }
+        import->header = layout.header;
+    }
+    auto normalizer = std::make_unique<Normalizer>();
+    Loading loading = {"", {}, error, 0};
+    StartNormalizer(*normalizer, layout, TakeStrict, &loading, TakeProblem, &loading);
+    NormalizeBytes(*normalizer, data, size);
+    if (loading.problems > 0) {
+        // Each problem said as ":LINE: what" (the file has no name here): the
+        // page names the file.
+        std::string_view said = *error;
+        while (!said.empty()) {
+            size_t end = said.find('\n');
+            std::string_view line = said.substr(0, end);
+            said.remove_prefix(end == std::string_view::npos ? said.size() : end + 1);
+            import->problems.push_back("line " + std::string(line.substr(line.find(':') + 1)));
+        }
+        error->clear();
+        return true;
+    }
+    std::vector<LeagueRow> rows;
+    SplitStrict(loading.strict, import->columns.size(), rows);
+    std::vector<DiskLineShift> lines = DiskLinesOf({data, size}, layout);
+    const size_t id_column = static_cast<size_t>(FindPlayerColumn("player_id")->number);
+    size_t id_field =
+        static_cast<size_t>(std::find(import->columns.begin(), import->columns.end(), id_column) -
+                            import->columns.begin());
+    std::vector<LeagueStep> added;
+    std::vector<int64_t> added_lines;
+    std::vector<int32_t> seen;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        int64_t line = LineOfRow(lines, r);
+        const std::string& id_text = rows[r][id_field];
+        int32_t id = ConvertInteger(id_text);
+        std::string where = "line " + std::to_string(line) + ": ";
+        if (id == 0) {
+            import->problems.push_back(where + "player_id \"" + id_text +
+                                       "\" is no player's ID: the row is left out");
+            continue;
+        }
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
+            import->problems.push_back(where + "player_id " + id_text +
+                                       " comes again: only its first row is taken");
+            continue;
+        }
+        seen.push_back(id);
+        size_t found = league.players.size();
+        for (size_t p = 0; p < league.players.size(); ++p) {
+            if (ConvertInteger(league.players[p][id_column]) == id) {
+                found = p;
+                break;
+            }
+        }
+        LeagueRow after = found < league.players.size() ? league.players[found]
+                                                        : LeagueRow(kPlayerColumns.size());
+        for (size_t k = 0; k < import->columns.size(); ++k) {
+            after[import->columns[k]] = std::move(rows[r][k]);
+        }
+        if (found == league.players.size()) {
+            added.push_back({LeagueTable::kPlayers, 0, std::nullopt, std::move(after)});
+            added_lines.push_back(line);
+        } else if (after != league.players[found]) {
+            import->change.push_back(
+                {LeagueTable::kPlayers, found, league.players[found], std::move(after)});
+            import->lines.push_back(line);
+        }
+    }
+    for (size_t k = 0; k < added.size(); ++k) {
+        added[k].index = league.players.size() + k;
+        import->change.push_back(std::move(added[k]));
+        import->lines.push_back(added_lines[k]);
+    }
+    return true;
+}
+
+SaveResult SaveLeague(League& league, std::span<const std::string_view> over) {
     SaveResult result;
     const char* folder = league.folder.c_str();
     // An export in the folder reads the old pair or the new one.
     FolderLock lock;
     LockFolder(lock, folder, false);
-    std::string on_disk;
-    struct Loaded {
-        const char* name;           // the file
-        const std::string& loaded;  // its bytes when loaded or saved
+    // What each file of the pair holds now, and what its save replaces: the
+    // bytes last loaded or saved, or, saved over, the ones there now.
+    struct OnDisk {
+        const char* name;             // the file
+        std::string bytes;            // what it holds now; empty when it cannot be read
+        const std::string* replaced;  // what the save replaces; null when any may be there
     };
-    for (const Loaded& file : {Loaded{kPlayerInputName, league.disk_players},
-                               Loaded{kTeamInputName, league.disk_teams}}) {
-        if (ReadFolderFile(folder, file.name, &on_disk) != WholeFileStatus::kRead ||
-            on_disk != file.loaded) {
+    OnDisk now[] = {{kPlayerInputName, {}, &league.disk_players},
+                    {kTeamInputName, {}, &league.disk_teams}};
+    for (OnDisk& file : now) {
+        bool read = ReadFolderFile(folder, file.name, &file.bytes) == WholeFileStatus::kRead;
+        if (read && file.bytes == *file.replaced) {
+            continue;
+        }
+        if (std::find(over.begin(), over.end(), file.name) == over.end()) {
             result.changed_on_disk.push_back(file.name);
+        } else {
+            file.replaced = read ? &file.bytes : nullptr;
         }
     }
     if (!result.changed_on_disk.empty()) {
@@ -588,19 +828,23 @@ SaveResult SaveLeague(League& league) {
         result.status = SaveStatus::kChangedOnDisk;
         return result;
     }
-    std::string players = StrictText(league.players);
-    std::string teams = StrictText(league.teams);
+    std::string players = FileText(league, LeagueTable::kPlayers);
+    std::string teams = FileText(league, LeagueTable::kTeams);
     // The set in the order it is placed: the kept pair first, so that a
     // new pair is never in place without it.
     struct Saved {
         const char* name;             // the file
         std::string_view bytes;       // what it gets
-        const std::string* replaced;  // what it replaces, as last loaded or saved; null for a .bak
+        const std::string* replaced;  // what it replaces; null when any may be there
+        bool backup;                  // a file of the kept pair
     };
-    const Saved set[] = {{kPlayerBackupName, league.disk_players, nullptr},
-                         {kTeamBackupName, league.disk_teams, nullptr},
-                         {kPlayerInputName, players, &league.disk_players},
-                         {kTeamInputName, teams, &league.disk_teams}};
+    auto kept = [](const OnDisk& file, const std::string& loaded) -> std::string_view {
+        return file.replaced != nullptr ? *file.replaced : loaded;
+    };
+    const Saved set[] = {{kPlayerBackupName, kept(now[0], league.disk_players), nullptr, true},
+                         {kTeamBackupName, kept(now[1], league.disk_teams), nullptr, true},
+                         {kPlayerInputName, players, now[0].replaced, false},
+                         {kTeamInputName, teams, now[1].replaced, false}};
     OutputFile files[std::size(set)];
     const Saved* placed[std::size(set)];
     JournalEntry entries[std::size(set)];
@@ -644,8 +888,7 @@ SaveResult SaveLeague(League& league) {
         written = false;
     } else {
         for (int i = 0; i < count; ++i) {
-            (placed[i]->replaced == nullptr ? result.kept : result.written)
-                .push_back(placed[i]->name);
+            (placed[i]->backup ? result.kept : result.written).push_back(placed[i]->name);
         }
         result.flushed = SyncOutputFolders(&path);
         if (!result.flushed) {
@@ -663,8 +906,20 @@ SaveResult SaveLeague(League& league) {
     league.disk_players = std::move(players);
     league.disk_teams = std::move(teams);
     league.backed_up = true;
-    league.undone.clear();
-    league.redone.clear();
+    league.saved_at = league.undone.size();
+    auto shifts_equal = [](const std::vector<DiskLineShift>& a,
+                           const std::vector<DiskLineShift>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const DiskLineShift& x, const DiskLineShift& y) {
+                              return x.from == y.from && x.offset == y.offset;
+                          });
+    };
+    std::vector<DiskLineShift> player_lines = SavedLines(league.player_header);
+    std::vector<DiskLineShift> team_lines = SavedLines(league.team_header);
+    result.lines_moved = !shifts_equal(player_lines, league.player_lines) ||
+                         !shifts_equal(team_lines, league.team_lines);
+    league.player_lines = std::move(player_lines);
+    league.team_lines = std::move(team_lines);
     if (result.message.empty()) {
         result.message = !result.kept.empty()
                              ? "saved player.csv and team.csv; the pair they replaced is kept as "

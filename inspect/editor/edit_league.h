@@ -37,7 +37,8 @@ enum class LeagueTable : uint8_t { kPlayers, kTeams };
 // One report of check about the league, as the editor shows it.
 struct LeagueProblem {
     InputFile file;                  // kNone for the run as a whole
-    int64_t line;                    // the line in the saved file; 0 for the file as a whole
+    int64_t line;                    // the line in the file on disk; 0 for the file as a whole
+    int64_t row_line;                // the row's number from 1 in its table; 0 as line is
     std::string kind;                // "stop", "warning", "error" or "summary"
     std::string column;              // the column's name; empty when about no one cell
     std::string text;                // the line check prints, without its location
@@ -75,6 +76,18 @@ struct KeptStep {
 
 using KeptChange = std::vector<KeptStep>;
 
+// Where the lines of a file on disk stand from its rows: from row `from`
+// on, a row's line is its index plus one plus offset (a header row, empty
+// rows left out).
+struct DiskLineShift {
+    size_t from;     // the first row of the stretch
+    int64_t offset;  // its line minus its index plus one
+};
+
+// The undo history's place of the league as it is on disk: none when that
+// state was undone and a new edit made in its place.
+inline constexpr size_t kSavedStateGone = static_cast<size_t>(-1);
+
 struct League {
     std::string folder;              // the league's folder; "" for the current one
     std::vector<LeagueRow> players;  // player.csv's rows, in file order
@@ -83,8 +96,14 @@ struct League {
     std::string disk_players;        // player.csv's bytes when last loaded or saved
     std::string disk_teams;          // team.csv's bytes then
     bool backed_up;                  // this session has kept the pair it first replaced
-    std::vector<KeptChange> undone;  // edits since the last save, the last one last
+    bool player_header;              // player.csv had a header row when loaded: a save keeps one
+    bool team_header;                // team.csv had one
+    std::vector<DiskLineShift> player_lines;  // the lines on disk of player.csv's rows
+    std::vector<DiskLineShift> team_lines;    // and of team.csv's
+    std::vector<KeptChange> undone;  // edits done, the last one last; saves do not clear it
     std::vector<KeptChange> redone;  // edits undone, to do again, the next one last
+    size_t saved_at;                 // undone's size when the league was as on disk, or
+                                     // kSavedStateGone
     std::shared_ptr<CheckRun> run;   // what its checks keep, from one check to the next
 };
 
@@ -137,6 +156,17 @@ LeagueChange MoveChange(const League& league, size_t p, int t);
 LeagueChange ReleaseChange(const League& league, size_t p);
 LeagueChange DeleteChange(const League& league, size_t p);
 
+// The bytes a save writes for a table: the header row as `players
+// --header` and `team --header` print it when the file had one, then the
+// strict form of its rows.
+std::string FileText(const League& league, LeagueTable table);
+
+// The line on disk of a table's row (from 0).
+int64_t DiskLineOf(const League& league, LeagueTable table, size_t row);
+
+// Whether the league is as its files on disk, as last loaded or saved.
+bool IsSaved(const League& league);
+
 // Does change and keeps it for undo; redo is forgotten.  A change that
 // changes nothing is not kept.  With join, the change joins the
 // edit kept last (one undo step), made from the league that edit left.
@@ -146,6 +176,24 @@ void ApplyChange(League& league, const LeagueChange& change, bool join = false);
 // is none.
 bool UndoChange(League& league);
 bool RedoChange(League& league);
+
+// A player.csv-shaped file read to update the league's players: its rows
+// matched to the league's by ID, and the one change that applies it.
+struct LeagueImport {
+    std::vector<size_t> columns;        // the file's columns, as column numbers of player.csv
+    bool header = false;                // its first row names them; else all, by position
+    std::vector<int64_t> lines;         // the line of the file of each step of change
+    LeagueChange change;                // players updated (rows replaced), then players added
+    std::vector<std::string> problems;  // the file's problems, each "line N: what"
+};
+
+// Reads bytes, a CSV in any form build reads or one whose header row names
+// some of player.csv's columns (player_id among them), against the league:
+// a row whose ID a player has updates that player's cells of the file's
+// columns, any other is added at the end (the columns the file lacks
+// blank).  False, with *error, when the file is no player.csv at all.
+bool ReadImport(const League& league, std::string_view bytes, LeagueImport* import,
+                std::string* error);
 
 enum class SaveStatus : uint8_t {
     kSaved,          // written
@@ -164,14 +212,17 @@ struct SaveResult {
     const char* failed = nullptr;  // kFailed: the file that could not be written or put in place
     int error = 0;                 // kFailed: the errno of that failure
     bool flushed = false;          // the folder was flushed to disk after the moves
+    bool lines_moved = false;      // kSaved: some rows are on other lines of the files than before
     std::string message;           // what happened, in words
 };
 
-// Writes both tables in the strict form through the exporter's safe
-// replace, the first save of a session keeping the pair it replaces as
-// player.csv.bak and team.csv.bak.  A save whose folder could not be
-// flushed after the moves is saved all the same: the files are in place.
-SaveResult SaveLeague(League& league);
+// Writes both tables as FileText through the exporter's safe replace, the
+// first save of a session keeping the pair it replaces as player.csv.bak
+// and team.csv.bak.  A file changed on disk since it was loaded stops the
+// save unless over names it: the user has been told and saves over it.  A
+// save whose folder could not be flushed after the moves is saved all the
+// same: the files are in place.  The undo history is kept.
+SaveResult SaveLeague(League& league, std::span<const std::string_view> over = {});
 
 }  // namespace tarnwick::inspect
 

@@ -131,6 +131,7 @@ struct RowOut {
     LeagueTable table;     // its table
     size_t index;          // its index there
     const LeagueRow* row;  // its cells
+    int64_t line = 0;      // its line in the file on disk; 0 until FinishEditAnswer sets it
 };
 
 // How an undo or a redo left a row.
@@ -146,6 +147,7 @@ struct StepOut {
     size_t index;          // where in it
     StepKind kind;         // what became of it
     const LeagueRow* row;  // the row there now, or put in; null for one taken out
+    int64_t line = 0;      // its line in the file on disk; 0 until FinishEditAnswer sets it
 };
 
 // One change of the problems shown: at a place of the list before, some
@@ -198,6 +200,7 @@ struct LeagueAnswer {
     const std::vector<LeagueRow>* teams;        // every team row
     const std::vector<ShownProblem>* problems;  // every problem, in check's order
     HistoryOut history;                         // the history's state
+    const League* league;                       // the league, for the rows' lines on disk
 };
 
 // Every problem of the league now, as a list.
@@ -209,6 +212,22 @@ struct ProblemsAnswer {
 struct SaveAnswer {
     const SaveResult* result;  // what the save did
     HistoryOut history;        // the history after it
+};
+
+// A save stopped by a file changed on disk.
+struct ConflictAnswer {
+    const SaveResult* result;  // what the save found
+};
+
+// The two files as a save would write them, for the page to download.
+struct FilesAnswer {
+    const League* league;  // the league
+};
+
+// What an imported file would change, or what it changed.
+struct ImportAnswer {
+    const League* league;        // the league before it is applied
+    const LeagueImport* import;  // the file, read against it
 };
 
 // An export's answer: build's status and text.
@@ -231,6 +250,56 @@ struct ErrorAnswer {
 // The answer to Quit.
 struct QuitAnswer {};
 
+// Files go to and from the page in base64 (RFC 4648, with padding), so
+// that their bytes, whatever they are, come through JSON as they are.
+constexpr std::string_view kBase64Digits =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string EncodeBase64(std::string_view bytes) {
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) {
+            group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        }
+        if (i + 2 < bytes.size()) {
+            group |= static_cast<unsigned char>(bytes[i + 2]);
+        }
+        for (size_t k = 0; k < 4; ++k) {
+            text += i + k <= bytes.size() ? kBase64Digits[(group >> (18 - 6 * k)) & 63] : '=';
+        }
+    }
+    return text;
+}
+
+// False when text is not base64.
+bool DecodeBase64(std::string_view text, std::string* bytes) {
+    bytes->clear();
+    if (text.size() % 4 != 0) {
+        return false;
+    }
+    bytes->reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        uint32_t group = 0;
+        size_t pads = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            char c = text[i + k];
+            size_t digit = kBase64Digits.find(c);
+            bool pad = c == '=' && i + 4 == text.size() && k >= 2;
+            if ((digit == std::string_view::npos && !pad) || (pads > 0 && !pad)) {
+                return false;
+            }
+            pads += pad ? 1 : 0;
+            group = group << 6 | (pad ? 0 : static_cast<uint32_t>(digit));
+        }
+        for (size_t k = 0; k < 3 - pads; ++k) {
+            bytes->push_back(static_cast<char>((group >> (16 - 8 * k)) & 0xff));
+        }
+    }
+    return true;
+}
+
 void PutNames(JsonWriter& json, std::string_view key, const std::vector<std::string_view>& names) {
     PutJsonKey(json, key);
     OpenJsonArray(json);
@@ -248,14 +317,15 @@ void PutRow(JsonWriter& json, const RowOut& row) {
         PutJsonString(json, (*row.row)[k]);
     }
     PutJsonKey(json, "line");
-    PutJsonUnsigned(json, row.index + 1);
+    PutJsonNumber(json, row.line != 0 ? row.line : static_cast<int64_t>(row.index) + 1);
     CloseJsonObject(json);
 }
 
-void PutRows(JsonWriter& json, LeagueTable table, const std::vector<LeagueRow>& rows) {
+void PutRows(JsonWriter& json, const League& league, LeagueTable table,
+             const std::vector<LeagueRow>& rows) {
     OpenJsonArray(json);
     for (size_t i = 0; i < rows.size(); ++i) {
-        PutRow(json, {table, i, &rows[i]});
+        PutRow(json, {table, i, &rows[i], DiskLineOf(league, table, i)});
     }
     CloseJsonArray(json);
 }
@@ -366,7 +436,7 @@ std::string AnswerJson(const EditAnswer& a) {
                 PutJsonBool(json, true);
             } else {
                 PutJsonKey(json, step.kind == StepKind::kInserted ? "insert" : "row");
-                PutRow(json, {step.table, step.index, step.row});
+                PutRow(json, {step.table, step.index, step.row, step.line});
             }
             CloseJsonObject(json);
         }
@@ -429,9 +499,9 @@ std::string AnswerJson(const LeagueAnswer& a) {
     PutJsonKey(json, "free_agent");
     PutJsonString(json, kFreeAgentWord);
     PutJsonKey(json, "players");
-    PutRows(json, LeagueTable::kPlayers, *a.players);
+    PutRows(json, *a.league, LeagueTable::kPlayers, *a.players);
     PutJsonKey(json, "teams");
-    PutRows(json, LeagueTable::kTeams, *a.teams);
+    PutRows(json, *a.league, LeagueTable::kTeams, *a.teams);
     PutJsonKey(json, "problems");
     PutProblems(json, *a.problems);
     PutHistory(json, a.history);
@@ -458,7 +528,99 @@ std::string AnswerJson(const SaveAnswer& a) {
     PutJsonUnsigned(json, a.history.undo);
     PutJsonKey(json, "redo");
     PutJsonUnsigned(json, a.history.redo);
+    PutJsonKey(json, "lines_moved");
+    PutJsonBool(json, a.result->lines_moved);
     CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const ConflictAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "error");
+    PutJsonString(json, a.result->message);
+    PutNames(json, "changed", a.result->changed_on_disk);
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const FilesAnswer& a) {
+    JsonWriter json;
+    OpenJsonObject(json);
+    for (LeagueTable table : {LeagueTable::kPlayers, LeagueTable::kTeams}) {
+        PutJsonKey(json, table == LeagueTable::kPlayers ? kPlayerInputName : kTeamInputName);
+        PutJsonString(json, EncodeBase64(FileText(*a.league, table)));
+    }
+    CloseJsonObject(json);
+    return std::move(json.text);
+}
+
+std::string AnswerJson(const ImportAnswer& a) {
+    const LeagueImport& import = *a.import;
+    JsonWriter json;
+    OpenJsonObject(json);
+    PutJsonKey(json, "header");
+    PutJsonBool(json, import.header);
+    PutJsonKey(json, "columns");
+    OpenJsonArray(json);
+    for (size_t column : import.columns) {
+        PutJsonString(json, kPlayerColumns[column].name);
+    }
+    CloseJsonArray(json);
+    PutJsonKey(json, "updated");
+    OpenJsonArray(json);
+    for (size_t k = 0; k < import.change.size(); ++k) {
+        const LeagueStep& step = import.change[k];
+        if (!step.before) {
+            continue;
+        }
+        OpenJsonObject(json);
+        PutJsonKey(json, "index");
+        PutJsonUnsigned(json, step.index);
+        PutJsonKey(json, "line");
+        PutJsonNumber(json, import.lines[k]);
+        PutJsonKey(json, "cells");
+        OpenJsonArray(json);
+        for (size_t c = 0; c < step.after->size(); ++c) {
+            if ((*step.before)[c] == (*step.after)[c]) {
+                continue;
+            }
+            OpenJsonObject(json);
+            PutJsonKey(json, "column");
+            PutJsonString(json, kPlayerColumns[c].name);
+            PutJsonKey(json, "before");
+            PutJsonString(json, (*step.before)[c]);
+            PutJsonKey(json, "after");
+            PutJsonString(json, (*step.after)[c]);
+            CloseJsonObject(json);
+        }
+        CloseJsonArray(json);
+        CloseJsonObject(json);
+    }
+    CloseJsonArray(json);
+    PutJsonKey(json, "added");
+    OpenJsonArray(json);
+    for (size_t k = 0; k < import.change.size(); ++k) {
+        const LeagueStep& step = import.change[k];
+        if (step.before) {
+            continue;
+        }
+        OpenJsonObject(json);
+        PutJsonKey(json, "line");
+        PutJsonNumber(json, import.lines[k]);
+        PutJsonKey(json, "row");
+        PutRow(json, {LeagueTable::kPlayers, step.index, &*step.after});
+        CloseJsonObject(json);
+    }
+    CloseJsonArray(json);
+    PutJsonKey(json, "problems");
+    OpenJsonArray(json);
+    for (const std::string& problem : import.problems) {
+        PutJsonString(json, problem);
+    }
+    CloseJsonArray(json);
+    CloseJsonObject(json);
+    (void)a.league;
     return std::move(json.text);
 }
 
@@ -819,8 +981,8 @@ std::vector<ShownProblem> ProblemsNow(const League& league) {
     for (LeagueProblem& p : CheckLeague(league)) {
         size_t rows = p.file == InputFile::kPlayers ? league.players.size() : league.teams.size();
         bool has_row =
-            p.file != InputFile::kNone && p.line > 0 && static_cast<size_t>(p.line) <= rows;
-        int64_t row = has_row ? p.line - 1 : -1;
+            p.file != InputFile::kNone && p.row_line > 0 && static_cast<size_t>(p.row_line) <= rows;
+        int64_t row = has_row ? p.row_line - 1 : -1;
         shown.push_back({std::move(p), row});
     }
     return shown;
@@ -926,7 +1088,7 @@ std::vector<ProblemSplice> ProblemChanges(const std::vector<ShownProblem>& befor
 }
 
 HistoryOut HistoryOf(const EditServer& s) {
-    return {s.league.undone.size(), s.league.redone.size(), s.league.undone.empty(), s.version};
+    return {s.league.undone.size(), s.league.redone.size(), IsSaved(s.league), s.version};
 }
 
 // Completes an edit's answer once the edit is made: the changes of the
@@ -942,14 +1104,28 @@ void FinishEditAnswer(EditServer& s, EditAnswer& answer, std::vector<RowShift> s
     answer.after = &s.shown;
     ++s.version;
     answer.history = HistoryOf(s);
+    // The rows' lines in the files on disk, as the problems give them.
+    if (answer.row) {
+        answer.row->line = DiskLineOf(s.league, answer.row->table, answer.row->index);
+    }
+    if (answer.teams) {
+        for (RowOut& team : *answer.teams) {
+            team.line = DiskLineOf(s.league, team.table, team.index);
+        }
+    }
+    if (answer.steps) {
+        for (StepOut& step : *answer.steps) {
+            step.line = DiskLineOf(s.league, step.table, step.index);
+        }
+    }
 }
 
 // The whole league, and every problem: the page's fresh start.
 std::string LeagueText(EditServer& server) {
     const League& league = server.league;
     server.shown = ProblemsNow(league);
-    LeagueAnswer answer = {server.folder, league.text_set, &league.players,
-                           &league.teams, &server.shown,   HistoryOf(server)};
+    LeagueAnswer answer = {server.folder, league.text_set,   &league.players, &league.teams,
+                           &server.shown, HistoryOf(server), &league};
     return AnswerJson(answer);
 }
 
@@ -1342,19 +1518,80 @@ void ServeCells(EditServer& s, const std::string& text, httplib::Response& respo
     Answer(response, 200, answer);
 }
 
-void ServeSave(EditServer& s, httplib::Response& response) {
-    SaveResult result = SaveLeague(s.league);
+// A save; {"over": [names]} saves over the files named that were changed
+// on disk, as the user was told.
+void ServeSave(EditServer& s, const std::string& text, httplib::Response& response) {
+    Json body;
+    if (!ReadBody(text, response, &body)) {
+        return;
+    }
+    std::vector<std::string_view> over;
+    if (body.contains("over")) {
+        const Json& names = body["over"];
+        bool good = names.is_array();
+        for (size_t k = 0; good && k < names.size(); ++k) {
+            good = names[k] == kPlayerInputName || names[k] == kTeamInputName;
+            if (good) {
+                over.push_back(names[k] == kPlayerInputName ? kPlayerInputName : kTeamInputName);
+            }
+        }
+        if (!good) {
+            Refuse(response, 400, "over must list player.csv, team.csv or both");
+            return;
+        }
+    }
+    SaveResult result = SaveLeague(s.league, over);
     switch (result.status) {
         case SaveStatus::kSaved:
             Answer(response, 200, SaveAnswer{&result, HistoryOf(s)});
             return;
         case SaveStatus::kChangedOnDisk:
-            Refuse(response, 409, result.message);
+            Answer(response, 409, ConflictAnswer{&result});
             return;
         case SaveStatus::kFailed:
             Refuse(response, 500, result.message);
             return;
     }
+}
+
+// An imported file, {"file": its bytes in base64, "apply": true or false}:
+// what it would change, or, applied, the league after it as one edit.
+void ServeImport(EditServer& s, const std::string& text, httplib::Response& response) {
+    Json body;
+    if (!ReadBody(text, response, &body)) {
+        return;
+    }
+    std::string bytes;
+    if (!body.contains("file") || !body["file"].is_string() ||
+        !DecodeBase64(body["file"].get_ref<const std::string&>(), &bytes)) {
+        Refuse(response, 400, "file must be the file's bytes in base64");
+        return;
+    }
+    bool apply = false;
+    if (body.contains("apply")) {
+        if (!body["apply"].is_boolean()) {
+            Refuse(response, 400, "apply must be true or false");
+            return;
+        }
+        apply = body["apply"].get<bool>();
+    }
+    LeagueImport import;
+    std::string error;
+    if (!ReadImport(s.league, bytes, &import, &error)) {
+        Refuse(response, 422, error);
+        return;
+    }
+    if (!apply) {
+        Answer(response, 200, ImportAnswer{&s.league, &import});
+        return;
+    }
+    if (!import.problems.empty() && import.change.empty()) {
+        Refuse(response, 422, "the file changes nothing: " + import.problems.front());
+        return;
+    }
+    ApplyChange(s.league, import.change);
+    ++s.version;
+    AnswerText(response, 200, LeagueText(s));
 }
 
 // Build's text, gathered for the answer.
@@ -1376,7 +1613,7 @@ void ServeExport(EditServer& s, const std::string& text, httplib::Response& resp
         }
         force = body["force"].get<bool>();
     }
-    if (!s.league.undone.empty()) {
+    if (!IsSaved(s.league)) {
         Refuse(response, 409, "the league has edits that are not saved: save first");
         return;
     }
@@ -1577,8 +1814,14 @@ void Route(EditServer& s) {
     http.Post("/api/redo", with_body([&s](const Request&, Text, Response& response) {
                   ServeHistory(s, false, response);
               }));
-    http.Post("/api/save", with_body([&s](const Request&, Text, Response& response) {
-                  ServeSave(s, response);
+    http.Post("/api/save", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeSave(s, text, response);
+              }));
+    http.Get("/api/saved-files", locked([&s](const Request&, Response& response) {
+                 Answer(response, 200, FilesAnswer{&s.league});
+             }));
+    http.Post("/api/import", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeImport(s, text, response);
               }));
     http.Post("/api/reload", with_body([&s](const Request&, Text, Response& response) {
                   std::string error;

@@ -521,6 +521,206 @@ TEST_F(InspectEditApi, SaveIsStrictKeepsTheFirstPairAndRefusesAFileChangedOnDisk
                                                "team.csv.bak"}));
 }
 
+// The header row of a table, as `players --header` and `team --header`
+// print it, from the column names the league's answer gives.
+std::string HeaderOf(const Json& league, const char* table) {
+    std::string line;
+    for (const Json& column : league["columns"][table]) {
+        line += (line.empty() ? "\"" : ",\"") + column["name"].get<std::string>() + "\"";
+    }
+    return line + "\n";
+}
+
+// A file loaded with a header row (and an empty row) is saved with the
+// header row; the problems and the rows carry the lines of the file on
+// disk before the save and after it, and after it they are what check
+// prints for the saved files.
+TEST_F(InspectEditApi, SaveKeepsTheHeaderRowAndTheLinesAreTheFilesOnDisk) {
+    Json league = Call("GET", "/api/league", "", 200);
+    const std::string players_header = HeaderOf(league, "player");
+    const std::string teams_header = HeaderOf(league, "team");
+    const std::string teams = SampleTeams();
+    ASSERT_TRUE(WriteFile(dir_ / "player.csv", players_header + SamplePlayers()));
+    ASSERT_TRUE(WriteFile(dir_ / "team.csv", teams_header + "\n" + teams));
+    league = Call("POST", "/api/reload", "", 200);
+    EXPECT_EQ(league["players"][0]["line"], 2);
+    EXPECT_EQ(league["teams"][1]["line"], 4);
+    auto line_of = [](const Json& problems, const char* file, int row) -> int64_t {
+        for (const Json& p : problems) {
+            if (p["file"] == file && p["row"] == row) {
+                return p["line"];
+            }
+        }
+        return -1;
+    };
+    Json edited = Call("PUT", "/api/teams/1", R"({"slot_0": "99999"})", 200);
+    EXPECT_EQ(edited["row"]["line"], 4);
+    EXPECT_EQ(line_of(Call("GET", "/api/problems", "", 200), "team.csv", 1), 4);
+
+    Json saved = Call("POST", "/api/save", "", 200);
+    EXPECT_EQ(saved["lines_moved"], true);  // the empty row is gone
+    std::string written = ReadFile(dir_ / "team.csv");
+    EXPECT_EQ(written.substr(0, teams_header.size()), teams_header);
+    EXPECT_EQ(ReadFile(dir_ / "player.csv"), players_header + SamplePlayers());
+    Json problems = Call("GET", "/api/problems", "", 200);
+    EXPECT_EQ(line_of(problems, "team.csv", 1), 3);
+    // Build reads the header row as the header; its findings are the editor's.
+    RunResult build = RunInspector({"build", dir_.path()}, dir_.path());
+    EXPECT_EQ(build.out.substr(0, CheckText(problems).size()), CheckText(problems));
+    EXPECT_NE(build.out.find("team.csv:3: "), std::string::npos) << build.out;
+    EXPECT_EQ(Call("GET", "/api/league", "", 200)["teams"][1]["line"], 3);
+    // A second save leaves the lines where they are.
+    Call("PUT", "/api/players/0", R"({"first_name": "Ulf"})", 200);
+    EXPECT_EQ(Call("POST", "/api/save", "", 200)["lines_moved"], false);
+}
+
+// Undo goes back through a save: the edit saved is undone, the league is
+// then unsaved (export refuses), and saved again it is the pair as before.
+TEST_F(InspectEditApi, AnEditSavedCanBeUndoneAndSavedAgain) {
+    const std::string players = ReadFile(dir_ / "player.csv");
+    Call("PUT", "/api/players/0", R"({"first_name": "Ulric"})", 200);
+    Json saved = Call("POST", "/api/save", "", 200);
+    EXPECT_EQ(saved["undo"], 1);
+    EXPECT_EQ(saved["saved"], true);
+    Json undone = Call("POST", "/api/undo", "", 200);
+    EXPECT_EQ(undone["saved"], false);
+    Call("POST", "/api/export", R"({"force": false})", 409);
+    Call("POST", "/api/save", "", 200);
+    EXPECT_EQ(ReadFile(dir_ / "player.csv"), players);
+    EXPECT_EQ(Call("POST", "/api/redo", "", 200)["saved"], false);
+    EXPECT_EQ(Call("POST", "/api/undo", "", 200)["saved"], true);
+    // The state saved, undone and replaced by another edit, is gone for good.
+    Call("PUT", "/api/players/0", R"({"first_name": "Ulf"})", 200);
+    Call("POST", "/api/save", "", 200);
+    Call("POST", "/api/undo", "", 200);
+    EXPECT_EQ(Call("PUT", "/api/players/0", R"({"first_name": "Ugo"})", 200)["saved"], false);
+    EXPECT_EQ(Call("POST", "/api/undo", "", 200)["saved"], false);
+}
+
+// A file changed on disk stops the save, named; a save over it, with the
+// file named, writes the league and keeps what it replaced as .bak.
+TEST_F(InspectEditApi, ASaveOverAFileChangedOnDiskTakesItsName) {
+    std::string theirs = ReadFile(dir_ / "player.csv");
+    theirs.replace(theirs.find("Ulel"), 4, "Ulla");
+    ASSERT_TRUE(WriteFile(dir_ / "player.csv", theirs));
+    Call("PUT", "/api/players/0", R"({"first_name": "Ulric"})", 200);
+    Json refused = Call("POST", "/api/save", "", 409);
+    EXPECT_EQ(refused["changed"], Json({"player.csv"}));
+    Call("POST", "/api/save", R"({"over": ["team.csv"]})", 409);
+    Call("POST", "/api/save", R"({"over": ["nobody.csv"]})", 400);
+    Call("POST", "/api/save", R"({"over": "player.csv"})", 400);
+    EXPECT_EQ(ReadFile(dir_ / "player.csv"), theirs);
+    Call("POST", "/api/save", R"({"over": ["player.csv"]})", 200);
+    EXPECT_EQ(ReadFile(dir_ / "player.csv").substr(0, 22), R"("Brindgate","Ulric","B)");
+    EXPECT_EQ(ReadFile(dir_ / "player.csv.bak"), theirs);
+    // Saved, the file is the league's again: a plain save goes through.
+    Call("PUT", "/api/players/0", R"({"first_name": "Ulf"})", 200);
+    Call("POST", "/api/save", "", 200);
+}
+
+// Bytes in base64, as the page sends a file.
+std::string Base64(std::string_view bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            group =
+                group << 8 | (i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        }
+        for (size_t k = 0; k < 4; ++k) {
+            text += i + k <= bytes.size() ? digits[(group >> (18 - 6 * k)) & 63] : '=';
+        }
+    }
+    return text;
+}
+
+std::string ImportBody(std::string_view file, bool apply) {
+    return Json({{"file", Base64(file)}, {"apply", apply}}).dump();
+}
+
+// An imported file is previewed: the players it updates with their cells
+// old and new, the ones it adds, its problems, by header names or by
+// position; a file that is no player.csv, or no base64, is refused.
+TEST_F(InspectEditApi, AnImportIsPreviewedByHeaderOrByPosition) {
+    std::string first = SamplePlayers().substr(0, SamplePlayers().find('\n') + 1);
+    std::string changed = first;
+    changed.replace(changed.find("\"Ulel\""), 6, "\"Ulla\"");
+    std::string added = first;
+    added.replace(added.find(",\"1\",\"LAA\""), 10, ",\"9001\",\"FA\"");
+    struct Case {
+        const char* what;
+        std::string file;
+        int status;
+        Json updated;  // [index, [column, before, after]...] per player updated
+        Json added;    // the IDs added
+        Json problems;
+    };
+    const Case cases[] = {
+        {"by position", changed + added, 200, Json::parse(R"([[0, "first_name", "Ulel", "Ulla"]])"),
+         Json({"9001"}), Json::array()},
+        {"by its header, in any case, semicolons",
+         "Player_ID;batting;first_name\r\n1;70;Ulel\r\n9002;50;Neve\r\n", 200,
+         Json::parse(R"([[0, "batting", "62", "70"]])"), Json({"9002"}), Json::array()},
+        {"rows it cannot take", "player_id,batting\nabc,50\n1,62\n1,61\n", 200, Json::array(),
+         Json::array(),
+         Json({"line 2: player_id \"abc\" is no player's ID: the row is left out",
+               "line 4: player_id 1 comes again: only its first row is taken"})},
+        {"a quote never closed", "player_id,first_name\n1,\"Ulla\n", 200, Json::array(),
+         Json::array(), Json({"line 2: a quote opened in this field is never closed (column 1)"})},
+        {"team.csv", SampleTeams(), 422, {}, {}, {}},
+        {"a header naming no ID", "batting,first_name\n70,Ulla\n", 422, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json preview = Call("POST", "/api/import", ImportBody(c.file, false), c.status);
+        if (c.status != 200) {
+            EXPECT_TRUE(preview.contains("error"));
+            continue;
+        }
+        Json updated = Json::array();
+        for (const Json& u : preview["updated"]) {
+            Json one = Json::array({u["index"]});
+            for (const Json& cell : u["cells"]) {
+                one.push_back(cell["column"]);
+                one.push_back(cell["before"]);
+                one.push_back(cell["after"]);
+            }
+            updated.push_back(one);
+        }
+        Json ids = Json::array();
+        for (const Json& a : preview["added"]) {
+            ids.push_back(a["row"]["player_id"]);
+        }
+        EXPECT_EQ(updated, c.updated);
+        EXPECT_EQ(ids, c.added);
+        EXPECT_EQ(preview["problems"], c.problems);
+    }
+    EXPECT_EQ(Call("GET", "/api/league", "", 200)["undo"], 0) << "a preview changed the league";
+    Call("POST", "/api/import", R"({"file": "not base64!"})", 400);
+    Call("POST", "/api/import", R"({"file": "QUJD", "apply": "yes"})", 400);
+}
+
+// Applied, an import is one edit: one undo takes it all back.
+TEST_F(InspectEditApi, AnImportAppliedIsOneEdit) {
+    const std::string file = "player_id,batting\n1,70\n2,71\n9003,50\n";
+    Json league = Call("POST", "/api/import", ImportBody(file, true), 200);
+    ASSERT_EQ(league["players"].size(), 757u);
+    EXPECT_EQ(league["players"][0]["batting"], "70");
+    EXPECT_EQ(league["players"][1]["batting"], "71");
+    EXPECT_EQ(league["players"][756]["player_id"], "9003");
+    EXPECT_EQ(league["players"][756]["batting"], "50");
+    EXPECT_EQ(league["undo"], 1);
+    EXPECT_EQ(league["saved"], false);
+    Json undone = Call("POST", "/api/undo", "", 200);
+    EXPECT_EQ(undone["saved"], true);
+    league = Call("GET", "/api/league", "", 200);
+    EXPECT_EQ(league["players"].size(), 756u);
+    EXPECT_EQ(league["players"][0]["batting"], "62");
+    // A file of nothing but problems changes nothing and is not applied.
+    Call("POST", "/api/import", ImportBody("player_id,batting\nabc,1\n", true), 422);
+}
+
 // Export is build on the saved league: its text, and the data files the
 // exporter writes from the saved CSV files.
 TEST_F(InspectEditApi, ExportIsBuildOnTheSavedLeague) {

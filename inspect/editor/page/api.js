@@ -87,10 +87,14 @@ export function showMessage(text, kind = 'error', offerReload = false) {
     el.messageText.textContent = text;
     el.message.dataset.kind = kind;
     el.reload.hidden = !offerReload;
+    el.conflictKeep.hidden = true;
+    el.conflictDownload.hidden = true;
     el.message.hidden = false;
 }
 
 export function hideMessage() {
     el.message.hidden = true;
     el.reload.hidden = true;
+    el.conflictKeep.hidden = true;
+    el.conflictDownload.hidden = true;
 }

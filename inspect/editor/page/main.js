@@ -18,7 +18,12 @@
 //   body[data-saved]          "true" or "false": no edit since the last save
 //   body[data-view]           "teams" or "players"
 //   #tab-teams, #tab-players  switch views; #view-teams, #view-players the views
-//   #undo, #redo, #save, #export, #quit, #reload (in #message)
+//   #undo, #redo, #save, #save-as, #import, #export, #quit
+//   #reload, #conflict-keep, #conflict-download (in #message): a save refused for a
+//                             file changed on disk offers these; #message[data-changed]
+//                             names the files
+//   #problems-panel[data-empty][data-folded], #problems-fold, #problems-resize
+//   #export-panel[data-folded], #export-fold, #export-resize
 //   #message, #message-text   the last refusal or notice; #message[data-kind]
 //   body[data-stopped="true"], #quit-screen        the editor has quit
 //   #export-panel[data-written="true"|"false"], #export-output,
@@ -44,6 +49,7 @@
 
 import {api, fail, hideMessage, showMessage} from './api.js';
 import {wireHistory} from './history.js';
+import {saveAs, wireImport} from './import.js';
 import {addPlayer, buildPlayersHead, closeEditor, computeRows, copyPlayer, deletePlayer, drawCount, drawPlayers, drawSelection, fillTeamChoices, focusCurrent, insertPlayerRow, moveCurrent, movePlayer, openEditor, removePlayerRow, setCurrent, showPlayerCell} from './players.js';
 import {buildMarks, drawProblems, goToProblem, takeCounts} from './problems.js';
 import {wireRows} from './rows.js';
@@ -151,36 +157,113 @@ export function redo() {
         api('POST', '/api/redo').then(takeSteps).catch(fail);
 }
 
-export function save() {
+// A save refused for files changed on disk: the user reloads theirs, saves
+// over them (the files named, as seen), or downloads the league as it is here.
+function offerConflict(message, changed) {
+    showMessage(
+        `${message}. Load theirs again (your edits are dropped), keep yours (saved over ` +
+            `${changed.join(' and ')}), or download yours to keep both.`,
+        'error', true);
+    el.message.dataset.changed = changed.join(' ');
+    el.conflictKeep.hidden = false;
+    el.conflictDownload.hidden = false;
+    el.conflictKeep.onclick = () => save(changed);
+}
+
+// Saves the league; over names the files changed on disk that the user
+// chose to save over.
+export function save(over) {
     closeEditor(true);
     blurTeamField();
-    api('POST', '/api/save')
+    api('POST', '/api/save', Array.isArray(over) ? {over} : undefined)
         .then((answer) => {
             hideMessage();
-            // A save ends the edits that undo goes back through.
+            delete el.message.dataset.changed;
+            // The edits stay in the history: an edit saved can be undone.
             S.league.saved = answer.saved !== false;
-            S.league.undo = 'undo' in answer ? answer.undo : 0;
-            S.league.redo = 'redo' in answer ? answer.redo : 0;
+            S.league.undo = answer.undo;
+            S.league.redo = answer.redo;
             drawState();
             const kept =
                 answer.kept && answer.kept.length ? `; kept ${answer.kept.join(', ')}` : '';
             showMessage(
                 answer.message || `Saved ${(answer.written || []).join(', ')}${kept}.`, 'info');
-            // A file loaded with a header row had its lines one further on; now
-            // they are the rows' own, and the league is fetched again to show so.
-            const moved = (rows) =>
-                rows.some((row, i) => row.line !== undefined && row.line !== i + 1);
-            if (moved(S.league.players) || moved(S.league.teams)) {
+            // The rows stand on other lines of the files now (empty rows gone):
+            // the problems are fetched again with the lines of the files saved.
+            if (answer.lines_moved)
                 takeLeague(api('GET', '/api/league'));
-            }
         })
         .catch((error) => {
-            if (error.status === 409) {
-                showMessage(error.message, 'error', true);
+            if (error.status === 409 && error.answer && Array.isArray(error.answer.changed)) {
+                offerConflict(error.message, error.answer.changed);
             } else {
                 fail(error);
             }
         });
+}
+
+// The folds and sizes of the panes, kept for this tab's session.
+const kPaneKey = 'tarnwick-panes';
+
+function readPanes() {
+    try {
+        return JSON.parse(sessionStorage.getItem(kPaneKey)) || {};
+    } catch (e) {
+        return {};
+    }
+}
+
+function keepPane(name, change) {
+    const panes = readPanes();
+    panes[name] = Object.assign(panes[name] || {}, change);
+    try {
+        sessionStorage.setItem(kPaneKey, JSON.stringify(panes));
+    } catch (e) {
+        // storage refused: the fold lasts for this load
+    }
+}
+
+// A pane that folds by its button and resizes by its handle: sizeOf sets
+// the size property on the root, growing when the handle is dragged up
+// (up true) or down.
+function wirePane(name, panel, fold, handle, property, up, measured) {
+    const setFolded = (folded) => {
+        panel.dataset.folded = folded ? 'true' : 'false';
+        fold.setAttribute('aria-expanded', folded ? 'false' : 'true');
+    };
+    const kept = readPanes()[name] || {};
+    setFolded(kept.folded === true);
+    if (kept.size)
+        document.documentElement.style.setProperty(property, `${kept.size}px`);
+    fold.addEventListener('click', () => {
+        const folded = panel.dataset.folded !== 'true';
+        setFolded(folded);
+        keepPane(name, {folded});
+        drawPlayers(false);
+    });
+    handle.addEventListener('pointerdown', (event) => {
+        event.preventDefault();
+        const start = event.clientY;
+        const from = measured().getBoundingClientRect().height;
+        handle.setPointerCapture(event.pointerId);
+        handle.dataset.dragging = '';
+        const move = (e) => {
+            const size =
+                Math.max(24, Math.round(from + (up ? start - e.clientY : e.clientY - start)));
+            document.documentElement.style.setProperty(property, `${size}px`);
+            drawPlayers(false);
+        };
+        const end = () => {
+            handle.removeEventListener('pointermove', move);
+            handle.removeEventListener('pointerup', end);
+            handle.removeEventListener('pointercancel', end);
+            delete handle.dataset.dragging;
+            keepPane(name, {size: Math.round(measured().getBoundingClientRect().height)});
+        };
+        handle.addEventListener('pointermove', move);
+        handle.addEventListener('pointerup', end);
+        handle.addEventListener('pointercancel', end);
+    });
 }
 
 export function reload() {
@@ -240,7 +323,16 @@ export function wire() {
     el.tabPlayers.addEventListener('click', () => switchView('players'));
     el.undo.addEventListener('click', undo);
     el.redo.addEventListener('click', redo);
-    el.save.addEventListener('click', save);
+    el.save.addEventListener('click', () => save());
+    el.saveAs.addEventListener('click', () => saveAs());
+    el.conflictDownload.addEventListener('click', () => saveAs(false));
+    wireImport(() => S.league, setLeague);
+    wirePane(
+        'problems', el.problemsPanel, $('problems-fold'), $('problems-resize'), '--problems-h',
+        true, () => el.problemsPanel);
+    wirePane(
+        'export', el.exportPanel, $('export-fold'), $('export-resize'), '--export-h', false,
+        () => el.exportOutput);
     el.reload.addEventListener('click', reload);
     el.export.addEventListener('click', () => exportLeague(false));
     el.exportForce.addEventListener('click', () => exportLeague(true));
@@ -437,6 +529,10 @@ export function start() {
         redo: 'redo',
         state: 'state',
         save: 'save',
+        saveAs: 'save-as',
+        conflictKeep: 'conflict-keep',
+        conflictDownload: 'conflict-download',
+        problemsPanel: 'problems-panel',
         export: 'export',
         quit: 'quit',
         message: 'message',

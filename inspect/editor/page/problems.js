@@ -156,9 +156,13 @@ export function drawProblems() {
         S.problemsHtml = html;
         el.problems.innerHTML = html;
     }
+    // A list of nothing but the summary takes its head line only, the summary in it.
+    const empty = counts.stop + counts.error + counts.warning === 0;
+    const summary = empty ? problems.map((problem) => ` \u00b7 ${problem.text}`).join('') : '';
     el.problemCount.textContent =
-        `${counts.stop} stop(s), ${counts.error} error(s), ${counts.warning} warning(s)`;
+        `${counts.stop} stop(s), ${counts.error} error(s), ${counts.warning} warning(s)${summary}`;
     el.problemCount.dataset.stops = counts.stop;
+    el.problemsPanel.dataset.empty = empty ? 'true' : 'false';
     markRelatedProblems();
     refreshMarks();
 }
