@@ -48,6 +48,7 @@
 #include "columns.h"
 #include "csv_import.h"
 #include "csv_line.h"
+#include "datafiles/changes.h"
 #include "export.h"
 #include "export_run.h"
 #include "findings/check.h"
@@ -228,6 +229,7 @@ struct BuildRun {
     // The window player.csv is read in, and the file or bytes read into it.
     char window[kStageWindowSize];
     Source source = {window, kNoFile, 0, false, nullptr, 0};
+    BuildAccount* account = nullptr;  // what is said of the changes, and whether to write
 };
 
 // "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty.  Counted in
@@ -662,15 +664,17 @@ std::string_view LoadedBytes(const Input& input) {
     return HeldBytes(input.normalized ? input.strict : input.raw);
 }
 
-// The players written, team by team, and the players left out.
-void PrintSummary(CheckRun& run, long long unexported) {
+// The players written (would_write: that a dry run would write), team by
+// team, and the players left out.
+void PrintSummary(CheckRun& run, long long unexported, bool dry_run) {
     int team_files = 0;
     int players = 0;
     for (int t = 0; t < kTeamCount; ++t) {
         team_files += IsTeamLoaded(t) ? 1 : 0;
         players += database.team_player_count[t];
     }
-    Say(run, "build: wrote %s (%d player%s) and %d team file%s\n", kPlayerDataFileName, players,
+    Say(run, "build: %s %s (%d player%s) and %d team file%s\n",
+        dry_run ? "would write (--dry-run)" : "wrote", kPlayerDataFileName, players,
         players == 1 ? "" : "s", team_files, team_files == 1 ? "" : "s");
     for (int t = 0; t < kTeamCount; ++t) {
         if (IsTeamLoaded(t) || database.team_player_count[t] > 0) {
@@ -729,6 +733,38 @@ bool WriteDataFiles(const char* folder) {
     return SyncDataFiles(placed) && placed;
 }
 
+// What a team file only in one of the sets is said to be missing from.
+constexpr const char* kFolderSideName = "the folder";
+constexpr const char* kNewSetSideName = "the new set";
+
+// The data files in the folder against the set about to be written: the
+// account said, each change listed when asked, and the account kept.
+// Nothing is said when the folder holds no data file.
+void SayChanges(BuildRun& run, BuildAccount& account) {
+    auto old_set = std::make_unique_for_overwrite<DataFileSet>();
+    const char* folder = run.folder != nullptr ? run.folder : ".";
+    if (!LoadDataFileSet(folder, false, old_set.get())) {
+        std::fflush(stdout);
+        Report(InspectMessage::kBuildCannotCompare);
+        return;
+    }
+    if (IsEmptySet(*old_set)) {
+        return;
+    }
+    auto new_set = std::make_unique_for_overwrite<DataFileSet>();
+    EncodeLoadedLeague(new_set.get());
+    CompareDataFileSets(*old_set, *new_set, kFolderSideName, kNewSetSideName, nullptr,
+                        &account.changes);
+    account.compared = true;
+    account.text = FormatAccount(account.changes);
+    PutCheckText(run.check, account.text);
+    if (account.list_changes) {
+        for (const Change& change : account.changes.list) {
+            PutCheckText(run.check, change.line);
+        }
+    }
+}
+
 // The run with the folder locked; the exit status.
 int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Charset* text_set) {
     Spill& strict_spill = run.strict_spill;
@@ -775,7 +811,12 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
     // normalize has said every record of the wrong field count.
     stopping_findings += RunEditorChecks(run.check, players, teams, said, true, text_set);
     bool stopped = stopping_findings > 0 && !force;
-    bool written = !stopped && WriteDataFiles(run.folder);
+    BuildAccount& account = *run.account;
+    if (!stopped) {
+        SayChanges(run, account);
+    }
+    bool written = !stopped && (account.dry_run || WriteDataFiles(run.folder));
+    account.would_write = written;
     EndCheckMessages(run.check);
     if (stopping_findings > 0) {
         Say(run.check, "build: %lld finding%s stop%s the build; %s\n", stopping_findings,
@@ -785,15 +826,17 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
     if (!written) {
         return 1;
     }
-    PrintSummary(run.check, FinishUnexportedCount(player_input.unexported));
-    return PrintStaleTeamFiles(run, prune) ? 0 : 1;
+    PrintSummary(run.check, FinishUnexportedCount(player_input.unexported), account.dry_run);
+    return PrintStaleTeamFiles(run, prune && !account.dry_run) ? 0 : 1;
 }
 
 }  // namespace
 
 int BuildFolder(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
-                const CheckCapture* capture) {
+                const CheckCapture* capture, BuildAccount* account) {
     auto run = std::make_unique<BuildRun>();
+    BuildAccount plain;
+    run->account = account != nullptr ? account : &plain;
     run->folder = folder;
     run->check.capture = capture;
     run->player_input.run = run.get();
@@ -827,7 +870,8 @@ int BuildFolder(const char* folder, char delimiter, bool force, bool prune, cons
     return status;
 }
 
-int RunBuild(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set) {
+int RunBuild(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
+             bool list_changes, bool dry_run) {
     if (folder != nullptr && !CanEnterFolder(folder)) {
         Report(InspectMessage::kCannotEnter, folder, std::strerror(errno));
         return 1;
@@ -838,7 +882,10 @@ int RunBuild(const char* folder, char delimiter, bool force, bool prune, const C
     constexpr size_t kOutputBufferSize = 1 << 16;
     auto output_buffer = std::make_unique<char[]>(kOutputBufferSize);
     std::setvbuf(stdout, output_buffer.get(), _IOFBF, kOutputBufferSize);
-    int status = BuildFolder(folder, delimiter, force, prune, text_set);
+    BuildAccount account;
+    account.list_changes = list_changes;
+    account.dry_run = dry_run;
+    int status = BuildFolder(folder, delimiter, force, prune, text_set, nullptr, &account);
     bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (!written) {
