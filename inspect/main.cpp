@@ -468,8 +468,8 @@ void PrintHelp() {
         "Exit status: 0 on success; 1 when a file is bad, a value cannot be\n"
         "reproduced, or the two exports differ; 2 on a usage error.  check: 0 when\n"
         "the only message is \"%.*s\" and no finding is a stop, 1\n"
-        "otherwise.  build: 0 when the files are written, 1 when stopped or a file\n"
-        "failed.\n",
+        "otherwise.  build: 0 when the files are written (--dry-run: would be), 1\n"
+        "when stopped or a file failed.\n",
         tarnwick::kLineMax, static_cast<int>(std::strlen(ok) - 1), ok);
 }
 

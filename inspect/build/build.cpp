@@ -740,7 +740,9 @@ constexpr const char* kNewSetSideName = "the new set";
 // The data files in the folder against the set about to be written: the
 // account said, each change listed when asked, and the account kept.
 // Nothing is said when the folder holds no data file.
-void SayChanges(BuildRun& run, BuildAccount& account) {
+// A team file that the build neither writes nor prunes stays as it is, so
+// it is left out of the comparison.
+void SayChanges(BuildRun& run, BuildAccount& account, bool prune) {
     auto old_set = std::make_unique_for_overwrite<DataFileSet>();
     const char* folder = run.folder != nullptr ? run.folder : ".";
     if (!LoadDataFileSet(folder, false, old_set.get())) {
@@ -753,6 +755,9 @@ void SayChanges(BuildRun& run, BuildAccount& account) {
     }
     auto new_set = std::make_unique_for_overwrite<DataFileSet>();
     EncodeLoadedLeague(new_set.get());
+    for (int t = 0; t < kTeamCount; ++t) {
+        old_set->has_team[t] = old_set->has_team[t] && (new_set->has_team[t] || prune);
+    }
     CompareDataFileSets(*old_set, *new_set, kFolderSideName, kNewSetSideName, nullptr,
                         &account.changes);
     account.compared = true;
@@ -813,7 +818,7 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
     bool stopped = stopping_findings > 0 && !force;
     BuildAccount& account = *run.account;
     if (!stopped) {
-        SayChanges(run, account);
+        SayChanges(run, account, prune);
     }
     bool written = !stopped && (account.dry_run || WriteDataFiles(run.folder));
     account.would_write = written;

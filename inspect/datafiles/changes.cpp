@@ -459,16 +459,20 @@ std::string FormatAccount(const Changes& changes) {
     if (changes.list.empty()) {
         return "build: no change to the data files in the folder\n";
     }
-    std::string text = "build: changes to the data files in the folder: " +
-                       Count(changed_players, "player changed", "players changed");
-    if (changed_players > 0) {
-        text += " (" + Count(changed_fields, "field", "fields") + ": " + JoinNames(columns) + ")";
+    std::string text;
+    if (changed_players + added + removed > 0 || reordered) {
+        text = "build: changes to the data files in the folder: " +
+               Count(changed_players, "player changed", "players changed");
+        if (changed_players > 0) {
+            text +=
+                " (" + Count(changed_fields, "field", "fields") + ": " + JoinNames(columns) + ")";
+        }
+        text += ", " + std::to_string(added) + " added, " + std::to_string(removed) + " removed";
+        if (reordered) {
+            text += ", in a different order";
+        }
+        text += "\n";
     }
-    text += ", " + std::to_string(added) + " added, " + std::to_string(removed) + " removed";
-    if (reordered) {
-        text += ", in a different order";
-    }
-    text += "\n";
     std::vector<std::string> team_names;
     for (int t = 0; t < kTeamCount; ++t) {
         const TeamChange& team = teams[static_cast<size_t>(t)];
