@@ -232,15 +232,20 @@ struct BuildRun {
     BuildAccount* account = nullptr;  // what is said of the changes, and whether to write
 };
 
-// "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty.  Counted in
+// "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty, and the line 0
+// for none.  Counted in
 // the run's stopping findings when it stops the build.
 void PrintFinding(BuildRun& run, FindingKind kind, InputFile file, long long line,
                   std::string_view what, std::string_view column) {
     const FindingKindEntry& entry = EntryOf(kind);
     BeginCheckReport(run.check, {file, line, entry.word, column});
-    Say(run.check,
-        "%s:%lld: %.*s: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName, line,
-        static_cast<int>(entry.word.size()), entry.word.data());
+    const char* name = file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName;
+    if (line > 0) {
+        Say(run.check, "%s:%lld: ", name, line);
+    } else {
+        Say(run.check, "%s: ", name);  // a record that came from no line
+    }
+    Say(run.check, "%.*s: ", static_cast<int>(entry.word.size()), entry.word.data());
     PutCheckText(run.check, what);
     if (!column.empty()) {
         Say(run.check, " (%.*s)", static_cast<int>(column.size()), column.data());
@@ -733,6 +738,52 @@ bool WriteDataFiles(const char* folder) {
     return SyncDataFiles(placed) && placed;
 }
 
+// The user's line of the player record at index of the set the build
+// writes (the team players in team order), or 0 when it came from none.
+int64_t PlayerRecordLine(const BuildRun& run, int index) {
+    for (int t = 0; t < kTeamCount && index >= 0; ++t) {
+        if (index < database.team_player_count[t]) {
+            int64_t line = database.team_player_lines[t][index];
+            return line > 0 ? MapLine(&run, InputFile::kPlayers, line) : 0;
+        }
+        index -= database.team_player_count[t];
+    }
+    return 0;
+}
+
+// The values of the changes that a spreadsheet spoiled, as warnings at the
+// line of the player or team that holds them.
+void SaySpoiledValues(BuildRun& run, const Changes& changes) {
+    for (const SpoiledValue& spoiled : FindSpoiledValues(changes)) {
+        const Change& change = *spoiled.change;
+        char what[3 * kValueCapacity + kPlayerLabelCapacity];
+        const char* label = change.label.c_str();
+        const char* old_value = change.old_value.c_str();
+        const char* new_value = change.new_value.c_str();
+        switch (spoiled.kind) {
+            case SpoilKind::kDate:
+                FormatPart(what, sizeof what, InspectMessage::kSpoiledDate, label, old_value,
+                           new_value);
+                break;
+            case SpoilKind::kLeadingZeros:
+                FormatPart(what, sizeof what, InspectMessage::kSpoiledZeros, label, old_value,
+                           new_value);
+                break;
+            case SpoilKind::kDecimals:
+                FormatPart(what, sizeof what, InspectMessage::kSpoiledDecimals, label, old_value,
+                           new_value);
+                break;
+        }
+        InputFile file = change.team ? InputFile::kTeams : InputFile::kPlayers;
+        int64_t line = change.team ? database.team_lines[change.team_index]
+                                   : PlayerRecordLine(run, change.new_record);
+        if (change.team && line > 0) {
+            line = MapLine(&run, file, line);
+        }
+        PrintFinding(run, FindingKind::kWarning, file, line, what, change.column);
+    }
+}
+
 // What a team file only in one of the sets is said to be missing from.
 constexpr const char* kFolderSideName = "the folder";
 constexpr const char* kNewSetSideName = "the new set";
@@ -768,6 +819,7 @@ void SayChanges(BuildRun& run, BuildAccount& account, bool prune) {
             PutCheckText(run.check, change.line);
         }
     }
+    SaySpoiledValues(run, account.changes);
 }
 
 // The run with the folder locked; the exit status.

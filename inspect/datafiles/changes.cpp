@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "base/messages.h"
 #include "columns.h"
@@ -81,6 +84,7 @@ struct Subject {
     int32_t id;
     std::string label;
     std::string name;
+    int new_record;  // the player's record in the new set, -1 for none
 };
 
 void AddChange(const Comparison& c, const Subject& s, ChangeKind kind, std::string column,
@@ -88,7 +92,7 @@ void AddChange(const Comparison& c, const Subject& s, ChangeKind kind, std::stri
                bool roster, std::string line) {
     c.changes->list.push_back({kind, s.team, s.team_index, s.id, s.label, s.name, std::move(column),
                                std::move(old_value), std::move(new_value), std::move(note), stored,
-                               roster, std::move(line)});
+                               roster, std::move(line), s.new_record});
 }
 
 // A change of the form "LABEL: COLUMN: OLD -> NEW NOTE".
@@ -220,16 +224,17 @@ void CompareFields(const Comparison& c, const Subject& s, const FieldLayout* tab
     }
 }
 
-Subject PlayerSubject(const Comparison& c, const uint8_t* bytes) {
+Subject PlayerSubject(const Comparison& c, const uint8_t* bytes, int new_record) {
     char name[kPlayerLabelCapacity];
     NamePlayer(bytes, name, sizeof name);
     std::string shown = Shown(c, name);
     int32_t id = GetInt32(bytes);
-    return {false, TeamOf(bytes), id, "player " + std::to_string(id) + " (" + shown + ")", shown};
+    return {false, TeamOf(bytes), id, "player " + std::to_string(id) + " (" + shown + ")",
+            shown, new_record};
 }
 
-void AddPlayerPresence(const Comparison& c, const uint8_t* bytes, ChangeKind kind) {
-    Subject s = PlayerSubject(c, bytes);
+void AddPlayerPresence(const Comparison& c, const uint8_t* bytes, ChangeKind kind, int new_record) {
+    Subject s = PlayerSubject(c, bytes, new_record);
     std::string line = s.label + (kind == ChangeKind::kAdded ? ": added" : ": removed") +
                        " (team " + TeamName(TeamOf(bytes)) + ")\n";
     AddChange(c, s, kind, "", "", "", "", false, false, std::move(line));
@@ -257,7 +262,7 @@ void ComparePlayers(const Comparison& c, const DataFileSet& old_set, const DataF
     for (int i = 0; i < old_set.player_count; ++i) {
         const uint8_t* old_bytes = old_set.players[i];
         if (partner[i] < 0) {
-            AddPlayerPresence(c, old_bytes, ChangeKind::kRemoved);
+            AddPlayerPresence(c, old_bytes, ChangeKind::kRemoved, -1);
             continue;
         }
         const uint8_t* new_bytes = new_set.players[partner[i]];
@@ -266,13 +271,13 @@ void ComparePlayers(const Comparison& c, const DataFileSet& old_set, const DataF
         }
         DecodePlayerRecord(old_bytes, old_record.get());
         DecodePlayerRecord(new_bytes, new_record.get());
-        CompareFields(c, PlayerSubject(c, old_bytes), kPlayerFieldTable, kPlayerFieldCount,
-                      kPlayerColumns.data(), {old_bytes, old_record.get()},
+        CompareFields(c, PlayerSubject(c, old_bytes, partner[i]), kPlayerFieldTable,
+                      kPlayerFieldCount, kPlayerColumns.data(), {old_bytes, old_record.get()},
                       {new_bytes, new_record.get()});
     }
     for (int j = 0; j < new_set.player_count; ++j) {
         if (!taken[j]) {
-            AddPlayerPresence(c, new_set.players[j], ChangeKind::kAdded);
+            AddPlayerPresence(c, new_set.players[j], ChangeKind::kAdded, j);
         }
     }
     int previous = -1;
@@ -281,7 +286,7 @@ void ComparePlayers(const Comparison& c, const DataFileSet& old_set, const DataF
             continue;
         }
         if (partner[i] < previous) {
-            Subject s = {false, -1, 0, kPlayerDataFileName, kPlayerDataFileName};
+            Subject s = {false, -1, 0, kPlayerDataFileName, kPlayerDataFileName, -1};
             AddChange(
                 c, s, ChangeKind::kPlayerOrder, "", "", "", "", false, false,
                 std::string(kPlayerDataFileName) + ": the players are in a different order\n");
@@ -296,7 +301,7 @@ void CompareTeams(const Comparison& c, const DataFileSet& old_set, const DataFil
     auto new_record = std::make_unique<TeamRecord>();
     for (int t = 0; t < kTeamCount; ++t) {
         std::string abbreviation(TeamAbbreviations[t]);
-        Subject s = {true, t, 0, "team " + abbreviation, abbreviation};
+        Subject s = {true, t, 0, "team " + abbreviation, abbreviation, -1};
         if (old_set.has_team[t] != new_set.has_team[t]) {
             bool removed = old_set.has_team[t];
             std::string line = s.label + (removed ? ": removed" : ": added") + " (no " +
@@ -495,6 +500,94 @@ std::string FormatAccount(const Changes& changes) {
         text += "build: teams changed: " + joined + "\n";
     }
     return text;
+}
+
+namespace {
+
+// A typed value's text: a text column's without its quotes.
+std::string_view Unquoted(std::string_view typed) {
+    if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') {
+        return typed.substr(1, typed.size() - 2);
+    }
+    return typed;
+}
+
+bool IsDigits(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A decimal number: a sign, digits, and a point with digits after it.
+bool IsNumberText(std::string_view text) {
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        text.remove_prefix(1);
+    }
+    size_t point = text.find('.');
+    if (point == std::string_view::npos) {
+        return IsDigits(text);
+    }
+    return (point == 0 || IsDigits(text.substr(0, point))) && IsDigits(text.substr(point + 1));
+}
+
+bool IsSerialDay(std::string_view text) {
+    if (!IsDigits(text) || text.front() == '0' || text.size() > 6) {
+        return false;
+    }
+    long day = std::strtol(std::string(text).c_str(), nullptr, 10);
+    return day >= kFirstSerialDay && day <= kLastSerialDay;
+}
+
+// The digits with their leading zeros taken away, "0" for zeros alone.
+std::string_view WithoutLeadingZeros(std::string_view digits) {
+    size_t first = digits.find_first_not_of('0');
+    return first == std::string_view::npos ? digits.substr(digits.size() - 1)
+                                           : digits.substr(first);
+}
+
+bool LostDecimals(std::string_view old_text, std::string_view new_text) {
+    if (!IsNumberText(old_text) || old_text.find('.') == std::string_view::npos ||
+        !IsNumberText(new_text) || new_text.find('.') != std::string_view::npos) {
+        return false;
+    }
+    double old_value = std::strtod(std::string(old_text).c_str(), nullptr);
+    double new_value = std::strtod(std::string(new_text).c_str(), nullptr);
+    return new_value == std::round(old_value);
+}
+
+}  // namespace
+
+std::vector<SpoiledValue> FindSpoiledValues(const Changes& changes) {
+    std::vector<SpoiledValue> spoiled;
+    for (const Change& change : changes.list) {
+        if (change.kind != ChangeKind::kField || change.stored) {
+            continue;
+        }
+        const Column* column =
+            change.team ? FindTeamColumn(change.column) : FindPlayerColumn(change.column);
+        if (column == nullptr) {
+            continue;
+        }
+        std::string_view old_text = Unquoted(change.old_value);
+        std::string_view new_text = Unquoted(change.new_value);
+        if (column->kind == ColumnKind::kText) {
+            if (!old_text.empty() && !IsNumberText(old_text) && IsSerialDay(new_text)) {
+                spoiled.push_back({SpoilKind::kDate, &change});
+            } else if (old_text.size() > 1 && old_text.front() == '0' && IsDigits(old_text) &&
+                       new_text == WithoutLeadingZeros(old_text)) {
+                spoiled.push_back({SpoilKind::kLeadingZeros, &change});
+            }
+        } else if (IsRealColumn(*column) && LostDecimals(old_text, new_text)) {
+            spoiled.push_back({SpoilKind::kDecimals, &change});
+        }
+    }
+    return spoiled;
 }
 
 }  // namespace tarnwick::inspect

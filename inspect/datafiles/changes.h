@@ -72,6 +72,7 @@ struct Change {
     bool stored;            // the values are the stored field's, not the column's
     bool roster;            // a team file's roster slot
     std::string line;       // the line diff prints, line end included
+    int new_record;         // the player's record in the new set, -1 for none
 };
 
 struct Changes {
@@ -93,8 +94,8 @@ const char* TeamName(int t);
 
 // The changes from old_set to new_set; a team file only in one of them is
 // said to be missing from the folder of the other, old_name or new_name.
-// text_set: the 8-bit set the texts
-// are stored in, shown in UTF-8; null: their bytes as they are.
+// text_set: the 8-bit set the texts are stored in, shown in UTF-8; null:
+// their bytes as they are.
 void CompareDataFileSets(const DataFileSet& old_set, const DataFileSet& new_set,
                          const char* old_name, const char* new_name, const Charset* text_set,
                          Changes* changes);
@@ -103,6 +104,27 @@ void CompareDataFileSets(const DataFileSet& old_set, const DataFileSet& new_set,
 // (with the columns), added and removed, and the teams whose fields or
 // roster changed; a line saying nothing changed when none did.
 std::string FormatAccount(const Changes& changes);
+
+// What a spreadsheet does to a value typed in it, seen in a change of a
+// column whose old value it would not have been typed as.
+enum class SpoilKind : uint8_t {
+    kDate,          // a text that was no number became a date's serial day number
+    kLeadingZeros,  // a number text lost its leading zeros
+    kDecimals,      // a real lost its decimals, rounded
+};
+
+struct SpoiledValue {
+    SpoilKind kind;        // what happened to it
+    const Change* change;  // the change that shows it, in the Changes looked at
+};
+
+// The serial day numbers that a spreadsheet's date of 1960 to 2100 is stored
+// as (days from the end of 1899, as Calc and Excel count them).
+inline constexpr long kFirstSerialDay = 21916;
+inline constexpr long kLastSerialDay = 73415;
+
+// The changes that look like a spreadsheet's doing, in their order.
+std::vector<SpoiledValue> FindSpoiledValues(const Changes& changes);
 
 }  // namespace tarnwick::inspect
 
