@@ -111,10 +111,6 @@ struct Side {
     const void* record;
 };
 
-bool IsRosterField(const FieldLayout& field) {
-    return std::strncmp(field.name, "roster", 6) == 0;
-}
-
 // The change of a field by its member name and stored values.
 void AddStoredChange(const Comparison& c, const Subject& s, const FieldLayout& field,
                      const Side& old_side, const Side& new_side) {
@@ -122,8 +118,7 @@ void AddStoredChange(const Comparison& c, const Subject& s, const FieldLayout& f
     char new_value[kValueCapacity];
     FormatFieldValue(field, old_side.bytes, old_value, sizeof old_value);
     FormatFieldValue(field, new_side.bytes, new_value, sizeof new_value);
-    AddValueChange(c, s, field.name, Shown(c, old_value), Shown(c, new_value), "", true,
-                   IsRosterField(field));
+    AddValueChange(c, s, field.name, Shown(c, old_value), Shown(c, new_value), "", true, false);
 }
 
 // True when the field's bytes repeat those where its column starts, as the
@@ -177,7 +172,7 @@ void CompareColumns(const Comparison& c, const Subject& s, const FieldLayout& fi
                    Shown(c, new_value) + ")";
         }
         AddValueChange(c, s, std::string(column.name), Shown(c, old_typed), Shown(c, new_typed),
-                       std::move(note), false, false);
+                       std::move(note), false, column.role == ColumnRole::kRosterSlot);
     }
 }
 

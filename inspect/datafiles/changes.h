@@ -70,7 +70,7 @@ struct Change {
     std::string new_value;  // likewise
     std::string note;       // what follows the values: the stored bytes, when shown
     bool stored;            // the values are the stored field's, not the column's
-    bool roster;            // a team file's roster slot
+    bool roster;            // a team's roster slot (slot_0 to slot_24)
     std::string line;       // the line diff prints, line end included
     int new_record;         // the player's record in the new set, -1 for none
 };
