@@ -795,7 +795,8 @@ constexpr const char* kNewSetSideName = "the new set";
 // it is left out of the comparison.
 void SayChanges(BuildRun& run, BuildAccount& account, bool prune) {
     auto old_set = std::make_unique_for_overwrite<DataFileSet>();
-    const char* folder = run.folder != nullptr ? run.folder : ".";
+    // The writers take null and "" for the current folder.
+    const char* folder = run.folder != nullptr && run.folder[0] != '\0' ? run.folder : ".";
     if (!LoadDataFileSet(folder, false, old_set.get())) {
         std::fflush(stdout);
         Report(InspectMessage::kBuildCannotCompare);
