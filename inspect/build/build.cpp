@@ -903,7 +903,8 @@ int BuildFolder(const char* folder, char delimiter, bool force, bool prune, cons
     // One writer at a time in the folder, as the exporter takes it; a folder
     // that cannot be locked is built all the same.
     FolderLock lock;
-    if (LockFolder(lock, folder, false)) {
+    // A dry run leaves even the leftovers of an earlier run where they are.
+    if (LockFolder(lock, folder, false) && !run->account->dry_run) {
         RemoveLeftoverTempFiles(DataFileNames(), kDataFileNameCount, folder);
         RemoveLeftoverTempFiles(kSpillNames, static_cast<int>(std::size(kSpillNames)), folder);
     }

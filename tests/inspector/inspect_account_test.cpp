@@ -135,8 +135,9 @@ TEST_F(BuildAccount, DryRunLeavesEveryFileAndSaysWhetherItWouldWrite) {
         {"a stop", removed, {}, 1},
         {"a stop, forced", removed, {"--force"}, 0},
     };
-    // A stale team file and a leftover temporary file are left alone too.
+    // A stale team file and an earlier run's temporary file are left alone too.
     WriteFile(dir_ / "XYZ.DAT", "stale");
+    WriteFile(dir_ / ".LAA.DAT.tarnwick-abc123", "an earlier run's");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(dir_ / "player.csv", c.players);
