@@ -333,17 +333,24 @@ const char* TeamName(int t) {
     return IsTeamIndex(t) ? TeamAbbreviations[t].data() : "none";
 }
 
-bool LoadDataFileSet(const char* dir, bool players_required, DataFileSet* set) {
+bool LoadSetPlayers(const char* dir, bool players_required, DataFileSet* set) {
     set->player_count = 0;
     char path[kPathMax];
     JoinPath(dir, kPlayerDataFileName, path);
     set->has_players = players_required || PathExists(path);
-    bool good = !set->has_players || LoadPlayers(path, set);
+    return !set->has_players || LoadPlayers(path, set);
+}
+
+bool LoadSetTeam(const char* dir, int t, DataFileSet* set) {
+    char path[kPathMax];
+    set->has_team[t] = FindTeamFile(dir, t, path);
+    return !set->has_team[t] || CheckTeamFile(path, set->teams[t]);
+}
+
+bool LoadDataFileSet(const char* dir, bool players_required, DataFileSet* set) {
+    bool good = LoadSetPlayers(dir, players_required, set);
     for (int t = 0; t < kTeamCount; ++t) {
-        set->has_team[t] = FindTeamFile(dir, t, path);
-        if (set->has_team[t]) {
-            good = CheckTeamFile(path, set->teams[t]) && good;
-        }
+        good = LoadSetTeam(dir, t, set) && good;
     }
     return good;
 }

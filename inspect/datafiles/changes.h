@@ -43,6 +43,10 @@ struct DataFileSet {
 // or when the player data file is missing and players_required.
 bool LoadDataFileSet(const char* dir, bool players_required, DataFileSet* set);
 
+// Its two parts: the player data file, and the team data file of team t.
+bool LoadSetPlayers(const char* dir, bool players_required, DataFileSet* set);
+bool LoadSetTeam(const char* dir, int t, DataFileSet* set);
+
 // The set the exporter's writers would write from the loaded league, byte
 // for byte: the team players in team order and one file per loaded team.
 void EncodeLoadedLeague(DataFileSet* set);

@@ -436,8 +436,14 @@ int RunDiff(const char* old_dir, const char* new_dir, const Charset* text_set) {
         return 1;
     }
     auto work = std::make_unique_for_overwrite<DiffWork>();
-    bool good = LoadDataFileSet(old_dir, true, &work->old_set);
-    good = LoadDataFileSet(new_dir, true, &work->new_set) && good;
+    // Both player data files first, then each team's pair: bad files are
+    // said in that order.
+    bool good = LoadSetPlayers(old_dir, true, &work->old_set);
+    good = LoadSetPlayers(new_dir, true, &work->new_set) && good;
+    for (int t = 0; t < kTeamCount; ++t) {
+        good = LoadSetTeam(old_dir, t, &work->old_set) && good;
+        good = LoadSetTeam(new_dir, t, &work->new_set) && good;
+    }
     if (!good) {
         return 1;
     }
