@@ -800,6 +800,7 @@ void SayChanges(BuildRun& run, BuildAccount& account, bool prune) {
     if (!LoadDataFileSet(folder, false, old_set.get())) {
         std::fflush(stdout);
         Report(InspectMessage::kBuildCannotCompare);
+        AppendMessage(&account.text, InspectMessage::kBuildCannotCompare);
         return;
     }
     if (IsEmptySet(*old_set)) {

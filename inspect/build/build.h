@@ -33,8 +33,10 @@ struct BuildAccount {
     bool dry_run = false;       // --dry-run: everything but writing
     Changes changes;            // the comparison, empty when the folder had no data files
     bool compared = false;      // the folder had data files, and they were compared
-    std::string text;           // the account as said; empty when nothing was compared
-    bool would_write = false;   // the files are (dry run: would be) written
+    // The account as said; empty when the folder had no data files, why not
+    // when they could not be read.
+    std::string text;
+    bool would_write = false;  // the files are (dry run: would be) written
 };
 
 // Builds the data files of folder (null: the current folder).  delimiter:

@@ -78,6 +78,18 @@ TEST_F(BuildAccount, FirstSetSaysNothingAndAnUnchangedOneSaysSo) {
         << again.out;
 }
 
+TEST_F(BuildAccount, DataFilesThatCannotBeReadAreSaidAndReplaced) {
+    WriteFile(dir_ / "tarnwickplyr.dat", "not whole records");
+    RunResult run = RunInspector({"build"}, dir_.path());
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.err.find("tarnwick-inspect: the data files in the folder cannot be read, so "
+                           "build does not say what it changes\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("build: changes"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFile(dir_ / "tarnwickplyr.dat"), ReadFile(before_ / "tarnwickplyr.dat"));
+}
+
 TEST_F(BuildAccount, AnEditIsAccountedAndListedAsDiffListsIt) {
     std::string players = WithCell(SamplePlayers(), 1, kLastName, "Brindgates");
     players = WithCell(players, 3, kBatting, "70");

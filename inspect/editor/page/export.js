@@ -65,9 +65,9 @@ function changeRow(change) {
 
 function drawChanges(answer) {
     const compared = answer.compared;
-    el.exportAccount.textContent = compared ? answer.account :
-        (answer.would_write || answer.written ? 'No data files in the folder yet: the first set.' :
-                                                '');
+    const first = answer.would_write || answer.written ?
+        'No data files in the folder yet: the first set.' : '';
+    el.exportAccount.textContent = compared || answer.account ? answer.account : first;
     el.exportFindings.replaceChildren(...(answer.output || '')
         .split('\n')
         .filter((line) => kFinding.test(line))
