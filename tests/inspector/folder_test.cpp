@@ -84,7 +84,7 @@ TEST(InspectFolder, CommandsInTheProcessLeaveTheCurrentFolderAsItWas) {
     for (const fs::directory_entry& entry : fs::directory_iterator(here / league)) {
         const std::string name = entry.path().filename().string();
         if (name == "tarnwickplyr.dat" || name.ends_with(".DAT")) {
-            ASSERT_TRUE(WriteFile(copy / name, ReadFile(entry.path())));
+            ASSERT_TRUE(WriteFile(copy / name, ReadFile(entry.path().string())));
         }
     }
 
