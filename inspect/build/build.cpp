@@ -240,12 +240,13 @@ void PrintFinding(BuildRun& run, FindingKind kind, InputFile file, long long lin
     const FindingKindEntry& entry = EntryOf(kind);
     BeginCheckReport(run.check, {file, line, entry.word, column});
     const char* name = file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName;
+    int word = static_cast<int>(entry.word.size());
     if (line > 0) {
-        Say(run.check, "%s:%lld: ", name, line);
+        Say(run.check, "%s:%lld: %.*s: ", name, line, word, entry.word.data());
     } else {
-        Say(run.check, "%s: ", name);  // a record that came from no line
+        // A record that came from no line.
+        Say(run.check, "%s: %.*s: ", name, word, entry.word.data());
     }
-    Say(run.check, "%.*s: ", static_cast<int>(entry.word.size()), entry.word.data());
     PutCheckText(run.check, what);
     if (!column.empty()) {
         Say(run.check, " (%.*s)", static_cast<int>(column.size()), column.data());
