@@ -72,6 +72,8 @@ enum class OptionId : uint8_t {
     kDelimiter,
     kForce,
     kPrune,
+    kChanges,
+    kDryRun,
     kPort,
     kNoBrowser,
     kKeepHistory,
@@ -92,6 +94,8 @@ struct CommandLine {
     bool header;                             // --header
     bool force;                              // --force
     bool prune;                              // --prune
+    bool changes;                            // --changes
+    bool dry_run;                            // --dry-run
     bool no_browser;                         // --no-browser
     char delimiter;                          // --delimiter's character; 0: found from the input
     int port;                                // --port's number; 0: a free port
@@ -187,7 +191,8 @@ constexpr std::array<CommandEntry, 12> kCommands = {{
     {CommandId::kDiff, "diff", "OLD NEW", 2, 2, "two export folders",
      "compare the data files of two export folders",
      [](const CommandLine& line) {
-         return tarnwick::inspect::RunDiff(Arguments(line)[0], Arguments(line)[1]);
+         return tarnwick::inspect::RunDiff(Arguments(line)[0], Arguments(line)[1],
+                                           TextSet(line));
      }},
     {CommandId::kCheck, "check", "[DIR]", 0, 1, "at most one league folder",
      "the exporter's messages for a league folder (default: the\n"
@@ -207,7 +212,8 @@ constexpr std::array<CommandEntry, 12> kCommands = {{
      "reads, which stay as they are; prints what check prints",
      [](const CommandLine& line) {
          return tarnwick::inspect::RunBuild(OptionalArgument(line), line.delimiter, line.force,
-                                            line.prune, TextSet(line), SetsKept(line));
+                                            line.prune, TextSet(line), line.changes,
+                                            line.dry_run, SetsKept(line));
      }},
     {CommandId::kEdit, "edit", "[DIR]", 0, 1, "at most one league folder",
      "edit a league folder (default: the current one) in the\n"
@@ -313,15 +319,15 @@ constexpr std::array<OptionEntry, kOptionCount> kOptions = {{
      {{{{kPlayers, kTeam}, "print the column names as the first line"}}},
      [](const char*, CommandLine* line) { return line->header = true; }},
     {OptionId::kEncoding, "--encoding", nullptr, "NAME", "a character set",
-     "players, team: print the text of the data files, stored in\n"
-     "the 8-bit set NAME (windows-1252, iso-8859-1), as UTF-8;\n"
+     "players, team, diff: print the text of the data files, stored\n"
+     "in the 8-bit set NAME (windows-1252, iso-8859-1), as UTF-8;\n"
      "normalize, check, build: convert the UTF-8 input to that set\n"
      "first, and stop at a character it cannot hold; edit: keep the\n"
      "files in UTF-8 and check them as that set; workbook: write\n"
      "the data files' text as the characters of that set; utf-8:\n"
      "the game's text is UTF-8, bytes pass as they are.  Without\n"
      "it: bytes as they are",
-     {{{{kPlayers, kTeam},
+     {{{{kPlayers, kTeam, kDiff},
         "print the text of the data files, stored in the 8-bit set\n"
         "NAME (windows-1252, iso-8859-1), as UTF-8; utf-8: the\n"
         "game's text is UTF-8, bytes pass as they are.  Without it:\n"
@@ -362,6 +368,18 @@ constexpr std::array<OptionEntry, kOptionCount> kOptions = {{
      {{{{kBuild}, "remove the stale team files, of teams that team.csv has\n"
                   "no line for"}}},
      [](const char*, CommandLine* line) { return line->prune = true; }},
+    {OptionId::kChanges, "--changes", nullptr, nullptr, nullptr,
+     "build: after the account of what changes, each change as\n"
+     "diff lists it",
+     {{{{kBuild}, "after the account of what changes, each change as diff\n"
+                  "lists it"}}},
+     [](const char*, CommandLine* line) { return line->changes = true; }},
+    {OptionId::kDryRun, "--dry-run", nullptr, nullptr, nullptr,
+     "build: do everything but write; exit 0 when it would write,\n"
+     "1 when it would not",
+     {{{{kBuild}, "do everything but write; exit 0 when it would write, 1\n"
+                  "when it would not"}}},
+     [](const char*, CommandLine* line) { return line->dry_run = true; }},
     {OptionId::kPort, "--port", nullptr, "N", "a number",
      "edit: listen on port N (default: a free port)",
      {{{{kEdit}, "listen on port N (default: a free port)"}}},
@@ -523,8 +541,8 @@ void PrintHelp() {
         "Exit status: 0 on success; 1 when a file is bad, a value cannot be\n"
         "reproduced, or the two exports differ; 2 on a usage error.  check: 0 when\n"
         "the only message is \"%.*s\" and no finding is a stop, 1\n"
-        "otherwise.  build: 0 when the files are written, 1 when stopped or a file\n"
-        "failed.\n",
+        "otherwise.  build: 0 when the files are written (--dry-run: would be), 1\n"
+        "when stopped or a file failed.\n",
         tarnwick::kLineMax, static_cast<int>(std::strlen(ok) - 1), ok);
 }
 

@@ -128,6 +128,11 @@ enum class InspectMessage : uint8_t {
     kNoTeamFileInFolder,
     kFileIssue,
     kPlayerChecksFailed,
+    // build's account of what it changes.
+    kBuildCannotCompare,
+    kSpoiledDate,
+    kSpoiledZeros,
+    kSpoiledDecimals,
     // normalize.
     kLocatedProblem,
     kLocatedProblemInColumn,
@@ -247,6 +252,10 @@ inline constexpr auto kInspectMessages = [] {
         {kNoTeamFileInFolder, kReported, "%s: no team data file in this folder"},
         {kFileIssue, kReported, "%s: %s"},
         {kPlayerChecksFailed, kReported, "%s: could not run the exporter's player checks; their repairs are not shown"},
+        {kBuildCannotCompare, kReported, "the data files in the folder cannot be read, so build does not say what it changes"},
+        {kSpoiledDate, kPart, "%s: was %s, now %s: a date's day number, as a spreadsheet stores a text it reads as a date"},
+        {kSpoiledZeros, kPart, "%s: was %s, now %s: the leading zeros are lost, as a spreadsheet drops them from a number"},
+        {kSpoiledDecimals, kPart, "%s: was %s, now %s: the decimals are lost, as a spreadsheet saves a number as it shows it"},
         {kLocatedProblem, kLine, "%s:%lld: %s\n"},
         {kLocatedProblemInColumn, kLine, "%s:%lld: %s (%.*s)\n"},
         {kOnlyEmptyRows, kLine, "%s:%lld: nothing but empty rows in the %lld bytes read to find the first record; a player.csv record has %d and a team.csv record %d (column 0)\n"},

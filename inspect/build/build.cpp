@@ -48,6 +48,7 @@
 #include "columns.h"
 #include "csv_import.h"
 #include "csv_line.h"
+#include "datafiles/changes.h"
 #include "export.h"
 #include "export_run.h"
 #include "findings/check.h"
@@ -205,7 +206,6 @@ struct Input {
 // and passed to whatever uses it.
 struct BuildRun {
     const char* folder;                // the league's folder; null for the current one
-    int sets_kept = kDefaultSetsKept;  // the replaced sets its history keeps
     long long stopping_findings = 0;   // findings said so far that stop the build
     CheckRun check = {};               // check's sink and the editor's checks, for the run's text
     // The stages of player.csv on their way to the loader (input_stages.h):
@@ -229,17 +229,24 @@ struct BuildRun {
     // The window player.csv is read in, and the file or bytes read into it.
     char window[kStageWindowSize];
     Source source = {window, kNoFile, 0, false, nullptr, 0};
+    BuildAccount* account = nullptr;  // what is said of the changes, and whether to write
 };
 
-// "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty.  Counted in
+// "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty, and the line 0
+// for none.  Counted in
 // the run's stopping findings when it stops the build.
 void PrintFinding(BuildRun& run, FindingKind kind, InputFile file, long long line,
                   std::string_view what, std::string_view column) {
     const FindingKindEntry& entry = EntryOf(kind);
     BeginCheckReport(run.check, {file, line, entry.word, column});
-    Say(run.check,
-        "%s:%lld: %.*s: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName, line,
-        static_cast<int>(entry.word.size()), entry.word.data());
+    const char* name = file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName;
+    int word = static_cast<int>(entry.word.size());
+    if (line > 0) {
+        Say(run.check, "%s:%lld: %.*s: ", name, line, word, entry.word.data());
+    } else {
+        // A record that came from no line.
+        Say(run.check, "%s: %.*s: ", name, word, entry.word.data());
+    }
     PutCheckText(run.check, what);
     if (!column.empty()) {
         Say(run.check, " (%.*s)", static_cast<int>(column.size()), column.data());
@@ -663,15 +670,17 @@ std::string_view LoadedBytes(const Input& input) {
     return HeldBytes(input.normalized ? input.strict : input.raw);
 }
 
-// The players written, team by team, and the players left out.
-void PrintSummary(CheckRun& run, long long unexported) {
+// The players written (would_write: that a dry run would write), team by
+// team, and the players left out.
+void PrintSummary(CheckRun& run, long long unexported, bool dry_run) {
     int team_files = 0;
     int players = 0;
     for (int t = 0; t < kTeamCount; ++t) {
         team_files += IsTeamLoaded(t) ? 1 : 0;
         players += database.team_player_count[t];
     }
-    Say(run, "build: wrote %s (%d player%s) and %d team file%s\n", kPlayerDataFileName, players,
+    Say(run, "build: %s %s (%d player%s) and %d team file%s\n",
+        dry_run ? "would write (--dry-run)" : "wrote", kPlayerDataFileName, players,
         players == 1 ? "" : "s", team_files, team_files == 1 ? "" : "s");
     for (int t = 0; t < kTeamCount; ++t) {
         if (IsTeamLoaded(t) || database.team_player_count[t] > 0) {
@@ -726,7 +735,7 @@ bool WriteDataFiles(BuildRun& run) {
     const char* folder = run.folder;
     int kept = 0;
     std::string not_kept;
-    if (!KeepReplacedSet(folder, "", run.sets_kept, &kept, &not_kept)) {
+    if (!KeepReplacedSet(folder, run.account->text, run.account->sets_kept, &kept, &not_kept)) {
         // The editor's Export shows it with the run's text.
         if (run.check.capture != nullptr) {
             PutCheckText(run.check, not_kept + "\n");
@@ -745,9 +754,95 @@ bool WriteDataFiles(BuildRun& run) {
     if (!placed) {
         DropHistoryEntry(folder, kept);
     } else {
-        PruneHistory(folder, run.sets_kept);
+        PruneHistory(folder, run.account->sets_kept);
     }
     return SyncDataFiles(placed) && placed;
+}
+
+// The user's line of the player record at index of the set the build
+// writes (the team players in team order), or 0 when it came from none.
+int64_t PlayerRecordLine(const BuildRun& run, int index) {
+    for (int t = 0; t < kTeamCount && index >= 0; ++t) {
+        if (index < database.team_player_count[t]) {
+            int64_t line = database.team_player_lines[t][index];
+            return line > 0 ? MapLine(&run, InputFile::kPlayers, line) : 0;
+        }
+        index -= database.team_player_count[t];
+    }
+    return 0;
+}
+
+// The values of the changes that a spreadsheet spoiled, as warnings at the
+// line of the player or team that holds them.
+void SaySpoiledValues(BuildRun& run, const Changes& changes) {
+    for (const SpoiledValue& spoiled : FindSpoiledValues(changes)) {
+        const Change& change = *spoiled.change;
+        char what[3 * kValueCapacity + kPlayerLabelCapacity];
+        const char* label = change.label.c_str();
+        const char* old_value = change.old_value.c_str();
+        const char* new_value = change.new_value.c_str();
+        switch (spoiled.kind) {
+            case SpoilKind::kDate:
+                FormatPart(what, sizeof what, InspectMessage::kSpoiledDate, label, old_value,
+                           new_value);
+                break;
+            case SpoilKind::kLeadingZeros:
+                FormatPart(what, sizeof what, InspectMessage::kSpoiledZeros, label, old_value,
+                           new_value);
+                break;
+            case SpoilKind::kDecimals:
+                FormatPart(what, sizeof what, InspectMessage::kSpoiledDecimals, label, old_value,
+                           new_value);
+                break;
+        }
+        InputFile file = change.team ? InputFile::kTeams : InputFile::kPlayers;
+        int64_t line = change.team ? database.team_lines[change.team_index]
+                                   : PlayerRecordLine(run, change.new_record);
+        if (change.team && line > 0) {
+            line = MapLine(&run, file, line);
+        }
+        PrintFinding(run, FindingKind::kWarning, file, line, what, change.column);
+    }
+}
+
+// What a team file only in one of the sets is said to be missing from.
+constexpr const char* kFolderSideName = "the folder";
+constexpr const char* kNewSetSideName = "the new set";
+
+// The data files in the folder against the set about to be written: the
+// account said, each change listed when asked, and the account kept.
+// Nothing is said when the folder holds no data file.
+// A team file that the build neither writes nor prunes stays as it is, so
+// it is left out of the comparison.
+void SayChanges(BuildRun& run, BuildAccount& account, bool prune) {
+    auto old_set = std::make_unique_for_overwrite<DataFileSet>();
+    // The writers take null and "" for the current folder.
+    const char* folder = run.folder != nullptr && run.folder[0] != '\0' ? run.folder : ".";
+    if (!LoadDataFileSet(folder, false, old_set.get())) {
+        std::fflush(stdout);
+        Report(InspectMessage::kBuildCannotCompare);
+        AppendMessage(&account.text, InspectMessage::kBuildCannotCompare);
+        return;
+    }
+    if (IsEmptySet(*old_set)) {
+        return;
+    }
+    auto new_set = std::make_unique_for_overwrite<DataFileSet>();
+    EncodeLoadedLeague(new_set.get());
+    for (int t = 0; t < kTeamCount; ++t) {
+        old_set->has_team[t] = old_set->has_team[t] && (new_set->has_team[t] || prune);
+    }
+    CompareDataFileSets(*old_set, *new_set, kFolderSideName, kNewSetSideName, nullptr,
+                        &account.changes);
+    account.compared = true;
+    account.text = FormatAccount(account.changes);
+    PutCheckText(run.check, account.text);
+    if (account.list_changes) {
+        for (const Change& change : account.changes.list) {
+            PutCheckText(run.check, change.line);
+        }
+    }
+    SaySpoiledValues(run, account.changes);
 }
 
 // The run with the folder locked; the exit status.
@@ -796,7 +891,12 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
     // normalize has said every record of the wrong field count.
     stopping_findings += RunEditorChecks(run.check, players, teams, said, true, text_set);
     bool stopped = stopping_findings > 0 && !force;
-    bool written = !stopped && WriteDataFiles(run);
+    BuildAccount& account = *run.account;
+    if (!stopped) {
+        SayChanges(run, account, prune);
+    }
+    bool written = !stopped && (account.dry_run || WriteDataFiles(run));
+    account.would_write = written;
     EndCheckMessages(run.check);
     if (stopping_findings > 0) {
         Say(run.check, "build: %lld finding%s stop%s the build; %s\n", stopping_findings,
@@ -806,17 +906,18 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
     if (!written) {
         return 1;
     }
-    PrintSummary(run.check, FinishUnexportedCount(player_input.unexported));
-    return PrintStaleTeamFiles(run, prune) ? 0 : 1;
+    PrintSummary(run.check, FinishUnexportedCount(player_input.unexported), account.dry_run);
+    return PrintStaleTeamFiles(run, prune && !account.dry_run) ? 0 : 1;
 }
 
 }  // namespace
 
 int BuildFolder(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
-                const CheckCapture* capture, int sets_kept) {
+                const CheckCapture* capture, BuildAccount* account) {
     auto run = std::make_unique<BuildRun>();
+    BuildAccount plain;
+    run->account = account != nullptr ? account : &plain;
     run->folder = folder;
-    run->sets_kept = sets_kept;
     run->check.capture = capture;
     run->player_input.run = run.get();
     run->team_input.run = run.get();
@@ -824,7 +925,8 @@ int BuildFolder(const char* folder, char delimiter, bool force, bool prune, cons
     // One writer at a time in the folder, as the exporter takes it; a folder
     // that cannot be locked is built all the same.
     FolderLock lock;
-    if (LockFolder(lock, folder, false)) {
+    // A dry run leaves even the leftovers of an earlier run where they are.
+    if (LockFolder(lock, folder, false) && !run->account->dry_run) {
         RemoveLeftoverTempFiles(DataFileNames(), kDataFileNameCount, folder);
         RemoveLeftoverTempFiles(kSpillNames, static_cast<int>(std::size(kSpillNames)), folder);
     }
@@ -850,7 +952,7 @@ int BuildFolder(const char* folder, char delimiter, bool force, bool prune, cons
 }
 
 int RunBuild(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
-             int sets_kept) {
+             bool list_changes, bool dry_run, int sets_kept) {
     if (folder != nullptr && !CanEnterFolder(folder)) {
         Report(InspectMessage::kCannotEnter, folder, std::strerror(errno));
         return 1;
@@ -861,7 +963,11 @@ int RunBuild(const char* folder, char delimiter, bool force, bool prune, const C
     constexpr size_t kOutputBufferSize = 1 << 16;
     auto output_buffer = std::make_unique<char[]>(kOutputBufferSize);
     std::setvbuf(stdout, output_buffer.get(), _IOFBF, kOutputBufferSize);
-    int status = BuildFolder(folder, delimiter, force, prune, text_set, nullptr, sets_kept);
+    BuildAccount account;
+    account.list_changes = list_changes;
+    account.dry_run = dry_run;
+    account.sets_kept = sets_kept;
+    int status = BuildFolder(folder, delimiter, force, prune, text_set, nullptr, &account);
     bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (!written) {

@@ -15,30 +15,51 @@
 #ifndef TARNWICK_INSPECT_BUILD_H
 #define TARNWICK_INSPECT_BUILD_H
 
+#include <string>
+
 #include "build/history.h"
+#include "datafiles/changes.h"
 #include "sheet/charset.h"
 
 namespace tarnwick::inspect {
 
 struct CheckCapture;
 
+// What build says of what it changes, and whether it writes.  Before it
+// writes, build compares the set it is about to write with the data files in
+// the folder, when there are any, and says the account (FormatAccount) after
+// the findings, then the values a spreadsheet spoiled, as warnings.
+struct BuildAccount {
+    bool list_changes = false;  // --changes: each change as diff says it, after the account
+    bool dry_run = false;       // --dry-run: everything but writing
+    int sets_kept = kDefaultSetsKept;  // --keep-history: the replaced sets the history keeps
+    Changes changes;            // the comparison, empty when the folder had no data files
+    bool compared = false;      // the folder had data files, and they were compared
+    // The account as said; empty when the folder had no data files, why not
+    // when they could not be read.
+    std::string text;
+    bool would_write = false;  // the files are (dry run: would be) written
+};
+
 // Builds the data files of folder (null: the current folder).  delimiter:
 // the inputs' field delimiter, or 0 to find it in each; force: write even
 // when findings stop the build; prune: remove the stale team files;
 // text_set: the 8-bit set the game stores, which the UTF-8 inputs are
-// converted to before anything else (null: their bytes as they are);
-// sets_kept: the sets of replaced data files the folder's history keeps
-// (history.h).  0 when the files are written, 1 when stopped or a file
-// failed.
+// converted to before anything else (null: their bytes as they are).  0 when
+// the files are written, 1 when stopped or a file failed.
+// list_changes, dry_run, sets_kept: as BuildAccount's; a dry run's status is
+// 0 when it would write, 1 when it would not.
 int RunBuild(const char* folder, char delimiter, bool force, bool prune,
-             const Charset* text_set = nullptr, int sets_kept = kDefaultSetsKept);
+             const Charset* text_set = nullptr, bool list_changes = false, bool dry_run = false,
+             int sets_kept = kDefaultSetsKept);
 
 // RunBuild on folder (null: the current folder), its text going to capture
 // (check.h; null: standard output), standard output left as it is.  No
 // folder is ever made the current one: the files are opened by their paths
-// in folder, and named in what is said by their names alone.
+// in folder, and named in what is said by their names alone.  account, when
+// given, says what to list and whether to write, and gets the comparison.
 int BuildFolder(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
-                const CheckCapture* capture = nullptr, int sets_kept = kDefaultSetsKept);
+                const CheckCapture* capture = nullptr, BuildAccount* account = nullptr);
 
 }  // namespace tarnwick::inspect
 

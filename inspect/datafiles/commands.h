@@ -32,8 +32,9 @@ int RunTeams(const char* const* args, int count, bool header, const Charset* tex
 // that of its kind is bad.
 int RunShow(const char* const* args, int count);
 
-// Compares the data files of two export folders, old and new.
-int RunDiff(const char* old_dir, const char* new_dir);
+// Compares the data files of two export folders, old and new; text_set as
+// for players.
+int RunDiff(const char* old_dir, const char* new_dir, const Charset* text_set = nullptr);
 
 }  // namespace tarnwick::inspect
 

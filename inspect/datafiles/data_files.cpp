@@ -2,10 +2,12 @@
 #include "datafiles/data_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "base/messages.h"
 #include "platform.h"
+#include "player_database.h"
 
 namespace tarnwick::inspect {
 
@@ -235,6 +237,19 @@ bool CheckTeamFile(const char* path, uint8_t bytes[kTeamFileSize]) {
         return false;
     }
     return true;
+}
+
+void JoinPath(const char* dir, const char* name, char* out) {
+    size_t length = std::strlen(dir);
+    bool has_slash = length > 0 && IsPathSeparator(dir[length - 1]);
+    std::snprintf(out, kPathMax, "%s%s%s", dir, has_slash ? "" : "/", name);
+}
+
+bool FindTeamFile(const char* dir, int t, char* path) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%s.DAT", TeamAbbreviations[t].data());
+    JoinPath(dir, name, path);
+    return PathExists(path);
 }
 
 }  // namespace tarnwick::inspect

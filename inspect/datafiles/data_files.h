@@ -70,6 +70,14 @@ bool ReadTeamFile(const char* path, uint8_t bytes[kTeamFileSize]);
 bool CheckPlayerFile(PlayerFileReader& reader, const char* path);
 bool CheckTeamFile(const char* path, uint8_t bytes[kTeamFileSize]);
 
+// A file of an export folder: dir, a separator and name, in out (kPathMax).
+void JoinPath(const char* dir, const char* name, char* out);
+
+// The team data file of team t in an export folder, in path (kPathMax), and
+// whether it is there; a missing one is not an error, since a team without a
+// team.csv line gets no file.
+bool FindTeamFile(const char* dir, int t, char* path);
+
 }  // namespace tarnwick::inspect
 
 #endif

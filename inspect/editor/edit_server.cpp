@@ -230,10 +230,13 @@ struct ImportAnswer {
     const LeagueImport* import;  // the file, read against it
 };
 
-// An export's answer: build's status and text.
+// An export's answer: build's status and text, and what it changes (a
+// preview: would change).
 struct ExportAnswer {
-    int status;               // build's exit status
-    std::string_view output;  // what build printed
+    int status;                   // build's exit status
+    std::string_view output;      // what build printed
+    bool preview;                 // a dry run: nothing was written
+    const BuildAccount* account;  // the comparison with the data files in the folder
 };
 
 // A range's edit refused whole for the cells its columns refused.
@@ -624,15 +627,71 @@ std::string AnswerJson(const ImportAnswer& a) {
     return std::move(json.text);
 }
 
+// The words of the kinds of change, as the page takes them.
+std::string_view ChangeKindName(ChangeKind kind) {
+    switch (kind) {
+        case ChangeKind::kField:
+            return "field";
+        case ChangeKind::kAdded:
+            return "added";
+        case ChangeKind::kRemoved:
+            return "removed";
+        case ChangeKind::kPlayerOrder:
+            return "order";
+    }
+    return "field";
+}
+
+// One change as diff says it, and its parts: whose, which column, the
+// values as typed.
+void PutChange(JsonWriter& json, const Change& change) {
+    OpenJsonObject(json);
+    PutJsonKey(json, "kind");
+    PutJsonString(json, ChangeKindName(change.kind));
+    PutJsonKey(json, "team");
+    PutJsonBool(json, change.team);
+    PutJsonKey(json, "id");
+    PutJsonNumber(json, change.id);
+    PutJsonKey(json, "label");
+    PutJsonString(json, change.label);
+    PutJsonKey(json, "name");
+    PutJsonString(json, change.name);
+    PutJsonKey(json, "column");
+    PutJsonString(json, change.column);
+    PutJsonKey(json, "old");
+    PutJsonString(json, change.old_value);
+    PutJsonKey(json, "new");
+    PutJsonString(json, change.new_value);
+    PutJsonKey(json, "note");
+    PutJsonString(json, change.note);
+    PutJsonKey(json, "line");
+    PutJsonString(json, change.line);
+    CloseJsonObject(json);
+}
+
 std::string AnswerJson(const ExportAnswer& a) {
     JsonWriter json;
     OpenJsonObject(json);
     PutJsonKey(json, "status");
     PutJsonNumber(json, a.status);
     PutJsonKey(json, "written");
-    PutJsonBool(json, a.status == 0);
+    PutJsonBool(json, a.status == 0 && !a.preview);
     PutJsonKey(json, "output");
     PutJsonString(json, a.output);
+    PutJsonKey(json, "preview");
+    PutJsonBool(json, a.preview);
+    PutJsonKey(json, "would_write");
+    PutJsonBool(json, a.account->would_write);
+    PutJsonKey(json, "compared");
+    PutJsonBool(json, a.account->compared);
+    PutJsonKey(json, "account");
+    PutJsonString(json, a.account->text);
+    PutJsonKey(json, "changes");
+    OpenJsonArray(json);
+    for (const Change& change : a.account->changes.list) {
+        PutChange(json, change);
+    }
+    CloseJsonArray(json);
     CloseJsonObject(json);
     return std::move(json.text);
 }
@@ -1605,23 +1664,32 @@ void ServeExport(EditServer& s, const std::string& text, httplib::Response& resp
     if (!ReadBody(text, response, &body)) {
         return;
     }
-    bool force = false;
-    if (body.contains("force")) {
-        if (!body["force"].is_boolean()) {
-            Refuse(response, 400, "force must be true or false");
+    // force: write even when findings stop the build; preview: a dry run,
+    // which says what the export would change and writes nothing.
+    bool flags[2] = {false, false};
+    const char* const names[2] = {"force", "preview"};
+    for (int k = 0; k < 2; ++k) {
+        if (!body.contains(names[k])) {
+            continue;
+        }
+        if (!body[names[k]].is_boolean()) {
+            Refuse(response, 400, std::string(names[k]) + " must be true or false");
             return;
         }
-        force = body["force"].get<bool>();
+        flags[k] = body[names[k]].get<bool>();
     }
+    auto [force, preview] = flags;
     if (!IsSaved(s.league)) {
         Refuse(response, 409, "the league has edits that are not saved: save first");
         return;
     }
     std::string output;
     CheckCapture capture = {TakeNothing, TakeBuildText, &output};
-    int status =
-        BuildFolder(s.league.folder.c_str(), '\0', force, false, s.league.text_set, &capture);
-    Answer(response, 200, ExportAnswer{status, output});
+    BuildAccount account;
+    account.dry_run = preview;
+    int status = BuildFolder(s.league.folder.c_str(), '\0', force, false, s.league.text_set,
+                             &capture, &account);
+    Answer(response, 200, ExportAnswer{status, output, preview, &account});
 }
 
 // The history of the folder's data files, oldest first.

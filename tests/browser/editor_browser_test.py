@@ -23,8 +23,9 @@ script error.  So a scenario that fails hides no other's checks.
            the editor's.
   export   an export before the save is refused; the save writes the CSV
            files and keeps the old pair as .bak; the export is stopped by a
-           team of 26, the page offers to force it, and the forced export
-           writes the data files that tarnwick-export writes from the saved
+           team of 26, the page offers to force it, and the forced export,
+           once its preview is confirmed, writes the data files that
+           tarnwick-export writes from the saved
            pair; Quit stops the editor.
   token    where the session's token goes: two editors side by side in one
            browser, no cookie, nothing for another local server.
@@ -308,6 +309,10 @@ def scenario_export(s, export, scratch):
           "HOU's 26 players did not stop the export, or no force was offered")
     check(data_files(league) == {}, "a stopped export wrote data files")
     page.click("#export-force")
+    page.wait("return document.getElementById('export-panel').dataset.force === 'true'",
+              "the forced export's preview")
+    check(data_files(league) == {}, "the forced export's preview wrote data files")
+    page.click("#export-confirm")
     page.wait("return document.getElementById('export-panel').dataset.written === 'true'",
               "the forced export written")
     page.shot(os.path.join(s.out, "editor-export.png"))

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -817,6 +818,58 @@ TEST_F(InspectEditApi, TheHistoryIsListedAndASetRestored) {
     EXPECT_EQ(Call("GET", "/api/history", "", 500)["error"].get<std::string>().rfind(
                   "tarnwick-history: cannot list: ", 0),
               0u);
+}
+
+// A preview is build's dry run on the saved league: what it would change
+// from the data files in the folder, in diff's parts, and nothing written.
+TEST_F(InspectEditApi, ExportPreviewSaysWhatItChangesAndWritesNothing) {
+    ASSERT_EQ(Call("POST", "/api/export", "{}", 200)["written"], true);
+    Call("PUT", "/api/players/0", R"({"batting": "63"})", 200);
+    Call("POST", "/api/save", "", 200);
+    ScratchFolder copy;
+    std::map<std::string, std::string> before;
+    for (const std::string& name : ListFolder(dir_.path())) {
+        before[name] = ReadFile(dir_ / name);
+        ASSERT_TRUE(WriteFile(copy / name, before[name]));
+    }
+    RunResult dry = RunInspector({"build", "--dry-run", copy.path()}, copy.path());
+    ASSERT_EQ(dry.exit_code, 0) << dry.out;
+
+    Json preview = Call("POST", "/api/export", R"({"preview": true})", 200);
+    EXPECT_EQ(preview["output"], dry.out);
+    EXPECT_EQ(preview["status"], 0);
+    EXPECT_EQ(preview["preview"], true);
+    EXPECT_EQ(preview["written"], false);
+    EXPECT_EQ(preview["would_write"], true);
+    EXPECT_EQ(preview["account"],
+              "build: changes to the data files in the folder: 1 player changed (1 field: "
+              "batting), 0 added, 0 removed\n");
+    ASSERT_EQ(preview["changes"].size(), 1u) << preview.dump();
+    const Json& change = preview["changes"][0];
+    EXPECT_EQ(change["kind"], "field");
+    EXPECT_EQ(change["label"], "player 1 (Ulel Brindgate)");
+    EXPECT_EQ(change["id"], 1);
+    EXPECT_EQ(change["column"], "batting");
+    EXPECT_EQ(change["old"], "62");
+    EXPECT_EQ(change["new"], "63");
+    EXPECT_EQ(change["line"], "player 1 (Ulel Brindgate): batting: 62 -> 63\n");
+    for (const std::string& name : ListFolder(dir_.path())) {
+        EXPECT_EQ(ReadFile(dir_ / name), before[name]) << name;
+    }
+    EXPECT_EQ(ListFolder(dir_.path()).size(), before.size());
+    Call("POST", "/api/export", R"({"preview": "yes"})", 400);
+
+    Json written = Call("POST", "/api/export", "{}", 200);
+    EXPECT_EQ(written["written"], true);
+    EXPECT_EQ(written["changes"].size(), 1u);
+    ScratchFolder exported;
+    ASSERT_TRUE(WriteFile(exported / "player.csv", ReadFile(dir_ / "player.csv")));
+    ASSERT_TRUE(WriteFile(exported / "team.csv", ReadFile(dir_ / "team.csv")));
+    RunExporter(exported.path());
+    for (const char* name : kDataFiles) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFile(dir_ / name), ReadFile(exported / name));
+    }
 }
 
 // Every refusal: its status, and the league as it was.

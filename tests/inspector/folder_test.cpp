@@ -79,6 +79,15 @@ TEST(InspectFolder, CommandsInTheProcessLeaveTheCurrentFolderAsItWas) {
     unchanged("build");
     EXPECT_FALSE(Exists(here / league + "/.HOU.DAT.tarnwick-xyz789"));
 
+    // The data files the export replaces, for the build that it is compared with.
+    ScratchFolder copy;
+    for (const fs::directory_entry& entry : fs::directory_iterator(here / league)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "tarnwickplyr.dat" || name.ends_with(".DAT")) {
+            ASSERT_TRUE(WriteFile(copy / name, ReadFile(entry.path().string())));
+        }
+    }
+
     std::string error;
     auto server = inspect::StartEditServer(league.c_str(), 0, nullptr, &error);
     ASSERT_TRUE(server) << error;
@@ -107,7 +116,6 @@ TEST(InspectFolder, CommandsInTheProcessLeaveTheCurrentFolderAsItWas) {
     // data files the exporter writes from the pair saved, and the output
     // build prints for it in its own folder.
     EXPECT_EQ(ReadFile(here / league + "/player.csv.bak"), SamplePlayers());
-    ScratchFolder copy;
     ASSERT_TRUE(WriteFile(copy / "player.csv", ReadFile(here / league + "/player.csv")));
     ASSERT_TRUE(WriteFile(copy / "team.csv", ReadFile(here / league + "/team.csv")));
     RunResult build = RunInspector({"build", "--force"}, copy.path());

@@ -556,9 +556,11 @@ TEST(InspectBuild, StaleTeamFilesAreNamedAndPruned) {
     EXPECT_EQ(ReadFile(dir / "HOU.DAT"), hou);
     RunResult named = RunInspector({"build", "--force"}, dir.path());
     EXPECT_EQ(named.exit_code, 0) << named.out << named.err;
-    // On strict files build prints what check prints, then its summary.
+    // On strict files build prints what check prints, then its summary.  The
+    // stale file stays, so nothing that is written changes.
     EXPECT_EQ(named.out.substr(0, checked.out.size()), checked.out);
     const std::string forced =
+        "build: no change to the data files in the folder\n"
         "build: 1 finding stops the build; written anyway (--force)\n"
         "build: wrote";
     EXPECT_EQ(named.out.compare(checked.out.size(), forced.size(), forced), 0) << named.out;
@@ -572,6 +574,8 @@ TEST(InspectBuild, StaleTeamFilesAreNamedAndPruned) {
 
     RunResult pruned = RunInspector({"build", "--prune", "--force"}, dir.path());
     EXPECT_EQ(pruned.exit_code, 0) << pruned.out << pruned.err;
+    EXPECT_NE(pruned.out.find("build: teams changed: HOU (file removed)\n"), std::string::npos)
+        << pruned.out;
     const std::string removed = "build: removed stale team file HOU.DAT\n";
     EXPECT_EQ(pruned.out.substr(pruned.out.size() - removed.size()), removed);
     EXPECT_FALSE(Exists(dir / "HOU.DAT"));

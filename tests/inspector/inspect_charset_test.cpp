@@ -224,7 +224,6 @@ TEST(InspectCharset, UsageErrors) {
         {"players", "--encoding", "ebcdic", "tarnwickplyr.dat"},
         {"players", "tarnwickplyr.dat", "--encoding"},
         {"show", "--encoding", "utf-8", "LAA.DAT"},
-        {"diff", "--encoding=windows-1252", ".", "."},
     };
     for (const std::vector<std::string>& args : cases) {
         RunResult run = RunInspector(args, game.path());

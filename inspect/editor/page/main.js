@@ -48,6 +48,7 @@
 //   [data-mark="stop"|"error"|"warning"] a cell, row, field or slot with a problem
 
 import {api, fail, hideMessage, showMessage} from './api.js';
+import {exportLeague} from './export.js';
 import {wireHistory} from './history.js';
 import {saveAs, wireImport} from './import.js';
 import {addPlayer, buildPlayersHead, closeEditor, computeRows, copyPlayer, deletePlayer, drawCount, drawPlayers, drawSelection, fillTeamChoices, focusCurrent, insertPlayerRow, moveCurrent, movePlayer, openEditor, removePlayerRow, setCurrent, showPlayerCell} from './players.js';
@@ -269,28 +270,6 @@ function wirePane(name, panel, fold, handle, property, up, measured) {
 export function reload() {
     hideMessage();
     takeLeague(api('POST', '/api/reload'));
-}
-
-export function exportLeague(force) {
-    closeEditor(true);
-    api('POST', '/api/export', {force})
-        .then((answer) => {
-            el.exportOutput.textContent = answer.output || '';
-            el.exportStatus.dataset.status = answer.status;
-            el.exportStatus.textContent = `exit status ${answer.status}, ` +
-                (answer.written ? 'data files written' : 'nothing written');
-            el.exportForce.hidden = answer.written || answer.status === 0;
-            el.exportPanel.hidden = false;
-            el.exportPanel.dataset.written = answer.written ? 'true' : 'false';
-        })
-        .catch((error) => {
-            if (error.status === 409) {
-                showMessage(
-                    `${error.message} Save the league first: the export reads the saved files.`);
-            } else {
-                fail(error);
-            }
-        });
 }
 
 export function quit() {
