@@ -476,14 +476,13 @@ void ConvertInput(Input& input, Charset set) {
 // The layout of the input from its first bytes, said as a finding when it
 // cannot be found (the input then goes to the loader as it is) or is
 // another file's, and what its header row has to say; true when the input
-// is to be normalized.  A file whose columns cannot be told (no layout, a
-// column missing from its header row) is not loaded at all.
+// is to be normalized.  A file whose header row leaves its columns untold
+// (one missing, one named twice) is not loaded at all, even when forced.
 bool ProbeLayout(Input& input, const char* data, size_t probe, bool at_end, char forced,
                  NormalizeLayout* layout) {
     if (!FindLayout(data, probe, at_end, forced, layout)) {
         ReportLayout(input, *layout, forced);
         input.normalized = false;
-        input.run->unreadable = true;
         return false;
     }
     if (SayHeaderRow(*layout, SayHeaderFinding, &input) > 0) {

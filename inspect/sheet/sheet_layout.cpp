@@ -34,20 +34,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsHeaderRow(const SheetRecord& record, std::span<const Column> columns) {
-    static_assert(kSheetRecordFields >= static_cast<int>(kPlayerColumns.size()));
-    if (columns.empty() || record.fields != static_cast<int>(columns.size()) || record.unclosed ||
-        record.text_cut) {
-        return false;
-    }
-    for (int k = 0; k < record.fields; ++k) {
-        if (!SameIgnoringCase(SheetFieldText(record, k), columns[static_cast<size_t>(k)].name)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 namespace {
 
 // A name of a header row without the spaces around it.
@@ -233,6 +219,10 @@ void TakeProbe(const Probe& probe, const SheetRecord& record, char delimiter,
 }
 
 }  // namespace
+
+bool IsHeaderRow(const SheetRecord& record, std::span<const Column> columns) {
+    return !columns.empty() && HeaderRowFile(record).data() == columns.data();
+}
 
 std::string_view HeaderName(const HeaderColumns& map, int k) {
     if (k < 0 || k >= kSheetRecordFields) {

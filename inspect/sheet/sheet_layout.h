@@ -11,8 +11,8 @@
 // file is told by the names, not by the field count.  The records after it
 // are read by those names (HeaderColumns): a field whose name is none of the
 // file's is not read, and a column the header does not name, or names
-// twice, stops the file.  A header row of exactly the file's columns in
-// their own order is the one check's hints know (IsHeaderRow).
+// twice, stops the file.  check's hints know a header row by the same rule
+// (IsHeaderRow).
 #ifndef TARNWICK_INSPECT_SHEET_LAYOUT_H
 #define TARNWICK_INSPECT_SHEET_LAYOUT_H
 
@@ -63,9 +63,10 @@ struct NormalizeLayout {
 // player.csv's, team.csv's, or none.
 std::span<const Column> ColumnsWithFieldCount(int fields);
 
-// The header row of a file: a record of exactly as many fields as the file
-// has columns, each the name of its column in any ASCII case, every quote
-// closed.  Only the first record of a file is ever left out as its header.
+// The header row of a file: a record most of whose fields name its columns
+// (in any ASCII case, with spaces around), more of them than name the other
+// file's, every quote closed.  Only the first record of a file is ever
+// left out as its header.
 bool IsHeaderRow(const SheetRecord& record, std::span<const Column> columns);
 
 // The name of field k of the header row, its spaces around dropped.
