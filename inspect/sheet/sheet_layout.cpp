@@ -297,6 +297,9 @@ bool DescribeTwiceNamed(const HeaderColumns& map, int k, char* out, size_t capac
 
 }  // namespace
 
+// The most columns missing from a header row that are each a stop.
+constexpr int kMissingColumnsEach = 3;
+
 int SayHeaderRow(const NormalizeLayout& layout, HeaderSayFn say, void* context) {
     if (!layout.header) {
         return 0;
@@ -309,7 +312,27 @@ int SayHeaderRow(const NormalizeLayout& layout, HeaderSayFn say, void* context) 
         say(context, layout.first_line, false, what);
     }
     int stops = 0;
-    for (int k = 0; k < static_cast<int>(columns.size()); ++k) {
+    int missing = 0;
+    char list[512];
+    size_t used = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (map.field_of[c] == kMissing) {
+            ++missing;
+            int length =
+                std::snprintf(list + used, sizeof list - used, "%s%.*s", used > 0 ? ", " : "",
+                              static_cast<int>(columns[c].name.size()), columns[c].name.data());
+            used = std::min(used + static_cast<size_t>(std::max(length, 0)), sizeof list - 1);
+        }
+    }
+    // A few missing columns are a stop each, with a renamed header named;
+    // more are one stop, the header row being another's or mostly gone.
+    if (missing > kMissingColumnsEach) {
+        FormatPart(what, sizeof what, InspectMessage::kHeaderColumnsMissing, missing, file,
+                   static_cast<const char*>(list));
+        say(context, layout.first_line, true, what);
+        ++stops;
+    }
+    for (int k = 0; missing <= kMissingColumnsEach && k < static_cast<int>(columns.size()); ++k) {
         if (DescribeMissingColumn(map, columns, k, what, sizeof what)) {
             say(context, layout.first_line, true, what);
             ++stops;

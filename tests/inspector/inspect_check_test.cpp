@@ -391,15 +391,13 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "written (team)\n"
          "player.csv:76: stop: team TOR has 25 players and no line in team.csv, so no TOR.DAT is "
          "written (team)\n"},
-        {"a first row of column names that normalize does not take for the header",
+        {"a first row of a few column names, which normalize takes for the header",
          [](LeagueLines& league) {
              league.teams.insert(league.teams.begin(), "\"team\",\"text_a\",\"text_b\"\n");
          },
          "team.csv:1: Error: Mismatch in number of fields 3 vs. 38\n"
+         "  a header row is read as a team; remove it (`tarnwick-inspect normalize` drops it)\n"
          "team.csv:1: Error: No Team match for team record: team\n"
-         "  team is none of the 30 team abbreviations, so the line is left out; they are LAA HOU "
-         "OAK TOR ATL MIL STL CHC TBD ARI LAD SFG CLE SEA FLA NYM WSH BAL SDP PHI PIT TEX CIN BOS "
-         "COL KCR DET MIN CHW NYY\n"
          "Consistency check ok\n"},
         {"a first player line that starts with the first two column names and goes on with "
          "values",
