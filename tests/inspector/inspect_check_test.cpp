@@ -204,6 +204,21 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "player has\n"
          "player.csv:26: stop: team HOU has 25 players and no line in team.csv, so no HOU.DAT is "
          "written (team)\n"},
+        {"a comma at the end of a line one field short is not the field too many",
+         [](LeagueLines& league) {
+             std::string& line = league.players[3];
+             line.erase(line.rfind(',', line.rfind(',') - 1) + 1);
+             line += "\n";
+         },
+         "player.csv:4: Error: Mismatch in number of fields 62 vs. 63\n"
+         "  fields must be in double quotes, and column 61 (export_flag) is not; "
+         "`tarnwick-inspect normalize` rewrites a spreadsheet's CSV\n"
+         "team.csv:1: Error: No Player record for Team LAA  Roster 3  ID 4\n"
+         "team.csv:1: CheckTeamPlayers() Error: No matching player  team:  LAA  Roster posn 3  "
+         "ID 4\n"
+         "***Warning*** 1 Database consistency errors\n"
+         "team.csv:1: stop: team LAA, slot_3 \"4\": not a player exported on LAA: an ID that no "
+         "player has\n"},
         {"a bare number, found by the checks",
          [](LeagueLines& league) { league.players[4] = WithField(league.players[4], 23, "75"); },
          "player.csv:5: ValidatePlayer() Error: Batting rating range check Vicas Lindfield "
