@@ -477,12 +477,17 @@ void ConvertInput(Input& input, Charset set) {
 // cannot be found (the input then goes to the loader as it is) or is
 // another file's, and what its header row has to say; true when the input
 // is to be normalized.  A file whose header row leaves its columns untold
-// (one missing, one named twice) is not loaded at all, even when forced.
+// (one missing, one named twice), or whose layout cannot be found in a
+// first record of bare fields, is not loaded at all, even when forced.
 bool ProbeLayout(Input& input, const char* data, size_t probe, bool at_end, char forced,
                  NormalizeLayout* layout) {
     if (!FindLayout(data, probe, at_end, forced, layout)) {
         ReportLayout(input, *layout, forced);
         input.normalized = false;
+        // The loader reads a file of quoted fields, as its own are, whatever
+        // the delimiter given; a spreadsheet's CSV of bare fields it would
+        // refuse line by line, each said again.
+        input.run->unreadable = input.run->unreadable || !layout->quoted;
         return false;
     }
     if (SayHeaderRow(*layout, SayHeaderFinding, &input) > 0) {

@@ -202,6 +202,15 @@ bool EndsWithEmptyField(const SheetRecord& record) {
            record.field[last].size == 0;
 }
 
+bool AllFieldsQuoted(const SheetRecord& record) {
+    for (int k = 0; k < std::min(record.fields, kSheetRecordFields); ++k) {
+        if (!record.field[k].quoted) {
+            return false;
+        }
+    }
+    return record.fields > 0;
+}
+
 // The layout of the probe taken: a header row's with its map.
 void TakeProbe(const Probe& probe, const SheetRecord& record, char delimiter,
                NormalizeLayout* layout) {
@@ -356,6 +365,7 @@ bool FindLayout(const char* data, size_t size, bool at_end, char forced, Normali
     std::fill(std::begin(layout->counts), std::end(layout->counts), 0);
     layout->cut = false;
     layout->last_empty = false;
+    layout->quoted = false;
     layout->map.fields = 0;
     layout->map.rearranged = false;
     layout->map.stops = false;
@@ -364,6 +374,7 @@ bool FindLayout(const char* data, size_t size, bool at_end, char forced, Normali
         Probe probe = ProbeFirstRecord(data, size, at_end, forced, record);
         TakeProbe(probe, record, forced, layout);
         layout->last_empty = EndsWithEmptyField(record);
+        layout->quoted = AllFieldsQuoted(record);
         return (probe.fields == 0 && !probe.cut) || IsKnownCount(layout->fields);
     }
     bool found = false;
@@ -375,6 +386,8 @@ bool FindLayout(const char* data, size_t size, bool at_end, char forced, Normali
             layout->first_line = probe.line;
             layout->cut = probe.cut;
             layout->last_empty = EndsWithEmptyField(record);
+            layout->quoted = AllFieldsQuoted(record);
+            layout->quoted = AllFieldsQuoted(record);
             if (probe.fields == 0) {
                 return !probe.cut;  // no record at all, or none in the window
             }

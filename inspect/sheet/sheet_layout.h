@@ -56,6 +56,7 @@ struct NormalizeLayout {
     bool cut;              // it goes on past the bytes looked at, so these count only its start
     bool last_empty;       // its last field, with the comma or the delimiter given, is empty
                            // and unquoted: a delimiter ends the line
+    bool quoted;           // and every field of it opens with a quote, as the exporter's do
     HeaderColumns map;     // with a header row, how its records are read
 };
 
