@@ -106,13 +106,20 @@ void Fault(Normalizer& n, uint8_t fault) {
     n.field_faults |= fault;
 }
 
-void ReportFaults(Normalizer& n, int column) {
+[[gnu::noinline]] void ReportFieldFaults(Normalizer& n, int column) {
     for (uint8_t fault : {kFaultComma, kFaultBreak, kFaultNul, kFaultCtrlZ}) {
         if ((n.field_faults & fault) != 0) {
             AddProblem(n, FaultText(fault), column);
         }
     }
     n.field_faults = 0;
+}
+
+// Per field: a field without a fault, nearly every one, costs one test.
+[[gnu::always_inline]] inline void ReportFaults(Normalizer& n, int column) {
+    if (n.field_faults != 0) {
+        ReportFieldFaults(n, column);
+    }
 }
 
 void Flush(Normalizer& n) {
