@@ -85,7 +85,6 @@ std::span<const Column> HeaderRowFile(const SheetRecord& record) {
 void MapHeaderRow(const SheetRecord& record, std::span<const Column> columns, HeaderColumns* map) {
     map->fields = record.fields;
     map->rearranged = record.fields != static_cast<int>(columns.size());
-    map->stops = false;
     std::fill(std::begin(map->field_of), std::end(map->field_of), kMissing);
     size_t used = 0;
     for (int k = 0; k < kSheetRecordFields; ++k) {
@@ -98,7 +97,9 @@ void MapHeaderRow(const SheetRecord& record, std::span<const Column> columns, He
         }
         std::string_view name = TrimSpaces(SheetFieldText(record, k));
         size_t kept = std::min(name.size(), sizeof map->names - used);
-        std::memcpy(map->names + used, name.data(), kept);
+        if (kept > 0) {
+            std::memcpy(map->names + used, name.data(), kept);
+        }
         map->name_start[k] = static_cast<uint32_t>(used);
         map->name_size[k] = static_cast<uint32_t>(kept);
         used += kept;
@@ -107,15 +108,11 @@ void MapHeaderRow(const SheetRecord& record, std::span<const Column> columns, He
             map->rearranged = true;
         } else if (map->field_of[column] != kMissing) {
             map->twice_of[k] = map->field_of[column];
-            map->stops = true;
         } else {
             map->field_of[column] = static_cast<int16_t>(k);
             map->column_of[k] = column;
             map->rearranged = map->rearranged || column != k;
         }
-    }
-    for (size_t c = 0; c < columns.size(); ++c) {
-        map->stops = map->stops || map->field_of[c] == kMissing;
     }
 }
 
@@ -221,7 +218,6 @@ void TakeProbe(const Probe& probe, const SheetRecord& record, char delimiter,
     layout->cut = probe.cut;
     layout->map.fields = 0;
     layout->map.rearranged = false;
-    layout->map.stops = false;
     if (layout->header) {
         MapHeaderRow(record, probe.file, &layout->map);
     }
@@ -368,7 +364,6 @@ bool FindLayout(const char* data, size_t size, bool at_end, char forced, Normali
     layout->quoted = false;
     layout->map.fields = 0;
     layout->map.rearranged = false;
-    layout->map.stops = false;
     SheetRecord record;
     if (forced != 0) {
         Probe probe = ProbeFirstRecord(data, size, at_end, forced, record);

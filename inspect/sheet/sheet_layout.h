@@ -37,7 +37,6 @@ struct HeaderColumns {
     int16_t twice_of[kSheetRecordFields];     // for a field naming a column again, the first
                                               // field naming it; kMissing for none
     bool rearranged;                          // not the file's columns alone and in order
-    bool stops;                               // a column is missing or named twice
     uint32_t name_start[kSheetRecordFields];  // each field's name in names, spaces dropped
     uint32_t name_size[kSheetRecordFields];   // its bytes kept there
     char names[kHeaderNamesText];             // the names, cut where they do not fit
@@ -74,21 +73,21 @@ bool IsHeaderRow(const SheetRecord& record, std::span<const Column> columns);
 std::string_view HeaderName(const HeaderColumns& map, int k);
 
 // Hands say each thing a header row has to say at its line, from the
-// catalogue: one
-// warning naming every field that is not read, then each column missing
-// (with a name of the header close to it where there is one: a renamed
-// header) and each name given twice, which stop the file.  The count of
-// those that stop.
+// catalogue: one warning naming every field that is not read, then each
+// column missing (with a name of the header close to it where there is
+// one: a renamed header; more than a few missing are one stop) and each
+// name given twice, which stop the file.  The count of those that stop.
 using HeaderSayFn = void (*)(void* context, long long line, bool stops, const char* what);
 int SayHeaderRow(const NormalizeLayout& layout, HeaderSayFn say, void* context);
 
 // Finds the layout from the first record at the start of data (the input
 // itself, its byte order mark already dropped): the delimiter that gives a
 // header row or 63 or 38 fields, trying comma, semicolon and tab unless
-// forced is not 0, and whether that record is the header row, with its map.  at_end when data is
-// the whole input; else a first record that does not end within data is counted as far as data
-// goes, and layout->cut says so.  False when no delimiter gives a known field count; layout->fields
-// is then the count found with the delimiter forced or the comma.
+// forced is not 0, and whether that record is the header row, with its
+// map.  at_end when data is the whole input; else a first record that does
+// not end within data is counted as far as data goes, and layout->cut says
+// so.  False when no delimiter gives either; layout->fields is then the
+// count found with the delimiter forced or the comma.
 bool FindLayout(const char* data, size_t size, bool at_end, char forced, NormalizeLayout* layout);
 
 // The bytes of a UTF-8 byte order mark at the start of data: 3 or 0.
