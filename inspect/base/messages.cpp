@@ -38,11 +38,16 @@ constexpr bool LineEndsFitTheForms() {
 }
 static_assert(LineEndsFitTheForms(), "a line ends in its one line end; other forms hold none");
 
+// Each text measured once, so that the compiler's step limit holds however
+// many entries the catalogue grows to.
 constexpr bool NoTextTwice() {
+    std::array<std::string_view, kInspectMessages.size()> texts{};
     for (size_t i = 0; i < kInspectMessages.size(); ++i) {
-        for (size_t j = i + 1; j < kInspectMessages.size(); ++j) {
-            if (std::string_view(kInspectMessages[i].format) ==
-                std::string_view(kInspectMessages[j].format)) {
+        texts[i] = kInspectMessages[i].format;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            if (texts[i] == texts[j]) {
                 return false;
             }
         }
