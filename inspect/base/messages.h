@@ -114,6 +114,7 @@ enum class InspectMessage : uint8_t {
     // normalize.
     kLocatedProblem,
     kLocatedProblemInColumn,
+    kLocatedWarning,
     kOnlyEmptyRows,
     kFirstRecordFields,
     kFirstRecordFieldsFound,
@@ -217,6 +218,7 @@ inline constexpr auto kInspectMessages = [] {
         {kPlayerChecksFailed, kReported, "%s: could not run the exporter's player checks; their repairs are not shown"},
         {kLocatedProblem, kLine, "%s:%lld: %s\n"},
         {kLocatedProblemInColumn, kLine, "%s:%lld: %s (%.*s)\n"},
+        {kLocatedWarning, kLine, "%s:%lld: warning: %s\n"},
         {kOnlyEmptyRows, kLine, "%s:%lld: nothing but empty rows in the %lld bytes read to find the first record; a player.csv record has %d and a team.csv record %d (column 0)\n"},
         {kFirstRecordFields, kLine, "%s:%lld: %s%d %s with %s as the delimiter; a player.csv record has %d and a team.csv record %d (column 0)\n"},
         {kFirstRecordFieldsFound, kLine, "%s:%lld: %s%d %s with a comma as the delimiter, %d with a semicolon, %d with a tab; a player.csv record has %d and a team.csv record %d (column 0)\n"},

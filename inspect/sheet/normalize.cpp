@@ -592,8 +592,13 @@ bool FillWindow(NormalizeRun& run, NativeFile file, size_t* used, bool* at_end, 
 }
 
 // A header row's warning or problem, at its line.
-void SayHeaderFinding(void* context, long long line, bool, const char* what) {
-    Report(InspectMessage::kLocatedProblem, static_cast<const char*>(context), line, what);
+void SayHeaderFinding(void* context, long long line, bool stops, const char* what) {
+    const char* in_path = static_cast<const char*>(context);
+    if (stops) {
+        Report(InspectMessage::kLocatedProblem, in_path, line, what);
+    } else {
+        Report(InspectMessage::kLocatedWarning, in_path, line, what);
+    }
 }
 
 const char* DelimiterName(char c) {
