@@ -205,9 +205,10 @@ struct Input {
 // Everything one build holds, from the lock to the summary: the caller's,
 // and passed to whatever uses it.
 struct BuildRun {
-    const char* folder;                // the league's folder; null for the current one
-    long long stopping_findings = 0;   // findings said so far that stop the build
-    CheckRun check = {};               // check's sink and the editor's checks, for the run's text
+    const char* folder;               // the league's folder; null for the current one
+    long long stopping_findings = 0;  // findings said so far that stop the build
+    bool unreadable = false;          // an input's columns cannot be told: nothing is loaded
+    CheckRun check = {};              // check's sink and the editor's checks, for the run's text
     // The stages of player.csv on their way to the loader (input_stages.h):
     // the file converted to the game's set, and the bytes the loader reads.
     Spill converted_spill = {{}, false, 0};
@@ -426,7 +427,8 @@ void TakeProblem(void* context, long long line, const char* what, std::string_vi
 }
 
 // The layout of a file that normalize cannot read: said as normalize says
-// it, as a finding that stops the build.
+// it, as a finding that stops the build, with the hints that fit its first
+// record.
 void ReportLayout(const Input& input, const NormalizeLayout& layout, char forced) {
     char what[256];
     if (layout.fields == 0) {
@@ -444,6 +446,24 @@ void ReportLayout(const Input& input, const NormalizeLayout& layout, char forced
                       input.fields);
     }
     PrintFinding(*input.run, FindingKind::kStop, input.file, layout.first_line, what, "");
+    if (layout.fields == 0 || layout.cut) {
+        return;
+    }
+    int fields = forced != 0 ? layout.fields : layout.counts[0];
+    if (layout.last_empty && fields == input.fields + 1) {
+        FormatPart(what, sizeof what, InspectMessage::kTrailingDelimiterHint);
+    } else {
+        FormatPart(what, sizeof what, InspectMessage::kFieldCountHint,
+                   input.file == InputFile::kPlayers ? "players" : "team");
+    }
+    Say(input.run->check, "  %s\n", what);
+}
+
+// A header row's warning or stop, at its line.
+void SayHeaderFinding(void* context, long long line, bool stops, const char* what) {
+    const auto& input = *static_cast<const Input*>(context);
+    PrintFinding(*input.run, stops ? FindingKind::kStop : FindingKind::kWarning, input.file, line,
+                 what, "");
 }
 
 // A character the set cannot hold: held for the editor's checks, which say
@@ -463,12 +483,24 @@ void ConvertInput(Input& input, Charset set) {
 
 // The layout of the input from its first bytes, said as a finding when it
 // cannot be found (the input then goes to the loader as it is) or is
-// another file's; true when the input is to be normalized.
+// another file's, and what its header row has to say; true when the input
+// is to be normalized.  A file whose header row leaves its columns untold
+// (one missing, one named twice), or whose layout cannot be found in a
+// first record of bare fields, is not loaded at all, even when forced.
 bool ProbeLayout(Input& input, const char* data, size_t probe, bool at_end, char forced,
                  NormalizeLayout* layout) {
     if (!FindLayout(data, probe, at_end, forced, layout)) {
         ReportLayout(input, *layout, forced);
         input.normalized = false;
+        // The loader reads a file of quoted fields, as its own are, whatever
+        // the delimiter given; a spreadsheet's CSV of bare fields it would
+        // refuse line by line, each said again.
+        input.run->unreadable = input.run->unreadable || !layout->quoted;
+        return false;
+    }
+    if (SayHeaderRow(*layout, SayHeaderFinding, &input) > 0) {
+        input.normalized = false;
+        input.run->unreadable = true;
         return false;
     }
     if (layout->fields != 0 && layout->fields != input.fields) {
@@ -860,6 +892,14 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
     }
     if (!PrepareInputs(run, delimiter, text_set, spilled)) {
         SayHeldRefusals(run.check);
+        return 1;
+    }
+    if (run.unreadable) {
+        Say(run.check,
+            "build: %lld finding%s stop%s the build; nothing written (a file whose columns cannot "
+            "be told is not read)\n",
+            stopping_findings, stopping_findings == 1 ? "" : "s",
+            stopping_findings == 1 ? "s" : "");
         return 1;
     }
     std::fflush(stdout);

@@ -101,6 +101,13 @@ void TakeProblem(void* context, long long line, const char* what, std::string_vi
     ++loading->problems;
 }
 
+// A header row's stop, refusing the file; its warning is not said.
+void TakeHeaderStop(void* context, long long line, bool stops, const char* what) {
+    if (stops) {
+        TakeProblem(context, line, what, {});
+    }
+}
+
 // The rows of a strict text: split at commas, each field without the
 // quotes around it.
 void SplitStrict(std::string_view text, size_t fields, std::vector<LeagueRow>& rows) {
@@ -186,6 +193,11 @@ bool LoadTable(const char* folder, const char* name, size_t fields, std::string*
     // Once per file loaded: the writer holds a line's worth of fields.
     auto normalizer = std::make_unique<Normalizer>();
     Loading loading = {name, {}, error, 0};
+    // A header row's columns that cannot be told refuse the file; the
+    // fields it leaves unread are not said, as the editor shows none.
+    if (SayHeaderRow(layout, TakeHeaderStop, &loading) > 0) {
+        return false;
+    }
     StartNormalizer(*normalizer, layout, TakeStrict, &loading, TakeProblem, &loading);
     NormalizeBytes(*normalizer, data, size);
     if (loading.problems > 0) {
@@ -701,7 +713,11 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
         ReadFirstRecord(data, probe, probe == size, delimiter, record.get());
         import->columns = ColumnsNamed(*record);
         if (!import->columns.empty()) {
-            layout = {delimiter, record->fields, true, record->line, {}, false};
+            layout = NormalizeLayout{};
+            layout.delimiter = delimiter;
+            layout.fields = record->fields;
+            layout.header = true;
+            layout.first_line = record->line;
             import->header = true;
             break;
         }

@@ -148,8 +148,11 @@ LineShape FindLineShape(CheckRun& run, std::string_view text, InputFile file, bo
     shape.lone_cr = text.find("\r\"") != std::string_view::npos;
     SheetRecord& record = run.shape_record;
     bool any = ReadSheetLine(text, &record);
-    shape.trailing_comma = !shape.cut && text.back() == ',';
-    // The empty field after a comma at the end has its own hint.
+    std::span<const Column> columns = ColumnsOf(file);
+    // A comma at the end is blamed only where the empty field after it is
+    // the one field too many; that field has its own hint.
+    shape.trailing_comma = !shape.cut && text.back() == ',' &&
+                           static_cast<size_t>(record.fields) == columns.size() + 1;
     int fields = std::min(record.fields - (shape.trailing_comma ? 1 : 0), kSheetRecordFields);
     for (int k = 0; k < fields; ++k) {
         std::string_view value = SheetFieldText(record, k);
@@ -164,7 +167,6 @@ LineShape FindLineShape(CheckRun& run, std::string_view text, InputFile file, bo
             Note(&shape.comma_inside, k);
         }
     }
-    std::span<const Column> columns = ColumnsOf(file);
     // Too few fields, and room for all of them between semicolons or tabs:
     // a spreadsheet's CSV saved with another delimiter.
     size_t separators = columns.size() - 1;
@@ -688,15 +690,54 @@ bool StageInput(CheckRun& run, CheckStages& stages, Source& source, const Charse
     return SayStageResult(converted, stages.name);
 }
 
-// The input staged and loaded; false when either failed.
+// A spreadsheet's CSV, which check does not read: its first line that is
+// not empty has another delimiter, or fields without quotes and the file's
+// field count or its header row: the hints that send a line to normalize.
+// *line: where that line is.
+bool IsSpreadsheetCsv(CheckRun& run, InputFile file, const CheckedInput& input, int64_t* line) {
+    if (!OpenCheckedInput(run.reread, input)) {
+        return false;
+    }
+    bool spreadsheet = false;
+    bool line_start = true;
+    std::string_view piece;
+    *line = 1;
+    while (ReadTextLine(run.reread, &piece) == ReadStatus::kLine) {
+        std::string_view text = LineText(piece);
+        if (line_start && text != "\n" && text != "\r\n") {
+            LineShape shape = FindLineShape(run, text, file, *line == 1);
+            bool fits = static_cast<size_t>(run.shape_record.fields) == ColumnsOf(file).size();
+            spreadsheet = !shape.cut && (shape.delimiter != '\0' ||
+                                         (shape.unquoted >= 0 && (fits || shape.header)));
+            break;
+        }
+        line_start = piece.back() == '\n';
+        *line += line_start;
+    }
+    CloseTextInput(run.reread);
+    return spreadsheet;
+}
+
+// The input staged and loaded; false when either failed, or when it is a
+// spreadsheet's CSV, which is said once instead of at each of its lines.
 bool StageAndLoad(CheckRun& run, CheckStages& stages, Source& source, const Charset* text_set) {
     if (!StageInput(run, stages, source, text_set)) {
         return false;
     }
     bool converted = text_set != nullptr && *text_set != Charset::kUtf8;
-    return LoadChecked(run, stages.file,
-                       converted ? StagedInput(stages.converted, stages.converted_bytes)
-                                 : StagedInput(stages.copy, stages.copy_bytes));
+    CheckedInput input = converted ? StagedInput(stages.converted, stages.converted_bytes)
+                                   : StagedInput(stages.copy, stages.copy_bytes);
+    int64_t line = 1;
+    if (IsSpreadsheetCsv(run, stages.file, input, &line)) {
+        char what[320];
+        FormatPart(what, sizeof what, InspectMessage::kSpreadsheetCsvNotChecked);
+        PutLocation(run, stages.file, line);
+        Put(run, ": ");
+        Put(run, what);
+        Put(run, "\n");
+        return false;
+    }
+    return LoadChecked(run, stages.file, input);
 }
 
 void ReleaseStages(CheckStages& stages) {

@@ -236,8 +236,8 @@ size_t ConvertInputPiece(InputConversion& c, char* data, size_t size, size_t cap
         }
         // The refused character's bytes; a byte that is no UTF-8 is refused
         // alone.
-        Utf8Unit unit = MeasureUtf8Unit(reinterpret_cast<const unsigned char*>(data + read),
-                                        size - read);
+        Utf8Unit unit =
+            MeasureUtf8Unit(reinterpret_cast<const unsigned char*>(data + read), size - read);
         if (more && !unit.well_formed && read + unit.size == size) {
             break;  // cut by the piece's end: the next piece has the rest
         }

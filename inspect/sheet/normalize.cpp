@@ -39,20 +39,38 @@ const char* FaultText(uint8_t fault) {
     }
 }
 
-// The name of column k for messages; fields past the last column are named
-// by their place.
+// The file's column that field k of a record is read into; nullptr for a
+// field past the last, or one that a header row's name leaves unread.
+const Column* FieldColumn(const Normalizer& n, int k) {
+    if (n.columns == nullptr) {
+        return nullptr;
+    }
+    if (n.gathering) {
+        return k < n.map.fields && k < kSheetRecordFields && n.map.column_of[k] != kNotRead
+                   ? &n.columns[n.map.column_of[k]]
+                   : nullptr;
+    }
+    return k < n.expected ? &n.columns[k] : nullptr;
+}
+
+// The name of field k for messages: its column's; a field not read by
+// the header row's name, or past the last, is named by its place.
 std::string_view ColumnLabel(const Normalizer& n, int k, char* scratch, size_t capacity) {
-    if (n.columns != nullptr && k < n.expected) {
-        return n.columns[k].name;
+    if (const Column* column = FieldColumn(n, k)) {
+        return column->name;
     }
     if (n.columns == nullptr || n.expected == 0) {
         int length = std::snprintf(scratch, capacity, "column %d", k);
         return std::string_view(scratch, static_cast<size_t>(length));
     }
-    int length = std::snprintf(scratch, capacity, "column %d, after %.*s", k,
-                               static_cast<int>(n.columns[n.expected - 1].name.size()),
-                               n.columns[n.expected - 1].name.data());
-    return std::string_view(scratch, static_cast<size_t>(length));
+    bool named = n.gathering && k < n.map.fields;
+    int last = named ? k : n.expected - 1;
+    std::string_view name = n.gathering ? HeaderName(n.map, last) : n.columns[last].name;
+    int length =
+        std::snprintf(scratch, capacity, named ? "column %d, %.*s" : "column %d, after %.*s", k,
+                      static_cast<int>(std::min<size_t>(name.size(), 48)), name.data());
+    return std::string_view(
+        scratch, static_cast<size_t>(std::min<int>(length, static_cast<int>(capacity) - 1)));
 }
 
 void AddProblem(Normalizer& n, const char* what, int column) {
@@ -88,13 +106,20 @@ void Fault(Normalizer& n, uint8_t fault) {
     n.field_faults |= fault;
 }
 
-void ReportFaults(Normalizer& n, int column) {
+[[gnu::noinline]] void ReportFieldFaults(Normalizer& n, int column) {
     for (uint8_t fault : {kFaultComma, kFaultBreak, kFaultNul, kFaultCtrlZ}) {
         if ((n.field_faults & fault) != 0) {
             AddProblem(n, FaultText(fault), column);
         }
     }
     n.field_faults = 0;
+}
+
+// Per field: a field without a fault, nearly every one, costs one test.
+[[gnu::always_inline]] inline void ReportFaults(Normalizer& n, int column) {
+    if (n.field_faults != 0) {
+        ReportFieldFaults(n, column);
+    }
 }
 
 void Flush(Normalizer& n) {
@@ -172,7 +197,9 @@ void UseRecord(Normalizer& n) {
     Put(n, '"');
 }
 
-void PutContent(Normalizer& n, char c) {
+// A byte of field k's text as the strict form takes it, its faults noted:
+// a decimal comma in a real column, with another delimiter, is a point.
+char CheckedContent(Normalizer& n, int k, char c) {
     switch (c) {
         case '\0':
             Fault(n, kFaultNul);
@@ -185,8 +212,9 @@ void PutContent(Normalizer& n, char c) {
             Fault(n, kFaultBreak);
             break;
         case ',':
-            if (n.reader.delimiter != ',' && n.columns != nullptr && n.reader.field < n.expected &&
-                IsRealColumn(n.columns[n.reader.field]) && !n.field_comma) {
+            if (const Column* column = FieldColumn(n, k); n.reader.delimiter != ',' &&
+                                                          column != nullptr &&
+                                                          IsRealColumn(*column) && !n.field_comma) {
                 n.field_comma = true;
                 c = '.';
             } else {
@@ -196,7 +224,11 @@ void PutContent(Normalizer& n, char c) {
         default:
             break;
     }
-    Put(n, c);
+    return c;
+}
+
+void PutContent(Normalizer& n, char c) {
+    Put(n, CheckedContent(n, n.reader.field, c));
 }
 
 void EndField(Normalizer& n) {
@@ -293,6 +325,103 @@ struct StrictFormWriter {
     void ReleaseInput() { FlushRun(n); }
 };
 
+// Reading by the names of a header row: each record's fields gathered by
+// column, then written in the order of the file's columns.
+
+void StartGathered(Normalizer& n) {
+    StartRecord(n);
+    n.record_too_long = false;
+    n.gathered_used = 0;
+    std::fill(n.column_size, n.column_size + n.column_count, 0u);
+}
+
+void GatherContent(Normalizer& n, int k, char c) {
+    if (FieldColumn(n, k) == nullptr) {
+        return;  // a field that is not read carries nothing
+    }
+    c = CheckedContent(n, k, c);
+    int column = n.map.column_of[k];
+    if (n.gathered_used == sizeof n.gathered) {
+        n.record_too_long = true;
+        return;
+    }
+    if (n.column_size[column] == 0) {
+        n.column_start[column] = static_cast<uint32_t>(n.gathered_used);
+    }
+    n.gathered[n.gathered_used++] = c;
+    ++n.column_size[column];
+}
+
+void EndGatheredRecord(Normalizer& n, int fields) {
+    if (n.record_too_long) {
+        char what[128];
+        std::snprintf(what, sizeof what,
+                      "the record's fields are longer than the %zu bytes that are read by the "
+                      "header row's names",
+                      kGatheredRecordSize);
+        AddProblem(n, what, 0);
+    }
+    for (int c = 0; c < n.column_count; ++c) {
+        PutBytes(n, c == 0 ? "\"" : ",\"", c == 0 ? 1 : 2);
+        PutBytes(n, n.gathered + n.column_start[c], n.column_size[c]);
+        Put(n, '"');
+    }
+    Put(n, '\n');
+    n.record_dropped = false;
+    CountRecord(n, fields);
+}
+
+// A line in the strict form: its fields split at its commas, their outer
+// quotes dropped, as the exporter reads them.
+void GatherStrictLine(Normalizer& n, const char* line, const StrictLineShape& shape) {
+    if (n.drop_next) {
+        n.drop_next = false;
+        CountRecord(n, shape.fields);
+        return;
+    }
+    StartGathered(n);
+    size_t start = 0;
+    for (int k = 0; k < shape.fields; ++k) {
+        const void* comma = std::memchr(line + start, ',', shape.length - start);
+        size_t end = comma == nullptr ? shape.length
+                                      : static_cast<size_t>(static_cast<const char*>(comma) - line);
+        for (size_t i = start + 1; i + 1 < end; ++i) {
+            GatherContent(n, k, line[i]);
+        }
+        ReportFaults(n, k);
+        start = end + 1;
+    }
+    EndGatheredRecord(n, shape.fields);
+}
+
+// The gathering writer as the reader's sink.
+struct GatheringWriter {
+    Normalizer& n;  // the writer's state, which holds the reader
+
+    void UseRecord(SheetReader&) {
+        if (n.drop_next) {
+            n.drop_next = false;
+            n.record_dropped = true;
+        }
+    }
+    void OpenQuote(SheetReader&) {}
+    void Content(SheetReader& r, char c) { GatherContent(n, r.field, c); }
+    void EndField(SheetReader& r) {
+        ReportFaults(n, r.field);
+        n.field_comma = false;
+    }
+    void BeginField(SheetReader&) {}
+    void StartRecord(SheetReader&) { StartGathered(n); }
+    void EndRecord(SheetReader&, int fields) { EndGatheredRecord(n, fields); }
+    void StrictLine(SheetReader&, const char* line, const StrictLineShape& shape, bool) {
+        GatherStrictLine(n, line, shape);
+    }
+    void UnclosedQuote(SheetReader& r) {
+        AddProblem(n, "a quote opened in this field is never closed", r.field);
+    }
+    void ReleaseInput() {}
+};
+
 }  // namespace
 
 void StartNormalizer(Normalizer& n, const NormalizeLayout& layout, NormalizeWriteFn write,
@@ -300,6 +429,12 @@ void StartNormalizer(Normalizer& n, const NormalizeLayout& layout, NormalizeWrit
     std::span<const Column> columns = ColumnsWithFieldCount(layout.fields);
     n.expected = layout.fields;
     n.columns = columns.empty() ? nullptr : columns.data();
+    n.column_count = static_cast<int>(columns.size());
+    n.gathering = layout.header && layout.map.rearranged && !columns.empty();
+    if (n.gathering) {
+        n.map = layout.map;
+        n.expected = layout.map.fields;
+    }
     n.write = write;
     n.write_context = write_context;
     n.report = report;
@@ -310,18 +445,32 @@ void StartNormalizer(Normalizer& n, const NormalizeLayout& layout, NormalizeWrit
     n.run = nullptr;
     n.run_size = 0;
     n.out_used = 0;
+    if (n.gathering) {
+        GatheringWriter gatherer = {n};
+        StartSheetReader(n.reader, gatherer, layout.delimiter);
+        return;
+    }
     StrictFormWriter writer = {n};
     StartSheetReader(n.reader, writer, layout.delimiter);
 }
 
 size_t FeedNormalizer(Normalizer& n, const char* data, size_t size, bool at_end) {
+    if (n.gathering) {
+        GatheringWriter gatherer = {n};
+        return FeedSheetReader(n.reader, gatherer, data, size, at_end);
+    }
     StrictFormWriter writer = {n};
     return FeedSheetReader(n.reader, writer, data, size, at_end);
 }
 
 bool FinishNormalizer(Normalizer& n) {
-    StrictFormWriter writer = {n};
-    FinishSheetReader(n.reader, writer);
+    if (n.gathering) {
+        GatheringWriter gatherer = {n};
+        FinishSheetReader(n.reader, gatherer);
+    } else {
+        StrictFormWriter writer = {n};
+        FinishSheetReader(n.reader, writer);
+    }
     if (n.problems == 0) {
         FlushRun(n);
         Flush(n);
@@ -442,6 +591,16 @@ bool FillWindow(NormalizeRun& run, NativeFile file, size_t* used, bool* at_end, 
     }
 }
 
+// A header row's warning or problem, at its line.
+void SayHeaderFinding(void* context, long long line, bool stops, const char* what) {
+    const char* in_path = static_cast<const char*>(context);
+    if (stops) {
+        Report(InspectMessage::kLocatedProblem, in_path, line, what);
+    } else {
+        Report(InspectMessage::kLocatedWarning, in_path, line, what);
+    }
+}
+
 const char* DelimiterName(char c) {
     return c == ',' ? "a comma" : c == ';' ? "a semicolon" : c == '\t' ? "a tab" : "the delimiter";
 }
@@ -545,6 +704,12 @@ int RunNormalize(const char* in_path, const char* out_path, char forced, const C
                    static_cast<const char*>(cut), layout.counts[0], FieldsWord(layout.counts[0]),
                    layout.counts[1], layout.counts[2], kPlayerFields, kTeamFields);
         }
+        CloseFile(in_file);
+        return 1;
+    }
+    if (int stops = SayHeaderRow(layout, SayHeaderFinding, const_cast<char*>(in_path)); stops > 0) {
+        Report(InspectMessage::kProblemsNothingWritten, in_path, static_cast<long long>(stops),
+               stops == 1 ? "" : "s", out_path);
         CloseFile(in_file);
         return 1;
     }

@@ -4,7 +4,10 @@
 // The writer wraps every field in double quotes, joins the fields with single
 // commas and ends each record with LF; a line already in the strict form
 // goes out byte for byte as it came in, and the header row that the layout
-// probe found (sheet_layout.h) is left out.  Where the delimiter is not a
+// probe found (sheet_layout.h) is left out.  After a header row whose
+// columns are not the file's alone and in their order, each record's fields
+// are gathered and written in the order of the file's columns, the fields
+// whose names are none of them left out.  Where the delimiter is not a
 // comma, a decimal comma in a real column becomes a point; nothing else in a
 // field changes.  A field that the strict form cannot carry (a comma, a line
 // break, a NUL or a Ctrl-Z byte in it), a quote that is never closed and a
@@ -30,6 +33,9 @@
 namespace tarnwick::inspect {
 
 inline constexpr size_t kNormalizeOutputSize = size_t{1} << 16;
+// The most bytes of one record's fields that are gathered to be written in
+// the order of the columns, after a header row that names them otherwise.
+inline constexpr size_t kGatheredRecordSize = size_t{1} << 16;
 
 // Takes the bytes of the output; false when they could not be written.
 using NormalizeWriteFn = bool (*)(void* context, const char* data, size_t size);
@@ -54,6 +60,16 @@ struct Normalizer {
     uint8_t field_faults;  // problems reported for the field being read, one bit each
     bool field_comma;      // the field being read had its decimal comma made a point
     long long problems;    // problems found so far
+
+    // Reading by the names of a header row.
+    bool gathering;                             // records are gathered and written by map
+    int column_count;                           // the file's columns
+    HeaderColumns map;                          // the header row's, when gathering
+    bool record_too_long;                       // the record did not fit in gathered
+    size_t gathered_used;                       // bytes of gathered in use
+    uint32_t column_start[kSheetRecordFields];  // where each column's text is in gathered
+    uint32_t column_size[kSheetRecordFields];   // its bytes
+    char gathered[kGatheredRecordSize];         // the texts of the record's columns
 
     // Writing.
     bool write_failed;               // some output could not be written

@@ -276,7 +276,8 @@ void FinishSheetReader(SheetReader& r, Sink& sink) {
 }
 
 // The first fields of one record, as the reader takes them.
-inline constexpr int kSheetRecordFields = 64;         // more than the longer table's 63 columns
+inline constexpr int kSheetRecordFields = 128;  // twice the longer table's 63 columns, for a header
+                                                // row with columns of the user's among them
 inline constexpr size_t kSheetRecordText = kLineMax;  // the texts of a whole line of the exporter's
 
 struct SheetField {

@@ -204,6 +204,21 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "player has\n"
          "player.csv:26: stop: team HOU has 25 players and no line in team.csv, so no HOU.DAT is "
          "written (team)\n"},
+        {"a comma at the end of a line one field short is not the field too many",
+         [](LeagueLines& league) {
+             std::string& line = league.players[3];
+             line.erase(line.rfind(',', line.rfind(',') - 1) + 1);
+             line += "\n";
+         },
+         "player.csv:4: Error: Mismatch in number of fields 62 vs. 63\n"
+         "  fields must be in double quotes, and column 61 (export_flag) is not; "
+         "`tarnwick-inspect normalize` rewrites a spreadsheet's CSV\n"
+         "team.csv:1: Error: No Player record for Team LAA  Roster 3  ID 4\n"
+         "team.csv:1: CheckTeamPlayers() Error: No matching player  team:  LAA  Roster posn 3  "
+         "ID 4\n"
+         "***Warning*** 1 Database consistency errors\n"
+         "team.csv:1: stop: team LAA, slot_3 \"4\": not a player exported on LAA: an ID that no "
+         "player has\n"},
         {"a bare number, found by the checks",
          [](LeagueLines& league) { league.players[4] = WithField(league.players[4], 23, "75"); },
          "player.csv:5: ValidatePlayer() Error: Batting rating range check Vicas Lindfield "
@@ -391,15 +406,13 @@ TEST(InspectCheck, MessagesAtTheirLinesWithHints) {
          "written (team)\n"
          "player.csv:76: stop: team TOR has 25 players and no line in team.csv, so no TOR.DAT is "
          "written (team)\n"},
-        {"a first row of column names that normalize does not take for the header",
+        {"a first row of a few column names, which normalize takes for the header",
          [](LeagueLines& league) {
              league.teams.insert(league.teams.begin(), "\"team\",\"text_a\",\"text_b\"\n");
          },
          "team.csv:1: Error: Mismatch in number of fields 3 vs. 38\n"
+         "  a header row is read as a team; remove it (`tarnwick-inspect normalize` drops it)\n"
          "team.csv:1: Error: No Team match for team record: team\n"
-         "  team is none of the 30 team abbreviations, so the line is left out; they are LAA HOU "
-         "OAK TOR ATL MIL STL CHC TBD ARI LAD SFG CLE SEA FLA NYM WSH BAL SDP PHI PIT TEX CIN BOS "
-         "COL KCR DET MIN CHW NYY\n"
          "Consistency check ok\n"},
         {"a first player line that starts with the first two column names and goes on with "
          "values",

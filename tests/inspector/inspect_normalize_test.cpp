@@ -131,6 +131,36 @@ TEST(InspectNormalize, ProblemsAreLocatedAndNothingIsWritten) {
     EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"in.csv", "out.csv"}));
 }
 
+// A header row's columns read by name: one of the user's is said once on
+// standard error and left out; a column missing is a problem and nothing is
+// written.
+TEST(InspectNormalize, AHeaderRowIsReadByItsNames) {
+    ScratchFolder dir;
+    std::string names = "Text_A,notes,team";
+    std::string row = "ok,\"a, b\",LAA";
+    for (int k = 2; k < 38; ++k) {
+        names += "," + std::string(kTeamColumns[static_cast<size_t>(k)].name);
+        row += "," + std::to_string(k);
+    }
+    WriteFile(dir / "in.csv", names + "\r\n" + row + "\r\n" + row + "\r\n");
+    RunResult run = RunInspector({"normalize", "in.csv", "out.csv"}, dir.path());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err,
+              "in.csv:1: warning: \"notes\" is none of the columns of team.csv, and not read\n");
+    EXPECT_EQ(ReadFile(dir / "out.csv"), StrictTeamRow("LAA", "ok") + StrictTeamRow("LAA", "ok"));
+
+    std::string without =
+        names.substr(0, names.find(",attribute_2")) + names.substr(names.find(",attribute_3"));
+    WriteFile(dir / "gone.csv", without + "\n" + row + "\n");
+    RunResult gone = RunInspector({"normalize", "gone.csv", "gone.out"}, dir.path());
+    EXPECT_EQ(gone.exit_code, 1);
+    EXPECT_EQ(gone.err,
+              "gone.csv:1: warning: \"notes\" is none of the columns of team.csv, and not read\n"
+              "gone.csv:1: the header row names no column attribute_2\n"
+              "tarnwick-inspect: gone.csv: 1 problem; gone.out is not written\n");
+    EXPECT_FALSE(Exists(dir / "gone.out"));
+}
+
 TEST(InspectNormalize, DelimiterFoundOrGiven) {
     ScratchFolder dir;
     WriteFile(dir / "semi.csv", SheetTeamRow("LAA", "x y", ';'));

@@ -349,5 +349,168 @@ TEST_P(InspectNormalizeReader, HeaderLinesHoldEveryNameInOrder) {
     EXPECT_EQ(read.out, StrictPlayer("1", "2"));
 }
 
+// A team.csv row's field texts: the abbreviation, the city, then each
+// column's number.
+std::string TeamText(int column) {
+    return column == 0 ? "LAA" : column == 1 ? "Ardenmoor" : std::to_string(column);
+}
+
+// A header row and a record of team.csv with the fields in this order:
+// a column's number, or -1 for a column of the user's ("notes", holding a
+// comma, which is never written).  Quoted (the strict form with a comma)
+// or bare between the delimiter.
+std::string ArrangedTeam(const std::vector<int>& fields, char delimiter, bool quoted) {
+    std::string header;
+    std::string row;
+    for (size_t k = 0; k < fields.size(); ++k) {
+        std::string name = fields[k] < 0 ? "notes" : std::string(kTeamColumns[fields[k]].name);
+        std::string text = fields[k] < 0 ? "x, y" : TeamText(fields[k]);
+        std::string sep = k == 0 ? "" : std::string(1, delimiter);
+        header += sep + (quoted ? "\"" + name + "\"" : name);
+        row += sep + (quoted || fields[k] < 0 ? "\"" + text + "\"" : text);
+    }
+    return header + "\n" + row + "\n" + row + "\n";
+}
+
+// The columns in their own order, then as the moves make them.
+std::vector<int> TeamOrder(const std::vector<std::pair<int, int>>& moves = {}) {
+    std::vector<int> order;
+    for (int k = 0; k < 38; ++k) {
+        order.push_back(k);
+    }
+    for (auto [from, to] : moves) {
+        int column = order[static_cast<size_t>(from)];
+        order.erase(order.begin() + from);
+        order.insert(order.begin() + to, column);
+    }
+    return order;
+}
+
+// After a header row, every record is read by its names, whatever the order
+// of the columns and whatever columns of the user's come among them.
+TEST_P(InspectNormalizeReader, ColumnsAreReadByTheNamesOfTheHeaderRow) {
+    std::vector<std::string> texts;
+    for (int k = 0; k < 38; ++k) {
+        texts.push_back(TeamText(k));
+    }
+    const std::string strict = StrictTeam(texts) + StrictTeam(texts);
+    std::vector<int> added = TeamOrder();
+    added.insert(added.begin() + 3, -1);
+    std::vector<int> added_last = TeamOrder({{0, 37}});
+    added_last.push_back(-1);
+    std::vector<int> reversed = TeamOrder();
+    std::reverse(reversed.begin(), reversed.end());
+    struct Case {
+        const char* what;
+        std::vector<int> fields;
+        char delimiter;
+        bool quoted;
+    };
+    const std::vector<Case> cases = {
+        {"team moved last, strict lines", TeamOrder({{0, 37}}), ',', true},
+        {"team moved last, bare", TeamOrder({{0, 37}}), ',', false},
+        {"a column added among them", added, ',', true},
+        {"moved and added, semicolons", added_last, ';', false},
+        {"every column in reverse, tabs", reversed, '\t', false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string input = ArrangedTeam(c.fields, c.delimiter, c.quoted);
+        Result whole = Normalize(input);
+        EXPECT_TRUE(whole.layout.header);
+        EXPECT_TRUE(whole.clean) << (whole.problems.empty() ? "" : whole.problems[0]);
+        EXPECT_EQ(whole.out, strict);
+        EXPECT_EQ(Normalize(input, 1), whole);
+    }
+    // The columns in their order, spaces and capitals in the names: lines
+    // in the strict form go out as they came.
+    Result same = Normalize(" TEAM ," + ArrangedTeam(TeamOrder(), ',', true).substr(7));
+    EXPECT_TRUE(same.layout.header);
+    EXPECT_FALSE(same.layout.map.rearranged);
+    EXPECT_EQ(same.out, strict);
+}
+
+// Decimal commas are points in the real columns by their names, and a
+// record of the wrong field count is told against the header row's.
+TEST_P(InspectNormalizeReader, AHeaderRowsFieldsAreTheRecordsFields) {
+    std::string header;
+    std::string row;
+    std::string short_row;
+    for (int k = 62; k >= 0; --k) {
+        header += std::string(kPlayerColumns[k].name) + (k > 0 ? ";" : ";notes\n");
+        std::string text = k == 14 ? "1,21" : k == 53 ? "154,33" : k < 4 ? "Ann" : "1";
+        row += text + (k > 0 ? ";" : ";a,b\n");
+        short_row += text + (k > 0 ? ";" : "\n");
+    }
+    Result read = Normalize(header + row);
+    EXPECT_TRUE(read.clean);
+    EXPECT_EQ(read.out, StrictPlayer("1.21", "154.33"));
+    Result cut = Normalize(header + row + short_row);
+    EXPECT_EQ(cut.problems,
+              std::vector<std::string>{
+                  "3: 63 fields, not 64: the record ends before this column (column 63, notes)"});
+    EXPECT_EQ(Normalize(header + row + short_row, 1), cut);
+}
+
+// What a header row has to say: one warning for the fields not read, one
+// stop for each column missing or named twice, a renamed header named.
+TEST(InspectSheetLayout, AHeaderRowSaysWhatItLeavesOutAndWhatItLacks) {
+    const auto collect = [](void* context, long long line, bool stops, const char* what) {
+        static_cast<std::vector<std::string>*>(context)->push_back(
+            std::to_string(line) + (stops ? " stop: " : " warning: ") + what);
+    };
+    std::string players;
+    for (const Column& column : kPlayerColumns) {
+        players += std::string(players.empty() ? "" : ",") + std::string(column.name);
+    }
+    const auto replaced = [&](const std::string& name, const std::string& by) {
+        std::string row = players;
+        size_t at = row.find("," + name + ",") + 1;
+        return row.replace(at, name.size(), by);
+    };
+    struct Case {
+        const char* what;
+        std::string header;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"the league's columns", players, {}},
+        {"two columns added",
+         "notes," + players + ",More notes",
+         {"2 warning: \"notes\", \"More notes\" are none of the columns of player.csv, and not "
+          "read"}},
+        {"a column deleted",
+         replaced("speed", "").replace(players.find(",speed,"), 1, ""),
+         {"2 stop: the header row names no column speed"}},
+        {"a header renamed, words added",
+         replaced("batting", "Batting avg"),
+         {"2 warning: \"Batting avg\" is none of the columns of player.csv, and not read",
+          "2 stop: the header row names no column batting; its column 23, \"Batting avg\", "
+          "may be it renamed"}},
+        {"a header misspelt",
+         replaced("fielding", "feilding"),
+         {"2 warning: \"feilding\" is none of the columns of player.csv, and not read",
+          "2 stop: the header row names no column fielding; its column 26, \"feilding\", may "
+          "be it renamed"}},
+        {"a name twice",
+         replaced("power", "batting"),
+         {"2 stop: the header row names no column power",
+          "2 stop: the header row names column batting twice, in columns 23 and 24"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string input = "\n" + c.header + "\n";
+        NormalizeLayout layout;
+        ASSERT_TRUE(FindLayout(input.data(), input.size(), true, 0, &layout));
+        ASSERT_TRUE(layout.header);
+        std::vector<std::string> said;
+        int stops = SayHeaderRow(layout, collect, &said);
+        EXPECT_EQ(stops, std::count_if(said.begin(), said.end(), [](const std::string& s) {
+                      return s.find(" stop: ") != std::string::npos;
+                  }));
+        EXPECT_EQ(said, c.said);
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick::inspect

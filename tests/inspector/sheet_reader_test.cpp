@@ -60,11 +60,11 @@ TEST(InspectSheetReader, ALineIsReadAsNormalizeReadsIt) {
     }
     // Past the fields kept, the fields are still counted.
     std::string wide;
-    for (int k = 0; k < 100; ++k) {
+    for (int k = 0; k < kSheetRecordFields + 30; ++k) {
         wide += (k == 0 ? "\"" : ",\"") + std::to_string(k) + "\"";
     }
     ASSERT_TRUE(ReadSheetLine(wide + "\n", &record));
-    EXPECT_EQ(record.fields, 100);
+    EXPECT_EQ(record.fields, kSheetRecordFields + 30);
     EXPECT_EQ(SheetFieldText(record, kSheetRecordFields - 1),
               std::to_string(kSheetRecordFields - 1));
 }
@@ -79,7 +79,8 @@ std::string HeaderRow(std::span<const Column> columns, Name name, char delimiter
     return row + "\n";
 }
 
-// normalize leaves a first row out exactly when check calls it a header.
+// normalize leaves a first row out exactly when check calls it a header:
+// a record most of whose fields name one file's columns, told by the names.
 TEST(InspectSheetLayout, NormalizeAndCheckKnowAHeaderRowByOneRule) {
     const auto quoted = [](const std::string& name, size_t) { return "\"" + name + "\""; };
     const auto upper = [](std::string name, size_t) {
@@ -95,18 +96,32 @@ TEST(InspectSheetLayout, NormalizeAndCheckKnowAHeaderRowByOneRule) {
     const auto doubled = [](const std::string& name, size_t k) {
         return k == 3 ? "\"" + name + "\"\"\"" : name;
     };
+    const auto spaced = [](const std::string& name, size_t) { return "  " + name + " "; };
+    const std::string players = HeaderRow(kPlayerColumns, quoted);
+    const std::string teams = HeaderRow(kTeamColumns, quoted);
+    // Half the names of player.csv and half data: not most of them.
+    std::string half;
+    for (size_t k = 0; k < 62; ++k) {
+        half += (k == 0 ? "" : ",") + (k % 2 == 0 ? std::string(kPlayerColumns[k / 2].name) : "7");
+    }
     struct Case {
         const char* what;
         std::string row;
-        bool header;
+        std::span<const Column> file;  // the file whose header row it is; empty for none
     };
     const std::vector<Case> cases = {
-        {"player.csv, quoted", HeaderRow(kPlayerColumns, quoted), true},
-        {"team.csv, bare, in capitals", HeaderRow(kTeamColumns, upper), true},
-        {"player.csv, semicolons", HeaderRow(kPlayerColumns, upper, ';'), true},
-        {"the first two names, then data", HeaderRow(kPlayerColumns, first_two), false},
-        {"one name short", HeaderRow(std::span(kTeamColumns).first(37), quoted), false},
-        {"a quote inside a name", HeaderRow(kTeamColumns, doubled), false},
+        {"player.csv, quoted", players, kPlayerColumns},
+        {"team.csv, bare, in capitals", HeaderRow(kTeamColumns, upper), kTeamColumns},
+        {"player.csv, semicolons", HeaderRow(kPlayerColumns, upper, ';'), kPlayerColumns},
+        {"spaces around the names", HeaderRow(kTeamColumns, spaced), kTeamColumns},
+        {"a column added", players.substr(0, players.size() - 1) + ",\"notes\"\n", kPlayerColumns},
+        {"one name short", HeaderRow(std::span(kTeamColumns).first(37), quoted), kTeamColumns},
+        {"two columns of team.csv alone", "\"team\",\"text_a\"\n", kTeamColumns},
+        {"a quote inside a name", HeaderRow(kTeamColumns, doubled), kTeamColumns},
+        {"the first two names, then data", HeaderRow(kPlayerColumns, first_two), {}},
+        {"half names, half data", half + "\n", {}},
+        {"team alone, a name of both files", "\"team\",\"7\",\"8\"\n", {}},
+        {"a data line", "\"LAA\",\"Ardenmoor\"\n", {}},
     };
     static SheetRecord record;
     for (const Case& c : cases) {
@@ -114,10 +129,16 @@ TEST(InspectSheetLayout, NormalizeAndCheckKnowAHeaderRowByOneRule) {
         NormalizeLayout layout;
         const std::string input = c.row + c.row;
         FindLayout(input.data(), input.size(), true, 0, &layout);
-        EXPECT_EQ(layout.header, c.header) << "normalize";
+        EXPECT_EQ(layout.header, !c.file.empty()) << "normalize";
+        if (layout.header) {
+            EXPECT_EQ(ColumnsWithFieldCount(layout.fields).data(), c.file.data());
+        }
         // check reads the line with the delimiter it has found in it.
         ASSERT_TRUE(ReadSheetLine(c.row, &record, layout.delimiter));
-        EXPECT_EQ(IsHeaderRow(record, ColumnsWithFieldCount(record.fields)), c.header) << "check";
+        for (std::span<const Column> file :
+             {std::span<const Column>(kPlayerColumns), std::span<const Column>(kTeamColumns)}) {
+            EXPECT_EQ(IsHeaderRow(record, file), file.data() == c.file.data()) << "check";
+        }
     }
 }
 
