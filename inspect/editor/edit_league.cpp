@@ -489,17 +489,25 @@ int TeamOfPlayer(const League& league, size_t p) {
     return FindTeamIndex(league.players[p][static_cast<size_t>(FindPlayerColumn("team")->number)]);
 }
 
-bool TeamIsFull(const League& league, int t) {
-    const auto flag = static_cast<size_t>(FindPlayerColumn("export_flag")->number);
-    if (t < 0) {
-        return false;  // the free agents are no team
-    }
-    int count = 0;
+bool TakesListPlace(const LeagueRow& row) {
+    // An export flag of 0 keeps a row out of every team's list.
+    return ConvertInteger(row[static_cast<size_t>(FindPlayerColumn("export_flag")->number)]) != 0;
+}
+
+std::array<int, kTeamCount> CountTeamPlayers(const League& league) {
+    std::array<int, kTeamCount> counts{};
     for (size_t p = 0; p < league.players.size(); ++p) {
-        // An export flag of 0 keeps a row out of every team's list.
-        count += TeamOfPlayer(league, p) == t && ConvertInteger(league.players[p][flag]) != 0;
+        int t = TeamOfPlayer(league, p);
+        if (t >= 0 && TakesListPlace(league.players[p])) {
+            ++counts[static_cast<size_t>(t)];
+        }
     }
-    return count >= kTeamPlayerCapacity;
+    return counts;
+}
+
+bool TeamIsFull(const League& league, int t) {
+    // The free agents are no team.
+    return t >= 0 && CountTeamPlayers(league)[static_cast<size_t>(t)] >= kTeamPlayerCapacity;
 }
 
 int32_t SmallestFreeId(const League& league) {
@@ -608,6 +616,11 @@ LeagueChange ReleaseChange(const League& league, size_t p) {
 
 LeagueChange DeleteChange(const League& league, size_t p) {
     return TeamChange(league, p, -1, {}, true);
+}
+
+LeagueChange TeamCellChange(const League& league, size_t p) {
+    const auto team_column = static_cast<size_t>(FindPlayerColumn("team")->number);
+    return TeamChange(league, p, TeamOfPlayer(league, p), league.players[p][team_column], false);
 }
 
 void ApplyChange(League& league, const LeagueChange& change, bool join) {

@@ -12,6 +12,7 @@
 #ifndef TARNWICK_INSPECT_EDIT_LEAGUE_H
 #define TARNWICK_INSPECT_EDIT_LEAGUE_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,7 @@
 
 #include "columns.h"
 #include "message_origin.h"
+#include "player_database.h"
 #include "sheet/charset.h"
 
 namespace tarnwick::inspect {
@@ -136,6 +138,13 @@ inline constexpr std::string_view kFreeAgentWord = "FA";
 // The team index that player row p's team cell names, or -1 for a free agent.
 int TeamOfPlayer(const League& league, size_t p);
 
+// Whether a player row takes a place in the list of the team it names: an
+// export flag of 0 keeps it out of every one.
+bool TakesListPlace(const LeagueRow& row);
+
+// How many players each team index holds, counted as TeamIsFull counts.
+std::array<int, kTeamCount> CountTeamPlayers(const League& league);
+
 // Whether team index t holds as many players as the exporter takes for a
 // team (rows that name it and are exported), so that one more is left out.
 bool TeamIsFull(const League& league, int t);
@@ -166,6 +175,12 @@ int64_t DiskLineOf(const League& league, LeagueTable table, size_t row);
 
 // Whether the league is as its files on disk, as last loaded or saved.
 bool IsSaved(const League& league);
+// The roster side of row p's team cell once it is changed, as Move and
+// Release make it: his slots cleared on every team but the one the cell
+// names (where no other row keeps his ID), and his ID into a free slot of
+// that one.  A word that names no team leaves him a free agent, his slots
+// cleared, as Release does; the word stays as typed.
+LeagueChange TeamCellChange(const League& league, size_t p);
 
 // Does change and keeps it for undo; redo is forgotten.  A change that
 // changes nothing is not kept.  With join, the change joins the

@@ -1312,6 +1312,55 @@ bool PutTexts(const Json& body, LeagueTable table, LeagueRow& row, httplib::Resp
     return true;
 }
 
+// Why team index t takes no more players, with what the user can do: the
+// one wording of a move's refusal and a team cell's.
+std::string FullTeamWhy(int t, std::string_view advice) {
+    std::string why(TeamAbbreviations[static_cast<size_t>(t)]);
+    why.append(" is full: it has ")
+        .append(std::to_string(kTeamPlayerCapacity))
+        .append(" players, the most the game takes for a team; ")
+        .append(advice);
+    return why;
+}
+
+// Why a team cell edit of player row p to row after is refused, the teams'
+// counts (CountTeamPlayers) kept as the edits before it left them: the team
+// it names is full, and only Move asks whom to release.  Empty, with the
+// player counted on his new team, when it takes him or his team stays.
+std::string TeamCellRefusal(const League& league, size_t p, const LeagueRow& after,
+                            std::array<int, kTeamCount>& counts) {
+    const auto team_column = static_cast<size_t>(FindPlayerColumn("team")->number);
+    int from = TeamOfPlayer(league, p);
+    int to = FindTeamIndex(after[team_column]);
+    if (from == to) {
+        return {};
+    }
+    if (to >= 0 && counts[static_cast<size_t>(to)] >= kTeamPlayerCapacity) {
+        return "team " + FullTeamWhy(to, "use Move to choose whom to release");
+    }
+    if (from >= 0 && TakesListPlace(league.players[p])) {
+        --counts[static_cast<size_t>(from)];
+    }
+    if (to >= 0 && TakesListPlace(after)) {
+        ++counts[static_cast<size_t>(to)];
+    }
+    return {};
+}
+
+// The team rows that the edit kept last changes, when it was made after
+// undone edits were kept.
+std::vector<RowOut> TeamRowsOfLast(const EditServer& s, size_t undone) {
+    std::vector<RowOut> teams;
+    if (s.league.undone.size() > undone) {
+        for (const KeptStep& step : s.league.undone.back()) {
+            if (step.table == LeagueTable::kTeams) {
+                teams.push_back({LeagueTable::kTeams, step.index, &s.league.teams[step.index]});
+            }
+        }
+    }
+    return teams;
+}
+
 void ServeEdit(EditServer& s, const httplib::Request& request, const std::string& text,
                httplib::Response& response, LeagueTable table) {
     std::vector<LeagueRow>& rows =
@@ -1327,11 +1376,30 @@ void ServeEdit(EditServer& s, const httplib::Request& request, const std::string
     if (!PutTexts(body, table, row, response)) {
         return;
     }
+    // A player whose team cell names another team joins it as a move does.
+    bool joins = table == LeagueTable::kPlayers &&
+                 FindTeamIndex(row[static_cast<size_t>(FindPlayerColumn("team")->number)]) !=
+                     TeamOfPlayer(s.league, index);
+    if (joins) {
+        std::array<int, kTeamCount> counts = CountTeamPlayers(s.league);
+        std::string why = TeamCellRefusal(s.league, index, row, counts);
+        if (!why.empty()) {
+            Refuse(response, 409, why);
+            return;
+        }
+    }
+    size_t undone = s.league.undone.size();
     if (row != rows[index]) {
         ApplyChange(s.league, {LeagueStep{table, index, rows[index], row}});
+        if (joins) {
+            ApplyChange(s.league, TeamCellChange(s.league, index), true);
+        }
     }
     EditAnswer answer;
     answer.row = RowOut{table, index, &rows[index]};
+    if (joins) {
+        answer.teams = TeamRowsOfLast(s, undone);
+    }
     FinishEditAnswer(s, answer, {});
     Answer(response, 200, answer);
 }
@@ -1407,6 +1475,37 @@ void ServeDelete(EditServer& s, const httplib::Request& request, httplib::Respon
     AnswerRowChange(s, undone, response, answer);
 }
 
+// Deletes the player rows that body's "players" lists, each named once, as
+// one edit, each one's roster slots cleared as a single delete clears them.
+void ServeDeleteRows(EditServer& s, const std::string& text, httplib::Response& response) {
+    Json body;
+    if (!ReadBody(text, response, &body)) {
+        return;
+    }
+    const Json& list = body.contains("players") ? body["players"] : Json();
+    std::vector<size_t> rows;
+    bool formed = list.is_array() && !list.empty();
+    for (size_t k = 0; formed && k < list.size(); ++k) {
+        formed = list[k].is_number_unsigned() && list[k].get<uint64_t>() < s.league.players.size();
+        if (formed) {
+            rows.push_back(list[k].get<size_t>());
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    if (!formed || std::adjacent_find(rows.begin(), rows.end()) != rows.end()) {
+        Refuse(response, 400,
+               "players must be a list of the row numbers of players, each named once");
+        return;
+    }
+    size_t undone = s.league.undone.size();
+    // From the last row up, so that each row number still names its row.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        ApplyChange(s.league, DeleteChange(s.league, *row), s.league.undone.size() > undone);
+    }
+    EditAnswer answer;
+    AnswerRowChange(s, undone, response, answer);
+}
+
 // The player row that body's member names; false with the answer set.
 bool ReadPlayer(const EditServer& s, const Json& body, const char* member,
                 httplib::Response& response, size_t* p) {
@@ -1473,9 +1572,7 @@ void ServeMove(EditServer& s, const std::string& text, httplib::Response& respon
             return;
         }
     } else if (full) {
-        Refuse(response, 409,
-               abbreviation + " is full: it has " + std::to_string(kTeamPlayerCapacity) +
-                   " players, the most the game takes for a team; release one of them first");
+        Refuse(response, 409, FullTeamWhy(t, "release one of them first"));
         return;
     }
     if (body.contains("release")) {
@@ -1483,15 +1580,7 @@ void ServeMove(EditServer& s, const std::string& text, httplib::Response& respon
     }
     ApplyChange(s.league, MoveChange(s.league, p, t), s.league.undone.size() > undone);
     answer.row = RowOut{LeagueTable::kPlayers, p, &s.league.players[p]};
-    answer.teams.emplace();
-    if (s.league.undone.size() > undone) {
-        for (const KeptStep& step : s.league.undone.back()) {
-            if (step.table == LeagueTable::kTeams) {
-                answer.teams->push_back(
-                    {LeagueTable::kTeams, step.index, &s.league.teams[step.index]});
-            }
-        }
-    }
+    answer.teams = TeamRowsOfLast(s, undone);
     AnswerRowChange(s, undone, response, answer);
 }
 
@@ -1553,6 +1642,21 @@ void ServeCells(EditServer& s, const std::string& text, httplib::Response& respo
         }
         (*after[index])[static_cast<size_t>(column->number)] = value;
     }
+    // A team cell that names another team joins it as a move does, in the
+    // order the rows were first named: into a full team it is refused.
+    const auto team_column = static_cast<size_t>(FindPlayerColumn("team")->number);
+    std::vector<size_t> joining;
+    std::array<int, kTeamCount> counts = CountTeamPlayers(s.league);
+    for (size_t index : order) {
+        LeagueRow& row = *after[index];
+        std::string why = TeamCellRefusal(s.league, index, row, counts);
+        if (!why.empty()) {
+            refused.push_back({index, "team", row[team_column], std::move(why)});
+            row[team_column] = players[index][team_column];
+        } else if (FindTeamIndex(row[team_column]) != TeamOfPlayer(s.league, index)) {
+            joining.push_back(index);
+        }
+    }
     if (!refused.empty() && !keep) {
         std::string why = std::to_string(refused.size()) +
                           (refused.size() == 1 ? " cell was" : " cells were") +
@@ -1566,12 +1670,17 @@ void ServeCells(EditServer& s, const std::string& text, httplib::Response& respo
             change.push_back({LeagueTable::kPlayers, index, players[index], *after[index]});
         }
     }
+    size_t undone = s.league.undone.size();
     ApplyChange(s.league, change);
+    for (size_t index : joining) {
+        ApplyChange(s.league, TeamCellChange(s.league, index), true);
+    }
     EditAnswer answer;
     answer.rows.emplace();
     for (const LeagueStep& step : change) {
         answer.rows->push_back({LeagueTable::kPlayers, step.index, &players[step.index]});
     }
+    answer.teams = TeamRowsOfLast(s, undone);
     answer.refused = &refused;
     FinishEditAnswer(s, answer, {});
     Answer(response, 200, answer);
@@ -1864,6 +1973,9 @@ void Route(EditServer& s) {
     http.Delete("/api/players/(.*)", locked([&s](const Request& request, Response& response) {
                     ServeDelete(s, request, response);
                 }));
+    http.Post("/api/delete", with_body([&s](const Request&, Text text, Response& response) {
+                  ServeDeleteRows(s, text, response);
+              }));
     http.Post("/api/move", with_body([&s](const Request&, Text text, Response& response) {
                   ServeMove(s, text, response, TeamMove::kMove);
               }));

@@ -52,6 +52,7 @@ from browser_support import (BATTING_0, SKIP, WAIT, Editor, Failure, Keys, Loggi
                              tool_command)
 
 MOVER = 1  # Yoran Tarning of LAA, a fielder in LAA's slot_1
+BOS_LEFT_OUT = 755  # BOS's 26th player, whose export flag 0 keeps him out
 
 
 class Session:
@@ -287,8 +288,12 @@ def scenario_export(s, export, scratch):
     page, league = s.page, s.league
     with open(os.path.join(league, "player.csv"), "rb") as f:
         original_players = f.read()
-    # HOU's 26 players stop the export: typed in, as Move would not take him.
-    page.edit_cell(MOVER, "team", "HOU")
+    # BOS's 26 players stop the export: its last row, of export flag 0, exported (a team cell,
+    # like a move, takes no one into a full team).
+    page.view("players")
+    page.js("const scroll = document.getElementById('player-scroll');"
+            "scroll.scrollTop = scroll.scrollHeight;")
+    page.edit_cell(BOS_LEFT_OUT, "export_flag", "1")
     page.click("#export")
     page.wait("return !document.getElementById('message').hidden", "the export's refusal")
     check(page.find("#export-panel").get_attribute("hidden") is not None,
@@ -298,15 +303,16 @@ def scenario_export(s, export, scratch):
     with open(os.path.join(league, "player.csv.bak"), "rb") as f:
         check(f.read() == original_players, "player.csv.bak is not the file as loaded")
     with open(os.path.join(league, "player.csv"), "rb") as f:
-        saved_line = f.read().split(b"\n")[MOVER]
-    check(b'"HOU"' in saved_line, "the saved player.csv does not have the move")
+        saved_line = f.read().split(b"\n")[BOS_LEFT_OUT]
+    check(b'"BOS"' in saved_line and saved_line.split(b",")[-2] == b'"1"',
+          "the saved player.csv does not have the export flag")
 
     page.click("#export")
     page.wait("return !document.getElementById('export-panel').hidden", "the export's output")
     check(page.find("#export-output").text.strip() != "", "the export's output is empty")
     check(page.find("#export-panel").get_attribute("data-written") == "false" and
           page.find("#export-force").is_displayed(),
-          "HOU's 26 players did not stop the export, or no force was offered")
+          "BOS's 26 players did not stop the export, or no force was offered")
     check(data_files(league) == {}, "a stopped export wrote data files")
     page.click("#export-force")
     page.wait("return document.getElementById('export-panel').dataset.force === 'true'",

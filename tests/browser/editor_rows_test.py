@@ -6,6 +6,9 @@ league (30 full teams of 25, LAA's row k holding ID k + 1 in slot_k).
   delete  Delete leaves a selected player whom the filters hide alone; on
           one in sight it says whom it deleted and clears his slot in the
           same step, which one Undo puts back.
+  range   Delete on a range of rows asks first, naming how many and
+          who (Cancel changes nothing), then deletes them all with their
+          slots as one step, which one Undo puts back.
   ids     Copy and Add propose the smallest free ID, the ID cell open to
           type another; a copy given the original's ID, signed to a team
           and deleted, never empties the original's slot.
@@ -26,8 +29,8 @@ import shutil
 import sys
 import tempfile
 
-from browser_support import (SKIP, Failure, Keys, Select, WebDriverException, check,
-                             choose_release, end_clean, open_free_agents, skip_reason)
+from browser_support import (SKIP, ActionChains, Failure, Keys, Select, WebDriverException,
+                             check, choose_release, end_clean, open_free_agents, skip_reason)
 from editor_browser_test import Session, move_to
 
 
@@ -70,6 +73,41 @@ def scenario_delete(s):
     check(now["players"][3]["player_id"] == "4" and now["teams"][0]["slot_3"] == "4",
           "one Undo did not put the player and his slot back")
     check(page.slot("LAA", 3) == "4", "the page does not show the slot put back")
+
+
+def scenario_range(s):
+    page = s.page
+    page.view("players")
+    Select(page.find("#filter-team")).select_by_value("LAA")
+    select_row(page, 3)  # IDs 4, 5 and 6 in LAA's slots 3 to 5
+    ActionChains(page.driver).key_down(Keys.SHIFT).click(page.cell(5, "first_name")).key_up(
+        Keys.SHIFT).perform()
+    names = [s.data["players"][i]["first_name"] for i in (3, 4, 5)]
+    page.click("#player-delete")
+    page.wait("return document.querySelector('#row-dialog[open]')", "the question of the delete")
+    asked = page.find("#row-dialog .why").text
+    check("3 players" in asked and all(n in asked for n in names),
+          "the question does not say how many and who: %r" % asked)
+    page.find('#row-dialog button[value="cancel"]').click()
+    page.idle()
+    check(league(s)["undo"] == 0, "a cancelled delete changed the league")
+
+    page.click("#player-delete")
+    page.find('#row-dialog button[value="delete"]').click()
+    page.idle()
+    now = league(s)
+    check(len(now["players"]) == 753 and now["players"][3]["player_id"] == "7",
+          "Delete did not take the range's three rows")
+    check([now["teams"][0]["slot_%d" % k] for k in (3, 4, 5)] == ["0", "0", "0"],
+          "the deleted players' slots still hold their IDs")
+    check(now["undo"] == 1, "the delete of three is not one undo step")
+    check("Deleted 3 players" in message(page), "Delete said %r" % message(page))
+    check(page.slot("LAA", 4) == "0", "the page still shows a deleted player's slot")
+    page.click("#undo")
+    now = league(s)
+    check(len(now["players"]) == 756 and
+          [now["teams"][0]["slot_%d" % k] for k in (3, 4, 5)] == ["4", "5", "6"],
+          "one Undo did not put the three players and their slots back")
 
 
 def type_in_open_editor(page, text):
@@ -183,7 +221,7 @@ def scenario_slots(s):
           "a fielder in a catcher's slot is not said to play elsewhere")
 
 
-SCENARIOS = {"delete": scenario_delete, "ids": scenario_ids, "full": scenario_full,
+SCENARIOS = {"delete": scenario_delete, "range": scenario_range, "ids": scenario_ids, "full": scenario_full,
              "slots": scenario_slots}
 
 

@@ -19,6 +19,11 @@ as JSON text, with the league expected.
            its two decimals, a column set on a range's rows; each one undo.
   replace  find and replace in the text columns in sight, anywhere in a
            cell without case and whole cells with it, the count said.
+  team     the team column keeps the rosters whole: a team typed or pasted
+           into a full one is refused and named, saying to use Move; into
+           one with room the player leaves his old slot and takes the new
+           team's, one undo for both; a word that names no team makes him
+           a free agent with his slot cleared.
 
 Usage: editor_sheet_test.py TARNWICK_INSPECT TARNWICK_EXPORT OUTDIR SCENARIO
 Exit status 0 when all holds, 1 when something does not, 77 (skipped) when
@@ -393,8 +398,49 @@ def scenario_replace(s):
     s.expect(before, "two undos")
 
 
+def scenario_team(s):
+    page, before, held = s.page, s.players(), s.held
+    # Every team is full: LAA's row 0 (ID 1, slot_0) typed onto HOU.
+    page.edit_cell(0, "team", "HOU")
+    said = page.find("#message-text").text
+    check("HOU is full" in said and "use Move" in said, "the refused team says %r" % said)
+    s.expect(before, "a team typed into a full one")
+    check(page.js("return document.querySelector(arguments[0]).textContent",
+                  '#players td[data-row="0"][data-column="team"]') == "LAA",
+          "the refused team cell is not drawn as it was")
+
+    # HOU's row 25 (ID 26, slot_0) released: one place; a paste of two names the second.
+    status, _ = s.editor.request("POST", "/api/release", {"player": 25})
+    check(status == 200, "the release answered %d" % status)
+    page.driver.refresh()
+    page.ready("the page reloaded")
+    released = s.players()
+    s.on_refused("keep")
+    s.select(0, "team")
+    s.paste("HOU\nHOU\n")
+    check(s.refused() == [[1, "team"]], "the paste into one place names %s" % s.refused())
+    check("use Move" in page.find("#sheet-refusals").text, "the refusal does not say why")
+    league = held()
+    check(league["players"][0]["team"] == "HOU" and league["players"][1]["team"] == "LAA",
+          "the paste did not move the first row alone")
+    check(league["teams"][0]["slot_0"] == "0" and league["teams"][1]["slot_0"] == "1",
+          "the pasted team's player did not leave his slot for the new team's")
+    check(page.slot("LAA", 0) == "0" and page.slot("HOU", 0) == "1",
+          "the page does not show the rosters the paste changed")
+    s.undo()
+    s.expect(released, "one undo of the team pasted")
+    check(held()["teams"][1]["slot_0"] == "0", "the undo left HOU's slot taken")
+
+    # A word that names no team: a free agent, his slot cleared, the word as typed.
+    page.edit_cell(3, "team", "XYZ")
+    league = held()
+    check(league["players"][3]["team"] == "XYZ" and league["teams"][0]["slot_3"] == "0",
+          "the player of a word that names no team kept his slot")
+    check(page.slot("LAA", 3) == "0", "the page still shows the free agent's slot")
+
+
 SCENARIOS = {"paste": scenario_paste, "keys": scenario_keys, "bulk": scenario_bulk,
-             "replace": scenario_replace}
+             "replace": scenario_replace, "team": scenario_team}
 
 
 def main():

@@ -492,6 +492,98 @@ TEST_F(InspectEditApi, ADeleteClearsItsSlotsInOneStepAndASharedIdKeepsTheOthers)
     }
 }
 
+TEST_F(InspectEditApi, ManyRowsAreDeletedAsOneStepEachWithItsSlots) {
+    const Json league = Call("GET", "/api/league", "", 200);
+    const std::string before = RowsOf(league);
+    // Row 4 of LAA given row 3's ID 4: the two share slot_3.
+    Call("PUT", "/api/players/4", R"({"player_id": "4"})", 200);
+    const std::string shared = RowsOf(Call("GET", "/api/league", "", 200));
+    Call("POST", "/api/delete", R"({"players": [3]})", 200);
+    EXPECT_EQ(SlotOf(Call("GET", "/api/league", "", 200), 0, 3), "4")
+        << "deleting one of two rows that share an ID emptied its slot";
+    Call("POST", "/api/undo", "", 200);
+    // Named in any order, both of them and HOU's row 25 (ID 26, slot_0).
+    Json deleted = Call("POST", "/api/delete", R"({"players": [25, 3, 4]})", 200);
+    EXPECT_EQ(deleted["undo"], 2);
+    Json after = Call("GET", "/api/league", "", 200);
+    EXPECT_EQ(after["players"].size(), league["players"].size() - 3);
+    EXPECT_EQ(SlotOf(after, 0, 3), "0") << "the shared ID's slot outlived both its rows";
+    EXPECT_EQ(SlotOf(after, 1, 0), "0");
+    EXPECT_EQ(after["players"][3]["player_id"], "6");
+    EXPECT_EQ(after["players"][23]["player_id"], "27");
+    EXPECT_EQ(deleted["problems"], Call("GET", "/api/problems", "", 200));
+    Json undone = Call("POST", "/api/undo", "", 200);
+    EXPECT_EQ(undone["undo"], 1);
+    EXPECT_EQ(RowsOf(Call("GET", "/api/league", "", 200)), shared)
+        << "one undo did not put every row and slot back";
+    Call("POST", "/api/undo", "", 200);
+    EXPECT_EQ(RowsOf(Call("GET", "/api/league", "", 200)), before);
+    for (const char* body :
+         {"{}", R"({"players": 3})", R"({"players": []})", R"({"players": [3, "4"]})",
+          R"({"players": [3, -1]})", R"({"players": [3, 756]})", R"({"players": [3, 5, 3]})"}) {
+        Json refused = Call("POST", "/api/delete", body, 400);
+        EXPECT_NE(refused["error"].get<std::string>().find("each named once"), std::string::npos)
+            << body;
+    }
+    EXPECT_EQ(RowsOf(Call("GET", "/api/league", "", 200)), before);
+}
+
+TEST_F(InspectEditApi, ATeamCellKeepsTheRosterRulesOfAMove) {
+    const std::string before = RowsOf(Call("GET", "/api/league", "", 200));
+    // HOU is full: row 0 (LAA, ID 1, slot_0) joins it by no cell edit.
+    Json one = Call("PUT", "/api/players/0", R"({"team": "HOU", "first_name": "Ulric"})", 409);
+    const std::string why = one["error"];
+    EXPECT_EQ(why,
+              "team HOU is full: it has 25 players, the most the game takes for a team; use "
+              "Move to choose whom to release");
+    const std::string cells = R"({"cells": [
+        {"row": 1, "column": "first_name", "text": "Ulric"},
+        {"row": 0, "column": "team", "text": "HOU"}], "refused": )";
+    Json whole = Call("POST", "/api/cells", cells + R"("refuse"})", 422);
+    EXPECT_EQ(whole["refused"],
+              Json::parse(R"([{"row": 0, "column": "team", "text": "HOU", "why": )" +
+                          Json(why).dump() + "}]"));
+    EXPECT_EQ(RowsOf(Call("GET", "/api/league", "", 200)), before) << "a refusal changed it";
+    Json kept = Call("POST", "/api/cells", cells + R"("keep"})", 200);
+    EXPECT_EQ(kept["refused"].size(), 1u);
+    EXPECT_EQ(kept["rows"].size(), 1u);
+    EXPECT_EQ(kept["teams"], Json::array());
+    Call("POST", "/api/undo", "", 200);
+
+    // With one place free on HOU, the first row named takes it, the next is refused.
+    Call("POST", "/api/release", R"({"player": 25})", 200);
+    const std::string released = RowsOf(Call("GET", "/api/league", "", 200));
+    Json joined = Call("POST", "/api/cells", R"({"refused": "keep", "cells": [
+        {"row": 0, "column": "team", "text": "HOU"},
+        {"row": 3, "column": "team", "text": "HOU"}]})",
+                       200);
+    ASSERT_EQ(joined["refused"].size(), 1u);
+    EXPECT_EQ(joined["refused"][0]["row"], 3);
+    EXPECT_EQ(joined["undo"], 2);
+    Json league = Call("GET", "/api/league", "", 200);
+    EXPECT_EQ(league["players"][0]["team"], "HOU");
+    EXPECT_EQ(league["players"][3]["team"], "LAA");
+    EXPECT_EQ(SlotOf(league, 0, 0), "0") << "he kept his old team's slot";
+    EXPECT_EQ(SlotOf(league, 1, 0), "1") << "the new team's free slot did not take him";
+    EXPECT_EQ(joined["teams"].size(), 2u);
+    Call("POST", "/api/undo", "", 200);
+    EXPECT_EQ(RowsOf(Call("GET", "/api/league", "", 200)), released)
+        << "one undo did not take back the team cell and its slots";
+
+    // The single cell does the same; a word that names no team makes a free agent.
+    Json put = Call("PUT", "/api/players/0", R"({"team": "HOU"})", 200);
+    EXPECT_EQ(put["teams"].size(), 2u);
+    EXPECT_EQ(put["undo"], 2);
+    for (const char* word : {"", "hou ", "XYZ"}) {
+        Call("PUT", "/api/players/3", Json({{"team", word}}).dump(), 200);
+        league = Call("GET", "/api/league", "", 200);
+        EXPECT_EQ(league["players"][3]["team"], word) << "the word is kept as typed";
+        EXPECT_EQ(SlotOf(league, 0, 3), "0") << "'" << word << "' kept his LAA slot";
+        Call("POST", "/api/undo", "", 200);
+        EXPECT_EQ(SlotOf(Call("GET", "/api/league", "", 200), 0, 3), "4");
+    }
+}
+
 TEST_F(InspectEditApi, SaveIsStrictKeepsTheFirstPairAndRefusesAFileChangedOnDisk) {
     const std::string players = ReadFile(dir_ / "player.csv");
     const std::string teams = ReadFile(dir_ / "team.csv");

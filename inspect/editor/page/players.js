@@ -7,7 +7,7 @@ import {switchView, takeSteps} from './main.js';
 import {flash, markAttributes, markRelatedProblems, setMark, takeCounts} from './problems.js';
 import {computeRange, drawRange, inRange} from './sheet.js';
 import {el, escapeHtml, isNumeric, kMargin, kPinned, kRowHeight, playerName, ruleText, S} from './state.js';
-import {joinTeam} from './rows.js';
+import {deletePlayers, joinTeam, takeTeamRows} from './rows.js';
 
 // The offsets of the players table's pinned columns, as rules of the
 // page's own style sheet (which the security policy allows).
@@ -499,6 +499,7 @@ export function closeEditor(keep) {
         })
         .then((answer) => {
             S.league.players[row] = answer.row;
+            takeTeamRows(answer);
             takeCounts(answer);
             redrawRow(row);
             if (row === S.selected)
@@ -551,9 +552,16 @@ export function selectedInSight() {
     return null;
 }
 
-// Deletes the selected player in sight and clears his roster slots, one
-// undoable step, and says whom.
+// Deletes the players of the range's rows (all in sight), or the selected
+// player in sight, and clears their roster slots, one undoable step: one
+// at once, saying whom; more once the user confirms whom.
 export function deletePlayer() {
+    computeRange();
+    if (S.range && S.range.bottom > S.range.top) {
+        closeEditor(true);
+        deletePlayers(S.rows.slice(S.range.top, S.range.bottom + 1));
+        return;
+    }
     const index = selectedInSight();
     if (index === null)
         return;

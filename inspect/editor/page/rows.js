@@ -9,7 +9,7 @@
 //   #row-dialog[open]            a question about a row operation
 //     .why                       what the editor said, or what the dialog is for
 //     input[name="release"][value=J]  a player of the full team to release
-//     button[value="release"], button[value="cancel"]
+//     button[value="release"], button[value="delete"], button[value="cancel"]
 //   #free-agents (details) li[data-player=J]  a free agent, listed while open; button.sign
 //                                     signs him to the team shown
 //   #roster button.release[data-release=J], #team-others button.release[data-release=J]
@@ -17,7 +17,13 @@
 //                                     option[data-note] one that another slot holds
 import {api, fail, showMessage} from './api.js';
 import {takeSteps} from './main.js';
+import {drawPlayers, drawSelection} from './players.js';
 import {el, escapeHtml, playerName, positionLabel, S} from './state.js';
+import {drawTeams, takeTeamRow} from './teams.js';
+
+// The names a question or a message about many players shows before "and
+// N more".
+const kNamesShown = 3;
 
 // The dialog of the row operations, made once.
 function rowDialog() {
@@ -67,6 +73,64 @@ export function askRelease(team, why, mover) {
         dialog.returnValue = '';
         dialog.showModal();
     });
+}
+
+// The players of rows named, the first few of them.
+function someNames(rows) {
+    const names = rows.slice(0, kNamesShown).map((i) => playerName(S.league.players[i]));
+    const more = rows.length - names.length;
+    return names.join(', ') + (more > 0 ? ` and ${more} more` : '');
+}
+
+// Asks whether to delete the players of rows, naming how many and who; true
+// when the user confirms.
+export function askDelete(rows) {
+    const dialog = rowDialog();
+    dialog.innerHTML = '<form method="dialog">' +
+        `<p class="why">Delete ${rows.length} players: ${escapeHtml(someNames(rows))}?</p>` +
+        '<p>Each one\'s roster slots are cleared with him; one Undo puts them all back.</p>' +
+        `<button value="delete">Delete ${rows.length} players</button> ` +
+        '<button value="cancel" autofocus>Cancel</button></form>';
+    return new Promise((resolve) => {
+        dialog.addEventListener('close', () => resolve(dialog.returnValue === 'delete'),
+                                {once: true});
+        dialog.returnValue = '';
+        dialog.showModal();
+    });
+}
+
+// Deletes the players of rows, asked for first, as one undoable step that
+// clears each one's roster slots.
+export function deletePlayers(rows) {
+    const names = someNames(rows);
+    return askDelete(rows).then((confirmed) => {
+        if (!confirmed)
+            return;
+        api('POST', '/api/delete', {players: rows})
+            .then((answer) => {
+                const slots = (answer.steps || []).some((step) => step.table === 'teams');
+                takeSteps(answer);
+                S.selected = null;
+                S.anchor = null;
+                drawSelection();
+                drawPlayers(true);
+                const cleared = slots ? ' and cleared their roster slots' : '';
+                showMessage(
+                    `Deleted ${rows.length} players (${names})${cleared}. Undo puts them back.`,
+                    'info');
+            })
+            .catch(fail);
+    });
+}
+
+// Takes the team rows that an edit of team cells changed (its answer's
+// teams: the slots of the players who left or joined) and draws the teams.
+export function takeTeamRows(answer) {
+    if (!answer.teams || !answer.teams.length)
+        return;
+    for (const team of answer.teams)
+        takeTeamRow(team.index, team.row);
+    drawTeams(true);
 }
 
 // Moves (or signs, with sign) player i to team; a full team asks whom it

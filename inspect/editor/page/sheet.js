@@ -20,6 +20,7 @@
 import {api, fail} from './api.js';
 import {drawSelection, focusCurrent, moveCurrent, redrawCells, setCurrent} from './players.js';
 import {takeCounts} from './problems.js';
+import {takeTeamRows} from './rows.js';
 import {el, escapeHtml, isNumeric, S} from './state.js';
 
 // The range's bounds: positions in S.rows from top to bottom, column
@@ -201,6 +202,7 @@ export function sendCells(cells, what, refusedHere = [], done = null) {
         .then((answer) => {
             for (const changed of answer.rows)
                 S.league.players[changed.index] = changed.row;
+            takeTeamRows(answer);
             takeCounts(answer);
             redrawCells(cells);
             drawSelection();
