@@ -669,28 +669,12 @@ bool RedoChange(League& league) {
 
 namespace {
 
-// The player.csv column numbers that a header row names, each once and
-// player_id among them; empty when the record is no such header.
-std::vector<size_t> ColumnsNamed(const SheetRecord& record) {
-    std::vector<size_t> columns;
-    bool id = false;
-    for (int k = 0; k < record.fields && k < kSheetRecordFields; ++k) {
-        std::string_view name = SheetFieldText(record, k);
-        const Column* found = nullptr;
-        for (const Column& c : kPlayerColumns) {
-            if (SameIgnoringCase(c.name, name)) {
-                found = &c;
-            }
-        }
-        auto number = found == nullptr ? 0 : static_cast<size_t>(found->number);
-        if (found == nullptr ||
-            std::find(columns.begin(), columns.end(), number) != columns.end()) {
-            return {};
-        }
-        id = id || found->name == "player_id";
-        columns.push_back(number);
-    }
-    return id ? columns : std::vector<size_t>{};
+// The import's problems at the header row (its line): the names twice that
+// stop the file, and the fields that are not read.
+void TakeImportHeader(void* context, long long line, bool stops, const char* what) {
+    auto* import = static_cast<LeagueImport*>(context);
+    import->problems.push_back("line " + std::to_string(line) + ": " + what);
+    import->header_stops += stops ? 1 : 0;
 }
 
 }  // namespace
@@ -705,35 +689,30 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
     data += mark;
     size -= mark;
     size_t probe = std::min(size, kNormalizeWindow);
-    NormalizeLayout layout{};
-    // A header row of some of the columns, by its names; else a file of
-    // all of them, by position, as build reads it.
-    auto record = std::make_unique<SheetRecord>();
-    for (char delimiter : {',', ';', '\t'}) {
-        ReadFirstRecord(data, probe, probe == size, delimiter, record.get());
-        import->columns = ColumnsNamed(*record);
-        if (!import->columns.empty()) {
-            layout = NormalizeLayout{};
-            layout.delimiter = delimiter;
-            layout.fields = record->fields;
-            layout.header = true;
-            layout.first_line = record->line;
-            import->header = true;
-            break;
-        }
+    // The header row by build's one rule; beyond build, it may name only
+    // some of the columns, player_id among them: the others are not changed.
+    NormalizeLayout layout;
+    const size_t id_column = static_cast<size_t>(FindPlayerColumn("player_id")->number);
+    bool found = FindLayout(data, probe, probe == size, 0, &layout) &&
+                 static_cast<size_t>(layout.fields) == kPlayerColumns.size() &&
+                 (!layout.header || layout.map.field_of[id_column] != kMissing);
+    if (!found) {
+        *error = "the file is no player.csv: its first row has not player.csv's " +
+                 std::to_string(kPlayerColumns.size()) +
+                 " fields, nor does it name player_id among player.csv's columns";
+        return false;
     }
-    if (!import->header) {
-        if (!FindLayout(data, probe, probe == size, 0, &layout) ||
-            static_cast<size_t>(layout.fields) != kPlayerColumns.size()) {
-            *error = "the file is no player.csv: its first row has not player.csv's " +
-                     std::to_string(kPlayerColumns.size()) +
-                     " fields, nor does it name player_id among player.csv's columns";
-            return false;
-        }
-        for (size_t k = 0; k < kPlayerColumns.size(); ++k) {
+    import->header = layout.header;
+    for (size_t k = 0; k < kPlayerColumns.size(); ++k) {
+        if (!layout.header || layout.map.field_of[k] != kMissing) {
             import->columns.push_back(k);
         }
-        import->header = layout.header;
+    }
+    if (layout.header) {
+        SayHeaderRow(layout, TakeImportHeader, import, false);
+        if (import->header_stops > 0) {
+            return true;
+        }
     }
     auto normalizer = std::make_unique<Normalizer>();
     Loading loading = {"", {}, error, 0};
@@ -752,19 +731,16 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
         error->clear();
         return true;
     }
+    // The rows in player.csv's columns, those the header row leaves out blank.
     std::vector<LeagueRow> rows;
-    SplitStrict(loading.strict, import->columns.size(), rows);
+    SplitStrict(loading.strict, kPlayerColumns.size(), rows);
     std::vector<DiskLineShift> lines = DiskLinesOf({data, size}, layout);
-    const size_t id_column = static_cast<size_t>(FindPlayerColumn("player_id")->number);
-    size_t id_field =
-        static_cast<size_t>(std::find(import->columns.begin(), import->columns.end(), id_column) -
-                            import->columns.begin());
     std::vector<LeagueStep> added;
     std::vector<int64_t> added_lines;
     std::vector<int32_t> seen;
     for (size_t r = 0; r < rows.size(); ++r) {
         int64_t line = LineOfRow(lines, r);
-        const std::string& id_text = rows[r][id_field];
+        const std::string& id_text = rows[r][id_column];
         int32_t id = ConvertInteger(id_text);
         std::string where = "line " + std::to_string(line) + ": ";
         if (id == 0) {
@@ -787,8 +763,8 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
         }
         LeagueRow after = found < league.players.size() ? league.players[found]
                                                         : LeagueRow(kPlayerColumns.size());
-        for (size_t k = 0; k < import->columns.size(); ++k) {
-            after[import->columns[k]] = std::move(rows[r][k]);
+        for (size_t column : import->columns) {
+            after[column] = std::move(rows[r][column]);
         }
         if (found == league.players.size()) {
             added.push_back({LeagueTable::kPlayers, 0, std::nullopt, std::move(after)});

@@ -185,13 +185,16 @@ struct LeagueImport {
     std::vector<int64_t> lines;         // the line of the file of each step of change
     LeagueChange change;                // players updated (rows replaced), then players added
     std::vector<std::string> problems;  // the file's problems, each "line N: what"
+    int header_stops = 0;               // of them, the header row's that stop the file
 };
 
-// Reads bytes, a CSV in any form build reads or one whose header row names
-// some of player.csv's columns (player_id among them), against the league:
-// a row whose ID a player has updates that player's cells of the file's
-// columns, any other is added at the end (the columns the file lacks
-// blank).  False, with *error, when the file is no player.csv at all.
+// Reads bytes, a CSV in any form build reads or one whose header row (by
+// build's rule) names some of player.csv's columns, player_id among them,
+// against the league: a row whose ID a player has updates that player's
+// cells of the file's columns, any other is added at the end (the columns
+// the file lacks blank).  A field the header row names none of the columns
+// is not read and is said; a column named twice stops the file.  False,
+// with *error, when the file is no player.csv at all.
 bool ReadImport(const League& league, std::string_view bytes, LeagueImport* import,
                 std::string* error);
 

@@ -668,7 +668,16 @@ TEST_F(InspectEditApi, AnImportIsPreviewedByHeaderOrByPosition) {
          Json({"line 2: player_id \"abc\" is no player's ID: the row is left out",
                "line 4: player_id 1 comes again: only its first row is taken"})},
         {"a quote never closed", "player_id,first_name\n1,\"Ulla\n", 200, Json::array(),
-         Json::array(), Json({"line 2: a quote opened in this field is never closed (column 1)"})},
+         Json::array(),
+         Json({"line 2: a quote opened in this field is never closed (first_name)"})},
+        // Build's rule for the header row: spaces around a name, a field of
+        // the user's not read and said, a name twice a stop.
+        {"spaces around, a column of the user's",
+         " player_id , Batting ,notes\n1,70,fast\n2,71,slow\n", 200,
+         Json::parse(R"([[0, "batting", "62", "70"], [1, "batting", "72", "71"]])"), Json::array(),
+         Json({"line 1: \"notes\" is none of the columns of player.csv, and not read"})},
+        {"a name twice", "player_id,batting,BATTING\n1,70,71\n", 200, Json::array(), Json::array(),
+         Json({"line 1: the header row names column BATTING twice, in columns 1 and 2"})},
         {"team.csv", SampleTeams(), 422, {}, {}, {}},
         {"a header naming no ID", "batting,first_name\n70,Ulla\n", 422, {}, {}, {}},
     };
