@@ -83,6 +83,7 @@ struct Loading {
     std::string strict;  // the strict form written so far
     std::string* error;  // where problems are said
     long long problems;  // problems said
+    std::string unread;  // the header row's warning on the fields it does not read
 };
 
 bool TakeStrict(void* context, const char* data, size_t size) {
@@ -101,11 +102,34 @@ void TakeProblem(void* context, long long line, const char* what, std::string_vi
     ++loading->problems;
 }
 
-// A header row's stop, refusing the file; its warning is not said.
+// A header row's stop, refusing the file; its warning on the fields it does
+// not read is kept for the page.
 void TakeHeaderStop(void* context, long long line, bool stops, const char* what) {
     if (stops) {
         TakeProblem(context, line, what, {});
+    } else {
+        static_cast<Loading*>(context)->unread = what;
     }
+}
+
+// The warning on a header row's fields that name none of the file's
+// columns, and the save's words on them as its hint: "Save drops the
+// column notes of player.csv (the spreadsheet's own)".
+LeagueProblem UnkeptColumns(InputFile file, const char* name, const NormalizeLayout& layout,
+                            std::string said) {
+    std::string names;
+    int count = 0;
+    for (int k = 0; k < std::min(layout.map.fields, kSheetRecordFields); ++k) {
+        if (layout.map.column_of[k] != kNotRead || layout.map.twice_of[k] != kMissing) {
+            continue;
+        }
+        std::string_view name = HeaderName(layout.map, k);
+        names += count++ > 0 ? ", " : "";
+        names += name.empty() ? "column " + std::to_string(k) : std::string(name);
+    }
+    std::string drops = std::string("Save drops the column") + (count == 1 ? " " : "s ") + names +
+                        " of " + name + " (the spreadsheet's own)";
+    return {file, layout.first_line, 0, "warning", {}, std::move(said), {std::move(drops)}};
 }
 
 // The rows of a strict text: split at commas, each field without the
@@ -165,9 +189,10 @@ std::vector<DiskLineShift> DiskLinesOf(std::string_view data, const NormalizeLay
     return shifts;
 }
 
-bool LoadTable(const char* folder, const char* name, size_t fields, std::string* disk,
+bool LoadTable(const char* folder, InputFile file, size_t fields, std::string* disk,
                std::vector<LeagueRow>& rows, bool* header, std::vector<DiskLineShift>* lines,
-               std::string* error) {
+               std::vector<LeagueProblem>* unkept, std::string* error) {
+    const char* name = file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName;
     if (ReadFolderFile(folder, name, disk) != WholeFileStatus::kRead) {
         AppendMessage(error, InspectMessage::kCannotRead, name, OpenFailureText(errno));
         error->push_back('\n');
@@ -192,9 +217,9 @@ bool LoadTable(const char* folder, const char* name, size_t fields, std::string*
     }
     // Once per file loaded: the writer holds a line's worth of fields.
     auto normalizer = std::make_unique<Normalizer>();
-    Loading loading = {name, {}, error, 0};
+    Loading loading = {name, {}, error, 0, {}};
     // A header row's columns that cannot be told refuse the file; the
-    // fields it leaves unread are not said, as the editor shows none.
+    // fields it leaves unread are said on the page, as a save drops them.
     if (SayHeaderRow(layout, TakeHeaderStop, &loading) > 0) {
         return false;
     }
@@ -206,6 +231,9 @@ bool LoadTable(const char* folder, const char* name, size_t fields, std::string*
     SplitStrict(loading.strict, fields, rows);
     *header = layout.header;
     *lines = DiskLinesOf({data, size}, layout);
+    if (!loading.unread.empty()) {
+        unkept->push_back(UnkeptColumns(file, name, layout, std::move(loading.unread)));
+    }
     return true;
 }
 
@@ -373,6 +401,7 @@ bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     league.redone.clear();
     league.saved_at = 0;
     league.backed_up = false;
+    league.unkept.clear();
     const char* folder = league.folder.c_str();
     if (!RecoverInterruptedSaveLocked(folder, error)) {
         return false;
@@ -383,11 +412,12 @@ bool LoadLeague(League& league, const Charset* text_set, std::string* error) {
     LockFolder(lock, folder, true);
     bool loaded = FitsEditor(folder, error);
     if (loaded) {
-        bool players =
-            LoadTable(folder, kPlayerInputName, kPlayerColumns.size(), &league.disk_players,
-                      league.players, &league.player_header, &league.player_lines, error);
-        bool teams = LoadTable(folder, kTeamInputName, kTeamColumns.size(), &league.disk_teams,
-                               league.teams, &league.team_header, &league.team_lines, error);
+        bool players = LoadTable(folder, InputFile::kPlayers, kPlayerColumns.size(),
+                                 &league.disk_players, league.players, &league.player_header,
+                                 &league.player_lines, &league.unkept, error);
+        bool teams =
+            LoadTable(folder, InputFile::kTeams, kTeamColumns.size(), &league.disk_teams,
+                      league.teams, &league.team_header, &league.team_lines, &league.unkept, error);
         loaded = players && teams;
     }
     UnlockFolder(lock);
@@ -433,6 +463,8 @@ std::vector<LeagueProblem> CheckLeague(const League& league) {
                 static_cast<size_t>(p.line - 1));
         }
     }
+    // What the load found that a save drops comes first, at its header row.
+    problems.insert(problems.begin(), league.unkept.begin(), league.unkept.end());
     return problems;
 }
 
@@ -682,28 +714,12 @@ bool RedoChange(League& league) {
 
 namespace {
 
-// The player.csv column numbers that a header row names, each once and
-// player_id among them; empty when the record is no such header.
-std::vector<size_t> ColumnsNamed(const SheetRecord& record) {
-    std::vector<size_t> columns;
-    bool id = false;
-    for (int k = 0; k < record.fields && k < kSheetRecordFields; ++k) {
-        std::string_view name = SheetFieldText(record, k);
-        const Column* found = nullptr;
-        for (const Column& c : kPlayerColumns) {
-            if (SameIgnoringCase(c.name, name)) {
-                found = &c;
-            }
-        }
-        auto number = found == nullptr ? 0 : static_cast<size_t>(found->number);
-        if (found == nullptr ||
-            std::find(columns.begin(), columns.end(), number) != columns.end()) {
-            return {};
-        }
-        id = id || found->name == "player_id";
-        columns.push_back(number);
-    }
-    return id ? columns : std::vector<size_t>{};
+// The import's problems at the header row (its line): the names twice that
+// stop the file, and the fields that are not read.
+void TakeImportHeader(void* context, long long line, bool stops, const char* what) {
+    auto* import = static_cast<LeagueImport*>(context);
+    import->problems.push_back("line " + std::to_string(line) + ": " + what);
+    import->header_stops += stops ? 1 : 0;
 }
 
 }  // namespace
@@ -718,38 +734,33 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
     data += mark;
     size -= mark;
     size_t probe = std::min(size, kNormalizeWindow);
-    NormalizeLayout layout{};
-    // A header row of some of the columns, by its names; else a file of
-    // all of them, by position, as build reads it.
-    auto record = std::make_unique<SheetRecord>();
-    for (char delimiter : {',', ';', '\t'}) {
-        ReadFirstRecord(data, probe, probe == size, delimiter, record.get());
-        import->columns = ColumnsNamed(*record);
-        if (!import->columns.empty()) {
-            layout = NormalizeLayout{};
-            layout.delimiter = delimiter;
-            layout.fields = record->fields;
-            layout.header = true;
-            layout.first_line = record->line;
-            import->header = true;
-            break;
-        }
+    // The header row by build's one rule; beyond build, it may name only
+    // some of the columns, player_id among them: the others are not changed.
+    NormalizeLayout layout;
+    const size_t id_column = static_cast<size_t>(FindPlayerColumn("player_id")->number);
+    bool found = FindLayout(data, probe, probe == size, 0, &layout) &&
+                 static_cast<size_t>(layout.fields) == kPlayerColumns.size() &&
+                 (!layout.header || layout.map.field_of[id_column] != kMissing);
+    if (!found) {
+        *error = "the file is no player.csv: its first row has not player.csv's " +
+                 std::to_string(kPlayerColumns.size()) +
+                 " fields, nor does it name player_id among player.csv's columns";
+        return false;
     }
-    if (!import->header) {
-        if (!FindLayout(data, probe, probe == size, 0, &layout) ||
-            static_cast<size_t>(layout.fields) != kPlayerColumns.size()) {
-            *error = "the file is no player.csv: its first row has not player.csv's " +
-                     std::to_string(kPlayerColumns.size()) +
-                     " fields, nor does it name player_id among player.csv's columns";
-            return false;
-        }
-        for (size_t k = 0; k < kPlayerColumns.size(); ++k) {
+    import->header = layout.header;
+    for (size_t k = 0; k < kPlayerColumns.size(); ++k) {
+        if (!layout.header || layout.map.field_of[k] != kMissing) {
             import->columns.push_back(k);
         }
-        import->header = layout.header;
+    }
+    if (layout.header) {
+        SayHeaderRow(layout, TakeImportHeader, import, false);
+        if (import->header_stops > 0) {
+            return true;
+        }
     }
     auto normalizer = std::make_unique<Normalizer>();
-    Loading loading = {"", {}, error, 0};
+    Loading loading = {"", {}, error, 0, {}};
     StartNormalizer(*normalizer, layout, TakeStrict, &loading, TakeProblem, &loading);
     NormalizeBytes(*normalizer, data, size);
     if (loading.problems > 0) {
@@ -765,19 +776,16 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
         error->clear();
         return true;
     }
+    // The rows in player.csv's columns, those the header row leaves out blank.
     std::vector<LeagueRow> rows;
-    SplitStrict(loading.strict, import->columns.size(), rows);
+    SplitStrict(loading.strict, kPlayerColumns.size(), rows);
     std::vector<DiskLineShift> lines = DiskLinesOf({data, size}, layout);
-    const size_t id_column = static_cast<size_t>(FindPlayerColumn("player_id")->number);
-    size_t id_field =
-        static_cast<size_t>(std::find(import->columns.begin(), import->columns.end(), id_column) -
-                            import->columns.begin());
     std::vector<LeagueStep> added;
     std::vector<int64_t> added_lines;
     std::vector<int32_t> seen;
     for (size_t r = 0; r < rows.size(); ++r) {
         int64_t line = LineOfRow(lines, r);
-        const std::string& id_text = rows[r][id_field];
+        const std::string& id_text = rows[r][id_column];
         int32_t id = ConvertInteger(id_text);
         std::string where = "line " + std::to_string(line) + ": ";
         if (id == 0) {
@@ -800,8 +808,8 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
         }
         LeagueRow after = found < league.players.size() ? league.players[found]
                                                         : LeagueRow(kPlayerColumns.size());
-        for (size_t k = 0; k < import->columns.size(); ++k) {
-            after[import->columns[k]] = std::move(rows[r][k]);
+        for (size_t column : import->columns) {
+            after[column] = std::move(rows[r][column]);
         }
         if (found == league.players.size()) {
             added.push_back({LeagueTable::kPlayers, 0, std::nullopt, std::move(after)});
@@ -820,7 +828,7 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
     return true;
 }
 
-SaveResult SaveLeague(League& league, std::span<const std::string_view> over) {
+SaveResult SaveLeague(League& league, std::span<const std::string_view> over, bool drop) {
     SaveResult result;
     const char* folder = league.folder.c_str();
     // An export in the folder reads the old pair or the new one.
@@ -855,6 +863,20 @@ SaveResult SaveLeague(League& league, std::span<const std::string_view> over) {
         }
         result.message += " nothing was saved: load the files again, or save them elsewhere first";
         result.status = SaveStatus::kChangedOnDisk;
+        return result;
+    }
+    if (!drop && !league.unkept.empty()) {
+        UnlockFolder(lock);
+        for (const LeagueProblem& p : league.unkept) {
+            result.message += p.hints.front() + "; ";
+            result.drops.push_back(NameOf(p.file));
+        }
+        // Only the first save of a loaded league can drop them, and it
+        // keeps the pair it replaces.
+        result.message += std::string("this save keeps the files as they are as ") +
+                          kPlayerBackupName + " and " + kTeamBackupName +
+                          ", and Save As downloads the league and leaves the folder as it is";
+        result.status = SaveStatus::kDropsColumns;
         return result;
     }
     std::string players = FileText(league, LeagueTable::kPlayers);
@@ -935,6 +957,7 @@ SaveResult SaveLeague(League& league, std::span<const std::string_view> over) {
     league.disk_players = std::move(players);
     league.disk_teams = std::move(teams);
     league.backed_up = true;
+    league.unkept.clear();
     league.saved_at = league.undone.size();
     auto shifts_equal = [](const std::vector<DiskLineShift>& a,
                            const std::vector<DiskLineShift>& b) {

@@ -102,11 +102,14 @@ struct League {
     bool team_header;                // team.csv had one
     std::vector<DiskLineShift> player_lines;  // the lines on disk of player.csv's rows
     std::vector<DiskLineShift> team_lines;    // and of team.csv's
-    std::vector<KeptChange> undone;  // edits done, the last one last; saves do not clear it
-    std::vector<KeptChange> redone;  // edits undone, to do again, the next one last
-    size_t saved_at;                 // undone's size when the league was as on disk, or
-                                     // kSavedStateGone
-    std::shared_ptr<CheckRun> run;   // what its checks keep, from one check to the next
+    std::vector<KeptChange> undone;     // edits done, the last one last; saves do not clear it
+    std::vector<KeptChange> redone;     // edits undone, to do again, the next one last
+    size_t saved_at;                    // undone's size when the league was as on disk, or
+                                        // kSavedStateGone
+    std::shared_ptr<CheckRun> run;      // what its checks keep, from one check to the next
+    std::vector<LeagueProblem> unkept;  // per file whose header row has columns of the
+                                        // user's, which a save drops: the warning at that
+                                        // row, the save's words its hint; a save clears it
 };
 
 // The columns of a table.
@@ -200,13 +203,16 @@ struct LeagueImport {
     std::vector<int64_t> lines;         // the line of the file of each step of change
     LeagueChange change;                // players updated (rows replaced), then players added
     std::vector<std::string> problems;  // the file's problems, each "line N: what"
+    int header_stops = 0;               // of them, the header row's that stop the file
 };
 
-// Reads bytes, a CSV in any form build reads or one whose header row names
-// some of player.csv's columns (player_id among them), against the league:
-// a row whose ID a player has updates that player's cells of the file's
-// columns, any other is added at the end (the columns the file lacks
-// blank).  False, with *error, when the file is no player.csv at all.
+// Reads bytes, a CSV in any form build reads or one whose header row (by
+// build's rule) names some of player.csv's columns, player_id among them,
+// against the league: a row whose ID a player has updates that player's
+// cells of the file's columns, any other is added at the end (the columns
+// the file lacks blank).  A field the header row names none of the columns
+// is not read and is said; a column named twice stops the file.  False,
+// with *error, when the file is no player.csv at all.
 bool ReadImport(const League& league, std::string_view bytes, LeagueImport* import,
                 std::string* error);
 
@@ -214,6 +220,7 @@ enum class SaveStatus : uint8_t {
     kSaved,          // written
     kChangedOnDisk,  // a file is not what was loaded: nothing written
     kFailed,         // a file could not be written: the folder holds the old pair
+    kDropsColumns,   // it would drop columns of the user's, not asked to: nothing written
 };
 
 // What a save did, as it did it: the answers and the words are made from
@@ -223,7 +230,8 @@ struct SaveResult {
     std::vector<std::string_view> kept;       // the .bak files it wrote and put in place
     std::vector<std::string_view> written;    // the files of the pair it put in place
     std::vector<std::string_view>
-        changed_on_disk;           // kChangedOnDisk: the files changed since loaded
+        changed_on_disk;                  // kChangedOnDisk: the files changed since loaded
+    std::vector<std::string_view> drops;  // kDropsColumns: the files whose columns it drops
     const char* failed = nullptr;  // kFailed: the file that could not be written or put in place
     int error = 0;                 // kFailed: the errno of that failure
     bool flushed = false;          // the folder was flushed to disk after the moves
@@ -236,8 +244,12 @@ struct SaveResult {
 // and team.csv.bak.  A file changed on disk since it was loaded stops the
 // save unless over names it: the user has been told and saves over it.  A
 // save whose folder could not be flushed after the moves is saved all the
-// same: the files are in place.  The undo history is kept.
-SaveResult SaveLeague(League& league, std::span<const std::string_view> over = {});
+// same: the files are in place.  The undo history is kept.  Columns of the
+// user's that the files had when loaded (league.unkept) stop the save
+// unless drop says the user was asked; the .bak pair of that first save
+// keeps them.
+SaveResult SaveLeague(League& league, std::span<const std::string_view> over = {},
+                      bool drop = false);
 
 }  // namespace tarnwick::inspect
 

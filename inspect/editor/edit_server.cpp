@@ -214,7 +214,7 @@ struct SaveAnswer {
     HistoryOut history;        // the history after it
 };
 
-// A save stopped by a file changed on disk.
+// A save stopped by a file changed on disk, or by columns of the user's it drops.
 struct ConflictAnswer {
     const SaveResult* result;  // what the save found
 };
@@ -542,7 +542,11 @@ std::string AnswerJson(const ConflictAnswer& a) {
     OpenJsonObject(json);
     PutJsonKey(json, "error");
     PutJsonString(json, a.result->message);
-    PutNames(json, "changed", a.result->changed_on_disk);
+    if (a.result->status == SaveStatus::kDropsColumns) {
+        PutNames(json, "drops", a.result->drops);
+    } else {
+        PutNames(json, "changed", a.result->changed_on_disk);
+    }
     CloseJsonObject(json);
     return std::move(json.text);
 }
@@ -1687,7 +1691,8 @@ void ServeCells(EditServer& s, const std::string& text, httplib::Response& respo
 }
 
 // A save; {"over": [names]} saves over the files named that were changed
-// on disk, as the user was told.
+// on disk, as the user was told, and {"drop": true} drops the columns of
+// the user's that the files had, as the user was asked.
 void ServeSave(EditServer& s, const std::string& text, httplib::Response& response) {
     Json body;
     if (!ReadBody(text, response, &body)) {
@@ -1708,12 +1713,21 @@ void ServeSave(EditServer& s, const std::string& text, httplib::Response& respon
             return;
         }
     }
-    SaveResult result = SaveLeague(s.league, over);
+    bool drop = false;
+    if (body.contains("drop")) {
+        if (!body["drop"].is_boolean()) {
+            Refuse(response, 400, "drop must be true or false");
+            return;
+        }
+        drop = body["drop"].get<bool>();
+    }
+    SaveResult result = SaveLeague(s.league, over, drop);
     switch (result.status) {
         case SaveStatus::kSaved:
             Answer(response, 200, SaveAnswer{&result, HistoryOf(s)});
             return;
         case SaveStatus::kChangedOnDisk:
+        case SaveStatus::kDropsColumns:
             Answer(response, 409, ConflictAnswer{&result});
             return;
         case SaveStatus::kFailed:

@@ -305,7 +305,7 @@ bool DescribeTwiceNamed(const HeaderColumns& map, int k, char* out, size_t capac
 // The most columns missing from a header row that are each a stop.
 constexpr int kMissingColumnsEach = 3;
 
-int SayHeaderRow(const NormalizeLayout& layout, HeaderSayFn say, void* context) {
+int SayHeaderRow(const NormalizeLayout& layout, HeaderSayFn say, void* context, bool all_columns) {
     if (!layout.header) {
         return 0;
     }
@@ -320,7 +320,7 @@ int SayHeaderRow(const NormalizeLayout& layout, HeaderSayFn say, void* context) 
     int missing = 0;
     char list[512];
     size_t used = 0;
-    for (size_t c = 0; c < columns.size(); ++c) {
+    for (size_t c = 0; all_columns && c < columns.size(); ++c) {
         if (map.field_of[c] == kMissing) {
             ++missing;
             int length =
@@ -337,7 +337,9 @@ int SayHeaderRow(const NormalizeLayout& layout, HeaderSayFn say, void* context) 
         say(context, layout.first_line, true, what);
         ++stops;
     }
-    for (int k = 0; missing <= kMissingColumnsEach && k < static_cast<int>(columns.size()); ++k) {
+    for (int k = 0;
+         all_columns && missing <= kMissingColumnsEach && k < static_cast<int>(columns.size());
+         ++k) {
         if (DescribeMissingColumn(map, columns, k, what, sizeof what)) {
             say(context, layout.first_line, true, what);
             ++stops;

@@ -77,8 +77,11 @@ std::string_view HeaderName(const HeaderColumns& map, int k);
 // column missing (with a name of the header close to it where there is
 // one: a renamed header; more than a few missing are one stop) and each
 // name given twice, which stop the file.  The count of those that stop.
+// Without all_columns a column the header row leaves out is no stop: the
+// editor's import reads a header row of only some of them.
 using HeaderSayFn = void (*)(void* context, long long line, bool stops, const char* what);
-int SayHeaderRow(const NormalizeLayout& layout, HeaderSayFn say, void* context);
+int SayHeaderRow(const NormalizeLayout& layout, HeaderSayFn say, void* context,
+                 bool all_columns = true);
 
 // Finds the layout from the first record at the start of data (the input
 // itself, its byte order mark already dropped): the delimiter that gives a

@@ -25,6 +25,10 @@ having fetched nothing from another origin and thrown no script error.
             offers Download mine (the downloads), Keep mine (saved over it,
             the replaced file kept as .bak) and, the next time, Load the
             files again (theirs shown).
+  drops     player.csv's header row has a column of the user's (notes): the
+            Problems pane warns of it at load, the first Save asks before it
+            drops it (Save and drop them, Save As), and saved so it is gone
+            from the file, which player.csv.bak keeps as it was.
   layout    at 1280x720, after a save and an export, at least 12 players'
             rows are in sight; the problems pane folds to one line, stays
             folded through a reload of the page, and resizes by its handle;
@@ -176,6 +180,18 @@ def add_headers(data):
     return tweak
 
 
+def add_notes(data):
+    """player.csv with its header row and a column of the user's, notes."""
+    def tweak(folder):
+        path = os.path.join(folder, "player.csv")
+        with open(path, "rb") as f:
+            rows = f.read().splitlines()
+        with open(path, "wb") as f:
+            f.write(header_of(data, "player").rstrip(b"\n") + b',"notes"\n' +
+                    b"".join(row + b',"fast"\n' for row in rows))
+    return tweak
+
+
 def scenario_header(s):
     page = s.page
     original = {name: s.file(name) for name in ("player.csv", "team.csv")}
@@ -256,6 +272,35 @@ def scenario_conflict(s):
     check(s.file("player.csv") == theirs, "Load the files again wrote their file")
 
 
+def scenario_drops(s):
+    page = s.page
+    original = s.file("player.csv")
+    warned = page.js("return [...document.querySelectorAll('#problems li.problem"
+                     "[data-file=\"player.csv\"][data-kind=\"warning\"]')]"
+                     ".map((li) => li.textContent).join(' | ')")
+    check("notes" in warned and "Save drops the column notes" in warned,
+          "the Problems pane does not warn of the notes column: %r" % warned)
+    page.edit_cell(0, "first_name", "Ulla")
+    page.click("#save")
+    page.wait("return document.getElementById('conflict-keep').offsetParent !== null",
+              "Save asking before it drops the notes column")
+    message = page.find("#message").text
+    check("Save drops the column notes of player.csv" in message, "the ask says " + message)
+    check(page.find("#conflict-keep").text == "Save and drop them" and
+          page.find("#conflict-download").text == "Save As",
+          "the ask offers %r and %r" % (page.find("#conflict-keep").text,
+                                        page.find("#conflict-download").text))
+    check(s.file("player.csv") == original, "Save wrote before it asked")
+    page.shot(os.path.join(s.out, "editor-drops.png"))
+    page.click("#conflict-keep")
+    page.wait("return document.body.dataset.saved === 'true'", "the league saved")
+    check(b"notes" not in s.file("player.csv") and b'"Ulla"' in s.file("player.csv"),
+          "the saved player.csv is not the league's columns, edited")
+    check(s.file("player.csv.bak") == original, "player.csv.bak is not the file as it was")
+    page.wait("return !document.querySelector('#problems li.problem[data-kind=\"warning\"]"
+              "[data-file=\"player.csv\"]')", "the warning gone after the save")
+
+
 def rows_in_sight(page):
     return page.js("""
         const box = document.getElementById('player-scroll').getBoundingClientRect();
@@ -319,6 +364,7 @@ SCENARIOS = {
     "saveas": (scenario_saveas, None),
     "conflict": (scenario_conflict, None),
     "layout": (scenario_layout, None),
+    "drops": (scenario_drops, "notes"),
 }
 
 
@@ -337,7 +383,7 @@ def main():
     run, tweak = SCENARIOS[name]
     s = None
     try:
-        if tweak == "headers":
+        if tweak in ("headers", "notes"):
             # The column names come from a first editor's answer on the sample.
             probe = Editor(inspect, copy_league(scratch, "probe"), scratch)
             try:
@@ -345,7 +391,7 @@ def main():
                 check(status == 200, "GET /api/league answered %d" % status)
             finally:
                 probe.stop()
-            tweak = add_headers(data)
+            tweak = add_headers(data) if tweak == "headers" else add_notes(data)
         s = Session(inspect, out, scratch, name, tweak)
         run(s)
         end_clean(s.page, "at the end")

@@ -667,6 +667,62 @@ TEST_F(InspectEditApi, SaveKeepsTheHeaderRowAndTheLinesAreTheFilesOnDisk) {
     EXPECT_EQ(Call("POST", "/api/save", "", 200)["lines_moved"], false);
 }
 
+// Columns of the user's in a header row are not kept: the load says so at
+// the header row, and the first save that would drop them asks first (a
+// 409 naming them); asked, it drops them and keeps the files as they were
+// as .bak.
+TEST_F(InspectEditApi, ColumnsOfTheUsersAreSaidAtLoadAndASaveAsksBeforeDroppingThem) {
+    Json league = Call("GET", "/api/league", "", 200);
+    auto with_columns = [](std::string header, const std::string& rows, const char* names,
+                           const char* cells) {
+        header.insert(header.size() - 1, names);
+        std::string text = header;
+        for (size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1) {
+            text += rows.substr(at, end - at) + cells + "\n";
+        }
+        return text;
+    };
+    const std::string players =
+        with_columns(HeaderOf(league, "player"), SamplePlayers(), ",\"notes\"", ",\"fast\"");
+    const std::string teams =
+        with_columns(HeaderOf(league, "team"), SampleTeams(), ",Coach, Ground ", ",Ann,Park");
+    ASSERT_TRUE(WriteFile(dir_ / "player.csv", players));
+    ASSERT_TRUE(WriteFile(dir_ / "team.csv", teams));
+    league = Call("POST", "/api/reload", "", 200);
+    ASSERT_GE(league["problems"].size(), 2u);
+    const Json said = Json::parse(R"j([
+        {"file": "player.csv", "line": 1, "kind": "warning",
+         "text": "\"notes\" is none of the columns of player.csv, and not read",
+         "hints": ["Save drops the column notes of player.csv (the spreadsheet's own)"]},
+        {"file": "team.csv", "line": 1, "kind": "warning",
+         "text": "\"Coach\", \"Ground\" are none of the columns of team.csv, and not read",
+         "hints": ["Save drops the columns Coach, Ground of team.csv (the spreadsheet's own)"]}])j");
+    for (size_t k = 0; k < said.size(); ++k) {
+        for (const auto& [key, value] : said[k].items()) {
+            EXPECT_EQ(league["problems"][k][key], value) << key;
+        }
+    }
+
+    Call("PUT", "/api/players/0", R"({"first_name": "Ulf"})", 200);
+    Json asked = Call("POST", "/api/save", "", 409);
+    EXPECT_EQ(asked["drops"], Json({"player.csv", "team.csv"}));
+    EXPECT_EQ(asked["error"],
+              "Save drops the column notes of player.csv (the spreadsheet's own); Save drops the "
+              "columns Coach, Ground of team.csv (the spreadsheet's own); this save keeps the "
+              "files as they are as player.csv.bak and team.csv.bak, and Save As downloads the "
+              "league and leaves the folder as it is");
+    EXPECT_EQ(ReadFile(dir_ / "player.csv"), players) << "a save that asks wrote";
+    Call("POST", "/api/save", R"({"drop": "yes"})", 400);
+
+    Call("POST", "/api/save", R"({"drop": true})", 200);
+    EXPECT_EQ(ReadFile(dir_ / "player.csv.bak"), players);
+    EXPECT_EQ(ReadFile(dir_ / "team.csv.bak"), teams);
+    EXPECT_EQ(ReadFile(dir_ / "player.csv").find("notes"), std::string::npos);
+    EXPECT_NE(Call("GET", "/api/problems", "", 200)[0]["kind"], "warning");
+    Call("PUT", "/api/players/0", R"({"first_name": "Ugo"})", 200);
+    Call("POST", "/api/save", "", 200);
+}
+
 // Undo goes back through a save: the edit saved is undone, the league is
 // then unsaved (export refuses), and saved again it is the pair as before.
 TEST_F(InspectEditApi, AnEditSavedCanBeUndoneAndSavedAgain) {
@@ -760,7 +816,16 @@ TEST_F(InspectEditApi, AnImportIsPreviewedByHeaderOrByPosition) {
          Json({"line 2: player_id \"abc\" is no player's ID: the row is left out",
                "line 4: player_id 1 comes again: only its first row is taken"})},
         {"a quote never closed", "player_id,first_name\n1,\"Ulla\n", 200, Json::array(),
-         Json::array(), Json({"line 2: a quote opened in this field is never closed (column 1)"})},
+         Json::array(),
+         Json({"line 2: a quote opened in this field is never closed (first_name)"})},
+        // Build's rule for the header row: spaces around a name, a field of
+        // the user's not read and said, a name twice a stop.
+        {"spaces around, a column of the user's",
+         " player_id , Batting ,notes\n1,70,fast\n2,71,slow\n", 200,
+         Json::parse(R"([[0, "batting", "62", "70"], [1, "batting", "72", "71"]])"), Json::array(),
+         Json({"line 1: \"notes\" is none of the columns of player.csv, and not read"})},
+        {"a name twice", "player_id,batting,BATTING\n1,70,71\n", 200, Json::array(), Json::array(),
+         Json({"line 1: the header row names column BATTING twice, in columns 1 and 2"})},
         {"team.csv", SampleTeams(), 422, {}, {}, {}},
         {"a header naming no ID", "batting,first_name\n70,Ulla\n", 422, {}, {}, {}},
     };

@@ -166,17 +166,45 @@ function offerConflict(message, changed) {
             `${changed.join(' and ')}), or download yours to keep both.`,
         'error', true);
     el.message.dataset.changed = changed.join(' ');
+    labelChoices(null);
     el.conflictKeep.hidden = false;
     el.conflictDownload.hidden = false;
     el.conflictKeep.onclick = () => save(changed);
 }
 
+// The message's two choices named for a save that drops columns of the
+// user's, or (labels null) as the page names them for a conflict.
+function labelChoices(labels) {
+    for (const [button, label] of [
+             [el.conflictKeep, labels && labels[0]], [el.conflictDownload, labels && labels[1]]]) {
+        if (button.dataset.label === undefined)
+            button.dataset.label = button.textContent;
+        button.textContent = label || button.dataset.label;
+    }
+}
+
+// A save that would drop columns of the user's the files had: the user
+// saves all the same (the .bak pair keeps them) or takes Save As.
+function offerDrop(message) {
+    showMessage(`${message}.`, 'error');
+    labelChoices(['Save and drop them', 'Save As']);
+    el.conflictKeep.hidden = false;
+    el.conflictDownload.hidden = false;
+    el.conflictKeep.onclick = () => save(undefined, true);
+}
+
 // Saves the league; over names the files changed on disk that the user
-// chose to save over.
-export function save(over) {
+// chose to save over; drop, that the user was asked and drops the columns
+// of the user's.
+export function save(over, drop = false) {
     closeEditor(true);
     blurTeamField();
-    api('POST', '/api/save', Array.isArray(over) ? {over} : undefined)
+    const body = {};
+    if (Array.isArray(over))
+        body.over = over;
+    if (drop)
+        body.drop = true;
+    api('POST', '/api/save', Object.keys(body).length ? body : undefined)
         .then((answer) => {
             hideMessage();
             delete el.message.dataset.changed;
@@ -191,12 +219,15 @@ export function save(over) {
                 answer.message || `Saved ${(answer.written || []).join(', ')}${kept}.`, 'info');
             // The rows stand on other lines of the files now (empty rows gone):
             // the problems are fetched again with the lines of the files saved.
-            if (answer.lines_moved)
+            // The same when the columns of the user's, and their warning, are gone.
+            if (answer.lines_moved || drop)
                 takeLeague(api('GET', '/api/league'));
         })
         .catch((error) => {
             if (error.status === 409 && error.answer && Array.isArray(error.answer.changed)) {
                 offerConflict(error.message, error.answer.changed);
+            } else if (error.status === 409 && error.answer && Array.isArray(error.answer.drops)) {
+                offerDrop(error.message);
             } else {
                 fail(error);
             }
