@@ -311,7 +311,7 @@ export function wire() {
         true, () => el.problemsPanel);
     wirePane(
         'export', el.exportPanel, $('export-fold'), $('export-resize'), '--export-h', false,
-        () => el.exportOutput);
+        () => $('export-body'));
     el.reload.addEventListener('click', reload);
     el.export.addEventListener('click', () => exportLeague(false));
     el.exportForce.addEventListener('click', () => exportLeague(true));
