@@ -30,9 +30,12 @@ having fetched nothing from another origin and thrown no script error.
             drops it (Save and drop them, Save As), and saved so it is gone
             from the file, which player.csv.bak keeps as it was.
   layout    at 1280x720, after a save and an export, at least 12 players'
-            rows are in sight; the problems pane folds to one line, stays
-            folded through a reload of the page, and resizes by its handle;
-            with no problem left it is one line.
+            rows are in sight, and still after an export whose preview
+            lists every player changed (it scrolls in its own panel); the
+            grid's tools are one line at 1280, 1400 and 1920 px wide, more
+            rows in sight as the window grows; the problems pane folds to
+            one line, stays folded through a reload of the page, and
+            resizes by its handle; with no problem left it is one line.
 
 Screenshots go to OUTDIR.
 
@@ -48,8 +51,8 @@ import sys
 import tempfile
 import time
 
-from browser_support import (SKIP, WAIT, ActionChains, Editor, Failure, WebDriverException, check,
-                             copy_league, end_clean, open_browser, skip_reason)
+from browser_support import (SKIP, WAIT, ActionChains, Editor, Failure, Select, WebDriverException,
+                             check, copy_league, end_clean, open_browser, skip_reason)
 
 
 class Session:
@@ -311,11 +314,28 @@ def rows_in_sight(page):
         }).length;""")
 
 
+def window_size(page, width, height):
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                {"width": width, "height": height, "deviceScaleFactor": 1,
+                                 "mobile": False})
+    page.driver.execute_async_script(
+        "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
+
+
+def tool_lines(page):
+    """The lines the grid's tools take (what the last edit said aside), by
+    their controls' middles, a line 20 px high."""
+    return page.js("""
+        const middles = [...document.querySelectorAll('#sheet-tools > *')]
+            .filter((node) => node.offsetParent !== null && node.id !== 'sheet-said' &&
+                              node.id !== 'sheet-refusals')
+            .map((node) => { const r = node.getBoundingClientRect(); return (r.top + r.bottom) / 2; });
+        return 1 + Math.floor((Math.max(...middles) - Math.min(...middles)) / 20);""")
+
+
 def scenario_layout(s):
     page = s.page
-    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                {"width": 1280, "height": 720, "deviceScaleFactor": 1,
-                                 "mobile": False})
+    window_size(page, 1280, 720)
     page.view("players")
     page.edit_cell(0, "first_name", "Ulla")
     page.click("#save")
@@ -327,6 +347,37 @@ def scenario_layout(s):
     seen = rows_in_sight(page)
     page.shot(os.path.join(s.out, "editor-layout-1280x720.png"))
     check(seen >= 12, "at 1280x720 after a save and an export %d rows are in sight" % seen)
+
+    # The data files written, every player's windup changed and saved: the
+    # preview's table of changes has a line for each, inside its panel.
+    page.click("#export-confirm")
+    page.wait("return document.getElementById('export-panel').dataset.written === 'true'",
+              "the data files written")
+    Select(page.find("#bulk-column")).select_by_value("windup")
+    Select(page.find("#bulk-operation")).select_by_value("set")
+    page.find("#bulk-value").send_keys("1")
+    page.click("#bulk-apply")
+    page.wait("return document.body.dataset.saved === 'false'", "the bulk edit")
+    page.click("#save")
+    page.wait("return document.body.dataset.saved === 'true'", "the league saved again")
+    page.click("#export")
+    page.wait("return document.getElementById('export-panel').dataset.preview === 'true' && "
+              "document.querySelectorAll('#export-changes tr.change').length > 100",
+              "the preview of every player changed")
+    seen = rows_in_sight(page)
+    check(seen >= 12, "at 1280x720 with a long preview %d rows are in sight" % seen)
+    check(tool_lines(page) == 1, "at 1280x720 the grid's tools take %d lines" % tool_lines(page))
+    for width, height in ((1400, 900), (1920, 1080)):
+        window_size(page, width, height)
+        page.shot(os.path.join(s.out, "editor-layout-%dx%d.png" % (width, height)))
+        more = rows_in_sight(page)
+        check(more > seen, "at %dx%d %d rows are in sight, %d at the size before" %
+              (width, height, more, seen))
+        check(tool_lines(page) == 1,
+              "at %dx%d the grid's tools take %d lines" % (width, height, tool_lines(page)))
+        seen = more
+    window_size(page, 1280, 720)
+    seen = rows_in_sight(page)
 
     panel_height = "return document.getElementById('problems-panel').getBoundingClientRect().height"
     page.click("#problems-fold")

@@ -1,6 +1,6 @@
 // The editor's JSON API, one request at a time with the session's token,
 // and the page's message line for what the editor refuses or says.
-import {el} from './state.js';
+import {el, S} from './state.js';
 
 let queue = Promise.resolve();
 let pending = 0;
@@ -83,6 +83,23 @@ export function fail(error) {
     }
 }
 
+// How long a notice (kind info) stays above the table, unless the pointer
+// is on it; a refusal stays until it is closed or another takes its place.
+const kNoticeMs = 10000;
+
+function goLater() {
+    clearTimeout(S.messageTimer);
+    S.messageTimer = null;
+    if (el.message.dataset.kind === 'info' && !el.message.hidden && !el.message.matches(':hover'))
+        S.messageTimer = setTimeout(hideMessage, kNoticeMs);
+}
+
+// A notice being read stays: the pointer on it holds its going.
+export function wireMessage() {
+    el.message.addEventListener('mouseenter', () => clearTimeout(S.messageTimer));
+    el.message.addEventListener('mouseleave', goLater);
+}
+
 export function showMessage(text, kind = 'error', offerReload = false) {
     el.messageText.textContent = text;
     el.message.dataset.kind = kind;
@@ -90,9 +107,11 @@ export function showMessage(text, kind = 'error', offerReload = false) {
     el.conflictKeep.hidden = true;
     el.conflictDownload.hidden = true;
     el.message.hidden = false;
+    goLater();
 }
 
 export function hideMessage() {
+    clearTimeout(S.messageTimer);
     el.message.hidden = true;
     el.reload.hidden = true;
     el.conflictKeep.hidden = true;

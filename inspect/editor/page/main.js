@@ -47,7 +47,7 @@
 //                             "related" while a cell of its player's row is current
 //   [data-mark="stop"|"error"|"warning"] a cell, row, field or slot with a problem
 
-import {api, fail, hideMessage, showMessage} from './api.js';
+import {api, fail, hideMessage, showMessage, wireMessage} from './api.js';
 import {exportLeague} from './export.js';
 import {wireHistory} from './history.js';
 import {saveAs, wireImport} from './import.js';
@@ -342,7 +342,7 @@ export function wire() {
         true, () => el.problemsPanel);
     wirePane(
         'export', el.exportPanel, $('export-fold'), $('export-resize'), '--export-h', false,
-        () => el.exportOutput);
+        () => $('export-body'));
     el.reload.addEventListener('click', reload);
     el.export.addEventListener('click', () => exportLeague(false));
     el.exportForce.addEventListener('click', () => exportLeague(true));
@@ -350,6 +350,7 @@ export function wire() {
         el.exportPanel.hidden = true;
     });
     el.messageClose.addEventListener('click', hideMessage);
+    wireMessage();
     el.quit.addEventListener('click', quit);
 
     el.teamListBody.addEventListener('click', (event) => {

@@ -401,10 +401,10 @@ function buildTools() {
         '<select id="bulk-operation" title="What to do to the column in the rows in sight">' +
         '<option value="set">set to</option><option value="add">add</option>' +
         '<option value="subtract">subtract</option><option value="scale">scale by</option></select>' +
-        '<input id="bulk-value" size="8" autocomplete="off">' +
+        '<input id="bulk-value" size="6" autocomplete="off">' +
         '<button type="button" id="bulk-apply" title="On the selected range\'s rows, or every row in sight">Apply</button></span>' +
-        '<span class="sheet-group"><label>Find <input id="find-text" size="10" autocomplete="off"></label>' +
-        '<label>Replace with <input id="replace-text" size="10" autocomplete="off"></label>' +
+        '<span class="sheet-group"><label>Find <input id="find-text" size="8" autocomplete="off"></label>' +
+        '<label>Replace with <input id="replace-text" size="8" autocomplete="off"></label>' +
         '<label><input type="checkbox" id="find-whole">whole cell</label>' +
         '<label><input type="checkbox" id="find-case">match case</label>' +
         '<button type="button" id="replace-all" title="In the text columns of the rows in sight">Replace all</button></span>' +

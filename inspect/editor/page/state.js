@@ -52,6 +52,7 @@ export const S = {
     editor: null,          // the cell being edited
     sent: new Map(),       // 'row:column' -> a value sent and not yet answered
     problemsHtml: '',      // the problems list as drawn
+    messageTimer: null,    // the notice's going, while one is shown (api.js)
     quitArmed: false,
     stopped: false,
 };
