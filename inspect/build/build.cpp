@@ -760,6 +760,25 @@ bool PrintStaleTeamFiles(BuildRun& run, bool prune) {
     return removed_all;
 }
 
+// What begins each line build says.
+constexpr std::string_view kBuildLinePrefix = "build: ";
+
+// The account as the history lists it with the set it replaced: each line
+// without build's prefix, since the history names what replaced the set.
+std::string AccountForHistory(std::string_view text) {
+    std::string kept;
+    while (!text.empty()) {
+        size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+        std::string_view line = text.substr(0, end);
+        if (line.substr(0, kBuildLinePrefix.size()) == kBuildLinePrefix) {
+            line.remove_prefix(kBuildLinePrefix.size());
+        }
+        kept.append(line);
+        text.remove_prefix(end);
+    }
+    return kept;
+}
+
 // Writes the data files as the exporter's run does, the set they replace
 // kept in the folder's history first; false when one failed, which the
 // exporter's messages have said, or the set could not be kept, said too.
@@ -767,7 +786,10 @@ bool WriteDataFiles(BuildRun& run) {
     const char* folder = run.folder;
     int kept = 0;
     std::string not_kept;
-    if (!KeepReplacedSet(folder, run.account->text, run.account->sets_kept, &kept, &not_kept)) {
+    // Files replaced by the same bytes are no set of their own: keeping them
+    // would push the sets that differ out of the history.
+    int keep = run.account->same_bytes ? 0 : run.account->sets_kept;
+    if (!KeepReplacedSet(folder, AccountForHistory(run.account->text), keep, &kept, &not_kept)) {
         // The editor's Export shows it with the run's text.
         if (run.check.capture != nullptr) {
             PutCheckText(run.check, not_kept + "\n");
@@ -837,6 +859,23 @@ void SaySpoiledValues(BuildRun& run, const Changes& changes) {
     }
 }
 
+// Whether two sets hold the same data files with the same bytes; the
+// comparison's fields need not cover every byte, so it is not asked.
+bool HaveSameBytes(const DataFileSet& a, const DataFileSet& b) {
+    if (a.has_players != b.has_players || a.player_count != b.player_count ||
+        std::memcmp(a.players, b.players,
+                    static_cast<size_t>(a.player_count) * kPlayerRecordSize) != 0) {
+        return false;
+    }
+    for (int t = 0; t < kTeamCount; ++t) {
+        if (a.has_team[t] != b.has_team[t] ||
+            (a.has_team[t] && std::memcmp(a.teams[t], b.teams[t], kTeamFileSize) != 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // What a team file only in one of the sets is said to be missing from.
 constexpr const char* kFolderSideName = "the folder";
 constexpr const char* kNewSetSideName = "the new set";
@@ -867,6 +906,7 @@ void SayChanges(BuildRun& run, BuildAccount& account, bool prune) {
     CompareDataFileSets(*old_set, *new_set, kFolderSideName, kNewSetSideName, nullptr,
                         &account.changes);
     account.compared = true;
+    account.same_bytes = HaveSameBytes(*old_set, *new_set);
     account.text = FormatAccount(account.changes);
     PutCheckText(run.check, account.text);
     if (account.list_changes) {

@@ -30,11 +30,15 @@ struct CheckCapture;
 // the folder, when there are any, and says the account (FormatAccount) after
 // the findings, then the values a spreadsheet spoiled, as warnings.
 struct BuildAccount {
-    bool list_changes = false;  // --changes: each change as diff says it, after the account
-    bool dry_run = false;       // --dry-run: everything but writing
+    bool list_changes = false;         // --changes: each change as diff says it, after the account
+    bool dry_run = false;              // --dry-run: everything but writing
     int sets_kept = kDefaultSetsKept;  // --keep-history: the replaced sets the history keeps
-    Changes changes;            // the comparison, empty when the folder had no data files
-    bool compared = false;      // the folder had data files, and they were compared
+    Changes changes;                   // the comparison, empty when the folder had no data files
+    bool compared = false;             // the folder had data files, and they were compared
+    // The folder's data files hold byte for byte the set about to be written
+    // (a stale team file that is pruned counts as a difference): writing
+    // replaces nothing, and no set goes into the history.
+    bool same_bytes = false;
     // The account as said; empty when the folder had no data files, why not
     // when they could not be read.
     std::string text;

@@ -3,10 +3,11 @@
 real editor, on a fresh copy of the sample league whose data files were
 built before the editor started and whose player.csv was changed after.
 
-The Export replaces those data files, so the History panel (opened by the
-toolbar's button beside Export) lists one set; its Restore puts the first
-build's files back, byte for byte, says so in the panel, and lists the set
-it replaced as a second one; a Restore of that one undoes it.  The page
+The Export, its preview confirmed, replaces those data files, so the
+History panel (opened by the toolbar's button beside Export) lists one set;
+its Restore puts the first build's files back, byte for byte, says so in the
+panel, and lists the set it replaced as a second one, each set with the
+account of what replaced it; a Restore of that one undoes it.  The page
 fetches nothing from elsewhere and throws no script error.
 
 Usage: editor_history_test.py TARNWICK_INSPECT TARNWICK_EXPORT OUTDIR restore
@@ -27,6 +28,12 @@ from browser_support import (SKIP, Editor, Failure, WebDriverException, check, c
 def set_rows(page):
     return page.js("return [...document.querySelectorAll('#history-sets tr[data-set]')]"
                    ".map((tr) => Number(tr.dataset.set))")
+
+
+def set_accounts(page):
+    """The account each listed set shows, newest first."""
+    return page.js("return [...document.querySelectorAll('#history-sets tr[data-set]')]"
+                   ".map((tr) => tr.children[3].textContent.trim())")
 
 
 def restore(page, number, rows):
@@ -56,6 +63,10 @@ def run(inspect, out, scratch):
         page.driver.get(editor.address)
         page.ready("the league loaded")
         page.click("#export")
+        page.wait("return document.getElementById('export-panel').dataset.preview === 'true'",
+                  "the export's preview")
+        check(data_files(league) == built, "the preview replaced the data files")
+        page.click("#export-confirm")
         page.wait("return document.getElementById('export-panel').dataset.written === 'true'",
                   "the export written")
         exported = data_files(league)
@@ -69,6 +80,11 @@ def run(inspect, out, scratch):
         restore(page, 1, 2)
         check(data_files(league) == built, "the restore did not put the build's files back")
         check(set_rows(page) == [2, 1], "the sets are not listed newest first: %s" % set_rows(page))
+        accounts = set_accounts(page)
+        check(len(accounts) == 2 and accounts[0].startswith("replaced by the restore of set 1 (")
+              and accounts[1] == "changes to the data files in the folder: 1 player changed "
+              "(1 field: last_name), 0 added, 0 removed",
+              "the sets do not show what replaced them: %r" % accounts)
         page.shot(os.path.join(out, "editor-history.png"))
         restore(page, 2, 3)
         check(data_files(league) == exported, "restoring set 2 did not undo the restore")

@@ -920,6 +920,8 @@ TEST_F(InspectEditApi, TheHistoryIsListedAndASetRestored) {
     ASSERT_EQ(Call("POST", "/api/export", "", 200)["written"], true);
     const FileSet first = DataFilesIn(dir_.path());
     EXPECT_EQ(Call("GET", "/api/history", "", 200)["sets"], Json::array()) << "nothing replaced";
+    ASSERT_EQ(Call("POST", "/api/export", "", 200)["written"], true);
+    EXPECT_EQ(Call("GET", "/api/history", "", 200)["sets"], Json::array()) << "no byte changed";
     Call("PUT", "/api/players/0", R"({"first_name": "Olen"})", 200);
     Call("POST", "/api/save", "", 200);
     ASSERT_EQ(Call("POST", "/api/export", "", 200)["written"], true);
@@ -930,7 +932,9 @@ TEST_F(InspectEditApi, TheHistoryIsListedAndASetRestored) {
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0]["number"], 1);
     EXPECT_EQ(sets[0]["files"], "tarnwickplyr.dat and 30 team files");
-    EXPECT_EQ(sets[0]["account"], "");
+    EXPECT_EQ(sets[0]["account"],
+              "changes to the data files in the folder: 1 player changed (1 field: first_name), "
+              "0 added, 0 removed\n");
     const std::string time = sets[0]["time"];
     EXPECT_EQ(time.size(), 23u);
 

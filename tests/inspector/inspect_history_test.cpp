@@ -20,17 +20,23 @@ using namespace ::tarnwick::test;
 
 const std::string kHistory = "tarnwick-history";
 
-// The sample league with its first player renamed: a second league whose
-// data files differ from the sample's.
-std::string RenamedPlayers() {
+// The sample league (edition 0) or an edition of it with its first player's
+// last name made the edition's own: each edition's data files differ from
+// every other's, since a build that changes nothing keeps no set.
+std::string EditedPlayers(int edition) {
     std::string players = SamplePlayers();
-    players.replace(players.find("\"Brindgate\""), 11, "\"Brindgale\"");
+    if (edition > 0) {
+        std::string name = "Brindga";
+        name += static_cast<char>('a' + edition / 26);
+        name += static_cast<char>('a' + edition % 26);
+        players.replace(players.find("\"Brindgate\""), 11, "\"" + name + "\"");
+    }
     return players;
 }
 
-// A league folder holding the sample's inputs, or the renamed one's.
-void WriteLeague(const ScratchFolder& dir, bool renamed) {
-    WriteFile(dir / "player.csv", renamed ? RenamedPlayers() : SamplePlayers());
+// A league folder holding the inputs of an edition of the sample league.
+void WriteLeague(const ScratchFolder& dir, int edition) {
+    WriteFile(dir / "player.csv", EditedPlayers(edition));
     WriteFile(dir / "team.csv", SampleTeams());
 }
 
@@ -40,6 +46,25 @@ FileSet Build(const ScratchFolder& dir, std::vector<std::string> options = {}) {
     RunResult run = RunInspector(options, dir.path());
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     return DataFilesIn(dir.path());
+}
+
+// How history lists the account of a set that a build of another edition
+// replaced.
+const std::string kEditionAccount =
+    "      changes to the data files in the folder: 1 player changed (1 field: last_name), 0 "
+    "added, 0 removed\n";
+
+// Builds an edition of the league in the folder.
+FileSet BuildEdition(const ScratchFolder& dir, int edition, std::vector<std::string> options = {}) {
+    WriteLeague(dir, edition);
+    return Build(dir, std::move(options));
+}
+
+// team.csv without its first team's line: that team's file in the folder
+// is stale, and a build without --force stops.
+std::string TeamsWithoutTheFirst() {
+    std::string teams = SampleTeams();
+    return teams.substr(teams.find('\n') + 1);
 }
 
 // Output with each kept time, "YYYY-MM-DD HH:MM:SS UTC", as TIME.
@@ -73,16 +98,14 @@ std::vector<std::string> Entries(const ScratchFolder& dir) {
 
 TEST(InspectHistory, RestorePutsTheFirstBuildBackAndIsUndoneTheSameWay) {
     ScratchFolder dir;
-    WriteLeague(dir, false);
-    const FileSet first = Build(dir);
+    const FileSet first = BuildEdition(dir, 0);
     ASSERT_EQ(first.size(), 31u);
     RunResult none = RunInspector({"history"}, dir.path());
     EXPECT_EQ(none.exit_code, 0);
     EXPECT_EQ(none.out, "tarnwick-history holds no replaced set of data files\n");
     EXPECT_EQ(Entries(dir), std::vector<std::string>{}) << "no data files before: no entry";
 
-    WriteLeague(dir, true);
-    const FileSet second = Build(dir);
+    const FileSet second = BuildEdition(dir, 1);
     ASSERT_NE(second, first);
     EXPECT_EQ(DataFilesIn(dir / kHistory + "/000001"), first);
 
@@ -93,14 +116,14 @@ TEST(InspectHistory, RestorePutsTheFirstBuildBackAndIsUndoneTheSameWay) {
               "restore: put back set 1 (TIME): tarnwickplyr.dat and 30 team files\n"
               "restore: the set it replaced is kept as set 2 (restore 2 puts it back)\n");
     EXPECT_EQ(DataFilesIn(dir.path()), first);
-    EXPECT_EQ(ReadFile(dir / "player.csv"), RenamedPlayers()) << "the inputs stay as they are";
+    EXPECT_EQ(ReadFile(dir / "player.csv"), EditedPlayers(1)) << "the inputs stay as they are";
 
     RunResult listed = RunInspector({"history", dir.path()}, dir.path());
     EXPECT_EQ(listed.exit_code, 0);
-    EXPECT_EQ(WithoutTimes(listed.out),
-              "   1  TIME  tarnwickplyr.dat and 30 team files\n"
-              "   2  TIME  tarnwickplyr.dat and 30 team files\n"
-              "      replaced by the restore of set 1 (TIME)\n");
+    EXPECT_EQ(WithoutTimes(listed.out), "   1  TIME  tarnwickplyr.dat and 30 team files\n" +
+                                            kEditionAccount +
+                                            "   2  TIME  tarnwickplyr.dat and 30 team files\n"
+                                            "      replaced by the restore of set 1 (TIME)\n");
 
     // The restore undone: the set it made put back.
     RunResult undone = RunInspector({"restore", dir.path(), "2"}, dir.path());
@@ -111,8 +134,7 @@ TEST(InspectHistory, RestorePutsTheFirstBuildBackAndIsUndoneTheSameWay) {
 
 TEST(InspectHistory, ATeamFileTheSetDoesNotHoldIsKeptAndRemoved) {
     ScratchFolder dir;
-    WriteLeague(dir, false);
-    const FileSet all = Build(dir);
+    const FileSet all = BuildEdition(dir, 0);
     ASSERT_TRUE(std::filesystem::remove(dir / "SEA.DAT"));
     Build(dir);  // set 1: the folder without SEA.DAT
     RunResult restored = RunInspector({"restore", "1"}, dir.path());
@@ -129,33 +151,56 @@ TEST(InspectHistory, ATeamFileTheSetDoesNotHoldIsKeptAndRemoved) {
 
 TEST(InspectHistory, TheNewestSetsAreKept) {
     ScratchFolder dir;
-    WriteLeague(dir, false);
     // The first build replaces nothing; the 21 after it keep a set each.
     for (int k = 0; k < 22; ++k) {
-        Build(dir);
+        BuildEdition(dir, k);
     }
     std::vector<std::string> entries = Entries(dir);
     ASSERT_EQ(entries.size(), 20u);
     EXPECT_EQ(entries.front(), "000002");
     EXPECT_EQ(entries.back(), "000021");
 
-    Build(dir, {"--keep-history", "2"});
+    BuildEdition(dir, 22, {"--keep-history", "2"});
     EXPECT_EQ(Entries(dir), (std::vector<std::string>{"000021", "000022"}));
     RunResult restored = RunInspector({"restore", "--keep-history=1", "21"}, dir.path());
     EXPECT_EQ(restored.exit_code, 0) << restored.err;
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"000023"});
     // 0 keeps none: nothing kept, and the sets there go.
-    Build(dir, {"--keep-history", "0"});
+    BuildEdition(dir, 23, {"--keep-history", "0"});
     EXPECT_EQ(Entries(dir), std::vector<std::string>{});
+}
+
+// Files replaced by the same bytes are no set: twenty such builds would
+// push every set that differs out of the history.  Pruning a stale team
+// file changes the set, so that build keeps it.
+TEST(InspectHistory, ABuildThatChangesNoByteKeepsNoSet) {
+    ScratchFolder dir;
+    BuildEdition(dir, 0);
+    BuildEdition(dir, 1);
+    for (int k = 0; k < 3; ++k) {
+        Build(dir);
+    }
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"000001"});
+    RunResult listed = RunInspector({"history"}, dir.path());
+    EXPECT_EQ(WithoutTimes(listed.out),
+              "   1  TIME  tarnwickplyr.dat and 30 team files\n" + kEditionAccount);
+
+    // A stale team file that stays is no change; one pruned is.
+    WriteFile(dir / "team.csv", TeamsWithoutTheFirst());
+    const FileSet before = DataFilesIn(dir.path());
+    Build(dir, {"--force"});
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"000001"});
+    Build(dir, {"--force", "--prune"});
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"000001", "000002"}));
+    EXPECT_EQ(DataFilesIn(dir / kHistory + "/000002"), before);
+    EXPECT_EQ(DataFilesIn(dir.path()).size(), 30u);
 }
 
 TEST(InspectHistory, OnlyABuildThatReplacesTheFilesKeepsThem) {
     ScratchFolder dir;
-    WriteLeague(dir, false);
-    const FileSet first = Build(dir);
-    // team.csv without its first team's line: a finding that stops the build.
-    std::string teams = SampleTeams();
-    WriteFile(dir / "team.csv", teams.substr(teams.find('\n') + 1));
+    const FileSet first = BuildEdition(dir, 0);
+    WriteLeague(dir, 1);
+    WriteFile(dir / "team.csv", TeamsWithoutTheFirst());
     RunResult stopped = RunInspector({"build"}, dir.path());
     EXPECT_EQ(stopped.exit_code, 1);
     EXPECT_EQ(DataFilesIn(dir.path()), first);
@@ -169,29 +214,27 @@ TEST(InspectHistory, OnlyABuildThatReplacesTheFilesKeepsThem) {
 
 TEST(InspectHistory, ACutOffEntryPassesForNoneAndGoesAtTheNextKeep) {
     ScratchFolder dir;
-    WriteLeague(dir, false);
-    Build(dir);
-    Build(dir);
+    BuildEdition(dir, 0);
+    BuildEdition(dir, 1);
     // An entry cut off while it was written: its files, no move onto its name.
     ASSERT_TRUE(std::filesystem::create_directory(dir / kHistory + "/000002.incomplete"));
     CopyFiles(dir / kHistory + "/000001", dir / kHistory + "/000002.incomplete");
     RunResult listed = RunInspector({"history"}, dir.path());
-    EXPECT_EQ(WithoutTimes(listed.out), "   1  TIME  tarnwickplyr.dat and 30 team files\n");
+    EXPECT_EQ(WithoutTimes(listed.out),
+              "   1  TIME  tarnwickplyr.dat and 30 team files\n" + kEditionAccount);
     RunResult missing = RunInspector({"restore", "2"}, dir.path());
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_EQ(missing.err,
               "tarnwick-inspect: tarnwick-history holds no set 2 (tarnwick-inspect history lists "
               "its sets)\n");
-    Build(dir);
+    BuildEdition(dir, 2);
     EXPECT_EQ(Entries(dir), (std::vector<std::string>{"000001", "000003"}));
 }
 
 TEST(InspectHistory, ADamagedSetIsRefusedAndNothingReplaced) {
     ScratchFolder dir;
-    WriteLeague(dir, false);
-    Build(dir);
-    WriteLeague(dir, true);
-    const FileSet second = Build(dir);
+    BuildEdition(dir, 0);
+    const FileSet second = BuildEdition(dir, 1);
     const std::string team = dir / kHistory + "/000001/LAA.DAT";
     WriteFile(team, ReadFile(team).substr(1));
     RunResult refused = RunInspector({"restore", "1"}, dir.path());
@@ -206,10 +249,9 @@ TEST(InspectHistory, ADamagedSetIsRefusedAndNothingReplaced) {
 
 TEST(InspectHistory, ASetThatCannotBeKeptReplacesNothing) {
     ScratchFolder dir;
-    WriteLeague(dir, false);
-    const FileSet first = Build(dir);
+    const FileSet first = BuildEdition(dir, 0);
     ASSERT_TRUE(WriteFile(dir / kHistory, "not a folder"));
-    WriteLeague(dir, true);
+    WriteLeague(dir, 1);
     RunResult refused = RunInspector({"build"}, dir.path());
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_NE(refused.err.find("tarnwick-inspect: cannot keep the data files this run replaces in "
