@@ -28,12 +28,12 @@
 namespace tarnwick::inspect {
 
 // What a hostile workbook may cost, at most.
-inline constexpr long long kWorkbookPartBytes = 256LL << 20;  // one part, once inflated
-inline constexpr long long kWorkbookRows = 100000;            // rows of one sheet
-inline constexpr long long kWorkbookCells = 8000000;          // cells of one sheet
-inline constexpr long long kWorkbookStrings = 2000000;        // shared strings
-inline constexpr long long kWorkbookDepth = 64;               // XML elements one inside another
-inline constexpr long long kWorkbookColumns = 16384;          // columns, A to XFD
+inline constexpr long long kWorkbookPartBytes = 64LL << 20;  // one part, once inflated
+inline constexpr long long kWorkbookRows = 100000;           // rows of one sheet
+inline constexpr long long kWorkbookCells = 8000000;         // cells of one sheet
+inline constexpr long long kWorkbookStrings = 2000000;       // shared strings
+inline constexpr long long kWorkbookDepth = 64;              // XML elements one inside another
+inline constexpr long long kWorkbookColumns = 16384;         // columns, A to XFD
 
 // What a cell holds that no column of the league can.
 enum class CellNote : uint8_t {
