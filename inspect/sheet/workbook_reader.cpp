@@ -592,16 +592,14 @@ bool IsOpenDocument(unzFile zip) {
 // Says why a part did not read; true when it did.
 bool SayPart(PartResult result, const char* path, const std::string& part, const PartParse& p,
              std::string* error) {
+    std::string why = result == PartResult::kMissing ? "it has no " + part
+                                                     : part + " cannot be read";
     switch (result) {
         case PartResult::kRead:
             return true;
         case PartResult::kMissing:
-            AppendMessage(error, InspectMessage::kWorkbookBroken, path,
-                          ("it has no " + part).c_str());
-            break;
         case PartResult::kBroken:
-            AppendMessage(error, InspectMessage::kWorkbookBroken, path,
-                          (part + " cannot be read").c_str());
+            AppendMessage(error, InspectMessage::kWorkbookBroken, path, why.c_str());
             break;
         case PartResult::kTooLarge:
             AppendMessage(error, InspectMessage::kWorkbookOverLimit, path, part.c_str(),
