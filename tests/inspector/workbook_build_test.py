@@ -217,16 +217,19 @@ def scenario_cells(inspect, export, examples, scratch):
     players = "xl/worksheets/sheet1.xml"
     power = league.player_header.index("power")
     p = column_letter(power)
-    # One cell of each kind no column holds, and a formula whose cached
-    # value is the value typed.
+    # One cell of each kind no column holds, a formula whose cached value is
+    # the value typed, and a number whose format has date letters only in
+    # quotes, escaped or in brackets.
     with zipfile.ZipFile(workbook) as z:
         styles = z.read("xl/styles.xml").decode()
     rewrite_part(workbook, "xl/styles.xml", lambda t: re.sub(
         r'<cellXfs count="(\d+)">(.*?)</cellXfs>',
-        lambda m: '<cellXfs count="%d">%s<xf numFmtId="164" applyNumberFormat="1"/></cellXfs>'
-        % (int(m.group(1)) + 1, m.group(2)), t.replace(
-            "<fonts", '<numFmts count="1"><numFmt numFmtId="164" '
-            'formatCode="[Red]&quot;day &quot;dd/mm/yyyy"/></numFmts><fonts', 1)))
+        lambda m: '<cellXfs count="%d">%s<xf numFmtId="164" applyNumberFormat="1"/>'
+        '<xf numFmtId="165" applyNumberFormat="1"/></cellXfs>'
+        % (int(m.group(1)) + 2, m.group(2)), t.replace(
+            "<fonts", '<numFmts count="2"><numFmt numFmtId="164" '
+            'formatCode="[Red]&quot;day &quot;dd/mm/yyyy"/><numFmt numFmtId="165" '
+            'formatCode="0&quot; days&quot;\\h;[Red]\\-0"/></numFmts><fonts', 1)))
     date_style = len(re.findall(r"<xf ", re.search(r"<cellXfs.*?</cellXfs>", styles).group(0)))
     set_cell(workbook, players, "%s12" % p, '<c r="%s12" s="%d"><v>45000</v></c>' % (p, date_style))
     set_cell(workbook, players, "%s13" % p, '<c r="%s13" t="b"><v>1</v></c>' % p)
@@ -234,8 +237,11 @@ def scenario_cells(inspect, export, examples, scratch):
     set_cell(workbook, players, "%s15" % p,
              '<c r="%s15"><f>%s+0</f><v>%s</v></c>' % (p, league.players[13][power],
                                                       league.players[13][power]))
+    set_cell(workbook, players, "%s16" % p, '<c r="%s16" s="%d"><v>%s</v></c>'
+             % (p, date_style + 1, league.players[14][power]))
     built = build_workbook(inspect, folder, "league.xlsx")
     check(built.returncode == 1, "a date cell did not stop the build")
+    check("players!%s16" % p not in built.stdout, "a number taken for a date:\n" + built.stdout)
     lines = built.stdout.splitlines()
     for row, what in ((12, "stop: a date"), (13, "stop: a boolean"), (14, "stop: an error"),
                       (15, "warning: a formula")):
