@@ -347,6 +347,7 @@ struct SheetParse {
     bool in_inline_text;           // inside a t of its is
     int phonetic;                  // inside an rPh
     bool broken;                   // a reference or an index that cannot be
+    long long text_bytes;          // the text of the cells taken so far
 };
 
 // "E12" to column 4; -1 when it is not a cell reference.
@@ -424,6 +425,9 @@ void EndCell(PartParse& p, SheetParse& s) {
     }
     std::string text;
     if (s.type == "s") {
+        if (s.value.empty()) {
+            return;
+        }
         long index = ToLong(s.value.c_str());
         if (index < 0 || static_cast<size_t>(index) >= s.strings->strings.size()) {
             s.broken = true;
@@ -452,6 +456,11 @@ void EndCell(PartParse& p, SheetParse& s) {
         return;
     } else {
         text = NumberText(s.value);
+    }
+    s.text_bytes += static_cast<long long>(text.size());
+    if (s.text_bytes > kWorkbookTextBytes) {
+        StopOverLimit(p, "bytes of cell text", kWorkbookTextBytes);
+        return;
     }
     if (!text.empty()) {
         s.cells.push_back({s.row, s.column, std::move(text)});
@@ -515,6 +524,10 @@ void WriteSheetCsv(std::vector<Cell>& cells, WorkbookSheet& sheet) {
         }
         int column = 0;
         for (size_t at = k; at < end; ++at) {
+            // A cell given twice: the first is kept.
+            if (cells[at].column < column) {
+                continue;
+            }
             for (; column < cells[at].column; ++column) {
                 sheet.csv += column == 0 ? "\"\"" : ",\"\"";
             }
@@ -592,8 +605,8 @@ bool IsOpenDocument(unzFile zip) {
 // Says why a part did not read; true when it did.
 bool SayPart(PartResult result, const char* path, const std::string& part, const PartParse& p,
              std::string* error) {
-    std::string why = result == PartResult::kMissing ? "it has no " + part
-                                                     : part + " cannot be read";
+    std::string why =
+        result == PartResult::kMissing ? "it has no " + part : part + " cannot be read";
     switch (result) {
         case PartResult::kRead:
             return true;

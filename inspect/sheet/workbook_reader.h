@@ -30,7 +30,9 @@ namespace tarnwick::inspect {
 // What a hostile workbook may cost, at most.
 inline constexpr long long kWorkbookPartBytes = 64LL << 20;  // one part, once inflated
 inline constexpr long long kWorkbookRows = 100000;           // rows of one sheet
-inline constexpr long long kWorkbookCells = 8000000;         // cells of one sheet
+inline constexpr long long kWorkbookCells = 1000000;         // cells of one sheet
+inline constexpr long long kWorkbookTextBytes = 64LL << 20;  // their text, a shared one
+                                                             // counted at each cell
 inline constexpr long long kWorkbookStrings = 2000000;       // shared strings
 inline constexpr long long kWorkbookDepth = 64;              // XML elements one inside another
 inline constexpr long long kWorkbookColumns = 16384;         // columns, A to XFD

@@ -279,10 +279,20 @@ SHEET = ('<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.o
          'spreadsheetml/2006/main"><sheetData>%s</sheetData></worksheet>')
 
 
-def hostile_zip(path, players=SHEET % "", teams="teams"):
+STRINGS_REL = ('<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/'
+               '2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+
+
+def hostile_zip(path, players=SHEET % "", teams="teams", strings=None):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("xl/workbook.xml", WORKBOOK % teams)
-        z.writestr("xl/_rels/workbook.xml.rels", RELS)
+        if strings is None:
+            z.writestr("xl/_rels/workbook.xml.rels", RELS)
+        else:
+            z.writestr("xl/_rels/workbook.xml.rels",
+                       RELS.replace("</Relationships>", STRINGS_REL))
+            z.writestr("xl/sharedStrings.xml", '<sst xmlns="http://schemas.openxmlformats.org/'
+                       'spreadsheetml/2006/main">%s</sst>' % strings)
         if isinstance(players, str):
             z.writestr("xl/worksheets/sheet1.xml", players)
         else:
@@ -311,6 +321,9 @@ def scenario_hostile(inspect, export, examples, scratch):
               '</is></c></row></sheetData></worksheet>')
     deep = SHEET % ('<row r="1"><c r="A1">' + "<x>" * 200 + "</x>" * 200 + "</c></row>")
     rows = SHEET % '<row r="100001"><c r="A100001"><v>1</v></c></row>'
+    # One shared string of 1 MB in 100 cells: 100 MB of text from a small part.
+    shared = SHEET % "".join('<row r="%d"><c r="A%d" t="s"><v>0</v></c></row>' % (r, r)
+                             for r in range(1, 101))
     cases = [
         ("xls", lambda p: open(p, "wb").write(bytes.fromhex("D0CF11E0A1B11AE1") + b"\0" * 600),
          "an .xls workbook"),
@@ -329,6 +342,8 @@ def scenario_hostile(inspect, export, examples, scratch):
         ("laughs", lambda p: hostile_zip(p, laughs), "declares a DTD or entities"),
         ("deep", lambda p: hostile_zip(p, deep), "elements one inside another"),
         ("rows", lambda p: hostile_zip(p, rows), "more than 100000 rows"),
+        ("shared", lambda p: hostile_zip(p, shared, strings="<si><t>%s</t></si>" % ("x" * 10**6)),
+         "bytes of cell text"),
     ]
     for name, make, said in cases:
         folder = os.path.join(scratch, name)
