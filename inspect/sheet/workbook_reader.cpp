@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <system_error>
 
 #include "base/messages.h"
+#include "base/whole_file.h"
 #include "sheet/sheet_layout.h"
 
 namespace tarnwick::inspect {
@@ -549,45 +551,74 @@ void WriteSheetCsv(std::vector<Cell>& cells, WorkbookSheet& sheet) {
     }
 }
 
-// Whether the file at path holds the UTF-16 name of an encrypted package.
-bool HoldsEncryptedPackage(std::FILE* file) {
-    static constexpr char kName[] = "EncryptedPackage";
-    std::array<char, 2 * (sizeof kName - 1)> wide{};
-    for (size_t k = 0; k + 1 < sizeof kName; ++k) {
-        wide[2 * k] = kName[k];
-    }
-    std::string window;
-    std::array<char, kPartWindow> chunk{};
-    size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
-        window.append(chunk.data(), got);
-        if (window.find(std::string_view(wide.data(), wide.size())) != std::string::npos) {
-            return true;
-        }
-        window.erase(0, window.size() - std::min(window.size(), wide.size()));
-    }
-    return false;
+// The workbook file held in memory, for minizip to read through the
+// callbacks below: read whole through the companion's own reading, so that a
+// path is taken as every other path is (UTF-8, on Windows too).
+struct HeldZip {
+    const std::string* bytes;  // the file
+    uint64_t at;               // where the next read starts
+};
+
+voidpf ZCALLBACK OpenHeld(voidpf opaque, const void*, int) {
+    return opaque;
 }
 
-// A file that is not a zip at all: an OLE compound file (an .xls, or an
-// encrypted workbook) said as such; false when it is to be opened.
-bool RefuseCompoundFile(const char* path, std::string* error) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        AppendMessage(error, InspectMessage::kCannotOpen, path, OpenFailureText(errno));
-        return true;
+uLong ZCALLBACK ReadHeld(voidpf, voidpf stream, void* buffer, uLong size) {
+    auto& held = *static_cast<HeldZip*>(stream);
+    uint64_t left = held.bytes->size() - std::min<uint64_t>(held.at, held.bytes->size());
+    uLong count = static_cast<uLong>(std::min<uint64_t>(size, left));
+    std::memcpy(buffer, held.bytes->data() + held.at, count);
+    held.at += count;
+    return count;
+}
+
+uLong ZCALLBACK WriteHeld(voidpf, voidpf, const void*, uLong) {
+    return 0;
+}
+
+ZPOS64_T ZCALLBACK TellHeld(voidpf, voidpf stream) {
+    return static_cast<HeldZip*>(stream)->at;
+}
+
+long ZCALLBACK SeekHeld(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto& held = *static_cast<HeldZip*>(stream);
+    uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? held.at
+                    : origin == ZLIB_FILEFUNC_SEEK_END ? held.bytes->size()
+                                                       : 0;
+    if (base + offset > held.bytes->size()) {
+        return -1;
     }
+    held.at = base + offset;
+    return 0;
+}
+
+int ZCALLBACK CloseHeld(voidpf, voidpf) {
+    return 0;
+}
+
+int ZCALLBACK ErrorHeld(voidpf, voidpf) {
+    return 0;
+}
+
+// An OLE compound file (an .xls, or an encrypted workbook, which holds the
+// UTF-16 name of its EncryptedPackage) said as such; false for any other.
+bool RefuseCompoundFile(const char* path, const std::string& bytes, std::string* error) {
     static constexpr unsigned char kMagic[] = {0xD0, 0xCF, 0x11, 0xE0};
-    unsigned char start[4] = {};
-    bool compound = std::fread(start, 1, 4, file) == 4 && std::memcmp(start, kMagic, 4) == 0;
-    bool encrypted = compound && HoldsEncryptedPackage(file);
-    std::fclose(file);
-    if (encrypted) {
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0) {
+        return false;
+    }
+    static constexpr char kName[] = "EncryptedPackage";
+    std::string wide;
+    for (size_t k = 0; k + 1 < sizeof kName; ++k) {
+        wide += kName[k];
+        wide += '\0';
+    }
+    if (bytes.find(wide) != std::string::npos) {
         AppendMessage(error, InspectMessage::kWorkbookHasPassword, path);
-    } else if (compound) {
+    } else {
         AppendMessage(error, InspectMessage::kWorkbookIsXls, path);
     }
-    return compound;
+    return true;
 }
 
 // Whether the archive is an OpenDocument file, by its mimetype.
@@ -693,10 +724,31 @@ bool IsWorkbookPath(std::string_view path) {
 }
 
 bool ReadWorkbook(const char* path, Workbook* book, std::string* error) {
-    if (RefuseCompoundFile(path, error)) {
+    std::string bytes;
+    switch (ReadWholeFile(path, static_cast<size_t>(kWorkbookFileBytes), &bytes)) {
+        case WholeFileStatus::kRead:
+            break;
+        case WholeFileStatus::kNotOpened:
+            AppendMessage(error, InspectMessage::kCannotOpen, path, OpenFailureText(errno));
+            return false;
+        case WholeFileStatus::kNotRead:
+            AppendMessage(error, InspectMessage::kCannotRead, path, std::strerror(errno));
+            return false;
+        case WholeFileStatus::kTooLarge:
+            AppendMessage(error, InspectMessage::kWorkbookOverLimit, path, "the file",
+                          kWorkbookFileBytes, "bytes");
+            return false;
+        case WholeFileStatus::kNoMemory:
+            AppendMessage(error, InspectMessage::kTooLargeToHold, path);
+            return false;
+    }
+    if (RefuseCompoundFile(path, bytes, error)) {
         return false;
     }
-    unzFile zip = unzOpen64(path);
+    HeldZip held = {&bytes, 0};
+    zlib_filefunc64_def calls = {OpenHeld, ReadHeld,  WriteHeld, TellHeld,
+                                 SeekHeld, CloseHeld, ErrorHeld, &held};
+    unzFile zip = unzOpen2_64(path, &calls);
     if (zip == nullptr) {
         AppendMessage(error, InspectMessage::kWorkbookBroken, path, "it is not a zip archive");
         return false;

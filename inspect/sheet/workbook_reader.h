@@ -28,6 +28,7 @@
 namespace tarnwick::inspect {
 
 // What a hostile workbook may cost, at most.
+inline constexpr long long kWorkbookFileBytes = 64LL << 20;  // the file, held to be read
 inline constexpr long long kWorkbookPartBytes = 64LL << 20;  // one part, once inflated
 inline constexpr long long kWorkbookRows = 100000;           // rows of one sheet
 inline constexpr long long kWorkbookCells = 1000000;         // cells of one sheet

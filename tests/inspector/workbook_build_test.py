@@ -24,9 +24,9 @@ same league as CSV gives, byte for byte.
   ours      the workbook that `workbook` writes builds the data files it was
             written from.
 
-Usage: workbook_build_test.py TARNWICK_INSPECT TARNWICK_EXPORT EXAMPLES SCENARIO
-TARNWICK_EMULATOR in the environment, when set, runs the tools (the Windows
-build's under wine).
+Usage: workbook_build_test.py TARNWICK_INSPECT TARNWICK_EXPORT EXAMPLES SCENARIO [-- EMULATOR...]
+The emulator's command, when given, runs the tools (the Windows build's
+under wine).
 Exit status 0 when all holds, 1 when something does not, 77 (skipped) when
 openpyxl (or, for calc, soffice) is missing.
 """
@@ -59,7 +59,7 @@ def check(condition, what):
         raise Failure(what)
 
 
-EMULATOR = [os.environ["TARNWICK_EMULATOR"]] if os.environ.get("TARNWICK_EMULATOR") else []
+EMULATOR = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
 
 
 def run(args, cwd=None):
@@ -178,7 +178,7 @@ def scenario_openpyxl(inspect, export, examples, scratch):
     # and an extra sheet; the folder holds the workbook alone.
     mixed = os.path.join(scratch, "mixed")
     os.mkdir(mixed)
-    workbook = os.path.join(mixed, "Season 2027.xlsx")
+    workbook = os.path.join(mixed, "Saison Müller 2027.xlsx")
     order = list(range(len(league.player_header)))
     order.insert(0, order.pop(5))
     write_workbook(workbook, league, as_text=("player_id", "power"), order=order,
@@ -419,10 +419,11 @@ SCENARIOS = {"openpyxl": scenario_openpyxl, "cells": scenario_cells, "hostile": 
 
 
 def main():
-    if len(sys.argv) != 5 or sys.argv[4] not in SCENARIOS:
+    args = sys.argv[1:sys.argv.index("--")] if "--" in sys.argv else sys.argv[1:]
+    if len(args) != 4 or args[3] not in SCENARIOS:
         print(__doc__, file=sys.stderr)
         return 2
-    inspect, export, examples, name = sys.argv[1:]
+    inspect, export, examples, name = args
     scratch = tempfile.mkdtemp(prefix="workbook-build-test-")
     try:
         SCENARIOS[name](os.path.abspath(inspect), os.path.abspath(export),
