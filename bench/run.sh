@@ -394,6 +394,37 @@ for name in sample players-1750 data-files; do
         "$(awk -v b="$(stat -c %s "$WB/$name/league.xlsx")" 'BEGIN { print b / 1e3 }')"
 done
 
+# The workbook read back: `build league.xlsx` on the workbooks just written
+# of the sample and of the 1,750 players, beside the CSV `build` of the same
+# league, each in a folder of its own that it writes the data files into.
+echo
+echo "== The workbook read back"
+for name in sample players-1750; do
+    mkdir -p "$WB/$name-xlsx" "$WB/$name-csv"
+    cp "$WB/$name/league.xlsx" "$WB/$name-xlsx/"
+    cp "$WB/$name/player.csv" "$WB/$name/team.csv" "$WB/$name-csv/"
+done
+for ((round = 1; round <= RUNS; ++round)); do
+    for name in sample players-1750; do
+        out=-
+        [ "$round" = 1 ] && out=/dev/null
+        measure_once "$WB/$name-xlsx" "$out" "xlsx $name" "$INSPECT" build --force league.xlsx
+        measure_once "$WB/$name-csv" "$out" "csv $name" "$INSPECT" build --force
+    done
+done >/dev/null
+printf '| league | build league.xlsx s | peak MiB | build (CSV) s | peak MiB |\n|---|---:|---:|---:|---:|\n'
+for name in sample players-1750; do
+    for key in "xlsx $name" "csv $name"; do
+        if [ "${STATUS[$key]}" != 0 ]; then
+            echo "build: exit status ${STATUS[$key]} on $key" >&2
+            exit 1
+        fi
+    done
+    printf '| %s | %.3f | %s | %.3f | %s |\n' "$name" \
+        "$(median "${SAMPLES[xlsx $name]}")" "$(mib "${PEAK[xlsx $name]}")" \
+        "$(median "${SAMPLES[csv $name]}")" "$(mib "${PEAK[csv $name]}")"
+done
+
 if [ "$MICRO" = 1 ]; then
     echo
     echo "== Micro-benchmarks"

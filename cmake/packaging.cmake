@@ -59,9 +59,14 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
           DESTINATION ${TARNWICK_INSTALL_DOCDIR})
   # The licences of the libraries linked into the Windows executables: the
-  # workbook's libxlsxwriter (with the parts it carries) and zlib.
+  # workbook's libxlsxwriter (with the parts it carries), minizip's unzip
+  # and expat, which read a workbook back, and zlib.
   install(FILES ${TARNWICK_XLSXWRITER_DIR}/LICENSE DESTINATION ${TARNWICK_INSTALL_DOCDIR}/licenses
           RENAME libxlsxwriter.txt)
+  install(FILES ${TARNWICK_MINIZIP_DIR}/LICENSE DESTINATION ${TARNWICK_INSTALL_DOCDIR}/licenses
+          RENAME minizip.txt)
+  install(FILES ${TARNWICK_EXPAT_DIR}/LICENSE DESTINATION ${TARNWICK_INSTALL_DOCDIR}/licenses
+          RENAME expat.txt)
   install(FILES /usr/share/doc/libz-mingw-w64/copyright
           DESTINATION ${TARNWICK_INSTALL_DOCDIR}/licenses RENAME zlib.txt)
   find_program(TARNWICK_GROFF groff REQUIRED)

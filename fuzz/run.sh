@@ -19,19 +19,20 @@ cd "$root"
 
 runs=$root/build/fuzz/runs
 mkdir -p "$runs"
-if ! { cmake --preset fuzz && cmake --build build/fuzz -j"$(nproc)" --target fuzz_lines fuzz_export fuzz_normalize fuzz_build; } \
+if ! { cmake --preset fuzz && cmake --build build/fuzz -j"$(nproc)" --target fuzz_lines fuzz_export fuzz_normalize fuzz_build fuzz_workbook; } \
     >"$runs/build.log" 2>&1; then
     cat "$runs/build.log"
     echo "fuzz targets: build failed"
     exit 1
 fi
 status=0
-for target in lines export normalize build; do
+for target in lines export normalize build workbook; do
     case $target in
         lines) max_len=8192 ;;    # two reads' worth of line
         export) max_len=16384 ;;  # two teams of the sample league
         normalize) max_len=8192 ;;  # a few records of either file
         build) max_len=16384 ;;  # two teams of the sample league, as a spreadsheet writes them
+        workbook) max_len=65536 ;;  # the seed workbooks: a few players and teams
     esac
     corpus=$runs/$target-corpus
     findings=$runs/$target-findings

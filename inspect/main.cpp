@@ -209,7 +209,9 @@ constexpr std::array<CommandEntry, 12> kCommands = {{
     {CommandId::kBuild, "build", "[DIR]", 0, 1, "at most one league folder",
      "write the data files of a league folder (default: the current\n"
      "one) from its player.csv and team.csv in any form normalize\n"
-     "reads, which stay as they are; prints what check prints",
+     "reads, which stay as they are, or from a workbook's sheets\n"
+     "players and teams (DIR a FILE.xlsx, or a folder with one\n"
+     "workbook and no CSV), into its folder; prints what check prints",
      [](const CommandLine& line) {
          return tarnwick::inspect::RunBuild(OptionalArgument(line), line.delimiter, line.force,
                                             line.prune, TextSet(line), line.changes,

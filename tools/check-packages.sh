@@ -80,6 +80,10 @@ if [ -f "$deb" ]; then
   dpkg-deb -f "$deb" Depends | grep -q 'libcpp-httplib' || { echo "$deb: Depends lacks libcpp-httplib" >&2; failed=1; }
   # The workbook is written by Debian's libxlsxwriter library.
   dpkg-deb -f "$deb" Depends | grep -q 'libxlsxwriter' || { echo "$deb: Depends lacks libxlsxwriter" >&2; failed=1; }
+  # It is read back through Debian's minizip and expat.
+  for lib in libminizip libexpat; do
+    dpkg-deb -f "$deb" Depends | grep -q "$lib" || { echo "$deb: Depends lacks $lib" >&2; failed=1; }
+  done
   [ "$(dpkg-deb -f "$deb" Section)" = utils ] || { echo "$deb: Section is not utils" >&2; failed=1; }
 
   # Tags of the kinds error and warning fail; lintian prints them, with
@@ -117,7 +121,8 @@ if [ -f "$zip" ]; then
   CompareLists "$zip" "$scratch/zip-expected" "$scratch/zip-actual"
   CheckPages "$zip" "$scratch/zip-actual" "$top"
   for file in tarnwick-export.exe tarnwick-inspect.exe tarnwick-edit.cmd LICENSE tarnwick-export.txt \
-              tarnwick-inspect.txt licenses/libxlsxwriter.txt licenses/zlib.txt; do
+              tarnwick-inspect.txt licenses/libxlsxwriter.txt licenses/minizip.txt \
+              licenses/expat.txt licenses/zlib.txt; do
     grep -qx "$top/$file" "$scratch/zip-actual" || { echo "$zip: no $file" >&2; failed=1; }
   done
 else

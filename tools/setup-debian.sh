@@ -16,7 +16,7 @@ set -euo pipefail
 # cpp-httplib and nlohmann-json serve the league editor (tarnwick-inspect
 # edit); pkg-config finds the first.
 BASE_PACKAGES=(cmake make g++ pkg-config libgtest-dev libcpp-httplib-dev nlohmann-json3-dev
-               python3 libreoffice-calc-nogui)
+               python3 libreoffice-calc-nogui libminizip-dev libexpat1-dev python3-openpyxl)
 # What the other workflows and scripts need: clang with its sanitizer and
 # libFuzzer runtime (test-clang, test-asan, fuzz/run.sh), Google Benchmark
 # (bench/run.sh), the mingw-w64 cross-compiler, GoogleTest's sources and wine

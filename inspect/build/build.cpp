@@ -29,6 +29,7 @@
 // lets the writer go on, so that the loaders still see every record and a
 // forced build writes what the exporter writes from that strict form.
 #include "build/build.h"
+#include "build/folder_platform.h"
 
 #include <algorithm>
 #include <array>
@@ -40,8 +41,10 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/whole_file.h"
@@ -62,6 +65,7 @@
 #include "sheet/save_journal.h"
 #include "sheet/sheet_layout.h"
 #include "sheet/sheet_reader.h"
+#include "sheet/workbook_reader.h"
 
 namespace tarnwick::inspect {
 
@@ -231,7 +235,37 @@ struct BuildRun {
     char window[kStageWindowSize];
     Source source = {window, kNoFile, 0, false, nullptr, 0};
     BuildAccount* account = nullptr;  // what is said of the changes, and whether to write
+    // A workbook read in place of the CSV pair: its path, its name as said
+    // in places, and its sheets as CSV text; workbook null for the pair.
+    const char* workbook = nullptr;
+    std::string workbook_name;
+    std::string workbook_path;    // what workbook points at
+    std::string workbook_folder;  // what folder points at, for a workbook named
+    Workbook book;
 };
+
+// A finding's place in the workbook: "league.xlsx:players!E12", the row
+// alone when the column is none of the header's.
+size_t WorkbookPlace(const void* context, InputFile file, int64_t line, std::string_view column,
+                     char* out, size_t size) {
+    const auto& run = *static_cast<const BuildRun*>(context);
+    if (run.workbook == nullptr || size == 0) {
+        return 0;
+    }
+    bool players = file == InputFile::kPlayers;
+    const WorkbookSheet& sheet = players ? run.book.players : run.book.teams;
+    std::string place = run.workbook_name + ':';
+    if (line > 0) {
+        place += CellPlace(players ? "players" : "teams", line,
+                           column.empty() ? -1 : HeaderColumnOf(sheet, column));
+    } else {
+        place += players ? "players" : "teams";
+    }
+    size_t length = std::min(place.size(), size - 1);
+    std::memcpy(out, place.data(), length);
+    out[length] = '\0';
+    return length;
+}
 
 // "FILE:LINE: KIND: WHAT (COLUMN)"; the column may be empty, and the line 0
 // for none.  Counted in
@@ -242,7 +276,10 @@ void PrintFinding(BuildRun& run, FindingKind kind, InputFile file, long long lin
     BeginCheckReport(run.check, {file, line, entry.word, column});
     const char* name = file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName;
     int word = static_cast<int>(entry.word.size());
-    if (line > 0) {
+    char place[128];
+    if (WorkbookPlace(&run, file, line, column, place, sizeof place) > 0) {
+        Say(run.check, "%s: %.*s: ", place, word, entry.word.data());
+    } else if (line > 0) {
         Say(run.check, "%s:%lld: %.*s: ", name, line, word, entry.word.data());
     } else {
         // A record that came from no line.
@@ -653,6 +690,55 @@ bool NormalizePlayerFile(BuildRun& run, char forced) {
     return true;
 }
 
+// The cells of the workbook that no column can hold, said at their cells:
+// a date, a boolean or an error stops the build, a formula is a warning
+// (its cached value was taken).  A cell under a header that names none of
+// the file's columns is not read, and so not said.
+void SayNotedCells(BuildRun& run, InputFile file, const WorkbookSheet& sheet) {
+    std::span<const Column> columns = file == InputFile::kPlayers
+                                          ? std::span<const Column>(kPlayerColumns)
+                                          : std::span<const Column>(kTeamColumns);
+    for (const NotedCell& noted : sheet.notes) {
+        std::string_view name = static_cast<size_t>(noted.column) < sheet.header.size()
+                                    ? TrimSpaces(sheet.header[static_cast<size_t>(noted.column)])
+                                    : std::string_view();
+        auto column = std::find_if(columns.begin(), columns.end(),
+                                   [&](const Column& c) { return SameIgnoringCase(c.name, name); });
+        if (column == columns.end() || HeaderColumnOf(sheet, name) != noted.column) {
+            continue;
+        }
+        char what[160];
+        bool formula = noted.note == CellNote::kFormula;
+        std::snprintf(what, sizeof what, "%.*s: %s",
+                      static_cast<int>(CellNoteText(noted.note).size()),
+                      CellNoteText(noted.note).data(),
+                      formula ? "its value as last calculated is taken"
+                              : "no column of the league holds one; enter a number or a text");
+        PrintFinding(run, formula ? FindingKind::kWarning : FindingKind::kStop, file, noted.row,
+                     what, column->name);
+    }
+}
+
+// The workbook's sheets as the two inputs' bytes, their noted cells said.
+bool ReadWorkbookInputs(BuildRun& run) {
+    std::string error;
+    if (!ReadWorkbook(run.workbook, &run.book, &error)) {
+        ReportComposed(error);
+        return false;
+    }
+    for (auto [input, sheet] :
+         {std::pair{&run.player_input, &run.book.players}, {&run.team_input, &run.book.teams}}) {
+        if (!Append(input->raw, sheet->csv.data(), sheet->csv.size())) {
+            Report(InspectMessage::kTooLargeToHold, run.workbook);
+            return false;
+        }
+        SayNotedCells(run, input->file, *sheet);
+        // The loader reads the strict form alone.
+        std::string().swap(sheet->csv);
+    }
+    return true;
+}
+
 // Reads both inputs and puts them in the strict form for the loaders, as
 // far as each can be, saying each finding: player.csv through the spills
 // when spilled, else, as team.csv always, held in memory.  The order of
@@ -662,8 +748,9 @@ bool PrepareInputs(BuildRun& run, char delimiter, const Charset* text_set, bool 
     Input& player_input = run.player_input;
     Input& team_input = run.team_input;
     bool convert = text_set != nullptr && *text_set != Charset::kUtf8;
-    if (!spilled) {
-        if (!ReadInput(player_input) || !ReadInput(team_input)) {
+    if (run.workbook != nullptr || !spilled) {
+        if (run.workbook != nullptr ? !ReadWorkbookInputs(run)
+                                    : !ReadInput(player_input) || !ReadInput(team_input)) {
             return false;
         }
         if (convert) {
@@ -924,8 +1011,9 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
     const Input& team_input = run.team_input;
     long long& stopping_findings = run.stopping_findings;
     bool convert = text_set != nullptr && *text_set != Charset::kUtf8;
+    // A workbook's sheets are held in memory, as their parts were read.
     bool spilled =
-        OpenSpill(strict_spill, run.folder, kPlayerStrictSpillName) &&
+        run.workbook == nullptr && OpenSpill(strict_spill, run.folder, kPlayerStrictSpillName) &&
         (!convert || OpenSpill(run.converted_spill, run.folder, kPlayerConvertedSpillName));
     if (!spilled) {
         CloseSpill(strict_spill);
@@ -990,6 +1078,63 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
     return PrintStaleTeamFiles(run, prune && !account.dry_run) ? 0 : 1;
 }
 
+// Where the last part of a path starts, less one; npos for a name alone.
+size_t LastSeparator(const std::string& path) {
+    for (size_t k = path.size(); k > 0; --k) {
+        if (IsPathSeparator(path[k - 1])) {
+            return k - 1;
+        }
+    }
+    return std::string::npos;
+}
+
+// Whether the folder operand names a workbook file, or a folder that holds
+// a workbook and neither player.csv nor team.csv: then run reads it, its
+// data files going to its folder.
+void FindWorkbook(BuildRun& run, const char* folder) {
+    if (folder != nullptr && IsWorkbookPath(folder) && PathExists(folder) &&
+        !CanEnterFolder(folder)) {
+        run.workbook_path = folder;
+        size_t slash = LastSeparator(run.workbook_path);
+        if (slash != std::string::npos) {
+            run.workbook_folder = run.workbook_path.substr(0, slash == 0 ? 1 : slash);
+            run.folder = run.workbook_folder.c_str();
+        } else {
+            run.folder = nullptr;
+        }
+    } else {
+        char path[kPathMax];
+        for (const char* name : {kPlayerInputName, kTeamInputName}) {
+            if (!PathInFolder(folder, name, path) || PathExists(path)) {
+                return;
+            }
+        }
+        std::vector<std::string> names;
+        if (!ListFolderNames(folder != nullptr ? folder : ".", &names)) {
+            return;
+        }
+        std::string found;
+        for (const std::string& name : names) {
+            // Calc's and Excel's lock files are not workbooks.
+            if (IsWorkbookPath(name) && !name.starts_with("~$") && !name.starts_with(".~lock")) {
+                if (!found.empty()) {
+                    return;
+                }
+                found = name;
+            }
+        }
+        if (found.empty() || !PathInFolder(folder, found.c_str(), path)) {
+            return;
+        }
+        run.workbook_path = path;
+    }
+    run.workbook = run.workbook_path.c_str();
+    size_t slash = LastSeparator(run.workbook_path);
+    run.workbook_name = run.workbook_path.substr(slash == std::string::npos ? 0 : slash + 1);
+    run.check.place = WorkbookPlace;
+    run.check.place_context = &run;
+}
+
 }  // namespace
 
 int BuildFolder(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
@@ -998,6 +1143,8 @@ int BuildFolder(const char* folder, char delimiter, bool force, bool prune, cons
     BuildAccount plain;
     run->account = account != nullptr ? account : &plain;
     run->folder = folder;
+    FindWorkbook(*run, folder);
+    folder = run->folder;
     run->check.capture = capture;
     run->player_input.run = run.get();
     run->team_input.run = run.get();
@@ -1033,7 +1180,8 @@ int BuildFolder(const char* folder, char delimiter, bool force, bool prune, cons
 
 int RunBuild(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
              bool list_changes, bool dry_run, int sets_kept) {
-    if (folder != nullptr && !CanEnterFolder(folder)) {
+    if (folder != nullptr && !CanEnterFolder(folder) &&
+        !(IsWorkbookPath(folder) && PathExists(folder))) {
         Report(InspectMessage::kCannotEnter, folder, std::strerror(errno));
         return 1;
     }

@@ -112,6 +112,15 @@ int64_t UserLineOf(CheckRun& run, InputFile file, int64_t line) {
 }
 
 void PutLocation(CheckRun& run, InputFile file, int64_t line) {
+    char place[128];
+    size_t placed = run.place != nullptr
+                        ? run.place(run.place_context, file, UserLineOf(run, file, line), {}, place,
+                                    sizeof place)
+                        : 0;
+    if (placed > 0) {
+        Put(run, std::string_view(place, placed));
+        return;
+    }
     Put(run, FileName(file));
     if (line > 0) {
         Put(run, ":");

@@ -50,6 +50,13 @@ struct CheckCapture {
 // The line of the user's file that a line of the loaded bytes came from.
 using LineMapFn = int64_t (*)(const void* context, InputFile file, int64_t line);
 
+// Where a finding is, in the words of the file the user has, when that is
+// not FILE:LINE (a workbook's cell, league.xlsx:players!E12): the user's
+// line and the column's name (empty for none) put into out; the bytes put,
+// 0 for FILE:LINE.
+using PlaceFn = size_t (*)(const void* context, InputFile file, int64_t user_line,
+                           std::string_view column, char* out, size_t size);
+
 // The bytes a loader reads, for reading its lines again: held in memory,
 // or in a file that is read again in pieces.
 struct CheckedInput {
@@ -103,6 +110,8 @@ struct CheckRun {
     bool escape_output;            // standard output is a terminal: control bytes escaped
     LineMapFn line_map;            // the user's line of a loaded line; null: the same line
     const void* line_map_context;  // handed to line_map
+    PlaceFn place;                 // a finding's place when not FILE:LINE; null: FILE:LINE
+    const void* place_context;     // handed to place
     SinkState sink;                // what the sink has seen
     CheckedInput held_players;     // the bytes player.csv's loader read
     CheckedInput held_teams;       // and team.csv's

@@ -92,10 +92,14 @@ void Say(CheckRun& run, FindingKind kind, InputFile file, int64_t line, std::str
     const FindingKindEntry& entry = EntryOf(kind);
     char* text = run.findings.text;
     size_t room = sizeof run.findings.text;
-    int length = std::snprintf(text, room, "%s",
-                               file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
     long long shown = UserLine(run, file, line);
-    if (line > 0) {
+    size_t placed =
+        run.place != nullptr ? run.place(run.place_context, file, shown, column, text, room) : 0;
+    int length =
+        placed > 0 ? static_cast<int>(placed)
+                   : std::snprintf(text, room, "%s",
+                                   file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName);
+    if (line > 0 && placed == 0) {
         length += std::snprintf(text + length, room - static_cast<size_t>(length), ":%lld", shown);
     }
     BeginCheckReport(run, {file, shown, entry.word, column});
@@ -557,10 +561,19 @@ void SayLineRefusals(CheckRun& run, InputFile file) {
         DescribeRefusal(refused, true, why, sizeof why);
         const FindingKindEntry& entry = EntryOf(FindingKind::kStop);
         // The line is the user's already.
-        char location[48];
-        std::snprintf(location, sizeof location,
-                      "%s:%lld: ", file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName,
-                      refused.line);
+        char location[128];
+        size_t placed = run.place != nullptr ? run.place(run.place_context, file, refused.line, {},
+                                                         location, sizeof location - 2)
+                                             : 0;
+        if (placed > 0) {
+            location[placed] = ':';
+            location[placed + 1] = ' ';
+            location[placed + 2] = '\0';
+        } else {
+            std::snprintf(location, sizeof location, "%s:%lld: ",
+                          file == InputFile::kPlayers ? kPlayerInputName : kTeamInputName,
+                          refused.line);
+        }
         BeginCheckReport(run, {file, refused.line, entry.word, {}});
         PutCheckText(run, location);
         PutCheckText(run, entry.word);

@@ -34,9 +34,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-namespace {
-
-// A name of a header row without the spaces around it.
 std::string_view TrimSpaces(std::string_view name) {
     size_t first = name.find_first_not_of(' ');
     if (first == std::string_view::npos) {
@@ -45,6 +42,8 @@ std::string_view TrimSpaces(std::string_view name) {
     size_t last = name.find_last_not_of(' ');
     return name.substr(first, last - first + 1);
 }
+
+namespace {
 
 // The column of columns that name names, or kNotRead.
 int16_t ColumnNamed(std::string_view name, std::span<const Column> columns) {

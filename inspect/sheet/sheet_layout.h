@@ -99,6 +99,9 @@ size_t ByteOrderMarkLength(const char* data, size_t size);
 // Equal bytes, but for the case of ASCII letters.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
+// A name of a header row without the spaces around it.
+std::string_view TrimSpaces(std::string_view name);
+
 }  // namespace tarnwick::inspect
 
 #endif

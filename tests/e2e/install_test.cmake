@@ -43,7 +43,9 @@ if(WINDOWS)
   list(APPEND expected
     ${DOCDIR}/CHANGELOG.md
     ${DOCDIR}/LICENSE
+    ${DOCDIR}/licenses/expat.txt
     ${DOCDIR}/licenses/libxlsxwriter.txt
+    ${DOCDIR}/licenses/minizip.txt
     ${DOCDIR}/licenses/zlib.txt
     ${DOCDIR}/tarnwick-export.txt
     ${DOCDIR}/tarnwick-inspect.txt
