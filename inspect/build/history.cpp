@@ -385,6 +385,19 @@ void PruneHistory(const char* folder, int keep) {
     SyncFolder(history);
 }
 
+int SetsToKeep(const char* folder, int given) {
+    if (given != kNoSetsKeptGiven) {
+        return given;
+    }
+    char history[kPathMax];
+    HistoryListing listing;
+    if (!HistoryPath(folder, history) || !ListHistory(history, &listing)) {
+        return kDefaultSetsKept;
+    }
+    size_t held = std::min(listing.whole.size(), static_cast<size_t>(kMostSetsKept));
+    return std::max(kDefaultSetsKept, static_cast<int>(held));
+}
+
 RestoreOutcome RestoreSet(const char* folder, int number, int keep) {
     RestoreOutcome outcome = {1, {}, {}};
     std::string error;

@@ -869,6 +869,7 @@ struct EditServer {
     std::vector<ShownProblem> shown;   // the problems as the last answer left them
     uint64_t version = 0;              // that answer's state, one more at every change
     std::atomic<bool> stopped{false};  // told to stop: the HTTP library takes one stop only
+    int sets_kept = kNoSetsKeptGiven;  // --keep-history's number, for Export and restore
 };
 
 namespace {
@@ -1687,6 +1688,7 @@ void ServeExport(EditServer& s, const std::string& text, httplib::Response& resp
     CheckCapture capture = {TakeNothing, TakeBuildText, &output};
     BuildAccount account;
     account.dry_run = preview;
+    account.sets_kept = SetsToKeep(s.league.folder.c_str(), s.sets_kept);
     int status = BuildFolder(s.league.folder.c_str(), '\0', force, false, s.league.text_set,
                              &capture, &account);
     Answer(response, 200, ExportAnswer{status, output, preview, &account});
@@ -1783,7 +1785,8 @@ void ServeRestore(const EditServer& s, const std::string& text, httplib::Respons
         Refuse(response, 404, why);
         return;
     }
-    RestoreOutcome outcome = RestoreSet(s.league.folder.c_str(), number, kDefaultSetsKept);
+    RestoreOutcome outcome = RestoreSet(s.league.folder.c_str(), number,
+                                        SetsToKeep(s.league.folder.c_str(), s.sets_kept));
     Answer(response, outcome.status == 0 ? 200 : 500, RestoreAnswer{&outcome});
 }
 
@@ -1939,7 +1942,8 @@ void DeleteServer(EditServer* server) {
 
 std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* folder, int port,
                                                                    const Charset* text_set,
-                                                                   std::string* error) {
+                                                                   std::string* error,
+                                                                   int sets_kept) {
     std::unique_ptr<EditServer, void (*)(EditServer*)> none(nullptr, DeleteServer);
     error->clear();
     if (folder != nullptr && !CanEnterFolder(folder)) {
@@ -1949,6 +1953,7 @@ std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* f
     std::unique_ptr<EditServer, void (*)(EditServer*)> server(new EditServer, DeleteServer);
     server->folder = FullFolderName(folder);
     server->league.folder = folder != nullptr ? folder : "";
+    server->sets_kept = sets_kept;
     if (!LoadLeague(server->league, text_set, error)) {
         return none;
     }
@@ -2024,9 +2029,10 @@ void StopOnInterrupt(void* context) {
 
 }  // namespace
 
-int RunEdit(const char* folder, int port, bool open_browser, const Charset* text_set) {
+int RunEdit(const char* folder, int port, bool open_browser, const Charset* text_set,
+            int sets_kept) {
     std::string error;
-    auto server = StartEditServer(folder, port, text_set, &error);
+    auto server = StartEditServer(folder, port, text_set, &error, sets_kept);
     if (!server) {
         // One reason, or the file's problems, one a line, as normalize names them.
         while (!error.empty() && error.back() == '\n') {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -39,7 +40,7 @@ class InspectEditApi : public ::testing::Test {
         ASSERT_TRUE(WriteFile(dir_ / "player.csv", players_.empty() ? SamplePlayers() : players_));
         ASSERT_TRUE(WriteFile(dir_ / "team.csv", SampleTeams()));
         std::string error;
-        server_ = inspect::StartEditServer(nullptr, 0, text_set_, &error);
+        server_ = inspect::StartEditServer(nullptr, 0, text_set_, &error, sets_kept_);
         ASSERT_TRUE(server_) << error;
         std::string address = inspect::EditServerAddress(*server_);
         size_t colon = address.rfind(':');
@@ -146,7 +147,8 @@ class InspectEditApi : public ::testing::Test {
     }
 
     const inspect::Charset* text_set_ = nullptr;
-    std::string players_;  // player.csv, when not the sample's
+    int sets_kept_ = inspect::kNoSetsKeptGiven;  // edit's --keep-history
+    std::string players_;                        // player.csv, when not the sample's
     ScratchDir dir_;
     std::unique_ptr<EditServer, void (*)(EditServer*)> server_{nullptr, nullptr};
     std::thread serving_;
@@ -751,6 +753,55 @@ TEST_F(InspectEditApi, ExportIsBuildOnTheSavedLeague) {
         ASSERT_TRUE(Exists(exported / name));
         EXPECT_EQ(ReadFile(dir_ / name), ReadFile(exported / name));
     }
+}
+
+// The names of the whole entries of the folder's history, oldest first.
+std::vector<std::string> HistoryEntries(const ScratchDir& dir) {
+    std::vector<std::string> names;
+    std::error_code failed;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(dir / "tarnwick-history", failed)) {
+        std::string name = entry.path().filename().string();
+        if (name.find('.') == std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// edit given --keep-history: every Export and restore keeps that many.
+class InspectEditApiKeepingTwo : public InspectEditApi {
+   protected:
+    void SetUp() override {
+        sets_kept_ = 2;
+        InspectEditApi::SetUp();
+    }
+};
+
+TEST_F(InspectEditApiKeepingTwo, ExportAndRestoreKeepTheNumberEditWasGiven) {
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(Call("POST", "/api/export", "{}", 200)["written"], true);
+    }
+    EXPECT_EQ(HistoryEntries(dir_), (std::vector<std::string>{"000002", "000003"}));
+    EXPECT_EQ(Call("POST", "/api/restore", R"({"set": 2})", 200)["restored"], true);
+    EXPECT_EQ(HistoryEntries(dir_), (std::vector<std::string>{"000003", "000004"}));
+}
+
+// A history that a larger --keep-history made is not cut to the default by
+// an Export or a restore of an editor given no number.
+TEST_F(InspectEditApi, ALargerNumberGivenToABuildBeforeHolds) {
+    for (int k = 0; k < 22; ++k) {
+        RunResult build = RunInspector({"build", "--keep-history", "30"}, dir_.path());
+        ASSERT_EQ(build.exit_code, 0) << build.err;
+    }
+    ASSERT_EQ(HistoryEntries(dir_).size(), 21u);
+    EXPECT_EQ(Call("POST", "/api/export", "{}", 200)["written"], true);
+    std::vector<std::string> entries = HistoryEntries(dir_);
+    ASSERT_EQ(entries.size(), 21u);
+    EXPECT_EQ(entries.front(), "000002");
+    EXPECT_EQ(Call("POST", "/api/restore", R"({"set": 5})", 200)["restored"], true);
+    EXPECT_EQ(HistoryEntries(dir_).size(), 21u);
 }
 
 // An Export that replaces data files keeps them in the history, which the

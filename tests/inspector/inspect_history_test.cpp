@@ -149,6 +149,26 @@ TEST(InspectHistory, TheNewestSetsAreKept) {
     EXPECT_EQ(Entries(dir), std::vector<std::string>{});
 }
 
+// A run given no number keeps the default, or as many as the history holds
+// when a larger number given before kept more; a number given cuts it.
+TEST(InspectHistory, ALargerNumberHoldsUntilARunIsGivenOne) {
+    ScratchFolder dir;
+    WriteLeague(dir, false);
+    for (int k = 0; k < 23; ++k) {
+        Build(dir, {"--keep-history", "30"});
+    }
+    ASSERT_EQ(Entries(dir).size(), 22u);
+    Build(dir);
+    std::vector<std::string> entries = Entries(dir);
+    ASSERT_EQ(entries.size(), 22u);
+    EXPECT_EQ(entries.front(), "000002");
+    RunResult restored = RunInspector({"restore", "10"}, dir.path());
+    EXPECT_EQ(restored.exit_code, 0) << restored.err;
+    EXPECT_EQ(Entries(dir).size(), 22u);
+    Build(dir, {"--keep-history", "20"});
+    EXPECT_EQ(Entries(dir).size(), 20u);
+}
+
 TEST(InspectHistory, OnlyABuildThatReplacesTheFilesKeepsThem) {
     ScratchFolder dir;
     WriteLeague(dir, false);
@@ -241,7 +261,8 @@ TEST(InspectHistory, UsageErrors) {
          "'-1' is not a number of sets: give a number from 0 to 9999"},
         {{"build", "--keep-history=10000"},
          "'10000' is not a number of sets: give a number from 0 to 9999"},
-        {{"history", "--keep-history", "3"}, "--keep-history goes with build and restore only"},
+        {{"history", "--keep-history", "3"},
+         "--keep-history goes with build, restore and edit only"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
