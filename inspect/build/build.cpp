@@ -782,10 +782,21 @@ bool WriteDataFiles(BuildRun& run) {
         DropHistoryEntry(folder, kept);
         return false;
     }
-    bool placed = PlaceDataFiles();
-    if (!placed) {
+    bool put_back = true;
+    bool placed = PlaceDataFiles(&put_back);
+    if (!placed && put_back) {
         DropHistoryEntry(folder, kept);
-    } else {
+    } else if (!placed && kept > 0) {
+        // The entry is the only whole copy of the set the folder had.
+        std::string mixed;
+        AppendMessage(&mixed, InspectMessage::kHistoryKeptMixed, kept, kept);
+        if (run.check.capture != nullptr) {
+            PutCheckText(run.check, mixed + "\n");
+        } else {
+            std::fflush(stdout);
+            ReportComposed(mixed);
+        }
+    } else if (placed) {
         PruneHistory(folder, run.account->sets_kept);
     }
     return SyncDataFiles(placed) && placed;

@@ -476,16 +476,29 @@ RestoreOutcome RestoreSet(const char* folder, int number, int keep) {
         }
     }
     int failed = 0;
+    bool put_back = true;
     if (!written) {
         for (size_t k = 0; k < opened; ++k) {
             AbandonOutputFile(files[k]);
         }
-    } else if (!PlaceOutputFiles(files.data(), static_cast<int>(files.size()), &failed)) {
-        AppendMessage(&error, InspectMessage::kRestoreCannotPlace,
-                      set->files[static_cast<size_t>(failed)].c_str(), std::strerror(errno));
+    } else if (!PlaceOutputFiles(files.data(), static_cast<int>(files.size()), &failed,
+                                 &put_back)) {
+        const char* name = set->files[static_cast<size_t>(failed)].c_str();
+        if (put_back) {
+            AppendMessage(&error, InspectMessage::kRestoreCannotPlace, name, std::strerror(errno));
+        } else {
+            AppendMessage(&error, InspectMessage::kCannotPlace, name, std::strerror(errno));
+        }
         written = false;
     }
     take_error();
+    if (!put_back && kept > 0) {
+        // The entry is the only whole copy of the set the folder had.
+        AppendMessage(&error, InspectMessage::kHistoryKeptMixed, kept, kept);
+        take_error();
+        UnlockFolder(lock);
+        return outcome;
+    }
     if (!written) {
         // The folder holds what it had, and nothing was replaced.
         DropHistoryEntry(folder, kept);
