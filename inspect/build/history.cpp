@@ -399,7 +399,7 @@ int SetsToKeep(const char* folder, int given) {
 }
 
 RestoreOutcome RestoreSet(const char* folder, int number, int keep) {
-    RestoreOutcome outcome = {1, {}, {}};
+    RestoreOutcome outcome = {1, {}, {}, false};
     std::string error;
     // A message composed by a call goes on the outcome's list.
     auto take_error = [&outcome, &error] {
@@ -506,6 +506,7 @@ RestoreOutcome RestoreSet(const char* folder, int number, int keep) {
         return outcome;
     }
     outcome.status = 0;
+    outcome.placed = true;
     AppendMessage(&outcome.text, InspectMessage::kRestored, number, set->time.c_str(),
                   DescribeSetFiles(set->files).c_str());
     // The data files the set does not hold go, so that the folder is the set.

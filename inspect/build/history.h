@@ -80,6 +80,7 @@ struct RestoreOutcome {
     int status;        // 0 done, 1 not (the folder holds what it had, unless error says)
     std::string text;  // the lines that say what was done
     std::vector<std::string> errors;  // the messages of what failed, each composed
+    bool placed = false;  // the set's files are on their names, even when a later step failed
 };
 
 // Puts set number of folder's history back as the folder's data files,

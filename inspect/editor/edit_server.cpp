@@ -1733,16 +1733,24 @@ std::string AnswerJson(const RestoreAnswer& a) {
     OpenJsonObject(json);
     PutJsonKey(json, "status");
     PutJsonNumber(json, a.outcome->status);
+    // Placed: the set is the folder's, whatever failed after it.
     PutJsonKey(json, "restored");
-    PutJsonBool(json, a.outcome->status == 0);
+    PutJsonBool(json, a.outcome->placed);
     PutJsonKey(json, "output");
     PutJsonString(json, a.outcome->text);
     PutJsonKey(json, "errors");
     OpenJsonArray(json);
+    std::string joined;
     for (const std::string& error : a.outcome->errors) {
         PutJsonString(json, error);
+        joined += (joined.empty() ? "" : "\n") + error;
     }
     CloseJsonArray(json);
+    // What failed, in one text, as every refusal's "error" is.
+    if (!joined.empty()) {
+        PutJsonKey(json, "error");
+        PutJsonString(json, joined);
+    }
     CloseJsonObject(json);
     return std::move(json.text);
 }
@@ -1787,7 +1795,7 @@ void ServeRestore(const EditServer& s, const std::string& text, httplib::Respons
     }
     RestoreOutcome outcome = RestoreSet(s.league.folder.c_str(), number,
                                         SetsToKeep(s.league.folder.c_str(), s.sets_kept));
-    Answer(response, outcome.status == 0 ? 200 : 500, RestoreAnswer{&outcome});
+    Answer(response, outcome.placed ? 200 : 500, RestoreAnswer{&outcome});
 }
 
 void ServePage(const httplib::Request& request, httplib::Response& response, const EditServer&) {

@@ -804,6 +804,20 @@ TEST_F(InspectEditApi, ALargerNumberGivenToABuildBeforeHolds) {
     EXPECT_EQ(HistoryEntries(dir_).size(), 21u);
 }
 
+// A restore that puts nothing back says why in "error", which the page shows.
+TEST_F(InspectEditApi, ARestoreThatFailsSaysWhy) {
+    ASSERT_EQ(Call("POST", "/api/export", "", 200)["written"], true);
+    ASSERT_EQ(Call("POST", "/api/export", "", 200)["written"], true);
+    const FileSet now = DataFilesIn(dir_.path());
+    ASSERT_TRUE(WriteFile(dir_ / "tarnwick-history/000001/LAA.DAT", "cut"));
+    Json failed = Call("POST", "/api/restore", R"({"set": 1})", 500);
+    EXPECT_EQ(failed["restored"], false);
+    EXPECT_EQ(failed["error"],
+              "set 1 of tarnwick-history cannot be put back: LAA.DAT: not a whole data file; "
+              "nothing is replaced");
+    EXPECT_EQ(DataFilesIn(dir_.path()), now);
+}
+
 // An Export that replaces data files keeps them in the history, which the
 // editor lists and restores from as restore does; every request that names
 // no set of the history is refused.
