@@ -674,8 +674,9 @@ std::string AnswerJson(const ExportAnswer& a) {
     OpenJsonObject(json);
     PutJsonKey(json, "status");
     PutJsonNumber(json, a.status);
+    // Written: the files are in place, even when a later step failed.
     PutJsonKey(json, "written");
-    PutJsonBool(json, a.status == 0 && !a.preview);
+    PutJsonBool(json, a.account->would_write && !a.preview);
     PutJsonKey(json, "output");
     PutJsonString(json, a.output);
     PutJsonKey(json, "preview");
