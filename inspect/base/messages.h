@@ -226,7 +226,7 @@ inline constexpr auto kInspectMessages = [] {
         {kNotASetNumber, kReported, "'%s' is not a set number: give a number that tarnwick-inspect history lists"},
         {kNotASetCount, kReported, "'%s' is not a number of sets: give a number from 0 to %d"},
         {kHistoryCannotList, kReported, "%s: cannot list: %s"},
-        {kHistoryCannotKeep, kReported, "cannot keep the data files this run replaces in %s: %s: %s; nothing is replaced (--keep-history 0 replaces them without keeping them)"},
+        {kHistoryCannotKeep, kReported, "cannot keep the data files this run replaces in %s: %s: %s; nothing is replaced (build, restore and edit given --keep-history 0 replace them without keeping them)"},
         {kHistoryNoSet, kReported, "%s holds no set %d (tarnwick-inspect history lists its sets)"},
         {kHistorySetDamaged, kReported, "set %d of %s cannot be put back: %s: %s; nothing is replaced"},
         {kRestoreCannotWrite, kReported, "%s: cannot write: %s; nothing is replaced"},
