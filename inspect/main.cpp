@@ -284,8 +284,10 @@ bool TakePort(const char* value, CommandLine* line) {
     return true;
 }
 
-// The helps, the manual page and the documents name the default.
-static_assert(tarnwick::inspect::kDefaultSetsKept == 20, "--keep-history's help says 20");
+// --keep-history's two helps in kOptions are literal text, which a constant
+// cannot be spliced into: they, the manual page and the documents name the
+// default in words, held to kDefaultSetsKept here.
+static_assert(tarnwick::inspect::kDefaultSetsKept == 20, "--keep-history's helps say 20");
 
 bool TakeSetsKept(const char* value, CommandLine* line) {
     if (!tarnwick::inspect::ReadSetNumber(value, tarnwick::inspect::kMostSetsKept,

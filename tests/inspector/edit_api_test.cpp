@@ -705,6 +705,19 @@ TEST_F(InspectEditApi, AnImportIsPreviewedByHeaderOrByPosition) {
 }
 
 // Applied, an import is one edit: one undo takes it all back.
+// The largest file an import takes is the one docs/editor.md and the page
+// name: its preview's body is the API's whole 1 MiB.
+TEST_F(InspectEditApi, AnImportTakesAFileUpToTheBodyLimit) {
+    for (size_t size : {size_t{786411}, size_t{786412}}) {
+        SCOPED_TRACE(size);
+        std::string file(size, 'a');
+        httplib::Result result =
+            client_->Post("/api/import", ImportBody(file, false), "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status == 413, size > 786411) << result->status;
+    }
+}
+
 TEST_F(InspectEditApi, AnImportAppliedIsOneEdit) {
     const std::string file = "player_id,batting\n1,70\n2,71\n9003,50\n";
     Json league = Call("POST", "/api/import", ImportBody(file, true), 200);
