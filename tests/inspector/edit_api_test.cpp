@@ -146,6 +146,9 @@ class InspectEditApi : public ::testing::Test {
         return text;
     }
 
+    // An edit of the first player's name, saved, then an Export of it.
+    void ExportANewName(int k);
+
     const inspect::Charset* text_set_ = nullptr;
     int sets_kept_ = inspect::kNoSetsKeptGiven;  // edit's --keep-history
     std::string players_;                        // player.csv, when not the sample's
@@ -792,9 +795,16 @@ class InspectEditApiKeepingTwo : public InspectEditApi {
     }
 };
 
+// An edit saved and exported: a set different from the one before.
+void InspectEditApi::ExportANewName(int k) {
+    Call("PUT", "/api/players/0", Json({{"first_name", "Name" + std::to_string(k)}}).dump(), 200);
+    Call("POST", "/api/save", "", 200);
+    EXPECT_EQ(Call("POST", "/api/export", "{}", 200)["written"], true);
+}
+
 TEST_F(InspectEditApiKeepingTwo, ExportAndRestoreKeepTheNumberEditWasGiven) {
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(Call("POST", "/api/export", "{}", 200)["written"], true);
+        ExportANewName(k);
     }
     EXPECT_EQ(HistoryEntries(dir_), (std::vector<std::string>{"000002", "000003"}));
     EXPECT_EQ(Call("POST", "/api/restore", R"({"set": 2})", 200)["restored"], true);
@@ -804,12 +814,17 @@ TEST_F(InspectEditApiKeepingTwo, ExportAndRestoreKeepTheNumberEditWasGiven) {
 // A history that a larger --keep-history made is not cut to the default by
 // an Export or a restore of an editor given no number.
 TEST_F(InspectEditApi, ALargerNumberGivenToABuildBeforeHolds) {
+    std::string players = SamplePlayers();
+    const size_t at = players.find("\"Brindgate\"");
     for (int k = 0; k < 22; ++k) {
+        WriteFile(dir_ / "player.csv",
+                  std::string(players).replace(at, 11, "\"Name" + std::to_string(100 + k) + "\""));
         RunResult build = RunInspector({"build", "--keep-history", "30"}, dir_.path());
         ASSERT_EQ(build.exit_code, 0) << build.err;
     }
     ASSERT_EQ(HistoryEntries(dir_).size(), 21u);
-    EXPECT_EQ(Call("POST", "/api/export", "{}", 200)["written"], true);
+    Call("POST", "/api/reload", "", 200);
+    ExportANewName(0);
     std::vector<std::string> entries = HistoryEntries(dir_);
     ASSERT_EQ(entries.size(), 21u);
     EXPECT_EQ(entries.front(), "000002");
@@ -819,8 +834,8 @@ TEST_F(InspectEditApi, ALargerNumberGivenToABuildBeforeHolds) {
 
 // A restore that puts nothing back says why in "error", which the page shows.
 TEST_F(InspectEditApi, ARestoreThatFailsSaysWhy) {
-    ASSERT_EQ(Call("POST", "/api/export", "", 200)["written"], true);
-    ASSERT_EQ(Call("POST", "/api/export", "", 200)["written"], true);
+    ExportANewName(0);
+    ExportANewName(1);
     const FileSet now = DataFilesIn(dir_.path());
     ASSERT_TRUE(WriteFile(dir_ / "tarnwick-history/000001/LAA.DAT", "cut"));
     Json failed = Call("POST", "/api/restore", R"({"set": 1})", 500);

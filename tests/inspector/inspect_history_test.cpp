@@ -154,10 +154,19 @@ TEST(InspectHistory, TheNewestSetsAreKept) {
 TEST(InspectHistory, ALargerNumberHoldsUntilARunIsGivenOne) {
     ScratchFolder dir;
     WriteLeague(dir, false);
+    // Each build with a new name, so that each replaces a different set.
+    std::string players = SamplePlayers();
+    const size_t at = players.find("\"Brindgate\"");
+    auto rename = [&](int k) {
+        WriteFile(dir / "player.csv",
+                  std::string(players).replace(at, 11, "\"Name" + std::to_string(100 + k) + "\""));
+    };
     for (int k = 0; k < 23; ++k) {
+        rename(k);
         Build(dir, {"--keep-history", "30"});
     }
     ASSERT_EQ(Entries(dir).size(), 22u);
+    rename(23);
     Build(dir);
     std::vector<std::string> entries = Entries(dir);
     ASSERT_EQ(entries.size(), 22u);
@@ -165,6 +174,7 @@ TEST(InspectHistory, ALargerNumberHoldsUntilARunIsGivenOne) {
     RunResult restored = RunInspector({"restore", "10"}, dir.path());
     EXPECT_EQ(restored.exit_code, 0) << restored.err;
     EXPECT_EQ(Entries(dir).size(), 22u);
+    rename(24);
     Build(dir, {"--keep-history", "20"});
     EXPECT_EQ(Entries(dir).size(), 20u);
 }
