@@ -115,12 +115,15 @@ int ArgumentCount(const CommandLine& line) {
 const char* OptionalArgument(const CommandLine& line) {
     return ArgumentCount(line) == 1 ? Arguments(line)[0] : nullptr;
 }
-// The replaced sets the history keeps: --keep-history's number, or the
-// default.
-int SetsKept(const CommandLine& line) {
+// --keep-history's number, or kNoSetsKeptGiven.
+int SetsKeptGiven(const CommandLine& line) {
     return line.given[static_cast<size_t>(OptionId::kKeepHistory)]
                ? line.sets_kept
-               : tarnwick::inspect::kDefaultSetsKept;
+               : tarnwick::inspect::kNoSetsKeptGiven;
+}
+// The replaced sets the history of folder keeps after the run.
+int SetsKept(const CommandLine& line, const char* folder) {
+    return tarnwick::inspect::SetsToKeep(folder, SetsKeptGiven(line));
 }
 // --encoding's set, or null when not given: bytes as they are.
 const tarnwick::inspect::Charset* TextSet(const CommandLine& line) {
@@ -215,7 +218,7 @@ constexpr std::array<CommandEntry, 12> kCommands = {{
      [](const CommandLine& line) {
          return tarnwick::inspect::RunBuild(OptionalArgument(line), line.delimiter, line.force,
                                             line.prune, TextSet(line), line.changes,
-                                            line.dry_run, SetsKept(line));
+                                            line.dry_run, SetsKept(line, OptionalArgument(line)));
      }},
     {CommandId::kEdit, "edit", "[DIR]", 0, 1, "at most one league folder",
      "edit a league folder (default: the current one) in the\n"
@@ -223,7 +226,7 @@ constexpr std::array<CommandEntry, 12> kCommands = {{
      "address first and opens the browser on it",
      [](const CommandLine& line) {
          return tarnwick::inspect::RunEdit(OptionalArgument(line), line.port, !line.no_browser,
-                                           TextSet(line));
+                                           TextSet(line), SetsKeptGiven(line));
      }},
     {CommandId::kHistory, "history", "[DIR]", 0, 1, "at most one league folder",
      "list the sets of data files that builds, the editor's\n"
@@ -283,8 +286,10 @@ bool TakePort(const char* value, CommandLine* line) {
     return true;
 }
 
-// The helps, the manual page and the documents name the default.
-static_assert(tarnwick::inspect::kDefaultSetsKept == 20, "--keep-history's help says 20");
+// --keep-history's two helps in kOptions are literal text, which a constant
+// cannot be spliced into: they, the manual page and the documents name the
+// default in words, held to kDefaultSetsKept here.
+static_assert(tarnwick::inspect::kDefaultSetsKept == 20, "--keep-history's helps say 20");
 
 bool TakeSetsKept(const char* value, CommandLine* line) {
     if (!tarnwick::inspect::ReadSetNumber(value, tarnwick::inspect::kMostSetsKept,
@@ -391,11 +396,13 @@ constexpr std::array<OptionEntry, kOptionCount> kOptions = {{
      {{{{kEdit}, "only print the address, open no browser"}}},
      [](const char*, CommandLine* line) { return line->no_browser = true; }},
     {OptionId::kKeepHistory, "--keep-history", nullptr, "N", "a number",
-     "build, restore: keep the newest N sets of replaced data\n"
-     "files in the folder's history (default: 20; 0: keep none)",
-     {{{{kBuild, kRestore},
+     "build, restore, edit: keep the newest N sets of replaced\n"
+     "data files in the folder's history (default: 20, or as many\n"
+     "as it holds when more; 0: keep none)",
+     {{{{kBuild, kRestore, kEdit},
         "keep the newest N sets of replaced data files in the\n"
-        "folder's history (default: 20; 0: keep none)"}}},
+        "folder's history (default: 20, or as many as it holds when\n"
+        "more; 0: keep none)"}}},
      TakeSetsKept},
     {OptionId::kOutput, "--output", "-o", "FILE", "a file name",
      "workbook: write the workbook to FILE (default: league.xlsx in\n"
@@ -595,7 +602,7 @@ int RunRestoreCommand(const CommandLine& line) {
         return UsageError();
     }
     const char* folder = ArgumentCount(line) == 2 ? Arguments(line)[0] : nullptr;
-    return tarnwick::inspect::RunRestore(folder, number, SetsKept(line));
+    return tarnwick::inspect::RunRestore(folder, number, SetsKept(line, folder));
 }
 
 // The option that argv[*i] names, given as NAME, as NAME=VALUE or as NAME

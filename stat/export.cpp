@@ -110,9 +110,9 @@ bool SaveTeamFiles(const char* folder) {
     return true;
 }
 
-bool PlaceDataFiles() {
+bool PlaceDataFiles(bool* put_back) {
     int failed = 0;
-    bool placed = PlaceOutputFiles(outputs, output_count, &failed);
+    bool placed = PlaceOutputFiles(outputs, output_count, &failed, put_back);
     output_count = 0;
     if (!placed) {
         Print(MessageId::kWriteError, outputs[failed].name);

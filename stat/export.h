@@ -34,8 +34,9 @@ bool SaveTeamFiles(const char* folder = nullptr);
 
 // Puts every data file written so far in place.  True when done; false when
 // one could not be, reported as a failure to write it, with the previous
-// files put back.
-bool PlaceDataFiles();
+// files put back; *put_back (when given) false when one of them could not
+// be, as PlaceOutputFiles says.
+bool PlaceDataFiles(bool* put_back = nullptr);
 
 // Removes the data files written so far without putting them in place.
 void AbandonDataFiles();

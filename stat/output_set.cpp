@@ -100,7 +100,7 @@ bool FinishOutputFile(OutputFile& file) {
     return true;
 }
 
-bool PlaceOutputFiles(OutputFile* files, int count, int* failed) {
+bool PlaceOutputFiles(OutputFile* files, int count, int* failed, bool* put_back) {
     InterruptsHeld held;
     int placed = 0;
     bool moved = true;
@@ -121,10 +121,12 @@ bool PlaceOutputFiles(OutputFile* files, int count, int* failed) {
         NoteMove(file);
     }
     int error = errno;
+    bool all_back = true;
     if (!moved) {
         *failed = placed;
         // Back to the files that were there: each kept one goes back on its
-        // name, and a file that was not there before is removed.
+        // name, and a file that was not there before is removed.  A file
+        // replaced without a kept copy cannot go back.
         for (int k = placed - 1; k >= 0; --k) {
             OutputFile& file = files[k];
             if (file.in_place) {
@@ -133,12 +135,19 @@ bool PlaceOutputFiles(OutputFile* files, int count, int* failed) {
             if (file.previous[0] != '\0') {
                 if (MoveOnto(file.previous, file.target)) {
                     file.previous[0] = '\0';
+                } else {
+                    all_back = false;
                 }
             } else if (!file.existed) {
-                RemoveFile(file.target);
+                all_back = RemoveFile(file.target) && all_back;
+            } else {
+                all_back = false;
             }
             NoteMove(file);
         }
+    }
+    if (put_back != nullptr) {
+        *put_back = all_back;
     }
     for (int k = 0; k < count; ++k) {
         OutputFile& file = files[k];

@@ -39,8 +39,10 @@ bool FinishOutputFile(OutputFile& file);
 // Moves finished files onto their names, in order.  False when one move
 // fails: *failed is its index, the files moved before it are put back as
 // they were (a file that was not there is removed again), and no temporary
-// file is left.  Either way every file is closed and done with.
-bool PlaceOutputFiles(OutputFile* files, int count, int* failed);
+// file is left.  Either way every file is closed and done with.  *put_back
+// (when given) is false only when a file could not be put back, and the
+// files on the names are then a mix of the old and the new.
+bool PlaceOutputFiles(OutputFile* files, int count, int* failed, bool* put_back = nullptr);
 
 // FinishOutputFile and PlaceOutputFiles for one file.
 bool CommitOutputFile(OutputFile& file);

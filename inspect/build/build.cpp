@@ -869,7 +869,8 @@ std::string AccountForHistory(std::string_view text) {
 // Writes the data files as the exporter's run does, the set they replace
 // kept in the folder's history first; false when one failed, which the
 // exporter's messages have said, or the set could not be kept, said too.
-bool WriteDataFiles(BuildRun& run) {
+// *placed: the files are on their names, even when their flush failed.
+bool WriteDataFiles(BuildRun& run, bool* placed) {
     const char* folder = run.folder;
     int kept = 0;
     std::string not_kept;
@@ -891,13 +892,24 @@ bool WriteDataFiles(BuildRun& run) {
         DropHistoryEntry(folder, kept);
         return false;
     }
-    bool placed = PlaceDataFiles();
-    if (!placed) {
+    bool put_back = true;
+    *placed = PlaceDataFiles(&put_back);
+    if (!*placed && put_back) {
         DropHistoryEntry(folder, kept);
-    } else {
+    } else if (!*placed && kept > 0) {
+        // The entry is the only whole copy of the set the folder had.
+        std::string mixed;
+        AppendMessage(&mixed, InspectMessage::kHistoryKeptMixed, kept, kept);
+        if (run.check.capture != nullptr) {
+            PutCheckText(run.check, mixed + "\n");
+        } else {
+            std::fflush(stdout);
+            ReportComposed(mixed);
+        }
+    } else if (*placed) {
         PruneHistory(folder, run.account->sets_kept);
     }
-    return SyncDataFiles(placed) && placed;
+    return SyncDataFiles(*placed) && *placed;
 }
 
 // The user's line of the player record at index of the set the build
@@ -1063,8 +1075,9 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
     if (!stopped) {
         SayChanges(run, account, prune);
     }
-    bool written = !stopped && (account.dry_run || WriteDataFiles(run));
-    account.would_write = written;
+    bool placed = false;
+    bool written = !stopped && (account.dry_run || WriteDataFiles(run, &placed));
+    account.would_write = written || placed;
     EndCheckMessages(run.check);
     if (stopping_findings > 0) {
         Say(run.check, "build: %lld finding%s stop%s the build; %s\n", stopping_findings,

@@ -385,8 +385,21 @@ void PruneHistory(const char* folder, int keep) {
     SyncFolder(history);
 }
 
+int SetsToKeep(const char* folder, int given) {
+    if (given != kNoSetsKeptGiven) {
+        return given;
+    }
+    char history[kPathMax];
+    HistoryListing listing;
+    if (!HistoryPath(folder, history) || !ListHistory(history, &listing)) {
+        return kDefaultSetsKept;
+    }
+    size_t held = std::min(listing.whole.size(), static_cast<size_t>(kMostSetsKept));
+    return std::max(kDefaultSetsKept, static_cast<int>(held));
+}
+
 RestoreOutcome RestoreSet(const char* folder, int number, int keep) {
-    RestoreOutcome outcome = {1, {}, {}};
+    RestoreOutcome outcome = {1, {}, {}, false};
     std::string error;
     // A message composed by a call goes on the outcome's list.
     auto take_error = [&outcome, &error] {
@@ -463,16 +476,29 @@ RestoreOutcome RestoreSet(const char* folder, int number, int keep) {
         }
     }
     int failed = 0;
+    bool put_back = true;
     if (!written) {
         for (size_t k = 0; k < opened; ++k) {
             AbandonOutputFile(files[k]);
         }
-    } else if (!PlaceOutputFiles(files.data(), static_cast<int>(files.size()), &failed)) {
-        AppendMessage(&error, InspectMessage::kRestoreCannotPlace,
-                      set->files[static_cast<size_t>(failed)].c_str(), std::strerror(errno));
+    } else if (!PlaceOutputFiles(files.data(), static_cast<int>(files.size()), &failed,
+                                 &put_back)) {
+        const char* name = set->files[static_cast<size_t>(failed)].c_str();
+        if (put_back) {
+            AppendMessage(&error, InspectMessage::kRestoreCannotPlace, name, std::strerror(errno));
+        } else {
+            AppendMessage(&error, InspectMessage::kCannotPlace, name, std::strerror(errno));
+        }
         written = false;
     }
     take_error();
+    if (!put_back && kept > 0) {
+        // The entry is the only whole copy of the set the folder had.
+        AppendMessage(&error, InspectMessage::kHistoryKeptMixed, kept, kept);
+        take_error();
+        UnlockFolder(lock);
+        return outcome;
+    }
     if (!written) {
         // The folder holds what it had, and nothing was replaced.
         DropHistoryEntry(folder, kept);
@@ -480,6 +506,7 @@ RestoreOutcome RestoreSet(const char* folder, int number, int keep) {
         return outcome;
     }
     outcome.status = 0;
+    outcome.placed = true;
     AppendMessage(&outcome.text, InspectMessage::kRestored, number, set->time.c_str(),
                   DescribeSetFiles(set->files).c_str());
     // The data files the set does not hold go, so that the folder is the set.

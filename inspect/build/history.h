@@ -68,11 +68,19 @@ void DropHistoryEntry(const char* folder, int number);
 // once a run has replaced the files.
 void PruneHistory(const char* folder, int keep);
 
+// The sets a run leaves: given (--keep-history's number), or for a run
+// given none (kNoSetsKeptGiven) kDefaultSetsKept, or as many as folder's
+// history holds before the run when that is more: a larger number given
+// to an earlier run stays in force until a run is given a number.
+inline constexpr int kNoSetsKeptGiven = -1;
+int SetsToKeep(const char* folder, int given);
+
 // What a restore did, for the command line and the editor.
 struct RestoreOutcome {
     int status;        // 0 done, 1 not (the folder holds what it had, unless error says)
     std::string text;  // the lines that say what was done
     std::vector<std::string> errors;  // the messages of what failed, each composed
+    bool placed = false;  // the set's files are on their names, even when a later step failed
 };
 
 // Puts set number of folder's history back as the folder's data files,

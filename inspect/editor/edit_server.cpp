@@ -678,8 +678,9 @@ std::string AnswerJson(const ExportAnswer& a) {
     OpenJsonObject(json);
     PutJsonKey(json, "status");
     PutJsonNumber(json, a.status);
+    // Written: the files are in place, even when a later step failed.
     PutJsonKey(json, "written");
-    PutJsonBool(json, a.status == 0 && !a.preview);
+    PutJsonBool(json, a.account->would_write && !a.preview);
     PutJsonKey(json, "output");
     PutJsonString(json, a.output);
     PutJsonKey(json, "preview");
@@ -873,6 +874,7 @@ struct EditServer {
     std::vector<ShownProblem> shown;   // the problems as the last answer left them
     uint64_t version = 0;              // that answer's state, one more at every change
     std::atomic<bool> stopped{false};  // told to stop: the HTTP library takes one stop only
+    int sets_kept = kNoSetsKeptGiven;  // --keep-history's number, for Export and restore
 };
 
 namespace {
@@ -1810,6 +1812,7 @@ void ServeExport(EditServer& s, const std::string& text, httplib::Response& resp
     CheckCapture capture = {TakeNothing, TakeBuildText, &output};
     BuildAccount account;
     account.dry_run = preview;
+    account.sets_kept = SetsToKeep(s.league.folder.c_str(), s.sets_kept);
     int status = BuildFolder(s.league.folder.c_str(), '\0', force, false, s.league.text_set,
                              &capture, &account);
     Answer(response, 200, ExportAnswer{status, output, preview, &account});
@@ -1854,16 +1857,24 @@ std::string AnswerJson(const RestoreAnswer& a) {
     OpenJsonObject(json);
     PutJsonKey(json, "status");
     PutJsonNumber(json, a.outcome->status);
+    // Placed: the set is the folder's, whatever failed after it.
     PutJsonKey(json, "restored");
-    PutJsonBool(json, a.outcome->status == 0);
+    PutJsonBool(json, a.outcome->placed);
     PutJsonKey(json, "output");
     PutJsonString(json, a.outcome->text);
     PutJsonKey(json, "errors");
     OpenJsonArray(json);
+    std::string joined;
     for (const std::string& error : a.outcome->errors) {
         PutJsonString(json, error);
+        joined += (joined.empty() ? "" : "\n") + error;
     }
     CloseJsonArray(json);
+    // What failed, in one text, as every refusal's "error" is.
+    if (!joined.empty()) {
+        PutJsonKey(json, "error");
+        PutJsonString(json, joined);
+    }
     CloseJsonObject(json);
     return std::move(json.text);
 }
@@ -1906,8 +1917,9 @@ void ServeRestore(const EditServer& s, const std::string& text, httplib::Respons
         Refuse(response, 404, why);
         return;
     }
-    RestoreOutcome outcome = RestoreSet(s.league.folder.c_str(), number, kDefaultSetsKept);
-    Answer(response, outcome.status == 0 ? 200 : 500, RestoreAnswer{&outcome});
+    RestoreOutcome outcome = RestoreSet(s.league.folder.c_str(), number,
+                                        SetsToKeep(s.league.folder.c_str(), s.sets_kept));
+    Answer(response, outcome.placed ? 200 : 500, RestoreAnswer{&outcome});
 }
 
 void ServePage(const httplib::Request& request, httplib::Response& response, const EditServer&) {
@@ -2065,7 +2077,8 @@ void DeleteServer(EditServer* server) {
 
 std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* folder, int port,
                                                                    const Charset* text_set,
-                                                                   std::string* error) {
+                                                                   std::string* error,
+                                                                   int sets_kept) {
     std::unique_ptr<EditServer, void (*)(EditServer*)> none(nullptr, DeleteServer);
     error->clear();
     if (folder != nullptr && !CanEnterFolder(folder)) {
@@ -2075,6 +2088,7 @@ std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* f
     std::unique_ptr<EditServer, void (*)(EditServer*)> server(new EditServer, DeleteServer);
     server->folder = FullFolderName(folder);
     server->league.folder = folder != nullptr ? folder : "";
+    server->sets_kept = sets_kept;
     if (!LoadLeague(server->league, text_set, error)) {
         return none;
     }
@@ -2150,9 +2164,10 @@ void StopOnInterrupt(void* context) {
 
 }  // namespace
 
-int RunEdit(const char* folder, int port, bool open_browser, const Charset* text_set) {
+int RunEdit(const char* folder, int port, bool open_browser, const Charset* text_set,
+            int sets_kept) {
     std::string error;
-    auto server = StartEditServer(folder, port, text_set, &error);
+    auto server = StartEditServer(folder, port, text_set, &error, sets_kept);
     if (!server) {
         // One reason, or the file's problems, one a line, as normalize names them.
         while (!error.empty() && error.back() == '\n') {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "build/history.h"
 #include "sheet/charset.h"
 
 namespace tarnwick::inspect {
@@ -26,10 +27,11 @@ struct EditServer;
 // Loads the league of folder (null: the current folder; either way the
 // server opens its files by their paths, never making it the current one)
 // and binds 127.0.0.1:port (0: a free port the system picks); null with
-// *error saying why it cannot.
-std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(const char* folder, int port,
-                                                                   const Charset* text_set,
-                                                                   std::string* error);
+// *error saying why it cannot.  sets_kept: --keep-history's number, which
+// every Export and restore from the editor keeps, or kNoSetsKeptGiven.
+std::unique_ptr<EditServer, void (*)(EditServer*)> StartEditServer(
+    const char* folder, int port, const Charset* text_set, std::string* error,
+    int sets_kept = kNoSetsKeptGiven);
 
 // The address to open: http://127.0.0.1:PORT/?token=TOKEN.
 std::string EditServerAddress(const EditServer& server);
@@ -47,7 +49,8 @@ void StopEditServer(EditServer& server);
 // The edit command: prints the address, opens the browser unless told not
 // to (on the launch page, written to a private file that is removed when
 // the editor ends), and serves until Quit or Ctrl-C.  The exit status.
-int RunEdit(const char* folder, int port, bool open_browser, const Charset* text_set);
+int RunEdit(const char* folder, int port, bool open_browser, const Charset* text_set,
+            int sets_kept);
 
 }  // namespace tarnwick::inspect
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -39,7 +40,7 @@ class InspectEditApi : public ::testing::Test {
         ASSERT_TRUE(WriteFile(dir_ / "player.csv", players_.empty() ? SamplePlayers() : players_));
         ASSERT_TRUE(WriteFile(dir_ / "team.csv", SampleTeams()));
         std::string error;
-        server_ = inspect::StartEditServer(nullptr, 0, text_set_, &error);
+        server_ = inspect::StartEditServer(nullptr, 0, text_set_, &error, sets_kept_);
         ASSERT_TRUE(server_) << error;
         std::string address = inspect::EditServerAddress(*server_);
         size_t colon = address.rfind(':');
@@ -145,8 +146,12 @@ class InspectEditApi : public ::testing::Test {
         return text;
     }
 
+    // An edit of the first player's name, saved, then an Export of it.
+    void ExportANewName(int k);
+
     const inspect::Charset* text_set_ = nullptr;
-    std::string players_;  // player.csv, when not the sample's
+    int sets_kept_ = inspect::kNoSetsKeptGiven;  // edit's --keep-history
+    std::string players_;                        // player.csv, when not the sample's
     ScratchDir dir_;
     std::unique_ptr<EditServer, void (*)(EditServer*)> server_{nullptr, nullptr};
     std::thread serving_;
@@ -860,6 +865,19 @@ TEST_F(InspectEditApi, AnImportIsPreviewedByHeaderOrByPosition) {
 }
 
 // Applied, an import is one edit: one undo takes it all back.
+// The largest file an import takes is the one docs/editor.md and the page
+// name: its preview's body is the API's whole 1 MiB.
+TEST_F(InspectEditApi, AnImportTakesAFileUpToTheBodyLimit) {
+    for (size_t size : {size_t{786411}, size_t{786412}}) {
+        SCOPED_TRACE(size);
+        std::string file(size, 'a');
+        httplib::Result result =
+            client_->Post("/api/import", ImportBody(file, false), "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status == 413, size > 786411) << result->status;
+    }
+}
+
 TEST_F(InspectEditApi, AnImportAppliedIsOneEdit) {
     const std::string file = "player_id,batting\n1,70\n2,71\n9003,50\n";
     Json league = Call("POST", "/api/import", ImportBody(file, true), 200);
@@ -908,6 +926,81 @@ TEST_F(InspectEditApi, ExportIsBuildOnTheSavedLeague) {
         ASSERT_TRUE(Exists(exported / name));
         EXPECT_EQ(ReadFile(dir_ / name), ReadFile(exported / name));
     }
+}
+
+// The names of the whole entries of the folder's history, oldest first.
+std::vector<std::string> HistoryEntries(const ScratchDir& dir) {
+    std::vector<std::string> names;
+    std::error_code failed;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(dir / "tarnwick-history", failed)) {
+        std::string name = entry.path().filename().string();
+        if (name.find('.') == std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// edit given --keep-history: every Export and restore keeps that many.
+class InspectEditApiKeepingTwo : public InspectEditApi {
+   protected:
+    void SetUp() override {
+        sets_kept_ = 2;
+        InspectEditApi::SetUp();
+    }
+};
+
+// An edit saved and exported: a set different from the one before.
+void InspectEditApi::ExportANewName(int k) {
+    Call("PUT", "/api/players/0", Json({{"first_name", "Name" + std::to_string(k)}}).dump(), 200);
+    Call("POST", "/api/save", "", 200);
+    EXPECT_EQ(Call("POST", "/api/export", "{}", 200)["written"], true);
+}
+
+TEST_F(InspectEditApiKeepingTwo, ExportAndRestoreKeepTheNumberEditWasGiven) {
+    for (int k = 0; k < 4; ++k) {
+        ExportANewName(k);
+    }
+    EXPECT_EQ(HistoryEntries(dir_), (std::vector<std::string>{"000002", "000003"}));
+    EXPECT_EQ(Call("POST", "/api/restore", R"({"set": 2})", 200)["restored"], true);
+    EXPECT_EQ(HistoryEntries(dir_), (std::vector<std::string>{"000003", "000004"}));
+}
+
+// A history that a larger --keep-history made is not cut to the default by
+// an Export or a restore of an editor given no number.
+TEST_F(InspectEditApi, ALargerNumberGivenToABuildBeforeHolds) {
+    std::string players = SamplePlayers();
+    const size_t at = players.find("\"Brindgate\"");
+    for (int k = 0; k < 22; ++k) {
+        WriteFile(dir_ / "player.csv",
+                  std::string(players).replace(at, 11, "\"Name" + std::to_string(100 + k) + "\""));
+        RunResult build = RunInspector({"build", "--keep-history", "30"}, dir_.path());
+        ASSERT_EQ(build.exit_code, 0) << build.err;
+    }
+    ASSERT_EQ(HistoryEntries(dir_).size(), 21u);
+    Call("POST", "/api/reload", "", 200);
+    ExportANewName(0);
+    std::vector<std::string> entries = HistoryEntries(dir_);
+    ASSERT_EQ(entries.size(), 21u);
+    EXPECT_EQ(entries.front(), "000002");
+    EXPECT_EQ(Call("POST", "/api/restore", R"({"set": 5})", 200)["restored"], true);
+    EXPECT_EQ(HistoryEntries(dir_).size(), 21u);
+}
+
+// A restore that puts nothing back says why in "error", which the page shows.
+TEST_F(InspectEditApi, ARestoreThatFailsSaysWhy) {
+    ExportANewName(0);
+    ExportANewName(1);
+    const FileSet now = DataFilesIn(dir_.path());
+    ASSERT_TRUE(WriteFile(dir_ / "tarnwick-history/000001/LAA.DAT", "cut"));
+    Json failed = Call("POST", "/api/restore", R"({"set": 1})", 500);
+    EXPECT_EQ(failed["restored"], false);
+    EXPECT_EQ(failed["error"],
+              "set 1 of tarnwick-history cannot be put back: LAA.DAT: not a whole data file; "
+              "nothing is replaced");
+    EXPECT_EQ(DataFilesIn(dir_.path()), now);
 }
 
 // An Export that replaces data files keeps them in the history, which the

@@ -852,7 +852,7 @@ const std::vector<CommandForm>& CommandForms() {
          "[DIR]",
          {"a", "b"},
          "at most one league folder",
-         {"--encoding NAME", "--port N", "--no-browser"}},
+         {"--encoding NAME", "--port N", "--no-browser", "--keep-history N"}},
         {"history", "[DIR]", {"a", "b"}, "at most one league folder", {}},
         {"restore",
          "[DIR] N",

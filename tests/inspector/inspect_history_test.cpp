@@ -196,6 +196,36 @@ TEST(InspectHistory, ABuildThatChangesNoByteKeepsNoSet) {
     EXPECT_EQ(DataFilesIn(dir.path()).size(), 30u);
 }
 
+// A run given no number keeps the default, or as many as the history holds
+// when a larger number given before kept more; a number given cuts it.
+TEST(InspectHistory, ALargerNumberHoldsUntilARunIsGivenOne) {
+    ScratchFolder dir;
+    WriteLeague(dir, false);
+    // Each build with a new name, so that each replaces a different set.
+    std::string players = SamplePlayers();
+    const size_t at = players.find("\"Brindgate\"");
+    auto rename = [&](int k) {
+        WriteFile(dir / "player.csv",
+                  std::string(players).replace(at, 11, "\"Name" + std::to_string(100 + k) + "\""));
+    };
+    for (int k = 0; k < 23; ++k) {
+        rename(k);
+        Build(dir, {"--keep-history", "30"});
+    }
+    ASSERT_EQ(Entries(dir).size(), 22u);
+    rename(23);
+    Build(dir);
+    std::vector<std::string> entries = Entries(dir);
+    ASSERT_EQ(entries.size(), 22u);
+    EXPECT_EQ(entries.front(), "000002");
+    RunResult restored = RunInspector({"restore", "10"}, dir.path());
+    EXPECT_EQ(restored.exit_code, 0) << restored.err;
+    EXPECT_EQ(Entries(dir).size(), 22u);
+    rename(24);
+    Build(dir, {"--keep-history", "20"});
+    EXPECT_EQ(Entries(dir).size(), 20u);
+}
+
 TEST(InspectHistory, OnlyABuildThatReplacesTheFilesKeepsThem) {
     ScratchFolder dir;
     const FileSet first = BuildEdition(dir, 0);
@@ -283,7 +313,8 @@ TEST(InspectHistory, UsageErrors) {
          "'-1' is not a number of sets: give a number from 0 to 9999"},
         {{"build", "--keep-history=10000"},
          "'10000' is not a number of sets: give a number from 0 to 9999"},
-        {{"history", "--keep-history", "3"}, "--keep-history goes with build and restore only"},
+        {{"history", "--keep-history", "3"},
+         "--keep-history goes with build, restore and edit only"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());

@@ -25,7 +25,8 @@
 //
 // Environment:
 //   TARNWICK_FAULT_AT    the number of the operation to fault (1 is the
-//                        first; 0 or unset faults none)
+//                        first; 0 or unset faults none), or several,
+//                        separated by commas ("12,15")
 //   TARNWICK_FAULT_KIND  "error" (the default): the operation fails with EIO
 //                        and does nothing, except close and closedir, which
 //                        still release the descriptor as Linux does on
@@ -234,8 +235,12 @@ Kind FaultKind() {
 // Counts one operation on a data file; true when it is the one to fault.
 bool CountAndDecide(const char* operation, const char* file) {
     ++operations;
-    const char* at = std::getenv("TARNWICK_FAULT_AT");
-    bool chosen = at != nullptr && std::atol(at) == operations;
+    bool chosen = false;
+    for (const char* at = std::getenv("TARNWICK_FAULT_AT"); at != nullptr && !chosen;) {
+        char* end = nullptr;
+        chosen = std::strtol(at, &end, 10) == operations;
+        at = *end == ',' ? end + 1 : nullptr;
+    }
     bool moves_bytes = std::strcmp(operation, "read") == 0 || std::strcmp(operation, "write") == 0;
     bool fault = chosen && (FaultKind() != Kind::kShort || moves_bytes);
     Log(operations, operation, file, fault);

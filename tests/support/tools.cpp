@@ -154,6 +154,16 @@ RunResult RunInspector(std::vector<std::string> args, const std::string& dir) {
 
 std::vector<std::string> FaultShimEnvironment(long fault_at, const std::string& log_path,
                                               const std::string& kind) {
+    return FaultShimEnvironment(std::vector<long>{fault_at}, log_path, kind);
+}
+
+std::vector<std::string> FaultShimEnvironment(const std::vector<long>& faults_at,
+                                              const std::string& log_path,
+                                              const std::string& kind) {
+    std::string at = "TARNWICK_FAULT_AT=";
+    for (long n : faults_at) {
+        at += (at.back() == '=' ? "" : ",") + std::to_string(n);
+    }
 #ifdef TARNWICK_FAULT_SHIM_PATH
     // A sanitizer runtime wants to come first among the loaded libraries;
     // the shim comes before it here, which is harmless.
@@ -163,11 +173,10 @@ std::vector<std::string> FaultShimEnvironment(long fault_at, const std::string& 
         asan += ':';
     }
     asan += "verify_asan_link_order=0";
-    return {"LD_PRELOAD=" TARNWICK_FAULT_SHIM_PATH, asan,
-            "TARNWICK_FAULT_AT=" + std::to_string(fault_at), "TARNWICK_FAULT_KIND=" + kind,
+    return {"LD_PRELOAD=" TARNWICK_FAULT_SHIM_PATH, asan, at, "TARNWICK_FAULT_KIND=" + kind,
             "TARNWICK_FAULT_LOG=" + log_path};
 #else
-    (void)fault_at;
+    (void)at;
     (void)log_path;
     (void)kind;
     return {};

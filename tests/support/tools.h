@@ -64,6 +64,10 @@ RunResult RunInspector(std::vector<std::string> args, const std::string& dir);
 // fault_shim.cpp) to fault operation number fault_at in the way kind says.
 std::vector<std::string> FaultShimEnvironment(long fault_at, const std::string& log_path,
                                               const std::string& kind = "error");
+// The same faulting each of several operations.
+std::vector<std::string> FaultShimEnvironment(const std::vector<long>& faults_at,
+                                              const std::string& log_path,
+                                              const std::string& kind = "error");
 
 // True when a child can run the exporter as kUnprivilegedId.
 bool CanRunUnprivileged(std::string* reason);

@@ -2,6 +2,9 @@
 // and the page's message line for what the editor refuses or says.
 import {el, S} from './state.js';
 
+// The most bytes a request's body may hold: the editor refuses more (413).
+export const kBodyLimit = 1 << 20;
+
 let queue = Promise.resolve();
 let pending = 0;
 

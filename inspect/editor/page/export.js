@@ -86,8 +86,12 @@ function drawAnswer(answer, force) {
             'preview: nothing written until you say so' :
             `preview: stopped (exit status ${answer.status}), nothing would be written`;
     } else {
+        // Written with a status of 1: the files are in place, and a step
+        // after (their flush, a stale file) failed, as the output says.
         el.exportStatus.textContent = `exit status ${answer.status}, ` +
-            (answer.written ? 'data files written' : 'nothing written');
+            (!answer.written        ? 'nothing written' :
+             answer.status === 0    ? 'data files written' :
+                                      'data files written, but a step after failed (see below)');
     }
     el.exportConfirm.hidden = !(answer.preview && answer.would_write);
     el.exportForce.hidden = answer.preview ? answer.would_write : answer.written || answer.status === 0;

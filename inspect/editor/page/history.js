@@ -96,7 +96,9 @@ function restoreSet(number) {
         return;
     api('POST', '/api/restore', {set: number})
         .then((answer) => {
-            H.output.textContent = answer.output;
+            // Put back, but a later step may have failed: both are said.
+            H.output.textContent =
+                answer.output + (answer.error ? `${answer.error}\n` : '');
             return loadSets();
         })
         .catch((error) => {

@@ -14,7 +14,7 @@
 //     #import-added tr[data-line=N]
 //   #import-apply, #import-cancel
 //   #save-as                  the downloads of player.csv and team.csv
-import {api, fail, hideMessage, showMessage} from './api.js';
+import {api, fail, hideMessage, kBodyLimit, showMessage} from './api.js';
 import {$, el, escapeHtml} from './state.js';
 
 // Bytes to base64 and back, in pieces small enough for one call.
@@ -87,8 +87,19 @@ function closePreview() {
     el.importPanel.hidden = true;
 }
 
+// The largest file whose preview's body, the file in base64, the editor
+// takes: 786,411 bytes.
+const kLargestImport =
+    Math.floor((kBodyLimit - JSON.stringify({file: '', apply: false}).length) / 4) * 3;
+
 // Reads a file the user gave and asks what it would change.
 function preview(file, league) {
+    if (file.size > kLargestImport) {
+        closePreview();
+        showMessage(`${file.name} is ${file.size.toLocaleString('en')} bytes: ` +
+                    `an import takes at most ${kLargestImport.toLocaleString('en')} bytes`);
+        return;
+    }
     file.arrayBuffer()
         .then((buffer) => {
             const base64 = bytesToBase64(new Uint8Array(buffer));
