@@ -30,6 +30,7 @@
 #include "sheet/normalize.h"
 #include "sheet/save_journal.h"
 #include "sheet/sheet_layout.h"
+#include "sheet/table_rows.h"
 
 namespace tarnwick::inspect {
 
@@ -77,19 +78,11 @@ WholeFileStatus ReadFolderFile(const char* folder, const char* name, std::string
     return ReadWholeFile(path, static_cast<size_t>(kLeagueLimit), bytes);
 }
 
-// What normalize's writer hands over while a file loads.
+// Where a file's problems are said while it loads.
 struct Loading {
     const char* name;    // the file's name, for its problems
-    std::string strict;  // the strict form written so far
     std::string* error;  // where problems are said
-    long long problems;  // problems said
-    std::string unread;  // the header row's warning on the fields it does not read
 };
-
-bool TakeStrict(void* context, const char* data, size_t size) {
-    static_cast<Loading*>(context)->strict.append(data, size);
-    return true;
-}
 
 void TakeProblem(void* context, long long line, const char* what, std::string_view column) {
     auto* loading = static_cast<Loading*>(context);
@@ -98,17 +91,6 @@ void TakeProblem(void* context, long long line, const char* what, std::string_vi
     } else {
         AppendMessage(loading->error, InspectMessage::kLocatedProblemInColumn, loading->name, line,
                       what, static_cast<int>(column.size()), column.data());
-    }
-    ++loading->problems;
-}
-
-// A header row's stop, refusing the file; its warning on the fields it does
-// not read is kept for the page.
-void TakeHeaderStop(void* context, long long line, bool stops, const char* what) {
-    if (stops) {
-        TakeProblem(context, line, what, {});
-    } else {
-        static_cast<Loading*>(context)->unread = what;
     }
 }
 
@@ -130,29 +112,6 @@ LeagueProblem UnkeptColumns(InputFile file, const char* name, const NormalizeLay
     std::string drops = std::string("Save drops the column") + (count == 1 ? " " : "s ") + names +
                         " of " + name + " (the spreadsheet's own)";
     return {file, layout.first_line, 0, "warning", {}, std::move(said), {std::move(drops)}};
-}
-
-// The rows of a strict text: split at commas, each field without the
-// quotes around it.
-void SplitStrict(std::string_view text, size_t fields, std::vector<LeagueRow>& rows) {
-    rows.clear();
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        LeagueRow row;
-        row.reserve(fields);
-        while (row.size() < fields) {
-            size_t comma = line.find(',');
-            std::string_view field = line.substr(0, comma);
-            if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
-                field = field.substr(1, field.size() - 2);
-            }
-            row.emplace_back(field);
-            line.remove_prefix(comma == std::string_view::npos ? line.size() : comma + 1);
-        }
-        rows.push_back(std::move(row));
-    }
 }
 
 // The lines of the rows of a file that normalize's writer read: a line
@@ -198,41 +157,29 @@ bool LoadTable(const char* folder, InputFile file, size_t fields, std::string* d
         error->push_back('\n');
         return false;
     }
-    const char* data = disk->data();
-    size_t size = disk->size();
-    size_t mark = ByteOrderMarkLength(data, size);
-    data += mark;
-    size -= mark;
-    size_t probe = std::min(size, kNormalizeWindow);
-    NormalizeLayout layout;
-    if (!FindLayout(data, probe, probe == size, 0, &layout)) {
-        AppendMessage(error, InspectMessage::kNotASpreadsheetCsv, name, fields);
-        error->push_back('\n');
-        return false;
-    }
-    if (layout.fields != 0 && static_cast<size_t>(layout.fields) != fields) {
-        AppendMessage(error, InspectMessage::kAnotherFilesRecords, name, layout.fields, fields);
-        error->push_back('\n');
-        return false;
-    }
-    // Once per file loaded: the writer holds a line's worth of fields.
-    auto normalizer = std::make_unique<Normalizer>();
-    Loading loading = {name, {}, error, 0, {}};
+    Loading loading = {name, error};
+    TableRead read;
     // A header row's columns that cannot be told refuse the file; the
     // fields it leaves unread are said on the page, as a save drops them.
-    if (SayHeaderRow(layout, TakeHeaderStop, &loading) > 0) {
-        return false;
+    switch (ReadTableRows(*disk, fields, TakeProblem, &loading, rows, &read)) {
+        case TableReadStatus::kRead:
+            break;
+        case TableReadStatus::kNoLayout:
+            AppendMessage(error, InspectMessage::kNotASpreadsheetCsv, name, fields);
+            error->push_back('\n');
+            return false;
+        case TableReadStatus::kOtherFields:
+            AppendMessage(error, InspectMessage::kAnotherFilesRecords, name, read.layout.fields,
+                          fields);
+            error->push_back('\n');
+            return false;
+        case TableReadStatus::kHasProblems:
+            return false;
     }
-    StartNormalizer(*normalizer, layout, TakeStrict, &loading, TakeProblem, &loading);
-    NormalizeBytes(*normalizer, data, size);
-    if (loading.problems > 0) {
-        return false;
-    }
-    SplitStrict(loading.strict, fields, rows);
-    *header = layout.header;
-    *lines = DiskLinesOf({data, size}, layout);
-    if (!loading.unread.empty()) {
-        unkept->push_back(UnkeptColumns(file, name, layout, std::move(loading.unread)));
+    *header = read.layout.header;
+    *lines = DiskLinesOf(read.body, read.layout);
+    if (!read.unread.empty()) {
+        unkept->push_back(UnkeptColumns(file, name, read.layout, std::move(read.unread)));
     }
     return true;
 }
@@ -759,11 +706,11 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
             return true;
         }
     }
-    auto normalizer = std::make_unique<Normalizer>();
-    Loading loading = {"", {}, error, 0, {}};
-    StartNormalizer(*normalizer, layout, TakeStrict, &loading, TakeProblem, &loading);
-    NormalizeBytes(*normalizer, data, size);
-    if (loading.problems > 0) {
+    Loading loading = {"", error};
+    // The rows in player.csv's columns, those the header row leaves out blank.
+    std::vector<LeagueRow> rows;
+    if (NormalizeIntoRows(layout, {data, size}, kPlayerColumns.size(), TakeProblem, &loading,
+                          rows) > 0) {
         // Each problem said as ":LINE: what" (the file has no name here): the
         // page names the file.
         std::string_view said = *error;
@@ -776,9 +723,6 @@ bool ReadImport(const League& league, std::string_view bytes, LeagueImport* impo
         error->clear();
         return true;
     }
-    // The rows in player.csv's columns, those the header row leaves out blank.
-    std::vector<LeagueRow> rows;
-    SplitStrict(loading.strict, kPlayerColumns.size(), rows);
     std::vector<DiskLineShift> lines = DiskLinesOf({data, size}, layout);
     std::vector<LeagueStep> added;
     std::vector<int64_t> added_lines;

@@ -30,6 +30,7 @@
 #include "player_database.h"
 #include "sheet/normalize.h"
 #include "sheet/sheet_layout.h"
+#include "sheet/table_rows.h"
 #include "utf8.h"
 
 namespace tarnwick::inspect {
@@ -167,51 +168,18 @@ bool ReadTeamRecords(const char* folder, const Charset* text_set, std::vector<Ro
     return true;
 }
 
-// What normalize's writer hands over while a CSV file is read.
-struct Reading {
-    const char* path;    // the file, for its problems
-    std::string strict;  // the strict form written so far
-    long long problems;  // problems said
-};
-
-bool TakeStrict(void* context, const char* data, size_t size) {
-    static_cast<Reading*>(context)->strict.append(data, size);
-    return true;
-}
-
 void TakeProblem(void* context, long long line, const char* what, std::string_view column) {
-    auto* reading = static_cast<Reading*>(context);
+    const char* path = static_cast<const char*>(context);
     if (column.empty()) {
-        Report(InspectMessage::kLocatedProblem, reading->path, line, what);
+        Report(InspectMessage::kLocatedProblem, path, line, what);
     } else {
-        Report(InspectMessage::kLocatedProblemInColumn, reading->path, line, what,
+        Report(InspectMessage::kLocatedProblemInColumn, path, line, what,
                static_cast<int>(column.size()), column.data());
     }
-    ++reading->problems;
 }
 
-// The rows of a strict text, each field without its quotes.
-void SplitStrict(std::string_view text, size_t fields, std::vector<Row>& rows) {
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        Row& row = rows.emplace_back();
-        row.reserve(fields);
-        while (row.size() < fields) {
-            size_t comma = line.find(',');
-            std::string_view field = line.substr(0, comma);
-            if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
-                field = field.substr(1, field.size() - 2);
-            }
-            row.emplace_back(field);
-            line.remove_prefix(comma == std::string_view::npos ? line.size() : comma + 1);
-        }
-    }
-}
-
-// A spreadsheet's CSV file, as normalize reads it, into rows; false when it
-// cannot be read or has a problem, each said.
+// A spreadsheet's CSV file, read by the one header rule, into rows; false
+// when it cannot be read or has a problem, each said.
 bool ReadCsvRows(const char* folder, const char* name, size_t fields, std::vector<Row>& rows) {
     char path[kPathMax];
     std::string bytes;
@@ -227,30 +195,20 @@ bool ReadCsvRows(const char* folder, const char* name, size_t fields, std::vecto
         Report(InspectMessage::kNotUtf8Text, path, line);
         return false;
     }
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    size_t mark = ByteOrderMarkLength(data, size);
-    data += mark;
-    size -= mark;
-    size_t probe = std::min(size, kNormalizeWindow);
-    NormalizeLayout layout;
-    if (!FindLayout(data, probe, probe == size, 0, &layout)) {
-        Report(InspectMessage::kNotASpreadsheetCsv, path, fields);
-        return false;
+    TableRead read;
+    switch (ReadTableRows(bytes, fields, TakeProblem, path, rows, &read)) {
+        case TableReadStatus::kRead:
+            return true;
+        case TableReadStatus::kNoLayout:
+            Report(InspectMessage::kNotASpreadsheetCsv, path, fields);
+            return false;
+        case TableReadStatus::kOtherFields:
+            Report(InspectMessage::kAnotherFilesRecords, path, read.layout.fields, fields);
+            return false;
+        case TableReadStatus::kHasProblems:
+            return false;
     }
-    if (layout.fields != 0 && static_cast<size_t>(layout.fields) != fields) {
-        Report(InspectMessage::kAnotherFilesRecords, path, layout.fields, fields);
-        return false;
-    }
-    auto normalizer = std::make_unique<Normalizer>();
-    Reading reading = {path, {}, 0};
-    StartNormalizer(*normalizer, layout, TakeStrict, &reading, TakeProblem, &reading);
-    NormalizeBytes(*normalizer, data, size);
-    if (reading.problems > 0) {
-        return false;
-    }
-    SplitStrict(reading.strict, fields, rows);
-    return true;
+    return false;
 }
 
 // The league of folder, from its data files when the player data file is

@@ -352,8 +352,41 @@ def scenario_calc(inspect, export, examples, scratch):
             check(same, "row %d %s: Calc saved %r for %r" % (r + 1, header[col], a, b))
 
 
+def scenario_header(inspect, export, examples, scratch):
+    """A header row whose columns cannot be told stops workbook as it stops
+    build, in build's words, and nothing is written."""
+    exported = exported_league(export, examples, scratch, "exported")
+    names = header_of(inspect, "players", os.path.join(exported, "tarnwickplyr.dat"))
+    rows = read_csv(os.path.join(examples, "player.csv"))
+    speed = names.index("speed")
+    cases = {
+        # speed left out of the header row and of every row
+        "missing": [names[:speed] + names[speed + 1:]] +
+                   [row[:speed] + row[speed + 1:] for row in rows],
+        # speed's field named as the column before it
+        "twice": [names[:speed] + [names[speed - 1]] + names[speed + 1:]] + rows,
+    }
+    for case, table in cases.items():
+        league = os.path.join(scratch, case)
+        shutil.copytree(examples, league)
+        with open(os.path.join(league, "player.csv"), "w", newline="", encoding="utf-8") as f:
+            csv.writer(f, quoting=csv.QUOTE_ALL, lineterminator="\n").writerows(table)
+        # build's findings name the file in the folder: "player.csv:1: stop: WHAT";
+        # workbook says each problem as FILE:LINE: WHAT on standard error.
+        built = run([inspect, "build", "--dry-run"], cwd=league)
+        stops = [os.path.join(league, line.replace(": stop: ", ": ", 1))
+                 for line in built.stdout.splitlines(keepends=True) if ": stop: " in line]
+        check(built.returncode == 1 and stops, "%s: build did not stop: %s" % (case, built.stdout))
+        result = run([inspect, "workbook", league])
+        check(result.returncode == 1, "%s: workbook exited %d" % (case, result.returncode))
+        check(result.stderr == "".join(stops),
+              "%s: workbook said %r, build %r" % (case, result.stderr, stops))
+        check(not os.path.exists(os.path.join(league, "league.xlsx")),
+              "%s: a workbook was written" % case)
+
+
 SCENARIOS = {"sheets": scenario_sheets, "force": scenario_force, "datafiles": scenario_datafiles,
-             "encoding": scenario_encoding, "calc": scenario_calc}
+             "encoding": scenario_encoding, "calc": scenario_calc, "header": scenario_header}
 
 
 def main():
