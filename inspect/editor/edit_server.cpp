@@ -1250,6 +1250,20 @@ bool ReadBody(const std::string& text, httplib::Response& response, Json* body) 
     return true;
 }
 
+// The member name of body, true or false, into *value when body has it;
+// false with the answer set when it is something else.
+bool ReadFlag(const Json& body, const char* name, httplib::Response& response, bool* value) {
+    if (!body.contains(name)) {
+        return true;
+    }
+    if (!body[name].is_boolean()) {
+        Refuse(response, 400, std::string(name) + " must be true or false");
+        return false;
+    }
+    *value = body[name].get<bool>();
+    return true;
+}
+
 // The row index of text in a table of size rows; false with the answer set.
 bool ReadIndex(std::string_view text, size_t rows, const char* table, httplib::Response& response,
                size_t* index) {
@@ -1716,12 +1730,8 @@ void ServeSave(EditServer& s, const std::string& text, httplib::Response& respon
         }
     }
     bool drop = false;
-    if (body.contains("drop")) {
-        if (!body["drop"].is_boolean()) {
-            Refuse(response, 400, "drop must be true or false");
-            return;
-        }
-        drop = body["drop"].get<bool>();
+    if (!ReadFlag(body, "drop", response, &drop)) {
+        return;
     }
     SaveResult result = SaveLeague(s.league, over, drop);
     switch (result.status) {
@@ -1752,12 +1762,8 @@ void ServeImport(EditServer& s, const std::string& text, httplib::Response& resp
         return;
     }
     bool apply = false;
-    if (body.contains("apply")) {
-        if (!body["apply"].is_boolean()) {
-            Refuse(response, 400, "apply must be true or false");
-            return;
-        }
-        apply = body["apply"].get<bool>();
+    if (!ReadFlag(body, "apply", response, &apply)) {
+        return;
     }
     LeagueImport import;
     std::string error;
@@ -1791,19 +1797,12 @@ void ServeExport(EditServer& s, const std::string& text, httplib::Response& resp
     }
     // force: write even when findings stop the build; preview: a dry run,
     // which says what the export would change and writes nothing.
-    bool flags[2] = {false, false};
-    const char* const names[2] = {"force", "preview"};
-    for (int k = 0; k < 2; ++k) {
-        if (!body.contains(names[k])) {
-            continue;
-        }
-        if (!body[names[k]].is_boolean()) {
-            Refuse(response, 400, std::string(names[k]) + " must be true or false");
-            return;
-        }
-        flags[k] = body[names[k]].get<bool>();
+    bool force = false;
+    bool preview = false;
+    if (!ReadFlag(body, "force", response, &force) ||
+        !ReadFlag(body, "preview", response, &preview)) {
+        return;
     }
-    auto [force, preview] = flags;
     if (!IsSaved(s.league)) {
         Refuse(response, 409, "the league has edits that are not saved: save first");
         return;
