@@ -245,7 +245,8 @@ struct BuildRun {
 };
 
 // A finding's place in the workbook: "league.xlsx:players!E12", the row
-// alone when the column is none of the header's.
+// alone when the column is none of the header's; line is a line of the
+// sheet's CSV text, which a cell's line break puts past its row.
 size_t WorkbookPlace(const void* context, InputFile file, int64_t line, std::string_view column,
                      char* out, size_t size) {
     const auto& run = *static_cast<const BuildRun*>(context);
@@ -256,7 +257,7 @@ size_t WorkbookPlace(const void* context, InputFile file, int64_t line, std::str
     const WorkbookSheet& sheet = players ? run.book.players : run.book.teams;
     std::string place = run.workbook_name + ':';
     if (line > 0) {
-        place += CellPlace(players ? "players" : "teams", line,
+        place += CellPlace(players ? "players" : "teams", RowOfLine(sheet, line),
                            column.empty() ? -1 : HeaderColumnOf(sheet, column));
     } else {
         place += players ? "players" : "teams";
@@ -714,8 +715,8 @@ void SayNotedCells(BuildRun& run, InputFile file, const WorkbookSheet& sheet) {
                       CellNoteText(noted.note).data(),
                       formula ? "its value as last calculated is taken"
                               : "no column of the league holds one; enter a number or a text");
-        PrintFinding(run, formula ? FindingKind::kWarning : FindingKind::kStop, file, noted.row,
-                     what, column->name);
+        PrintFinding(run, formula ? FindingKind::kWarning : FindingKind::kStop, file,
+                     LineOfRow(sheet, noted.row), what, column->name);
     }
 }
 

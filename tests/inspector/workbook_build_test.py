@@ -12,7 +12,8 @@ same league as CSV gives, byte for byte.
   cells     a date, a boolean and an error cell stop the build at their cell
             (league.xlsx:players!E12) naming the player's column; a formula
             is a warning and its cached value is built; an editor finding is
-            said at its cell; a header row that lacks a column stops.
+            said at its cell, below cells with line breaks too, which stop
+            at theirs; a header row that lacks a column stops.
   hostile   files that are not a workbook of this shape end with one message
             each, exit 1 and write nothing: .xls, .ods, a password, a broken
             or cut file, no teams sheet, a zip bomb (2 GB of spaces inflated
@@ -254,9 +255,21 @@ def scenario_cells(inspect, export, examples, scratch):
     league, folder, workbook = sample_workbook(inspect, examples, os.path.join(scratch, "b"))
     os.makedirs(folder, exist_ok=True)
     set_cell(workbook, players, "%s7" % p, '<c r="%s7"><v>1000</v></c>' % p)
+    # Line breaks above it (CR LF, LF, and one more row down) stop the build
+    # at their cells and leave every place below them at its row.
+    set_cell(workbook, players, "B3",
+             '<c r="B3" t="inlineStr"><is><t>A&#13;&#10;b&#10;c</t></is></c>')
+    set_cell(workbook, players, "B5", '<c r="B5" t="inlineStr"><is><t>d&#10;e</t></is></c>')
+    set_cell(workbook, players, "%s9" % p, '<c r="%s9" t="b"><v>1</v></c>' % p)
     built = build_workbook(inspect, folder, "league.xlsx")
     check(re.search(r"^league\.xlsx:players!%s7: stop: .*power \"1000\"" % p, built.stdout, re.M),
           "the refused value is not said at its cell:\n" + built.stdout)
+    for cell, what in (("B3", "a line break"), ("B5", "a line break"), (p + "9", "a boolean")):
+        check(re.search(r"^league\.xlsx:players!%s: stop: %s" % (cell, what), built.stdout, re.M),
+              "%s of %s is not said at its cell:\n%s" % (what, cell, built.stdout))
+    set_cell(workbook, players, "B3", '<c r="B3" t="inlineStr"><is><t>A</t></is></c>')
+    set_cell(workbook, players, "B5", '<c r="B5" t="inlineStr"><is><t>d</t></is></c>')
+    set_cell(workbook, players, "%s9" % p, '<c r="%s9"><v>1</v></c>' % p)
 
     # A header row without a column stops, by the CSV's rule.
     set_cell(workbook, players, "%s1" % p, '<c r="%s1" t="inlineStr"><is><t>powr</t></is></c>' % p)
