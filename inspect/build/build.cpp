@@ -1023,6 +1023,9 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
         SayHeldRefusals(run.check);
         return 1;
     }
+    if (run.unreadable && run.account->check_only) {
+        return 1;
+    }
     if (run.unreadable) {
         Say(run.check,
             "build: %lld finding%s stop%s the build; nothing written (a file whose columns cannot "
@@ -1053,14 +1056,19 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
         return 1;
     }
     LoadTeamsFromBytes(kTeamInputName, teams.bytes.data(), teams.bytes.size());
-    CheckLoadedLeague(run.check);
+    int consistency = CheckLoadedLeague(run.check);
     TextSet said = text_set == nullptr           ? TextSet::kNotGiven
                    : *text_set == Charset::kUtf8 ? TextSet::kUtf8
                                                  : TextSet::kEightBit;
     // normalize has said every record of the wrong field count.
     stopping_findings += RunEditorChecks(run.check, players, teams, said, true, text_set);
-    bool stopped = stopping_findings > 0 && !force;
     BuildAccount& account = *run.account;
+    if (account.check_only) {
+        EndCheckMessages(run.check);
+        return consistency == 0 && run.check.sink.diagnostics == 1 && stopping_findings == 0 ? 0
+                                                                                             : 1;
+    }
+    bool stopped = stopping_findings > 0 && !force;
     if (!stopped) {
         SayChanges(run, account, prune);
     }
@@ -1153,8 +1161,9 @@ int BuildFolder(const char* folder, char delimiter, bool force, bool prune, cons
     // One writer at a time in the folder, as the exporter takes it; a folder
     // that cannot be locked is built all the same.
     FolderLock lock;
-    // A dry run leaves even the leftovers of an earlier run where they are.
-    if (LockFolder(lock, folder, false) && !run->account->dry_run) {
+    // A dry run or a check leaves even the leftovers of an earlier run where they are.
+    bool reading = run->account->dry_run || run->account->check_only;
+    if (LockFolder(lock, folder, run->account->check_only) && !reading) {
         RemoveLeftoverTempFiles(DataFileNames(), kDataFileNameCount, folder);
         RemoveLeftoverTempFiles(kSpillNames, static_cast<int>(std::size(kSpillNames)), folder);
     }
@@ -1200,6 +1209,22 @@ int RunBuild(const char* folder, char delimiter, bool force, bool prune, const C
     bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (!written) {
+        Report(InspectMessage::kStandardOutputError);
+        return 1;
+    }
+    return status;
+}
+
+bool NamesWorkbookFile(const char* path) {
+    return path != nullptr && IsWorkbookPath(path) && PathExists(path) && !CanEnterFolder(path);
+}
+
+int RunWorkbookCheck(const char* path, const Charset* text_set) {
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    BuildAccount account;
+    account.check_only = true;
+    int status = BuildFolder(path, 0, false, false, text_set, nullptr, &account);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         Report(InspectMessage::kStandardOutputError);
         return 1;
     }

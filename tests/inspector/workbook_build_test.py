@@ -24,6 +24,10 @@ same league as CSV gives, byte for byte.
             league with that one cell changed.
   ours      the workbook that `workbook` writes builds the data files it was
             written from.
+  check     `check league.xlsx` says what check of the CSV folder says, each
+            place that of its cell, with its exit status, and writes
+            nothing; a value the editor's checks refuse is a stop at its
+            cell and ends 1.
 
 Usage: workbook_build_test.py TARNWICK_INSPECT TARNWICK_EXPORT EXAMPLES SCENARIO [-- EMULATOR...]
 The emulator's command, when given, runs the tools (the Windows build's
@@ -278,6 +282,28 @@ def scenario_cells(inspect, export, examples, scratch):
           "a missing column is not said:\n" + built.stdout)
 
 
+def scenario_check(inspect, export, examples, scratch):
+    league, folder, workbook = sample_workbook(inspect, examples, scratch)
+    csv_check = run([inspect, "check", league.folder])
+    checked = run([inspect, "check", "league.xlsx"], cwd=folder)
+    said = re.sub(r"^(player|team)\.csv:(\d+):",
+                  lambda m: "league.xlsx:%ss!%d:" % (m.group(1), int(m.group(2)) + 1),
+                  csv_check.stdout, flags=re.M)
+    check(checked.stdout == said, "check league.xlsx says otherwise:\n" + checked.stdout)
+    check(checked.returncode == csv_check.returncode and checked.stderr == "",
+          "check league.xlsx ends %d: %s" % (checked.returncode, checked.stderr))
+    check(os.listdir(folder) == ["league.xlsx"], "check wrote: %s" % os.listdir(folder))
+
+    power = column_letter(league.player_header.index("power"))
+    set_cell(workbook, "xl/worksheets/sheet1.xml", "%s7" % power,
+             '<c r="%s7"><v>1000</v></c>' % power)
+    checked = run([inspect, "check", workbook])
+    check(checked.returncode == 1 and
+          re.search(r"^league\.xlsx:players!%s7: stop: .*power \"1000\"" % power,
+                    checked.stdout, re.M), "the refused value is not a stop:\n" + checked.stdout)
+    check(os.listdir(folder) == ["league.xlsx"], "check wrote: %s" % os.listdir(folder))
+
+
 # The parts of a workbook that the reader needs, for the hostile files.
 WORKBOOK = ('<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/'
             'spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/'
@@ -428,7 +454,7 @@ def scenario_calc(inspect, export, examples, scratch):
 
 
 SCENARIOS = {"openpyxl": scenario_openpyxl, "cells": scenario_cells, "hostile": scenario_hostile,
-             "calc": scenario_calc, "ours": scenario_ours}
+             "calc": scenario_calc, "ours": scenario_ours, "check": scenario_check}
 
 
 def main():
