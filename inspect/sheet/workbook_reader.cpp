@@ -759,6 +759,15 @@ bool ReadWorkbook(const char* path, Workbook* book, std::string* error) {
             AppendMessage(error, InspectMessage::kTooLargeToHold, path);
             return false;
     }
+    return ReadWorkbookBytes(bytes, path, book, error);
+}
+
+bool IsWorkbookBytes(std::string_view bytes) {
+    return bytes.starts_with(std::string_view("PK\x03\x04", 4));
+}
+
+bool ReadWorkbookBytes(const std::string& bytes, const char* path, Workbook* book,
+                       std::string* error) {
     if (RefuseCompoundFile(path, bytes, error)) {
         return false;
     }

@@ -83,6 +83,14 @@ bool IsWorkbookPath(std::string_view path);
 // catalogue and naming path, composed into *error.
 bool ReadWorkbook(const char* path, Workbook* book, std::string* error);
 
+// Whether bytes open as a zip archive does, as a workbook's do and no CSV's.
+bool IsWorkbookBytes(std::string_view bytes);
+
+// Reads the workbook held in bytes into book, as ReadWorkbook reads a file;
+// name stands for it in the message.
+bool ReadWorkbookBytes(const std::string& bytes, const char* name, Workbook* book,
+                       std::string* error);
+
 // The sheet's row that a line of its CSV text belongs to, and the line a
 // row starts on: the same number unless a cell above holds a line break.
 long long RowOfLine(const WorkbookSheet& sheet, long long line);
