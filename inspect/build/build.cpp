@@ -57,6 +57,7 @@
 #include "findings/check.h"
 #include "findings/editor_checks.h"
 #include "message_origin.h"
+#include "output_set.h"
 #include "platform.h"
 #include "player_database.h"
 #include "sheet/charset.h"
@@ -1005,6 +1006,26 @@ void SayChanges(BuildRun& run, BuildAccount& account, bool prune) {
     SaySpoiledValues(run, account.changes);
 }
 
+// The workbook's sheets in the strict form, as player.csv and team.csv in
+// folder out; each file whole or not at all.
+bool WriteNormalized(BuildRun& run, const char* out) {
+    for (const Input* input : {&run.player_input, &run.team_input}) {
+        char path[kPathMax];
+        OutputFile file;
+        if (!PathInFolder(out, input->name, path) || !OpenOutputFile(file, path)) {
+            Report(InspectMessage::kCannotCreate, input->name, std::strerror(errno));
+            return false;
+        }
+        std::string_view bytes = LoadedBytes(*input);
+        if (!WriteOutputFile(file, bytes.data(), bytes.size()) || !CommitOutputFile(file)) {
+            Report(InspectMessage::kCannotWrite, path, std::strerror(errno));
+            AbandonOutputFile(file);
+            return false;
+        }
+    }
+    return true;
+}
+
 // The run with the folder locked; the exit status.
 int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Charset* text_set) {
     Spill& strict_spill = run.strict_spill;
@@ -1023,8 +1044,18 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
         SayHeldRefusals(run.check);
         return 1;
     }
-    if (run.unreadable && run.account->check_only) {
+    if (run.unreadable && (run.account->check_only || run.account->normalize_to != nullptr)) {
         return 1;
+    }
+    if (run.account->normalize_to != nullptr) {
+        // A cell that stops a build (a date, say) would go out empty.
+        if (stopping_findings > 0) {
+            std::fflush(stdout);
+            Report(InspectMessage::kProblemsNothingWritten, run.workbook, stopping_findings,
+                   stopping_findings == 1 ? "" : "s", run.account->normalize_to);
+            return 1;
+        }
+        return WriteNormalized(run, run.account->normalize_to) ? 0 : 1;
     }
     if (run.unreadable) {
         Say(run.check,
@@ -1162,7 +1193,8 @@ int BuildFolder(const char* folder, char delimiter, bool force, bool prune, cons
     // that cannot be locked is built all the same.
     FolderLock lock;
     // A dry run or a check leaves even the leftovers of an earlier run where they are.
-    bool reading = run->account->dry_run || run->account->check_only;
+    bool reading =
+        run->account->dry_run || run->account->check_only || run->account->normalize_to != nullptr;
     if (LockFolder(lock, folder, run->account->check_only) && !reading) {
         RemoveLeftoverTempFiles(DataFileNames(), kDataFileNameCount, folder);
         RemoveLeftoverTempFiles(kSpillNames, static_cast<int>(std::size(kSpillNames)), folder);
@@ -1229,6 +1261,17 @@ int RunWorkbookCheck(const char* path, const Charset* text_set) {
         return 1;
     }
     return status;
+}
+
+int RunWorkbookNormalize(const char* path, const char* out, const Charset* text_set) {
+    if (!CanEnterFolder(out)) {
+        Report(InspectMessage::kCannotEnter, out, std::strerror(errno));
+        return 1;
+    }
+    BuildAccount account;
+    account.check_only = true;
+    account.normalize_to = out;
+    return BuildFolder(path, 0, false, false, text_set, nullptr, &account);
 }
 
 }  // namespace tarnwick::inspect

@@ -46,6 +46,10 @@ struct BuildAccount {
     // check of a workbook: its sheets read and checked as a build reads
     // them, and no more: no account, nothing written, the folder shared.
     bool check_only = false;
+    // normalize of a workbook: its sheets read as a build reads them and
+    // written in the strict form as player.csv and team.csv in this folder,
+    // and no more; null for a build.
+    const char* normalize_to = nullptr;
 };
 
 // Builds the data files of folder (null: the current folder).  delimiter:
@@ -76,6 +80,11 @@ bool NamesWorkbookFile(const char* path);
 // exporter's messages and the editor's findings said at their cells; 0 when
 // the only message is the consistency summary and no finding is a stop.
 int RunWorkbookCheck(const char* path, const Charset* text_set);
+
+// normalize of the workbook at path: player.csv and team.csv in the strict
+// form written in the folder out, from its sheets read as build reads them;
+// nothing is written when a finding of the reading stops.  The exit status.
+int RunWorkbookNormalize(const char* path, const char* out, const Charset* text_set);
 
 }  // namespace tarnwick::inspect
 

@@ -31,7 +31,9 @@ same league as CSV gives, byte for byte.
   check     `check league.xlsx` says what check of the CSV folder says, each
             place that of its cell, with its exit status, and writes
             nothing; a value the editor's checks refuse is a stop at its
-            cell and ends 1.
+            cell and ends 1.  `normalize league.xlsx OUT` writes the CSV's
+            strict player.csv and team.csv in OUT, and nothing for a
+            workbook with a boolean cell.
 
 Usage: workbook_build_test.py TARNWICK_INSPECT TARNWICK_EXPORT EXAMPLES SCENARIO [-- EMULATOR...]
 The emulator's command, when given, runs the tools (the Windows build's
@@ -302,6 +304,17 @@ def scenario_check(inspect, export, examples, scratch):
           "check league.xlsx ends %d: %s" % (checked.returncode, checked.stderr))
     check(os.listdir(folder) == ["league.xlsx"], "check wrote: %s" % os.listdir(folder))
 
+    out = os.path.join(scratch, "out")
+    os.mkdir(out)
+    normalized = run([inspect, "normalize", workbook, out])
+    check(normalized.returncode == 0 and normalized.stderr == "",
+          "normalize league.xlsx: " + normalized.stdout + normalized.stderr)
+    for name in ("player.csv", "team.csv"):
+        check(open(os.path.join(out, name), "rb").read() ==
+              open(os.path.join(league.folder, name), "rb").read(),
+              "normalize league.xlsx wrote another " + name)
+        os.remove(os.path.join(out, name))
+
     power = column_letter(league.player_header.index("power"))
     set_cell(workbook, "xl/worksheets/sheet1.xml", "%s7" % power,
              '<c r="%s7"><v>1000</v></c>' % power)
@@ -310,6 +323,13 @@ def scenario_check(inspect, export, examples, scratch):
           re.search(r"^league\.xlsx:players!%s7: stop: .*power \"1000\"" % power,
                     checked.stdout, re.M), "the refused value is not a stop:\n" + checked.stdout)
     check(os.listdir(folder) == ["league.xlsx"], "check wrote: %s" % os.listdir(folder))
+
+    set_cell(workbook, "xl/worksheets/sheet1.xml", "%s9" % power,
+             '<c r="%s9" t="b"><v>1</v></c>' % power)
+    normalized = run([inspect, "normalize", workbook, out])
+    check(normalized.returncode == 1 and os.listdir(out) == [] and
+          "league.xlsx:players!%s9: stop: a boolean" % power in normalized.stdout,
+          "a boolean cell is normalized: " + normalized.stdout + normalized.stderr)
 
 
 class Editor:
