@@ -199,15 +199,26 @@ constexpr std::array<CommandEntry, 12> kCommands = {{
      }},
     {CommandId::kCheck, "check", "[DIR]", 0, 1, "at most one league folder",
      "the exporter's messages for a league folder (default: the\n"
-     "current one), each at its input line; writes nothing",
+     "current one), each at its input line, or for a workbook\n"
+     "(DIR a FILE.xlsx) read as build reads it, each at its cell;\n"
+     "writes nothing",
      [](const CommandLine& line) {
-         return tarnwick::inspect::RunCheck(OptionalArgument(line), TextSet(line));
+         const char* folder = OptionalArgument(line);
+         return tarnwick::inspect::NamesWorkbookFile(folder)
+                    ? tarnwick::inspect::RunWorkbookCheck(folder, TextSet(line))
+                    : tarnwick::inspect::RunCheck(folder, TextSet(line));
      }},
     {CommandId::kNormalize, "normalize", "IN OUT", 2, 2, "an input and an output file",
-     "rewrite a spreadsheet's CSV (IN) in the exporter's strict form",
+     "rewrite a spreadsheet's CSV (IN) in the exporter's strict form;\n"
+     "IN a FILE.xlsx: its sheets, read as build reads them, as\n"
+     "player.csv and team.csv in the folder OUT",
      [](const CommandLine& line) {
-         return tarnwick::inspect::RunNormalize(Arguments(line)[0], Arguments(line)[1],
-                                                line.delimiter, TextSet(line));
+         const char* in = Arguments(line)[0];
+         return tarnwick::inspect::NamesWorkbookFile(in)
+                    ? tarnwick::inspect::RunWorkbookNormalize(in, Arguments(line)[1],
+                                                              TextSet(line))
+                    : tarnwick::inspect::RunNormalize(in, Arguments(line)[1], line.delimiter,
+                                                      TextSet(line));
      }},
     {CommandId::kBuild, "build", "[DIR]", 0, 1, "at most one league folder",
      "write the data files of a league folder (default: the current\n"

@@ -57,6 +57,7 @@
 #include "findings/check.h"
 #include "findings/editor_checks.h"
 #include "message_origin.h"
+#include "output_set.h"
 #include "platform.h"
 #include "player_database.h"
 #include "sheet/charset.h"
@@ -245,7 +246,8 @@ struct BuildRun {
 };
 
 // A finding's place in the workbook: "league.xlsx:players!E12", the row
-// alone when the column is none of the header's.
+// alone when the column is none of the header's; line is a line of the
+// sheet's CSV text, which a cell's line break puts past its row.
 size_t WorkbookPlace(const void* context, InputFile file, int64_t line, std::string_view column,
                      char* out, size_t size) {
     const auto& run = *static_cast<const BuildRun*>(context);
@@ -256,7 +258,7 @@ size_t WorkbookPlace(const void* context, InputFile file, int64_t line, std::str
     const WorkbookSheet& sheet = players ? run.book.players : run.book.teams;
     std::string place = run.workbook_name + ':';
     if (line > 0) {
-        place += CellPlace(players ? "players" : "teams", line,
+        place += CellPlace(players ? "players" : "teams", RowOfLine(sheet, line),
                            column.empty() ? -1 : HeaderColumnOf(sheet, column));
     } else {
         place += players ? "players" : "teams";
@@ -714,8 +716,8 @@ void SayNotedCells(BuildRun& run, InputFile file, const WorkbookSheet& sheet) {
                       CellNoteText(noted.note).data(),
                       formula ? "its value as last calculated is taken"
                               : "no column of the league holds one; enter a number or a text");
-        PrintFinding(run, formula ? FindingKind::kWarning : FindingKind::kStop, file, noted.row,
-                     what, column->name);
+        PrintFinding(run, formula ? FindingKind::kWarning : FindingKind::kStop, file,
+                     LineOfRow(sheet, noted.row), what, column->name);
     }
 }
 
@@ -1016,6 +1018,26 @@ void SayChanges(BuildRun& run, BuildAccount& account, bool prune) {
     SaySpoiledValues(run, account.changes);
 }
 
+// The workbook's sheets in the strict form, as player.csv and team.csv in
+// folder out; each file whole or not at all.
+bool WriteNormalized(BuildRun& run, const char* out) {
+    for (const Input* input : {&run.player_input, &run.team_input}) {
+        char path[kPathMax];
+        OutputFile file;
+        if (!PathInFolder(out, input->name, path) || !OpenOutputFile(file, path)) {
+            Report(InspectMessage::kCannotCreate, input->name, std::strerror(errno));
+            return false;
+        }
+        std::string_view bytes = LoadedBytes(*input);
+        if (!WriteOutputFile(file, bytes.data(), bytes.size()) || !CommitOutputFile(file)) {
+            Report(InspectMessage::kCannotWrite, path, std::strerror(errno));
+            AbandonOutputFile(file);
+            return false;
+        }
+    }
+    return true;
+}
+
 // The run with the folder locked; the exit status.
 int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Charset* text_set) {
     Spill& strict_spill = run.strict_spill;
@@ -1033,6 +1055,19 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
     if (!PrepareInputs(run, delimiter, text_set, spilled)) {
         SayHeldRefusals(run.check);
         return 1;
+    }
+    if (run.unreadable && (run.account->check_only || run.account->normalize_to != nullptr)) {
+        return 1;
+    }
+    if (run.account->normalize_to != nullptr) {
+        // A cell that stops a build (a date, say) would go out empty.
+        if (stopping_findings > 0) {
+            std::fflush(stdout);
+            Report(InspectMessage::kProblemsNothingWritten, run.workbook, stopping_findings,
+                   stopping_findings == 1 ? "" : "s", run.account->normalize_to);
+            return 1;
+        }
+        return WriteNormalized(run, run.account->normalize_to) ? 0 : 1;
     }
     if (run.unreadable) {
         Say(run.check,
@@ -1064,14 +1099,19 @@ int BuildLocked(BuildRun& run, char delimiter, bool force, bool prune, const Cha
         return 1;
     }
     LoadTeamsFromBytes(kTeamInputName, teams.bytes.data(), teams.bytes.size());
-    CheckLoadedLeague(run.check);
+    int consistency = CheckLoadedLeague(run.check);
     TextSet said = text_set == nullptr           ? TextSet::kNotGiven
                    : *text_set == Charset::kUtf8 ? TextSet::kUtf8
                                                  : TextSet::kEightBit;
     // normalize has said every record of the wrong field count.
     stopping_findings += RunEditorChecks(run.check, players, teams, said, true, text_set);
-    bool stopped = stopping_findings > 0 && !force;
     BuildAccount& account = *run.account;
+    if (account.check_only) {
+        EndCheckMessages(run.check);
+        return consistency == 0 && run.check.sink.diagnostics == 1 && stopping_findings == 0 ? 0
+                                                                                             : 1;
+    }
+    bool stopped = stopping_findings > 0 && !force;
     if (!stopped) {
         SayChanges(run, account, prune);
     }
@@ -1165,8 +1205,10 @@ int BuildFolder(const char* folder, char delimiter, bool force, bool prune, cons
     // One writer at a time in the folder, as the exporter takes it; a folder
     // that cannot be locked is built all the same.
     FolderLock lock;
-    // A dry run leaves even the leftovers of an earlier run where they are.
-    if (LockFolder(lock, folder, false) && !run->account->dry_run) {
+    // A dry run or a check leaves even the leftovers of an earlier run where they are.
+    bool reading =
+        run->account->dry_run || run->account->check_only || run->account->normalize_to != nullptr;
+    if (LockFolder(lock, folder, run->account->check_only) && !reading) {
         RemoveLeftoverTempFiles(DataFileNames(), kDataFileNameCount, folder);
         RemoveLeftoverTempFiles(kSpillNames, static_cast<int>(std::size(kSpillNames)), folder);
     }
@@ -1216,6 +1258,33 @@ int RunBuild(const char* folder, char delimiter, bool force, bool prune, const C
         return 1;
     }
     return status;
+}
+
+bool NamesWorkbookFile(const char* path) {
+    return path != nullptr && IsWorkbookPath(path) && PathExists(path) && !CanEnterFolder(path);
+}
+
+int RunWorkbookCheck(const char* path, const Charset* text_set) {
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    BuildAccount account;
+    account.check_only = true;
+    int status = BuildFolder(path, 0, false, false, text_set, nullptr, &account);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Report(InspectMessage::kStandardOutputError);
+        return 1;
+    }
+    return status;
+}
+
+int RunWorkbookNormalize(const char* path, const char* out, const Charset* text_set) {
+    if (!CanEnterFolder(out)) {
+        Report(InspectMessage::kCannotEnter, out, std::strerror(errno));
+        return 1;
+    }
+    BuildAccount account;
+    account.check_only = true;
+    account.normalize_to = out;
+    return BuildFolder(path, 0, false, false, text_set, nullptr, &account);
 }
 
 }  // namespace tarnwick::inspect

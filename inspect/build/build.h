@@ -43,6 +43,13 @@ struct BuildAccount {
     // when they could not be read.
     std::string text;
     bool would_write = false;  // the files are (dry run: would be) written
+    // check of a workbook: its sheets read and checked as a build reads
+    // them, and no more: no account, nothing written, the folder shared.
+    bool check_only = false;
+    // normalize of a workbook: its sheets read as a build reads them and
+    // written in the strict form as player.csv and team.csv in this folder,
+    // and no more; null for a build.
+    const char* normalize_to = nullptr;
 };
 
 // Builds the data files of folder (null: the current folder).  delimiter:
@@ -64,6 +71,20 @@ int RunBuild(const char* folder, char delimiter, bool force, bool prune,
 // given, says what to list and whether to write, and gets the comparison.
 int BuildFolder(const char* folder, char delimiter, bool force, bool prune, const Charset* text_set,
                 const CheckCapture* capture = nullptr, BuildAccount* account = nullptr);
+
+// Whether path names a workbook file (FILE.xlsx that is no folder), which
+// check reads as build does rather than as a league folder.
+bool NamesWorkbookFile(const char* path);
+
+// check of the workbook at path: its sheets read as build reads them, the
+// exporter's messages and the editor's findings said at their cells; 0 when
+// the only message is the consistency summary and no finding is a stop.
+int RunWorkbookCheck(const char* path, const Charset* text_set);
+
+// normalize of the workbook at path: player.csv and team.csv in the strict
+// form written in the folder out, from its sheets read as build reads them;
+// nothing is written when a finding of the reading stops.  The exit status.
+int RunWorkbookNormalize(const char* path, const char* out, const Charset* text_set);
 
 }  // namespace tarnwick::inspect
 

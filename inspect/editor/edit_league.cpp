@@ -31,6 +31,7 @@
 #include "sheet/save_journal.h"
 #include "sheet/sheet_layout.h"
 #include "sheet/table_rows.h"
+#include "sheet/workbook_reader.h"
 
 namespace tarnwick::inspect {
 
@@ -669,10 +670,56 @@ void TakeImportHeader(void* context, long long line, bool stops, const char* wha
     import->header_stops += stops ? 1 : 0;
 }
 
+// A workbook's players sheet read as an imported CSV is, each place said
+// at the sheet's row; a cell no column holds (a date, a boolean, an error)
+// under one of the file's columns stops the file, as it stops a build.
+bool ReadWorkbookImport(const League& league, std::string_view bytes, LeagueImport* import,
+                        std::string* error) {
+    Workbook book;
+    if (!ReadWorkbookBytes(std::string(bytes), "the file", &book, error)) {
+        return false;
+    }
+    const WorkbookSheet& sheet = book.players;
+    if (!ReadImport(league, sheet.csv, import, error)) {
+        return false;
+    }
+    for (int64_t& line : import->lines) {
+        line = RowOfLine(sheet, line);
+    }
+    for (std::string& problem : import->problems) {
+        // "line N: what", N a line of the sheet's CSV text.
+        size_t end = problem.find(':');
+        long long line = std::atoll(problem.c_str() + 5);
+        problem.replace(0, end, "row " + std::to_string(RowOfLine(sheet, line)));
+    }
+    std::vector<std::string> stops;
+    for (const NotedCell& noted : sheet.notes) {
+        auto column = std::find_if(kPlayerColumns.begin(), kPlayerColumns.end(), [&](auto& c) {
+            return HeaderColumnOf(sheet, c.name) == noted.column;
+        });
+        if (noted.note != CellNote::kFormula && column != kPlayerColumns.end()) {
+            stops.push_back("row " + std::to_string(noted.row) + ": " +
+                            std::string(CellNoteText(noted.note)) + " in " +
+                            CellPlace("players", noted.row, noted.column) + " (" +
+                            std::string(column->name) +
+                            "): no column of the league holds one; enter a number or a text");
+        }
+    }
+    if (!stops.empty()) {
+        import->change.clear();
+        import->lines.clear();
+        import->problems.insert(import->problems.begin(), stops.begin(), stops.end());
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadImport(const League& league, std::string_view bytes, LeagueImport* import,
                 std::string* error) {
+    if (IsWorkbookBytes(bytes)) {
+        return ReadWorkbookImport(league, bytes, import, error);
+    }
     *import = LeagueImport{};
     error->clear();
     const char* data = bytes.data();

@@ -502,7 +502,17 @@ void AppendQuoted(std::string& csv, std::string_view text) {
     csv += '"';
 }
 
-// The cells as CSV: every row as wide as the widest, row r on line r.
+// The line breaks in text as the CSV reader counts them: CR LF is one.
+long long LineBreaks(std::string_view text) {
+    long long breaks = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        breaks += text[k] == '\r' || (text[k] == '\n' && (k == 0 || text[k - 1] != '\r'));
+    }
+    return breaks;
+}
+
+// The cells as CSV: every row as wide as the widest, row r on line r past
+// the extra lines of the rows above it (sheet.spans).
 void WriteSheetCsv(std::vector<Cell>& cells, WorkbookSheet& sheet) {
     std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
@@ -511,11 +521,13 @@ void WriteSheetCsv(std::vector<Cell>& cells, WorkbookSheet& sheet) {
     for (const Cell& c : cells) {
         width = std::max(width, c.column + 1);
     }
-    long long line = 1;
+    long long line = 1;      // the line the next row would start on
+    long long next_row = 1;  // the row that starts there
     for (size_t k = 0; k < cells.size();) {
         long long row = cells[k].row;
-        sheet.csv.append(static_cast<size_t>(row - line), '\n');
-        line = row;
+        sheet.csv.append(static_cast<size_t>(row - next_row), '\n');
+        line += row - next_row;
+        long long extra = 0;
         size_t end = k;
         while (end < cells.size() && cells[end].row == row) {
             ++end;
@@ -537,6 +549,7 @@ void WriteSheetCsv(std::vector<Cell>& cells, WorkbookSheet& sheet) {
                 sheet.csv += ',';
             }
             AppendQuoted(sheet.csv, cells[at].text);
+            extra += LineBreaks(cells[at].text);
             if (first_row) {
                 sheet.header[static_cast<size_t>(column)] = cells[at].text;
             }
@@ -546,7 +559,11 @@ void WriteSheetCsv(std::vector<Cell>& cells, WorkbookSheet& sheet) {
             sheet.csv += column == 0 ? "\"\"" : ",\"\"";
         }
         sheet.csv += '\n';
-        ++line;
+        if (extra > 0) {
+            sheet.spans.push_back({line, row, extra});
+        }
+        line += 1 + extra;
+        next_row = row + 1;
         k = end;
     }
 }
@@ -742,6 +759,15 @@ bool ReadWorkbook(const char* path, Workbook* book, std::string* error) {
             AppendMessage(error, InspectMessage::kTooLargeToHold, path);
             return false;
     }
+    return ReadWorkbookBytes(bytes, path, book, error);
+}
+
+bool IsWorkbookBytes(std::string_view bytes) {
+    return bytes.starts_with(std::string_view("PK\x03\x04", 4));
+}
+
+bool ReadWorkbookBytes(const std::string& bytes, const char* path, Workbook* book,
+                       std::string* error) {
     if (RefuseCompoundFile(path, bytes, error)) {
         return false;
     }
@@ -761,6 +787,27 @@ bool ReadWorkbook(const char* path, Workbook* book, std::string* error) {
     }
     unzClose(zip);
     return read;
+}
+
+long long RowOfLine(const WorkbookSheet& sheet, long long line) {
+    auto after = std::upper_bound(sheet.spans.begin(), sheet.spans.end(), line,
+                                  [](long long l, const RowLines& s) { return l < s.line; });
+    if (after == sheet.spans.begin()) {
+        return line;
+    }
+    const RowLines& span = *(after - 1);
+    long long past = line - span.line - span.extra;
+    return past <= 0 ? span.row : span.row + past;
+}
+
+long long LineOfRow(const WorkbookSheet& sheet, long long row) {
+    auto after = std::upper_bound(sheet.spans.begin(), sheet.spans.end(), row,
+                                  [](long long r, const RowLines& s) { return r < s.row; });
+    if (after == sheet.spans.begin()) {
+        return row;
+    }
+    const RowLines& span = *(after - 1);
+    return row == span.row ? span.line : span.line + span.extra + (row - span.row);
 }
 
 std::string CellPlace(std::string_view sheet, long long row, int column) {

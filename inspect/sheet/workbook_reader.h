@@ -53,11 +53,21 @@ struct NotedCell {
     CellNote note;  // what it holds
 };
 
+// A row whose cells hold line breaks, and so take more than one line of
+// the CSV text: every row after it starts that many lines further on.
+struct RowLines {
+    long long line;   // the CSV line the row starts on, from 1
+    long long row;    // the sheet's row
+    long long extra;  // the lines it takes past its first
+};
+
 // One sheet, as a CSV.
 struct WorkbookSheet {
-    std::string csv;                  // line r is row r; rows without a value are empty lines
+    std::string csv;                  // row r starts on line r plus the extra lines before it;
+                                      // rows without a value are empty lines
     std::vector<std::string> header;  // the first row with a value, by column: names a place
     std::vector<NotedCell> notes;     // in the order of the sheet
+    std::vector<RowLines> spans;      // the rows of more than one line, in order
 };
 
 // The two sheets of a league's workbook.
@@ -72,6 +82,19 @@ bool IsWorkbookPath(std::string_view path);
 // Reads the workbook at path into book.  False with the message, from the
 // catalogue and naming path, composed into *error.
 bool ReadWorkbook(const char* path, Workbook* book, std::string* error);
+
+// Whether bytes open as a zip archive does, as a workbook's do and no CSV's.
+bool IsWorkbookBytes(std::string_view bytes);
+
+// Reads the workbook held in bytes into book, as ReadWorkbook reads a file;
+// name stands for it in the message.
+bool ReadWorkbookBytes(const std::string& bytes, const char* name, Workbook* book,
+                       std::string* error);
+
+// The sheet's row that a line of its CSV text belongs to, and the line a
+// row starts on: the same number unless a cell above holds a line break.
+long long RowOfLine(const WorkbookSheet& sheet, long long line);
+long long LineOfRow(const WorkbookSheet& sheet, long long row);
 
 // A cell's place in A1 form after the sheet's name: "players!E12"; a
 // column below 0 gives the row alone: "players!12".

@@ -12,7 +12,8 @@ same league as CSV gives, byte for byte.
   cells     a date, a boolean and an error cell stop the build at their cell
             (league.xlsx:players!E12) naming the player's column; a formula
             is a warning and its cached value is built; an editor finding is
-            said at its cell; a header row that lacks a column stops.
+            said at its cell, below cells with line breaks too, which stop
+            at theirs; a header row that lacks a column stops.
   hostile   files that are not a workbook of this shape end with one message
             each, exit 1 and write nothing: .xls, .ods, a password, a broken
             or cut file, no teams sheet, a zip bomb (2 GB of spaces inflated
@@ -23,6 +24,16 @@ same league as CSV gives, byte for byte.
             league with that one cell changed.
   ours      the workbook that `workbook` writes builds the data files it was
             written from.
+  import    the editor's import of a workbook (its players sheet, as an
+            imported CSV is read): a preview at the sheet's rows that changes
+            nothing, applied as one undo step; a cell with a line break and
+            a date stop it at their rows.
+  check     `check league.xlsx` says what check of the CSV folder says, each
+            place that of its cell, with its exit status, and writes
+            nothing; a value the editor's checks refuse is a stop at its
+            cell and ends 1.  `normalize league.xlsx OUT` writes the CSV's
+            strict player.csv and team.csv in OUT, and nothing for a
+            workbook with a boolean cell.
 
 Usage: workbook_build_test.py TARNWICK_INSPECT TARNWICK_EXPORT EXAMPLES SCENARIO [-- EMULATOR...]
 The emulator's command, when given, runs the tools (the Windows build's
@@ -31,14 +42,18 @@ Exit status 0 when all holds, 1 when something does not, 77 (skipped) when
 openpyxl (or, for calc, soffice) is missing.
 """
 
+import base64
 import csv
 import io
+import json
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.error
+import urllib.request
 import zipfile
 
 SKIP = 77
@@ -254,15 +269,169 @@ def scenario_cells(inspect, export, examples, scratch):
     league, folder, workbook = sample_workbook(inspect, examples, os.path.join(scratch, "b"))
     os.makedirs(folder, exist_ok=True)
     set_cell(workbook, players, "%s7" % p, '<c r="%s7"><v>1000</v></c>' % p)
+    # Line breaks above it (CR LF, LF, and one more row down) stop the build
+    # at their cells and leave every place below them at its row.
+    set_cell(workbook, players, "B3",
+             '<c r="B3" t="inlineStr"><is><t>A&#13;&#10;b&#10;c</t></is></c>')
+    set_cell(workbook, players, "B5", '<c r="B5" t="inlineStr"><is><t>d&#10;e</t></is></c>')
+    set_cell(workbook, players, "%s9" % p, '<c r="%s9" t="b"><v>1</v></c>' % p)
     built = build_workbook(inspect, folder, "league.xlsx")
     check(re.search(r"^league\.xlsx:players!%s7: stop: .*power \"1000\"" % p, built.stdout, re.M),
           "the refused value is not said at its cell:\n" + built.stdout)
+    for cell, what in (("B3", "a line break"), ("B5", "a line break"), (p + "9", "a boolean")):
+        check(re.search(r"^league\.xlsx:players!%s: stop: %s" % (cell, what), built.stdout, re.M),
+              "%s of %s is not said at its cell:\n%s" % (what, cell, built.stdout))
+    set_cell(workbook, players, "B3", '<c r="B3" t="inlineStr"><is><t>A</t></is></c>')
+    set_cell(workbook, players, "B5", '<c r="B5" t="inlineStr"><is><t>d</t></is></c>')
+    set_cell(workbook, players, "%s9" % p, '<c r="%s9"><v>1</v></c>' % p)
 
     # A header row without a column stops, by the CSV's rule.
     set_cell(workbook, players, "%s1" % p, '<c r="%s1" t="inlineStr"><is><t>powr</t></is></c>' % p)
     built = build_workbook(inspect, folder, "league.xlsx")
     check(built.returncode == 1 and "power" in built.stdout and "powr" in built.stdout,
           "a missing column is not said:\n" + built.stdout)
+
+
+def scenario_check(inspect, export, examples, scratch):
+    league, folder, workbook = sample_workbook(inspect, examples, scratch)
+    csv_check = run([inspect, "check", league.folder])
+    checked = run([inspect, "check", "league.xlsx"], cwd=folder)
+    said = re.sub(r"^(player|team)\.csv:(\d+):",
+                  lambda m: "league.xlsx:%ss!%d:" % (m.group(1), int(m.group(2)) + 1),
+                  csv_check.stdout, flags=re.M)
+    check(checked.stdout == said, "check league.xlsx says otherwise:\n" + checked.stdout)
+    check(checked.returncode == csv_check.returncode and checked.stderr == "",
+          "check league.xlsx ends %d: %s" % (checked.returncode, checked.stderr))
+    check(os.listdir(folder) == ["league.xlsx"], "check wrote: %s" % os.listdir(folder))
+
+    out = os.path.join(scratch, "out")
+    os.mkdir(out)
+    normalized = run([inspect, "normalize", workbook, out])
+    check(normalized.returncode == 0 and normalized.stderr == "",
+          "normalize league.xlsx: " + normalized.stdout + normalized.stderr)
+    for name in ("player.csv", "team.csv"):
+        check(open(os.path.join(out, name), "rb").read() ==
+              open(os.path.join(league.folder, name), "rb").read(),
+              "normalize league.xlsx wrote another " + name)
+        os.remove(os.path.join(out, name))
+
+    power = column_letter(league.player_header.index("power"))
+    set_cell(workbook, "xl/worksheets/sheet1.xml", "%s7" % power,
+             '<c r="%s7"><v>1000</v></c>' % power)
+    checked = run([inspect, "check", workbook])
+    check(checked.returncode == 1 and
+          re.search(r"^league\.xlsx:players!%s7: stop: .*power \"1000\"" % power,
+                    checked.stdout, re.M), "the refused value is not a stop:\n" + checked.stdout)
+    check(os.listdir(folder) == ["league.xlsx"], "check wrote: %s" % os.listdir(folder))
+
+    set_cell(workbook, "xl/worksheets/sheet1.xml", "%s9" % power,
+             '<c r="%s9" t="b"><v>1</v></c>' % power)
+    normalized = run([inspect, "normalize", workbook, out])
+    check(normalized.returncode == 1 and os.listdir(out) == [] and
+          "league.xlsx:players!%s9: stop: a boolean" % power in normalized.stdout,
+          "a boolean cell is normalized: " + normalized.stdout + normalized.stderr)
+
+
+class Editor:
+    """`tarnwick-inspect edit` on a folder, and its API."""
+
+    def __init__(self, inspect, folder):
+        self.process = subprocess.Popen(EMULATOR + [inspect, "edit", folder, "--port", "0",
+                                                    "--no-browser"],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        address = self.process.stdout.readline().decode().strip()
+        match = re.fullmatch(r"(http://127\.0\.0\.1:\d+)/\?token=([0-9a-f]{32})", address)
+        if not match:
+            self.process.kill()
+            raise Failure("the editor's first line is no address: %r" % address)
+        self.origin, self.token = match.groups()
+
+    def request(self, method, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.origin + path, data=data, method=method,
+                                         headers={"X-Tarnwick-Token": self.token,
+                                                  "Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=60) as answer:
+                return answer.status, json.loads(answer.read() or b"null")
+        except urllib.error.HTTPError as error:
+            return error.code, json.loads(error.read() or b"null")
+
+    def stop(self):
+        try:
+            self.request("POST", "/api/quit")
+            self.process.wait(timeout=10)
+        except Exception:
+            self.process.kill()
+            self.process.wait()
+
+
+def scenario_import(inspect, export, examples, scratch):
+    league = League(inspect, examples, scratch)
+    first = league.players[0]
+    header = league.player_header
+    id_at, name_at = header.index("player_id"), header.index("first_name")
+    updates = os.path.join(scratch, "updates.xlsx")
+    wb = openpyxl.Workbook()
+    wb.active.title = "players"
+    # Rows 1 and 2 empty: the header row is found where it is, and said by
+    # its row.
+    wb.active.append([])
+    wb.active.append([])
+    wb.active.append(["First_Name", "player_id", "remarks"])
+    wb.active.append(["Ulla", int(first[id_at]), "a note"])
+    wb.create_sheet("teams")
+    wb.save(updates)
+    editor = Editor(inspect, league.folder)
+    try:
+        body = {"file": base64.b64encode(open(updates, "rb").read()).decode(), "apply": False}
+        status, answer = editor.request("POST", "/api/import", body)
+        check(status == 200, "the workbook's preview: %d %r" % (status, answer))
+        cells = [(u["line"], c["column"], c["before"], c["after"])
+                 for u in answer["updated"] for c in u["cells"]]
+        check(cells == [(4, "first_name", first[name_at], "Ulla")],
+              "the preview is not first_name %s -> Ulla at row 4: %r" % (first[name_at], cells))
+        check(any(p.startswith("row 3: ") and "remarks" in p for p in answer["problems"]),
+              "the column not read is not said at the header's row: %r" % answer["problems"])
+        status, shown = editor.request("GET", "/api/league")
+        check(shown["players"][0]["first_name"] == first[name_at] and shown["undo"] == 0,
+              "the preview changed the league")
+        body["apply"] = True
+        status, shown = editor.request("POST", "/api/import", body)
+        check(status == 200 and shown["players"][0]["first_name"] == "Ulla" and
+              shown["undo"] == 1, "the workbook is not applied as one step: %d" % status)
+        editor.request("POST", "/api/undo", {})
+        status, shown = editor.request("GET", "/api/league")
+        check(shown["players"][0]["first_name"] == first[name_at] and shown["undo"] == 0,
+              "one undo left the import")
+
+        # A line break below the header and a date: the file changes nothing.
+        ws = wb.active
+        ws.cell(row=4, column=1, value="Ul\nla")
+        ws.cell(row=5, column=2, value=int(league.players[1][id_at]))
+        ws.cell(row=5, column=3, value="x")
+        ws.cell(row=3, column=4, value="power")
+        ws.cell(row=6, column=2, value=int(league.players[2][id_at]))
+        ws.cell(row=6, column=4, value=__import__("datetime").date(2027, 1, 2))
+        wb.save(updates)
+        body = {"file": base64.b64encode(open(updates, "rb").read()).decode(), "apply": False}
+        status, answer = editor.request("POST", "/api/import", body)
+        problems = answer.get("problems", [])
+        check(status == 200 and any(p.startswith("row 6: a date in players!D6 (power)")
+                                    for p in problems) and
+              any(p.startswith("row 4: a line break") for p in problems),
+              "the date and the line break are not said at their rows: %d %r" % (status, answer))
+        body["apply"] = True
+        status, answer = editor.request("POST", "/api/import", body)
+        check(status == 422, "a workbook with a date was applied: %d" % status)
+        # No workbook at all: one message.
+        body = {"file": base64.b64encode(b"PK\x03\x04 cut").decode(), "apply": False}
+        status, answer = editor.request("POST", "/api/import", body)
+        check(status == 422 and "not a workbook" in json.dumps(answer),
+              "a broken workbook is not refused: %d %r" % (status, answer))
+    finally:
+        editor.stop()
 
 
 # The parts of a workbook that the reader needs, for the hostile files.
@@ -415,7 +584,8 @@ def scenario_calc(inspect, export, examples, scratch):
 
 
 SCENARIOS = {"openpyxl": scenario_openpyxl, "cells": scenario_cells, "hostile": scenario_hostile,
-             "calc": scenario_calc, "ours": scenario_ours}
+             "calc": scenario_calc, "ours": scenario_ours, "check": scenario_check,
+             "import": scenario_import}
 
 
 def main():

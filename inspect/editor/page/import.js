@@ -1,10 +1,11 @@
-// Import and Save As: the page's files in and out.  A CSV dropped on the
-// page or picked with Import is sent to the editor as it is (its bytes in
-// base64), which answers what it would change (players updated, cell by
-// cell, players added, the file's problems); Apply sends it again to be
-// applied as one edit, and the league's answer replaces the page's.  Save
-// As downloads the two files as Save would write them, made from the
-// editor's answer: nothing is written in the league's folder.
+// Import and Save As: the page's files in and out.  A CSV or a workbook
+// (.xlsx, its players sheet) dropped on the page or picked with Import is
+// sent to the editor as it is (its bytes in base64), which answers what it
+// would change (players updated, cell by cell, players added, the file's
+// problems); Apply sends it again to be applied as one edit, and the
+// league's answer replaces the page's.  Save As downloads the two files as
+// Save would write them, made from the editor's answer: nothing is written
+// in the league's folder.
 //
 // Hooks for tests (stable; change them only with the tests):
 //   #import, #import-file     the picker's button and its file input
