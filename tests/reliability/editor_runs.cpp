@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 
+#include "files.h"
+#include "league.h"
+#include "lines.h"
 #include "tools.h"
 
 namespace tarnwick::test {
@@ -66,6 +69,24 @@ httplib::Client ClientOf(const Editor& editor) {
 void QuitEditor(const Editor& editor) {
     httplib::Client client = ClientOf(editor);
     client.Post("/api/quit", "", "application/json");
+}
+
+bool WriteSampleLeague(const std::string& dir) {
+    return WriteFile(dir + "/player.csv", SamplePlayers()) &&
+           WriteFile(dir + "/team.csv", SampleTeams());
+}
+
+long FindLoggedOperation(const std::string& log_path, size_t from, std::string_view what,
+                         std::string_view after) {
+    std::vector<std::string> lines = SplitLines(ReadFile(log_path));
+    bool started = after.empty();
+    for (size_t k = from; k < lines.size(); ++k) {
+        started = started || lines[k].find(after) != std::string::npos;
+        if (started && lines[k].find(what) != std::string::npos) {
+            return std::stol(lines[k]);
+        }
+    }
+    return 0;
 }
 
 }  // namespace tarnwick::test

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick::test {
@@ -32,6 +33,16 @@ int WaitForEditor(const Editor& editor);
 httplib::Client ClientOf(const Editor& editor);
 
 void QuitEditor(const Editor& editor);
+
+// Writes the sample league's player.csv and team.csv into dir; false when
+// one could not be written.
+bool WriteSampleLeague(const std::string& dir);
+
+// The number the fault shim's log at log_path gives the first operation,
+// from line from on, whose line holds what, once a line holding after has
+// come (empty: from the start); 0 when there is none.
+long FindLoggedOperation(const std::string& log_path, size_t from, std::string_view what,
+                         std::string_view after = {});
 
 }  // namespace tarnwick::test
 

@@ -20,16 +20,11 @@ httplib::Result Export(const Editor& editor) {
     return ClientOf(editor).Post("/api/export", "{}", "application/json");
 }
 
-void WriteSample(const std::string& dir) {
-    ASSERT_TRUE(WriteFile(dir + "/player.csv", SamplePlayers()));
-    ASSERT_TRUE(WriteFile(dir + "/team.csv", SampleTeams()));
-}
-
 TEST(ExportFaults, AFolderFlushThatFailsStillAnswersTheFilesWritten) {
     ScratchFolder logs;
     // An Export that runs through, for the number of its flush of the folder.
     ScratchFolder whole;
-    WriteSample(whole.path());
+    ASSERT_TRUE(WriteSampleLeague(whole.path()));
     Editor editor;
     std::string log = logs / "whole.log";
     ASSERT_TRUE(StartEditor(whole.path(), FaultShimEnvironment(0, log), logs / "err", &editor));
@@ -38,17 +33,11 @@ TEST(ExportFaults, AFolderFlushThatFailsStillAnswersTheFilesWritten) {
     ASSERT_TRUE(exported && exported->status == 200);
     QuitEditor(editor);
     ASSERT_EQ(WaitForEditor(editor), 0);
-    long flush = 0;
-    std::vector<std::string> lines = SplitLines(ReadFile(log));
-    for (size_t k = loaded; k < lines.size() && flush == 0; ++k) {
-        if (lines[k].find(" fsync-folder ") != std::string::npos) {
-            flush = std::stol(lines[k]);
-        }
-    }
+    long flush = FindLoggedOperation(log, loaded, " fsync-folder ");
     ASSERT_NE(flush, 0) << "no flush of the folder in the Export";
 
     ScratchFolder dir;
-    WriteSample(dir.path());
+    ASSERT_TRUE(WriteSampleLeague(dir.path()));
     ASSERT_TRUE(StartEditor(dir.path(), FaultShimEnvironment(flush, logs / "faulted.log"),
                             logs / "err", &editor));
     exported = Export(editor);
@@ -82,7 +71,7 @@ httplib::Result RestoreFirst(const Editor& editor) {
 TEST(ExportFaults, ARestoreWhoseFlushFailsIsAnsweredAsPutBack) {
     ScratchFolder logs;
     ScratchFolder whole;
-    WriteSample(whole.path());
+    ASSERT_TRUE(WriteSampleLeague(whole.path()));
     Editor editor;
     std::string log = logs / "whole.log";
     ASSERT_TRUE(StartEditor(whole.path(), FaultShimEnvironment(0, log), logs / "err", &editor));
@@ -94,19 +83,11 @@ TEST(ExportFaults, ARestoreWhoseFlushFailsIsAnsweredAsPutBack) {
     ASSERT_EQ(WaitForEditor(editor), 0);
     // The flush after the moves, which begin with a link: the history's
     // own flushes come before.
-    long flush = 0;
-    bool moving = false;
-    std::vector<std::string> lines = SplitLines(ReadFile(log));
-    for (size_t k = before; k < lines.size() && flush == 0; ++k) {
-        moving = moving || lines[k].find(" link ") != std::string::npos;
-        if (moving && lines[k].find(" fsync-folder ") != std::string::npos) {
-            flush = std::stol(lines[k]);
-        }
-    }
+    long flush = FindLoggedOperation(log, before, " fsync-folder ", " link ");
     ASSERT_NE(flush, 0) << "no flush of the folder in the restore";
 
     ScratchFolder dir;
-    WriteSample(dir.path());
+    ASSERT_TRUE(WriteSampleLeague(dir.path()));
     ASSERT_TRUE(StartEditor(dir.path(), FaultShimEnvironment(flush, logs / "faulted.log"),
                             logs / "err", &editor));
     ExportTwice(editor);

@@ -64,16 +64,11 @@ int PairIn(const std::string& dir, const Pairs& p) {
     return -1;
 }
 
-void WriteSample(const std::string& dir) {
-    ASSERT_TRUE(WriteFile(dir + "/player.csv", SamplePlayers()));
-    ASSERT_TRUE(WriteFile(dir + "/team.csv", SampleTeams()));
-}
-
 TEST(SaveCutOff, EveryOperationOfTheSaveLeavesOnePairWhole) {
     ScratchFolder logs;
     // A save that runs through: its operations counted, its pair kept.
     ScratchFolder whole;
-    WriteSample(whole.path());
+    ASSERT_TRUE(WriteSampleLeague(whole.path()));
     Editor editor;
     std::string log = logs / "whole.log";
     ASSERT_TRUE(
@@ -92,7 +87,7 @@ TEST(SaveCutOff, EveryOperationOfTheSaveLeavesOnePairWhole) {
     for (size_t n = loaded + 1; n <= saved; ++n) {
         SCOPED_TRACE("killed at operation " + std::to_string(n));
         ScratchFolder dir;
-        WriteSample(dir.path());
+        ASSERT_TRUE(WriteSampleLeague(dir.path()));
         std::string cut_log = logs / "cut.log";
         ASSERT_TRUE(StartEditor(dir.path(),
                                 FaultShimEnvironment(static_cast<long>(n), cut_log, "kill"),
@@ -124,7 +119,7 @@ TEST(SaveCutOff, EveryOperationOfTheSaveLeavesOnePairWhole) {
 // reads of player.csv and team.csv.
 TEST(SaveCutOff, TheEditorLoadsThePairUnderTheFolderLock) {
     ScratchFolder dir;
-    WriteSample(dir.path());
+    ASSERT_TRUE(WriteSampleLeague(dir.path()));
     ScratchFolder logs;
     std::string log = logs / "load.log";
     Editor editor;

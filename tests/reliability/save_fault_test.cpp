@@ -24,17 +24,12 @@ httplib::Result EditAndSave(const Editor& editor) {
     return client.Post("/api/save", "", "application/json");
 }
 
-void WriteSample(const std::string& dir) {
-    ASSERT_TRUE(WriteFile(dir + "/player.csv", SamplePlayers()));
-    ASSERT_TRUE(WriteFile(dir + "/team.csv", SampleTeams()));
-}
-
 TEST(SaveFaults, AFolderFlushThatFailsStillAnswersThePairKept) {
     ScratchFolder logs;
     // A save that runs through, for the number of its flush of the folder
     // after the pair is moved in (the journal's own flush comes before).
     ScratchFolder whole;
-    WriteSample(whole.path());
+    ASSERT_TRUE(WriteSampleLeague(whole.path()));
     Editor editor;
     std::string log = logs / "whole.log";
     ASSERT_TRUE(StartEditor(whole.path(), FaultShimEnvironment(0, log), logs / "err", &editor));
@@ -43,17 +38,11 @@ TEST(SaveFaults, AFolderFlushThatFailsStillAnswersThePairKept) {
     ASSERT_TRUE(saved && saved->status == 200);
     QuitEditor(editor);
     ASSERT_EQ(WaitForEditor(editor), 0);
-    long flush = 0;
-    std::vector<std::string> lines = SplitLines(ReadFile(log));
-    for (size_t k = loaded; k < lines.size() && flush == 0; ++k) {
-        if (lines[k].find(" fsync-folder team.csv") != std::string::npos) {
-            flush = std::stol(lines[k]);
-        }
-    }
+    long flush = FindLoggedOperation(log, loaded, " fsync-folder team.csv");
     ASSERT_NE(flush, 0) << "no flush of the folder in the save";
 
     ScratchFolder dir;
-    WriteSample(dir.path());
+    ASSERT_TRUE(WriteSampleLeague(dir.path()));
     ASSERT_TRUE(StartEditor(dir.path(), FaultShimEnvironment(flush, logs / "faulted.log"),
                             logs / "err", &editor));
     saved = EditAndSave(editor);
