@@ -389,3 +389,31 @@ def open_free_agents(page):
     """The free agents' list under the team shown, opened."""
     page.js("document.getElementById('free-agents').open = true")
     page.wait("return document.querySelector('#free-agents li')", "the free agents listed")
+
+
+def script_main(doc, names, run, prefix):
+    """The command line of a scenario script: INSPECT EXPORT OUTDIR SCENARIO,
+    SCENARIO one of names.  run(inspect, export, out, scratch, name) runs it in
+    a scratch folder of its own, kept on a failure and said where.  The exit
+    status: 0 when all holds, 1 when something does not, 2 on a usage error,
+    77 (skipped) when this machine lacks what the browser tests need."""
+    if len(sys.argv) != 5 or sys.argv[4] not in names:
+        print(doc.strip().split("\n\n")[-1], file=sys.stderr)
+        return 2
+    inspect, export, out = (os.path.abspath(a) for a in sys.argv[1:4])
+    name = sys.argv[4]
+    missing = skip_reason()
+    if missing:
+        print("skipped:", missing)
+        return SKIP
+    os.makedirs(out, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="%s-%s-" % (prefix, name))
+    try:
+        run(inspect, export, out, scratch, name)
+    except (Failure, WebDriverException) as failure:
+        print("FAILED:", str(failure).split("\n")[0], file=sys.stderr)
+        print("editor's stderr and the league are kept in", scratch, file=sys.stderr)
+        return 1
+    shutil.rmtree(scratch, ignore_errors=True)
+    print("ok")
+    return 0

@@ -10,10 +10,9 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from browser_support import (SKIP, WAIT, Editor, Failure, WebDriverException, check, copy_league,
-                             data_files, end_clean, open_browser, skip_reason, tool_command)
+from browser_support import (Editor, Failure, WebDriverException, check, copy_league, data_files,
+                             end_clean, open_browser, script_main, tool_command)
 
 
 def exporters_files(export, league, scratch, name):
@@ -101,25 +100,9 @@ def run(inspect, export, out, scratch):
 
 
 def main():
-    if len(sys.argv) != 5 or sys.argv[4] != "preview":
-        print(__doc__.strip().split("\n\n")[-1], file=sys.stderr)
-        return 2
-    inspect, export, out = (os.path.abspath(a) for a in sys.argv[1:4])
-    missing = skip_reason()
-    if missing:
-        print("skipped:", missing)
-        return SKIP
-    os.makedirs(out, exist_ok=True)
-    scratch = tempfile.mkdtemp(prefix="editor-export-")
-    try:
-        run(inspect, export, out, scratch)
-    except (Failure, WebDriverException) as failure:
-        print("FAILED:", str(failure).split("\n")[0], file=sys.stderr)
-        print("editor's stderr and the league are kept in", scratch, file=sys.stderr)
-        return 1
-    shutil.rmtree(scratch, ignore_errors=True)
-    print("ok")
-    return 0
+    return script_main(__doc__, ["preview"],
+                       lambda inspect, export, out, scratch, _: run(inspect, export, out, scratch),
+                       "editor-export")
 
 
 if __name__ == "__main__":

@@ -24,13 +24,10 @@ Exit status 0 when all holds, 1 when something does not, 77 (skipped) when
 Chromium, chromedriver or the Python selenium package is missing.
 """
 
-import os
-import shutil
 import sys
-import tempfile
 
-from browser_support import (SKIP, ActionChains, Failure, Keys, Select, WebDriverException,
-                             check, choose_release, end_clean, open_free_agents, skip_reason)
+from browser_support import (ActionChains, Failure, Keys, Select, WebDriverException, check,
+                             choose_release, end_clean, open_free_agents, script_main)
 from editor_browser_test import Session, move_to
 
 
@@ -225,35 +222,20 @@ SCENARIOS = {"delete": scenario_delete, "range": scenario_range, "ids": scenario
              "slots": scenario_slots}
 
 
-def main():
-    if len(sys.argv) != 5 or sys.argv[4] not in SCENARIOS:
-        print(__doc__.strip().split("\n\n")[-1], file=sys.stderr)
-        return 2
-    inspect, _, out = (os.path.abspath(a) for a in sys.argv[1:4])
-    name = sys.argv[4]
-    missing = skip_reason()
-    if missing:
-        print("skipped:", missing)
-        return SKIP
-    os.makedirs(out, exist_ok=True)
-    scratch = tempfile.mkdtemp(prefix="editor-rows-%s-" % name)
+def run_rows(inspect, export, out, scratch, name):
+    s = Session(inspect, out, scratch, "rows-" + name)
     try:
-        s = Session(inspect, out, scratch, "rows-" + name)
-        try:
-            SCENARIOS[name](s)
-            end_clean(s.page, "at the end")
-        except (Failure, WebDriverException):
-            s.fail_shot()
-            raise
-        finally:
-            s.stop()
-    except (Failure, WebDriverException) as failure:
-        print("FAILED:", str(failure).split("\n")[0], file=sys.stderr)
-        print("editor's stderr and the league are kept in", scratch, file=sys.stderr)
-        return 1
-    shutil.rmtree(scratch, ignore_errors=True)
-    print("ok")
-    return 0
+        SCENARIOS[name](s)
+        end_clean(s.page, "at the end")
+    except (Failure, WebDriverException):
+        s.fail_shot()
+        raise
+    finally:
+        s.stop()
+
+
+def main():
+    return script_main(__doc__, SCENARIOS, run_rows, "editor-rows")
 
 
 if __name__ == "__main__":

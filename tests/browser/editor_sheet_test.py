@@ -33,13 +33,10 @@ Chromium, chromedriver or the Python selenium package is missing.
 import json
 import os
 import re
-import shutil
 import sys
-import tempfile
 
-from browser_support import (SKIP, ActionChains, Editor, Failure, Keys, Select,
-                             WebDriverException, check, copy_league, end_clean, open_browser,
-                             skip_reason)
+from browser_support import (ActionChains, Editor, Failure, Keys, Select, WebDriverException, check,
+                             copy_league, end_clean, open_browser, script_main)
 
 
 class Session:
@@ -443,35 +440,23 @@ SCENARIOS = {"paste": scenario_paste, "keys": scenario_keys, "bulk": scenario_bu
              "replace": scenario_replace, "team": scenario_team}
 
 
-def main():
-    if len(sys.argv) != 5 or sys.argv[4] not in SCENARIOS:
-        print(__doc__.strip().split("\n\n")[-1], file=sys.stderr)
-        return 2
-    inspect, _, out = (os.path.abspath(a) for a in sys.argv[1:4])
-    scenario = sys.argv[4]
-    missing = skip_reason()
-    if missing:
-        print("skipped:", missing)
-        return SKIP
-    os.makedirs(out, exist_ok=True)
-    scratch = tempfile.mkdtemp(prefix="editor-sheet-%s-" % scenario)
+def run_sheet(inspect, export, out, scratch, name):
     s = None
     try:
-        s = Session(inspect, out, scratch, scenario)
-        SCENARIOS[scenario](s)
+        s = Session(inspect, out, scratch, name)
+        SCENARIOS[name](s)
         end_clean(s.page, "at the end")
-    except (Failure, WebDriverException) as failure:
+    except (Failure, WebDriverException):
         if s and s.page:
             s.fail_shot()
-        print("FAILED:", str(failure).split("\n")[0], file=sys.stderr)
-        print("editor's stderr and the league are kept in", scratch, file=sys.stderr)
-        return 1
+        raise
     finally:
         if s:
             s.stop()
-    shutil.rmtree(scratch, ignore_errors=True)
-    print("ok")
-    return 0
+
+
+def main():
+    return script_main(__doc__, SCENARIOS, run_sheet, "editor-sheet")
 
 
 if __name__ == "__main__":
